@@ -8,7 +8,8 @@
 
 namespace rtl {
 
-// Raises EConvertError when ICU cannot open a collator for the locale.
+// Raises EConvertError when ICU cannot open a collator for the locale or does not know its
+// language. An empty name selects the process locale (en_US where that is C or POSIX).
 void SetCollationLocale(const std::string& ALocale);
 const std::string& CollationLocale();
 

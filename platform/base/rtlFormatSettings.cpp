@@ -22,4 +22,9 @@ const TFormatSettings& TFormatSettings::EnglishUS() {
   return settings;
 }
 
+TFormatSettings& UserFormatSettings() {
+  static TFormatSettings settings = TFormatSettings::EnglishUS();
+  return settings;
+}
+
 }  // namespace rtl

@@ -42,4 +42,9 @@ struct TFormatSettings {
   static const TFormatSettings& EnglishUS();
 };
 
+// The user's regional settings: what the engine means by "the system's decimal separator" or "the
+// user's short date format". Starts as EnglishUS(); the workbench sets it from the system locale at
+// start-up, tests set what they need. Single-threaded, like the rest of the engine.
+TFormatSettings& UserFormatSettings();
+
 }  // namespace rtl

@@ -28,10 +28,12 @@ static_assert(sizeof(TSQLTimeStamp) == 16);
 int CompareSQLTimeStamp(const TSQLTimeStamp& A, const TSQLTimeStamp& B);
 // Raise EConvertError when a field is out of range (an all-zero record is the zero date 1899-12-30).
 TDateTime SQLTimeStampToDateTime(const TSQLTimeStamp& AValue);
+// Raises EConvertError for a value the decoders refuse or a date outside the years 1..9999.
 TSQLTimeStamp DateTimeToSQLTimeStamp(TDateTime AValue);
 // The date and time in the short date and long time forms of ASettings.
 std::string SQLTimeStampToStr(const TSQLTimeStamp& AValue, const TFormatSettings& ASettings);
-// Parses the forms SQLTimeStampToStr writes and "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]"; false on failure.
+// Parses the forms SQLTimeStampToStr writes and "yyyy-mm-dd[ hh:nn[:ss[.zzz]]]" (zzz: 1 to 3
+// digits of a second, blanks around allowed); false on failure.
 bool TryStrToSQLTimeStamp(const std::string& AText, TSQLTimeStamp& AResult,
                           const TFormatSettings& ASettings);
 

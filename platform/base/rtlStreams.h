@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace rtl {
@@ -39,11 +40,19 @@ class TStream {
   // Copies ACount bytes from ASource's position (0: all of ASource from its start); returns the count.
   int64_t CopyFrom(TStream& ASource, int64_t ACount);
 
+  // A Boolean is one byte: 0 is False, any other value True.
   template <typename T>
   T ReadValue() {
-    T v;
-    ReadBuffer(&v, sizeof(T));
-    return v;
+    static_assert(std::is_trivially_copyable_v<T>);
+    if constexpr (std::is_same_v<T, bool>) {
+      uint8_t b;
+      ReadBuffer(&b, 1);
+      return b != 0;
+    } else {
+      T v;
+      ReadBuffer(&v, sizeof(T));
+      return v;
+    }
   }
   template <typename T>
   void WriteValue(const T& AValue) {
@@ -51,7 +60,8 @@ class TStream {
   }
 };
 
-// A growable buffer in memory.
+// A growable buffer in memory. Seeking past the end is allowed; a write there fills the gap with
+// zeros. SetSize keeps the position unless it lies beyond the new end.
 class TMemoryStream : public TStream {
  public:
   TMemoryStream() = default;
@@ -80,21 +90,32 @@ class TMemoryStream : public TStream {
 
 enum class TFileMode { fmOpenRead, fmOpenReadWrite, fmCreate };
 
-// A file on disk; raises EFOpenError when it cannot be opened.
+// A file on disk; raises EFOpenError when it cannot be opened, with a message naming the file and
+// the system's reason. fmCreate creates or truncates and allows reading too. Writes are buffered:
+// call Flush to learn of a failed write before the stream is destroyed, which cannot report one.
 class TFileStream : public TStream {
  public:
   TFileStream(const std::string& AFileName, TFileMode AMode);
   ~TFileStream() override;
+  // Raises EStreamError ("Stream read error") on an I/O error; a short count only at the end.
   size_t Read(void* ABuffer, size_t ACount) override;
   size_t Write(const void* ABuffer, size_t ACount) override;
+  // Seeking past the end is allowed; a later write fills the gap with zeros.
   int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override;
   int64_t Size() const override;
+  // Cuts or zero-extends the file and moves the position to ASize.
   void SetSize(int64_t ASize) override;
+  // Hands buffered writes to the system; raises EStreamError ("Stream write error") on failure.
+  void Flush();
   const std::string& FileName() const { return FFileName; }
 
  private:
+  enum class TLastOp { None, Read, Write };
+  void Switch(TLastOp AOp);
+
   std::string FFileName;
   std::FILE* FFile = nullptr;
+  TLastOp FLastOp = TLastOp::None;
 };
 
 }  // namespace rtl

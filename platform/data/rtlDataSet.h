@@ -1,0 +1,132 @@
+// The dataset interface through which the engine and the workbench read rows: a dataset is opened,
+// walked forward from First with Next until Eof, and read through its fields, which it owns. Each
+// field delivers the value of the current row as a Variant of the type its DataType names, filled
+// into a Variant the caller reuses, so that reading allocates nothing per value.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/base/rtlComponent.h"
+#include "platform/base/rtlExceptions.h"
+#include "platform/base/rtlVariant.h"
+#include "platform/data/rtlFieldType.h"
+
+namespace rtl {
+
+// A dataset operation that its state does not allow, a missing field, or a database failure (the
+// message carries the driver's text).
+class EDatabaseError : public Exception {
+ public:
+  using Exception::Exception;
+};
+
+class TDataSet;
+
+class TField {
+ public:
+  TField(TDataSet& ADataSet, std::string AFieldName, TFieldType ADataType, int ASize, int AIndex);
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+  virtual ~TField() = default;
+
+  TDataSet& DataSet() const { return FDataSet; }
+  const std::string& FieldName() const { return FFieldName; }
+  // The field name until a label is set; setting "" returns to the field name.
+  const std::string& DisplayLabel() const {
+    return FDisplayLabel.empty() ? FFieldName : FDisplayLabel;
+  }
+  void SetDisplayLabel(std::string ALabel) { FDisplayLabel = std::move(ALabel); }
+  TFieldType DataType() const { return FDataType; }
+  // The declared size (characters of a text, bytes of a binary); 0 when the source does not say.
+  int Size() const { return FSize; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool AVisible) { FVisible = AVisible; }
+  // The position among the dataset's fields.
+  int Index() const { return FIndex; }
+  bool IsBlob() const { return IsBlobFieldType(FDataType); }
+
+  // Whether the current row holds Null here; true when the dataset has no current row (empty or at
+  // Eof). Raises EDatabaseError when the dataset is closed.
+  bool IsNull() const;
+  // Fills AOut with the value of the current row, of the Variant type FieldTypeVarType(DataType()),
+  // or Null; AOut's text buffer is reused. Null without a current row; raises EDatabaseError when the
+  // dataset is closed, and when the stored value cannot be read as the field's type.
+  void GetValue(Variant& AOut) const;
+  Variant Value() const;
+
+ protected:
+  // The current row exists when these are called.
+  virtual bool ReadIsNull() const = 0;
+  virtual void ReadValue(Variant& AOut) const = 0;
+
+ private:
+  void RequireActive() const;
+
+  TDataSet& FDataSet;
+  std::string FFieldName;
+  std::string FDisplayLabel;
+  TFieldType FDataType;
+  int FSize;
+  int FIndex;
+  bool FVisible = true;
+};
+
+// A derived dataset closes itself in its destructor (the base cannot call DoClose there).
+class TDataSet : public TComponent {
+ public:
+  TDataSet() = default;
+
+  bool Active() const { return FActive; }
+  void SetActive(bool AActive);
+  // Nothing when already active. A failure passes the exception and leaves the dataset closed.
+  void Open();
+  // Nothing when closed. The fields stay readable as descriptions until the next Open.
+  void Close();
+
+  // Raise EDatabaseError on a closed dataset.
+  void First();
+  // Nothing at Eof.
+  void Next();
+  // True when there is no current row: closed, empty, or past the last row.
+  bool Eof() const { return FEof; }
+  // Active and on a row.
+  bool HasRecord() const { return FActive && !FEof; }
+
+  int FieldCount() const { return static_cast<int>(FFields.size()); }
+  // Raises EListError unless 0 <= AIndex < FieldCount().
+  TField* Fields(int AIndex) const;
+  // The first field whose name matches AName ignoring case (CompareText), or nullptr.
+  TField* FindField(std::string_view AName) const;
+  // Raises EDatabaseError "Field 'AName' not found" on a miss.
+  TField& FieldByName(std::string_view AName) const;
+  std::vector<std::string> GetFieldNames() const;
+
+ protected:
+  // Each returns whether a current row exists afterwards.
+  virtual bool DoOpen() = 0;
+  virtual bool DoFirst() = 0;
+  virtual bool DoNext() = 0;
+  virtual void DoClose() = 0;
+
+  template <typename T>
+  T& AddField(std::unique_ptr<T> AField) {
+    T& result = *AField;
+    FFields.push_back(std::move(AField));
+    return result;
+  }
+  void ClearFields() { FFields.clear(); }
+  // For datasets whose current row changes outside First and Next (a row appended in memory).
+  void SetEof(bool AEof) { FEof = AEof; }
+  // Raises EDatabaseError "Cannot perform this operation on a closed dataset" when closed.
+  void CheckActive() const;
+
+ private:
+  bool FActive = false;
+  bool FEof = true;
+  std::vector<std::unique_ptr<TField>> FFields;
+};
+
+}  // namespace rtl

@@ -1,0 +1,63 @@
+// The forward-only cursors over a statement's result (internal to platform/db): one per backend
+// family, each reading the client library's own row buffers so that no value is allocated on its
+// way to the caller's Variant. The cursor owns its statement; the session must outlive it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/base/rtlVariant.h"
+#include "platform/data/rtlFieldType.h"
+#include "platform/db/rtlDBBinding.h"
+
+namespace rtl {
+
+struct TDBSession;
+
+struct TDBColumn {
+  std::string Name;
+  TFieldType Type = ftString;
+  int Size = 0;
+};
+
+class TDBCursor {
+ public:
+  TDBCursor() = default;
+  TDBCursor(const TDBCursor&) = delete;
+  TDBCursor& operator=(const TDBCursor&) = delete;
+  virtual ~TDBCursor() = default;
+
+  // Runs the statement (again) and moves to its first row; false when there is none. The columns
+  // are known after the first call. Raises EDatabaseError when the statement returns no result set.
+  virtual bool Execute() = 0;
+  // Back on the first row without running the statement again, when the result is held on the
+  // client; false when the cursor cannot.
+  virtual bool Rewind(bool& AHasRow) {
+    (void)AHasRow;
+    return false;
+  }
+  // Moves to the next row; false past the last one.
+  virtual bool Next() = 0;
+
+  const std::vector<TDBColumn>& Columns() const { return FColumns; }
+  // Both require a current row. GetValue delivers the Variant type of the column's field type and
+  // raises EDatabaseError for a stored value that cannot be read as that type.
+  virtual bool IsNull(int AColumn) const = 0;
+  virtual void GetValue(int AColumn, Variant& AOut) const = 0;
+
+ protected:
+  // "Cannot read the value 'AText' of field 'name' as LargeInt".
+  [[noreturn]] void RaiseUnreadable(int AColumn, std::string_view AText) const;
+
+  std::vector<TDBColumn> FColumns;
+};
+
+// A cursor for the session's backend: the native readers for SQLite and PostgreSQL, the client
+// library's dynamic rows for the others (or for any backend when AGenericRows is set).
+std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AStatement,
+                                        bool AGenericRows = false);
+// Runs a statement that returns no rows; the count of rows it changed.
+int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement);
+
+}  // namespace rtl

@@ -1,0 +1,26 @@
+// The open session of a connection, shared by the query layer's cursors (internal to platform/db).
+#pragma once
+
+#include <exception>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/db/rtlDriverConnect.h"
+#include "platform/db/rtlSoci.h"
+
+namespace rtl {
+
+struct TDBSession {
+  TDBSession(TDBBackend ABackend, const std::string& AConnectString,
+             std::vector<std::string> ASecrets);
+
+  TDBBackend Backend;
+  std::vector<std::string> Secrets;
+  soci::session Sql;
+
+  // Raises EDatabaseError with AContext (when given) and the message of AError, without secrets.
+  [[noreturn]] void Raise(const std::exception& AError, std::string_view AContext = {}) const;
+};
+
+}  // namespace rtl
