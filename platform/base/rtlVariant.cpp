@@ -91,7 +91,8 @@ bool RoundToInt128(long double AValue, Int128& AResult) noexcept {
 }
 
 bool DoubleToCurrency(double AValue, int64_t& AResult) noexcept {
-  // Scaled in extended precision, as Delphi's FPU does, so that 0.00005 is a true tie.
+  // Scaled in extended precision, as Delphi's FPU does: the product keeps the digits that decide
+  // the rounding, which a double product would round away first.
   Int128 scaled;
   if (!RoundToInt128(static_cast<long double>(AValue) * 10000.0L, scaled) || scaled > INT64_MAX ||
       scaled < INT64_MIN) {

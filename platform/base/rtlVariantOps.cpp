@@ -298,9 +298,10 @@ TNumber FloatNumberOf(const Variant& AValue) {
       int64_t i64;
       uint64_t u64;
       double d;
+      // The text must read as a Double, as in arithmetic; whole numbers then compare exactly.
+      if (!TryStrToFloat(text, d)) RaiseCast(AValue.VarType(), varDouble);
       if (TryStrToInt64(text, i64)) return {true, i64, 0};
       if (TryStrToUInt64(text, u64)) return {true, u64, 0};
-      if (!TryStrToFloat(text, d)) RaiseCast(AValue.VarType(), varDouble);
       return {false, 0, d};
     }
     default:

@@ -53,6 +53,10 @@ class TDBCursor {
   std::vector<TDBColumn> FColumns;
 };
 
+std::unique_ptr<TDBCursor> CreateSqliteCursor(TDBSession& ASession, TBoundStatement AStatement);
+std::unique_ptr<TDBCursor> CreatePgCursor(TDBSession& ASession, TBoundStatement AStatement);
+std::unique_ptr<TDBCursor> CreateRowCursor(TDBSession& ASession, TBoundStatement AStatement);
+
 // A cursor for the session's backend: the native readers for SQLite and PostgreSQL, the client
 // library's dynamic rows for the others (or for any backend when AGenericRows is set).
 std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AStatement,

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/base/rtlExceptions.h"
 #include "platform/db/rtlDriverConnect.h"
 #include "platform/db/rtlSoci.h"
 
@@ -21,6 +22,19 @@ struct TDBSession {
 
   // Raises EDatabaseError with AContext (when given) and the message of AError, without secrets.
   [[noreturn]] void Raise(const std::exception& AError, std::string_view AContext = {}) const;
+
+  // Runs AWork; an error of the client library becomes EDatabaseError as Raise makes it, errors of
+  // this system pass unchanged.
+  template <typename TWork>
+  decltype(auto) Run(TWork&& AWork, std::string_view AContext = {}) const {
+    try {
+      return AWork();
+    } catch (const Exception&) {
+      throw;
+    } catch (const std::exception& e) {
+      Raise(e, AContext);
+    }
+  }
 };
 
 }  // namespace rtl

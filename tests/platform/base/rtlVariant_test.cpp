@@ -686,6 +686,7 @@ TEST(Variant, Comparison) {
       {Variant("1e3"), Variant(int32_t{1000}), '=', vrEqual},
       {Variant("9007199254740993"), Variant(int64_t{9007199254740992}), '>', vrGreaterThan},
       {Variant("abc"), i1, '!', vrNotEqual},
+      {Variant("$FF"), Variant(int32_t{255}), '!', vrNotEqual},
       // Booleans: False before True; True is -1 against numbers.
       {Variant(true), Variant(false), '>', vrGreaterThan},
       {Variant(true), Variant(int32_t{-1}), '=', vrEqual},

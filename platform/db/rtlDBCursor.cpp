@@ -1,0 +1,37 @@
+#include "platform/db/rtlDBCursor.h"
+
+#include "platform/data/rtlDataSet.h"
+#include "platform/db/rtlDBSession.h"
+
+namespace rtl {
+
+void TDBCursor::RaiseUnreadable(int AColumn, std::string_view AText) const {
+  const TDBColumn& column = FColumns[AColumn];
+  throw EDatabaseError("Cannot read the value '" + std::string(AText) + "' of field '" +
+                       column.Name + "' as " + FieldTypeDisplayName(column.Type));
+}
+
+std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AStatement,
+                                        bool AGenericRows) {
+  if (!AGenericRows && ASession.Backend == TDBBackend::Sqlite) {
+    return CreateSqliteCursor(ASession, std::move(AStatement));
+  }
+  if (!AGenericRows && ASession.Backend == TDBBackend::Postgres) {
+    return CreatePgCursor(ASession, std::move(AStatement));
+  }
+  return CreateRowCursor(ASession, std::move(AStatement));
+}
+
+int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement) {
+  return ASession.Run([&]() -> int64_t {
+    soci::statement statement(ASession.Sql);
+    statement.alloc();
+    statement.prepare(AStatement.Text);
+    ExchangeUses(statement, AStatement);
+    statement.define_and_bind();
+    statement.execute(true);
+    return statement.get_affected_rows();
+  });
+}
+
+}  // namespace rtl

@@ -1,0 +1,273 @@
+// The SQLite cursor. The client library prepares, binds and steps the statement; the values are read
+// straight from the SQLite statement, by the column's declared type: the library's own typing would
+// cut 64-bit integers to 32 bits and deliver computed columns as texts.
+#include <soci/sqlite3/soci-sqlite3.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "platform/base/rtlBcd.h"
+#include "platform/base/rtlConvert.h"
+#include "platform/data/rtlDataSet.h"
+#include "platform/db/rtlDBCursor.h"
+#include "platform/db/rtlDBSession.h"
+#include "platform/db/rtlDBValueText.h"
+
+namespace rtl {
+
+namespace {
+
+using sqlite_api::sqlite3_stmt;
+
+// Gives the statement a row of its own to fetch; the values stay in the SQLite statement.
+class TStepInto : public soci::details::into_type_base {
+ public:
+  void define(soci::details::statement_impl&, int&) override {}
+  void pre_exec(int) override {}
+  void pre_fetch() override {}
+  void post_fetch(bool, bool) override {}
+  void clean_up() override {}
+  std::size_t size() const override { return 1; }
+};
+
+bool Contains(const std::string& AText, const char* APart) {
+  return AText.find(APart) != std::string::npos;
+}
+
+// The field type of a declared column type, following SQLite's own affinity rules where they
+// apply (every integer is 64-bit); ftUnknown for a type that says nothing.
+TFieldType DeclaredType(const char* ADeclared, int& ASize) {
+  ASize = 0;
+  if (ADeclared == nullptr) return ftUnknown;
+  std::string upper(ADeclared);
+  for (char& c : upper) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  if (Contains(upper, "BOOL")) return ftBoolean;
+  if (Contains(upper, "INT")) return ftLargeint;
+  if (Contains(upper, "CHAR") || Contains(upper, "CLOB") || Contains(upper, "TEXT")) {
+    const size_t open = upper.find('(');
+    if (open != std::string::npos) ASize = std::atoi(upper.c_str() + open + 1);
+    return ftString;
+  }
+  if (Contains(upper, "BLOB") || Contains(upper, "BINARY")) return ftBlob;
+  if (Contains(upper, "TIMESTAMP")) return ftTimeStamp;
+  if (Contains(upper, "DATETIME")) return ftDateTime;
+  if (Contains(upper, "DATE")) return ftDate;
+  if (Contains(upper, "TIME")) return ftTime;
+  if (Contains(upper, "REAL") || Contains(upper, "FLOA") || Contains(upper, "DOUB")) return ftFloat;
+  if (Contains(upper, "MONEY") || Contains(upper, "CURRENCY")) return ftCurrency;
+  if (Contains(upper, "DEC") || Contains(upper, "NUMERIC")) return ftFMTBcd;
+  return ftUnknown;
+}
+
+TFieldType StorageType(int AStorage) {
+  switch (AStorage) {
+    case SQLITE_INTEGER: return ftLargeint;
+    case SQLITE_FLOAT: return ftFloat;
+    case SQLITE_BLOB: return ftBlob;
+    default: return ftString;
+  }
+}
+
+class TSqliteCursor : public TDBCursor {
+ public:
+  TSqliteCursor(TDBSession& ASession, TBoundStatement AStatement)
+      : FSession(ASession), FBound(std::move(AStatement)), FStatement(ASession.Sql) {
+    FSession.Run([&] {
+      FStatement.alloc();
+      FStatement.prepare(FBound.Text);
+      ExchangeUses(FStatement, FBound);
+      FStatement.exchange(soci::details::into_type_ptr(new TStepInto));
+      FStatement.define_and_bind();
+    });
+    if (sqlite_api::sqlite3_column_count(Stmt()) == 0) {
+      throw EDatabaseError("The SQL statement returns no result set");
+    }
+  }
+
+  bool Execute() override {
+    const bool hasRow = FSession.Run([&] { return FStatement.execute(true); });
+    FStmt = Stmt();
+    if (FColumns.empty()) Describe(hasRow);
+    return hasRow;
+  }
+
+  bool Next() override {
+    return FSession.Run([&] { return FStatement.fetch(); });
+  }
+
+  bool IsNull(int AColumn) const override {
+    return sqlite_api::sqlite3_column_type(FStmt, AColumn) == SQLITE_NULL;
+  }
+
+  void GetValue(int AColumn, Variant& AOut) const override {
+    const int storage = sqlite_api::sqlite3_column_type(FStmt, AColumn);
+    if (storage == SQLITE_NULL) {
+      AOut.SetNull();
+      return;
+    }
+    switch (FColumns[AColumn].Type) {
+      case ftLargeint:
+        if (storage == SQLITE_INTEGER) {
+          AOut = Variant(static_cast<int64_t>(sqlite_api::sqlite3_column_int64(FStmt, AColumn)));
+          return;
+        }
+        break;
+      case ftFloat:
+        if (storage != SQLITE_TEXT && storage != SQLITE_BLOB) {
+          AOut = Variant(sqlite_api::sqlite3_column_double(FStmt, AColumn));
+          return;
+        }
+        break;
+      case ftString:
+        AOut.SetString(Text(AColumn));
+        return;
+      case ftBlob: {
+        const void* bytes = sqlite_api::sqlite3_column_blob(FStmt, AColumn);
+        const int size = sqlite_api::sqlite3_column_bytes(FStmt, AColumn);
+        AOut.SetString(std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(size)));
+        return;
+      }
+      default:
+        break;
+    }
+    GetConverted(AColumn, storage, AOut);
+  }
+
+ private:
+  sqlite3_stmt* Stmt() {
+    return static_cast<soci::sqlite3_statement_backend*>(FStatement.get_backend())->stmt_;
+  }
+
+  std::string_view Text(int AColumn) const {
+    const unsigned char* text = sqlite_api::sqlite3_column_text(FStmt, AColumn);
+    const int size = sqlite_api::sqlite3_column_bytes(FStmt, AColumn);
+    return {reinterpret_cast<const char*>(text), static_cast<size_t>(size)};
+  }
+
+  void Describe(bool AHasRow) {
+    const int count = sqlite_api::sqlite3_column_count(FStmt);
+    for (int i = 0; i < count; ++i) {
+      TDBColumn column;
+      const char* name = sqlite_api::sqlite3_column_name(FStmt, i);
+      column.Name = name != nullptr ? name : "";
+      column.Type = DeclaredType(sqlite_api::sqlite3_column_decltype(FStmt, i), column.Size);
+      if (column.Type == ftUnknown) {
+        // A computed column: typed by the storage class of its first value.
+        column.Type = AHasRow ? StorageType(sqlite_api::sqlite3_column_type(FStmt, i)) : ftString;
+      }
+      FColumns.push_back(std::move(column));
+    }
+  }
+
+  [[noreturn]] void Unreadable(int AColumn, int AStorage) const {
+    RaiseUnreadable(AColumn, AStorage == SQLITE_BLOB ? std::string_view("(blob)") : Text(AColumn));
+  }
+
+  // A value whose storage class differs from the column's type: converted when that loses nothing.
+  void GetConverted(int AColumn, int AStorage, Variant& AOut) const {
+    const TFieldType type = FColumns[AColumn].Type;
+    const bool number = AStorage == SQLITE_INTEGER || AStorage == SQLITE_FLOAT;
+    // Asked for only when needed: reading a number as text converts it inside SQLite.
+    const std::string_view text = AStorage == SQLITE_TEXT ? Text(AColumn) : std::string_view();
+    switch (type) {
+      case ftLargeint: {
+        int64_t value = 0;
+        if (AStorage == SQLITE_FLOAT) {
+          const double d = sqlite_api::sqlite3_column_double(FStmt, AColumn);
+          if (d != std::trunc(d) || std::fabs(d) >= 9.2e18) Unreadable(AColumn, AStorage);
+          value = static_cast<int64_t>(d);
+        } else if (AStorage != SQLITE_TEXT || !TryStrToInt64(text, value)) {
+          Unreadable(AColumn, AStorage);
+        }
+        AOut = Variant(value);
+        return;
+      }
+      case ftFloat: {
+        double value = 0;
+        if (AStorage != SQLITE_TEXT || !TryStrToFloat(text, value)) Unreadable(AColumn, AStorage);
+        AOut = Variant(value);
+        return;
+      }
+      case ftBoolean: {
+        bool value = false;
+        if (number) {
+          value = sqlite_api::sqlite3_column_double(FStmt, AColumn) != 0;
+        } else if (AStorage != SQLITE_TEXT || !TryStrToBool(text, value)) {
+          Unreadable(AColumn, AStorage);
+        }
+        AOut = Variant(value);
+        return;
+      }
+      case ftCurrency: {
+        int64_t scaled = 0;
+        if (number) {
+          AOut = Variant::FromCurrencyDouble(sqlite_api::sqlite3_column_double(FStmt, AColumn));
+          return;
+        }
+        if (AStorage != SQLITE_TEXT || !TryStrToCurr(text, scaled)) Unreadable(AColumn, AStorage);
+        AOut = Variant::FromCurrency(scaled);
+        return;
+      }
+      case ftFMTBcd: {
+        TBcd value;
+        if (AStorage == SQLITE_INTEGER) {
+          value = IntegerToBcd(sqlite_api::sqlite3_column_int64(FStmt, AColumn));
+        } else if (AStorage == SQLITE_FLOAT) {
+          value = DoubleToBcd(sqlite_api::sqlite3_column_double(FStmt, AColumn));
+        } else if (AStorage != SQLITE_TEXT || !TryStrToBcd(std::string(text), value)) {
+          Unreadable(AColumn, AStorage);
+        }
+        AOut = Variant(value);
+        return;
+      }
+      default:
+        GetDateTime(AColumn, AStorage, text, AOut);
+        return;
+    }
+  }
+
+  // Dates as ISO texts, Julian day numbers (floats) or Unix times (integers), as SQLite's own date
+  // functions take them.
+  void GetDateTime(int AColumn, int AStorage, std::string_view AText, Variant& AOut) const {
+    const TFieldType type = FColumns[AColumn].Type;
+    TDateTime value = 0;
+    if (AStorage == SQLITE_TEXT) {
+      TSqlDateTimeParts parts;
+      if (!TryParseSqlDateTime(AText, parts)) Unreadable(AColumn, AStorage);
+      if (type == ftTimeStamp) {
+        AOut = Variant(SqlPartsToTimeStamp(parts));
+        return;
+      }
+      value = SqlPartsToDateTime(parts);
+    } else if (AStorage == SQLITE_FLOAT) {
+      value = sqlite_api::sqlite3_column_double(FStmt, AColumn) - 2415018.5;
+    } else if (AStorage == SQLITE_INTEGER) {
+      value = static_cast<double>(sqlite_api::sqlite3_column_int64(FStmt, AColumn)) / 86400.0 + 25569.0;
+    } else {
+      Unreadable(AColumn, AStorage);
+    }
+    if (!(value >= MinDateTime && value <= MaxDateTime)) Unreadable(AColumn, AStorage);
+    switch (type) {
+      case ftDate: AOut = Variant::FromDate(DateOf(value)); return;
+      case ftTime: AOut = Variant::FromDate(TimeOf(value)); return;
+      case ftTimeStamp: AOut = Variant(DateTimeToSQLTimeStamp(value)); return;
+      default: AOut = Variant::FromDate(value); return;
+    }
+  }
+
+  TDBSession& FSession;
+  TBoundStatement FBound;  // bound by reference: declared before the statement, destroyed after it
+  soci::statement FStatement;
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<TDBCursor> CreateSqliteCursor(TDBSession& ASession, TBoundStatement AStatement) {
+  return std::make_unique<TSqliteCursor>(ASession, std::move(AStatement));
+}
+
+}  // namespace rtl

@@ -1,0 +1,36 @@
+#include "dbTestSupport.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace rtl::test {
+
+const char* const kPgSkipMessage =
+    "PostgreSQL test server not running: TESSAR_PG_HOST, TESSAR_PG_PORT, TESSAR_PG_USER and "
+    "TESSAR_PG_DBNAME are not set (eval \"$(scripts/pg-test-server start)\" sets them)";
+
+TTempDir::TTempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "tessar-db-test.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  FPath = pattern;
+}
+
+TTempDir::~TTempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(FPath, ignored);
+}
+
+bool PgTestParams(TConnectionParams& AParams) {
+  const char* host = std::getenv("TESSAR_PG_HOST");
+  const char* port = std::getenv("TESSAR_PG_PORT");
+  const char* user = std::getenv("TESSAR_PG_USER");
+  const char* dbname = std::getenv("TESSAR_PG_DBNAME");
+  if (host == nullptr || port == nullptr || user == nullptr || dbname == nullptr) return false;
+  AParams.SetValues("Server", host);
+  AParams.SetValues("Port", port);
+  AParams.SetValues("User_Name", user);
+  AParams.SetValues("Database", dbname);
+  return true;
+}
+
+}  // namespace rtl::test
