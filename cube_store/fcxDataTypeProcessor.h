@@ -11,8 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/fcxNullCaption.h"
 #include "cube_store/fcxRawValue.h"
 #include "cube_store/fcxTypes.h"
+#include "platform/base/rtlExceptions.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/base/rtlVariant.h"
 
@@ -70,7 +72,7 @@ class TfcxCommonDataTypeProcessor {
 
 // The base of the per-type processors. Entry arguments must be entries of this processor
 // (below EntryCount); they are not checked.
-class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor {
+class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNullCaption {
  public:
   // The owning dictionary, or nullptr (a processor on its own: case-sensitive, no null entry,
   // empty null caption).
@@ -80,7 +82,7 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor {
   // The owning field's default format for DataType, else the process-wide default settings'.
   const TfcxFormat& DefaultDisplayFormat() const override;
   // The owner's null caption (the field's NullStr).
-  std::string NullCaption() const;
+  TfcxString NullCaption() const override;
   // True when the owner compares texts ignoring case.
   bool IgnoreCase() const;
 

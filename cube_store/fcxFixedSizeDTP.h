@@ -100,13 +100,11 @@ extern template class TfcxFixedDTP<TfcxTimeStampOps>;
   TfcxDataType DataType() const override { return Class().DataType; }                       \
   int UValueSize() const override
 
-// fcdt_Error and fcdt_NotImplemented: no value (Variant Empty), every value equal (so at most one
+// fcdt_Error and fcdt_NotImplemented (its DataType): no value (Variant Empty), every value equal (so at most one
 // entry besides the null entry), hash 0, nothing in the stream, caption
 // "NotImplementedUniqueValue".
 class TfcxNotImplementedDTP : public TfcxDataTypeProcessor {
   FCX_PROCESSOR_CLASS(TfcxNotImplementedDTP);
-  // The class of fcdt_Error (Class() is that of fcdt_NotImplemented).
-  static const TfcxDataTypeProcessorClass& ErrorClass();
   std::string GetCaption(TfcxCommonUV AEntry) const override;
   void SaveToStream(TfcxCommonUV AEntry, rtl::TStream& AStream) const override;
   void LoadValueFromStream(rtl::TStream& AStream, TfcxRawValue& ARaw) const override;

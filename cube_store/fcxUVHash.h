@@ -54,6 +54,11 @@ class TfcxHashSlots {
     FCount = 0;
   }
   size_t Count() const { return FCount; }
+  template <class TVisit>
+  void ForEach(TVisit&& AVisit) const {
+    for (const TSlot& LSlot : FSlots)
+      if (LSlot.Entry != fcxNoUV) AVisit(LSlot.Entry);
+  }
 
  private:
   void Place(uint32_t AHash, TfcxCommonUV AEntry) {

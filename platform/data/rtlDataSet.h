@@ -52,8 +52,8 @@ class TField {
   // Eof). Raises EDatabaseError when the dataset is closed.
   bool IsNull() const;
   // Fills AOut with the value of the current row, of the Variant type FieldTypeVarType(DataType()),
-  // or Null; AOut's text buffer is reused. Null without a current row; raises EDatabaseError when the
-  // dataset is closed, and when the stored value cannot be read as the field's type.
+  // or Null; AOut's text buffer is reused. Null without a current row; raises EDatabaseError when
+  // the dataset is closed, and when the stored value cannot be read as the field's type.
   void GetValue(Variant& AOut) const;
   Variant Value() const;
 

@@ -21,20 +21,14 @@ TStorage StorageOf(TFieldType AType) {
     case varInt64:
     case varShortInt:
     case varByte:
-    case varLongWord:
-      return TStorage::Int;
+    case varLongWord: return TStorage::Int;
     case varDouble:
     case varSingle:
-    case varDate:
-      return TStorage::Float;
-    case varOleStr:
-      return TStorage::Wide;
-    case varFMTBcd:
-      return TStorage::Bcd;
-    case varSQLTimeStamp:
-      return TStorage::Stamp;
-    default:
-      return TStorage::Text;
+    case varDate: return TStorage::Float;
+    case varOleStr: return TStorage::Wide;
+    case varFMTBcd: return TStorage::Bcd;
+    case varSQLTimeStamp: return TStorage::Stamp;
+    default: return TStorage::Text;
   }
 }
 
@@ -74,17 +68,13 @@ bool InRange(TFieldType AType, int64_t AValue) {
     case ftAutoInc:
       return AValue >= std::numeric_limits<int32_t>::min() &&
              AValue <= std::numeric_limits<int32_t>::max();
-    case ftWord:
-      return AValue >= 0 && AValue <= std::numeric_limits<uint16_t>::max();
+    case ftWord: return AValue >= 0 && AValue <= std::numeric_limits<uint16_t>::max();
     case ftShortint:
       return AValue >= std::numeric_limits<int8_t>::min() &&
              AValue <= std::numeric_limits<int8_t>::max();
-    case ftByte:
-      return AValue >= 0 && AValue <= std::numeric_limits<uint8_t>::max();
-    case ftLongWord:
-      return AValue >= 0 && AValue <= std::numeric_limits<uint32_t>::max();
-    default:
-      return true;
+    case ftByte: return AValue >= 0 && AValue <= std::numeric_limits<uint8_t>::max();
+    case ftLongWord: return AValue >= 0 && AValue <= std::numeric_limits<uint32_t>::max();
+    default: return true;
   }
 }
 
@@ -388,8 +378,8 @@ void TMemDataSet::SetText(int AField, std::string_view AValue) {
 
 void TMemDataSet::AppendRecord(std::initializer_list<Variant> AValues) {
   if (static_cast<int>(AValues.size()) > FieldCount()) {
-    throw EDatabaseError("AppendRecord: " + std::to_string(AValues.size()) +
-                         " values for " + std::to_string(FieldCount()) + " fields");
+    throw EDatabaseError("AppendRecord: " + std::to_string(AValues.size()) + " values for " +
+                         std::to_string(FieldCount()) + " fields");
   }
   Append();
   try {

@@ -1,7 +1,7 @@
 // An in-memory dataset: fields are defined first, then records are appended and scanned. Values are
 // stored column by column (integers, floats and dates as 8-byte values, texts in one byte arena per
-// column, a null bit per value), so that millions of records stay compact and scan fast. The dataset
-// owns its fields and its storage; closing keeps the records.
+// column, a null bit per value), so that millions of records stay compact and scan fast. The
+// dataset owns its fields and its storage; closing keeps the records.
 #pragma once
 
 #include <cstdint>

@@ -21,13 +21,11 @@ TBoundValue::TKind KindOf(TFieldType AType) {
     case ftShortint:
     case ftByte:
     case ftLongWord:
-    case ftBoolean:
-      return TBoundValue::bkInteger;
+    case ftBoolean: return TBoundValue::bkInteger;
     case ftFloat:
     case ftSingle:
     case ftExtended:
-    case ftCurrency:
-      return TBoundValue::bkFloat;
+    case ftCurrency: return TBoundValue::bkFloat;
     case ftString:
     case ftFixedChar:
     case ftWideString:
@@ -42,10 +40,8 @@ TBoundValue::TKind KindOf(TFieldType AType) {
     case ftTime:
     case ftDateTime:
     case ftTimeStamp:
-    case ftOraTimeStamp:
-      return TBoundValue::bkText;
-    default:
-      return TBoundValue::bkNull;
+    case ftOraTimeStamp: return TBoundValue::bkText;
+    default: return TBoundValue::bkNull;
   }
 }
 
@@ -80,9 +76,7 @@ TBoundValue BindValue(const TParam& AParam) {
     case TBoundValue::bkInteger:
       result.Integer = type == ftBoolean ? (value.AsBoolean() ? 1 : 0) : value.AsInt64();
       break;
-    case TBoundValue::bkFloat:
-      result.Float = value.AsDouble();
-      break;
+    case TBoundValue::bkFloat: result.Float = value.AsDouble(); break;
     default:
       switch (type) {
         case ftBCD:

@@ -23,7 +23,7 @@ struct TBoundValue {
 };
 
 struct TBoundStatement {
-  std::string Text;                // the driver text of the markers' scan
+  std::string Text;                 // the driver text of the markers' scan
   std::vector<TBoundValue> Values;  // one per parameter name
   std::vector<int> Occurrences;     // per marker, its index in Values
 };

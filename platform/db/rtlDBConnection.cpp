@@ -36,7 +36,9 @@ soci::session Connect(TDBBackend ABackend, const std::string& AConnectString,
 
 TDBSession::TDBSession(TDBBackend ABackend, const std::string& AConnectString,
                        std::vector<std::string> ASecrets)
-    : Backend(ABackend), Secrets(std::move(ASecrets)), Sql(Connect(ABackend, AConnectString, Secrets)) {}
+    : Backend(ABackend),
+      Secrets(std::move(ASecrets)),
+      Sql(Connect(ABackend, AConnectString, Secrets)) {}
 
 void TDBSession::Raise(const std::exception& AError, std::string_view AContext) const {
   std::string message(AContext);

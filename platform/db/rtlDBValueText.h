@@ -24,10 +24,10 @@ struct TSqlDateTimeParts {
   int Hour = 0, Minute = 0, Second = 0, MSec = 0;
 };
 
-// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.f...]]" (blank or "T" between), or "hh:nn[:ss[.f...]]",
-// followed optionally by a zone ("Z", "+hh", "+hh:mm", "-hh...", which is ignored: the value keeps
-// the wall-clock time it was written with). Fractions beyond milliseconds are cut off. False for
-// anything else, and for fields out of range.
+// Reads "yyyy-mm-dd", "yyyy-mm-dd hh:nn[:ss[.f...]]" (blank or "T" between), or
+// "hh:nn[:ss[.f...]]", followed optionally by a zone ("Z", "+hh", "+hh:mm", "-hh...", which is
+// ignored: the value keeps the wall-clock time it was written with). Fractions beyond milliseconds
+// are cut off. False for anything else, and for fields out of range.
 bool TryParseSqlDateTime(std::string_view AText, TSqlDateTimeParts& AResult);
 // The date (day 0 when the text had none) with the time of day.
 TDateTime SqlPartsToDateTime(const TSqlDateTimeParts& AParts);

@@ -57,7 +57,8 @@ std::string SqliteFileUri(std::string_view APath) {
 std::string CheckedPort(const TConnectionParams& AParams) {
   std::string port = AParams.Values("Port");
   if (port.empty()) return port;
-  if (port.size() > 5 || !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+  if (port.size() > 5 ||
+      !std::all_of(port.begin(), port.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     throw EDatabaseError("The connection parameter Port must be a number, not '" + port + "'");
   }
   return port;
@@ -80,10 +81,11 @@ TDriverConnect QuotedKeys(TDBBackend ABackend, const TConnectionParams& AParams,
                           const char* ADatabaseKey, const std::string& AExtra) {
   TDriverConnect result{ABackend, {}, {}};
   const std::string port = CheckedPort(AParams);
-  const std::pair<const char*, std::string> keys[] = {
-      {"host", AParams.Values("Server")},     {"port", port},
-      {ADatabaseKey, AParams.Values("Database")}, {"user", AParams.Values("User_Name")},
-      {"password", AParams.Values("Password")}};
+  const std::pair<const char*, std::string> keys[] = {{"host", AParams.Values("Server")},
+                                                      {"port", port},
+                                                      {ADatabaseKey, AParams.Values("Database")},
+                                                      {"user", AParams.Values("User_Name")},
+                                                      {"password", AParams.Values("Password")}};
   for (const auto& [key, value] : keys) {
     if (value.empty()) continue;
     result.ConnectString += std::string(key) + "='" + SingleQuotedEscaped(value) + "' ";
@@ -122,11 +124,10 @@ TDriverConnect Firebird(const TConnectionParams& AParams) {
   const std::string port = CheckedPort(AParams);
   std::string service = AParams.Values("Database");
   if (!server.empty()) service = server + (port.empty() ? "" : "/" + port) + ":" + service;
-  const std::pair<const char*, std::string> keys[] = {
-      {"service", service},
-      {"user", AParams.Values("User_Name")},
-      {"password", AParams.Values("Password")},
-      {"charset", "UTF8"}};
+  const std::pair<const char*, std::string> keys[] = {{"service", service},
+                                                      {"user", AParams.Values("User_Name")},
+                                                      {"password", AParams.Values("Password")},
+                                                      {"charset", "UTF8"}};
   for (const auto& [key, value] : keys) {
     if (value.empty()) continue;
     if (value.find('"') != std::string::npos) {

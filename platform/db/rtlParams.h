@@ -1,5 +1,5 @@
-// The parameters of a query: one named, typed value per parameter of the SQL text. The list owns its
-// items; names are compared ignoring case.
+// The parameters of a query: one named, typed value per parameter of the SQL text. The list owns
+// its items; names are compared ignoring case.
 #pragma once
 
 #include <memory>
@@ -29,7 +29,8 @@ class TParam {
   // Empty until a value is set.
   const Variant& Value() const { return FValue; }
   // A parameter without a data type takes the type of the value (an Integer gives ftInteger, a
-  // UTF-8 text ftString, a UTF-16 text ftWideString, a Date ftDateTime, ...); Empty and Null keep it.
+  // UTF-8 text ftString, a UTF-16 text ftWideString, a Date ftDateTime, ...); Empty and Null keep
+  // it.
   void SetValue(const Variant& AValue);
   // The value becomes Null; the data type stays.
   void Clear() { FValue = Variant::Null(); }

@@ -1,5 +1,5 @@
-// The PostgreSQL cursor. The client library prepares, binds and runs the statement, which leaves the
-// whole result on the client; the values are read from that result by the columns' server types
+// The PostgreSQL cursor. The client library prepares, binds and runs the statement, which leaves
+// the whole result on the client; the values are read from that result by the columns' server types
 // (every type the library does not know is read as text instead of failing the query).
 #include <soci/postgresql/soci-postgresql.h>
 
@@ -18,10 +18,29 @@ namespace {
 
 // The server's type oids (pg_type), fixed since the earliest releases.
 enum : Oid {
-  oidBool = 16, oidBytea = 17, oidChar = 18, oidName = 19, oidInt8 = 20, oidInt2 = 21, oidInt4 = 23,
-  oidText = 25, oidOid = 26, oidJson = 114, oidXml = 142, oidFloat4 = 700, oidFloat8 = 701,
-  oidBpChar = 1042, oidVarChar = 1043, oidDate = 1082, oidTime = 1083, oidTimeStamp = 1114,
-  oidTimeStampTz = 1184, oidTimeTz = 1266, oidNumeric = 1700, oidUuid = 2950, oidJsonb = 3802
+  oidBool = 16,
+  oidBytea = 17,
+  oidChar = 18,
+  oidName = 19,
+  oidInt8 = 20,
+  oidInt2 = 21,
+  oidInt4 = 23,
+  oidText = 25,
+  oidOid = 26,
+  oidJson = 114,
+  oidXml = 142,
+  oidFloat4 = 700,
+  oidFloat8 = 701,
+  oidBpChar = 1042,
+  oidVarChar = 1043,
+  oidDate = 1082,
+  oidTime = 1083,
+  oidTimeStamp = 1114,
+  oidTimeStampTz = 1184,
+  oidTimeTz = 1266,
+  oidNumeric = 1700,
+  oidUuid = 2950,
+  oidJsonb = 3802
 };
 
 TFieldType TypeOfOid(Oid AOid) {
@@ -65,8 +84,7 @@ class TPgCursor : public TDBCursor {
   bool Execute() override {
     FResult = nullptr;
     FSession.Run([&] { FStatement.execute(false); });
-    PGresult* result =
-        static_cast<soci::postgresql_statement_backend*>(FStatement.get_backend())->result_.get_result();
+    PGresult* result = Result();
     if (result == nullptr || PQresultStatus(result) != PGRES_TUPLES_OK || PQnfields(result) == 0) {
       throw EDatabaseError("The SQL statement returns no result set");
     }
@@ -124,9 +142,7 @@ class TPgCursor : public TDBCursor {
         if (!TryDecodeHexBytes(text, FScratch)) RaiseUnreadable(AColumn, text);
         AOut.SetString(FScratch);
         return;
-      default:
-        AOut.SetString(text);
-        return;
+      default: AOut.SetString(text); return;
     }
   }
 
@@ -137,6 +153,11 @@ class TPgCursor : public TDBCursor {
     const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
     if (error != std::errc() || end != AText.data() + AText.size()) RaiseUnreadable(AColumn, AText);
     return value;
+  }
+
+  PGresult* Result() {
+    return static_cast<soci::postgresql_statement_backend*>(FStatement.get_backend())
+        ->result_.get_result();
   }
 
   void Describe() {

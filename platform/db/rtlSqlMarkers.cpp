@@ -7,7 +7,9 @@ namespace rtl {
 namespace {
 
 bool IsAsciiLetter(char C) { return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z'); }
-bool IsNameStart(char C) { return IsAsciiLetter(C) || C == '_' || static_cast<unsigned char>(C) >= 0x80; }
+bool IsNameStart(char C) {
+  return IsAsciiLetter(C) || C == '_' || static_cast<unsigned char>(C) >= 0x80;
+}
 bool IsNameChar(char C) { return IsNameStart(C) || (C >= '0' && C <= '9'); }
 
 // The end of a quoted run that starts at AStart (the opening quote); a doubled quote stays inside.

@@ -1,7 +1,7 @@
-// The parameter markers of an SQL text: ":name" outside quoted text and comments. The scan gives the
-// parameter list of a query (one entry per name, names compared ignoring case) and the text handed
-// to the database driver, in which every marker has a name of its own so that one value can be
-// bound to each occurrence of a parameter on every driver.
+// The parameter markers of an SQL text: ":name" outside quoted text and comments. The scan gives
+// the parameter list of a query (one entry per name, names compared ignoring case) and the text
+// handed to the database driver, in which every marker has a name of its own so that one value can
+// be bound to each occurrence of a parameter on every driver.
 #pragma once
 
 #include <string>

@@ -1,6 +1,6 @@
-// The SQLite cursor. The client library prepares, binds and steps the statement; the values are read
-// straight from the SQLite statement, by the column's declared type: the library's own typing would
-// cut 64-bit integers to 32 bits and deliver computed columns as texts.
+// The SQLite cursor. The client library prepares, binds and steps the statement; the values are
+// read straight from the SQLite statement, by the column's declared type: the library's own typing
+// would cut 64-bit integers to 32 bits and deliver computed columns as texts.
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <cmath>
@@ -121,17 +121,15 @@ class TSqliteCursor : public TDBCursor {
           return;
         }
         break;
-      case ftString:
-        AOut.SetString(Text(AColumn));
-        return;
+      case ftString: AOut.SetString(Text(AColumn)); return;
       case ftBlob: {
         const void* bytes = sqlite_api::sqlite3_column_blob(FStmt, AColumn);
         const int size = sqlite_api::sqlite3_column_bytes(FStmt, AColumn);
-        AOut.SetString(std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(size)));
+        AOut.SetString(
+            std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(size)));
         return;
       }
-      default:
-        break;
+      default: break;
     }
     GetConverted(AColumn, storage, AOut);
   }
@@ -223,14 +221,12 @@ class TSqliteCursor : public TDBCursor {
         AOut = Variant(value);
         return;
       }
-      default:
-        GetDateTime(AColumn, AStorage, text, AOut);
-        return;
+      default: GetDateTime(AColumn, AStorage, text, AOut); return;
     }
   }
 
-  // Dates as ISO texts, Julian day numbers (floats) or Unix times (integers), as SQLite's own date
-  // functions take them.
+  // Dates as ISO texts or as numbers, which SQLite's "auto" date modifier reads: Julian day
+  // numbers up to 5373484.5, Unix times beyond.
   void GetDateTime(int AColumn, int AStorage, std::string_view AText, Variant& AOut) const {
     const TFieldType type = FColumns[AColumn].Type;
     TDateTime value = 0;
@@ -242,10 +238,13 @@ class TSqliteCursor : public TDBCursor {
         return;
       }
       value = SqlPartsToDateTime(parts);
-    } else if (AStorage == SQLITE_FLOAT) {
-      value = sqlite_api::sqlite3_column_double(FStmt, AColumn) - 2415018.5;
-    } else if (AStorage == SQLITE_INTEGER) {
-      value = static_cast<double>(sqlite_api::sqlite3_column_int64(FStmt, AColumn)) / 86400.0 + 25569.0;
+    } else if (AStorage == SQLITE_FLOAT || AStorage == SQLITE_INTEGER) {
+      const double number = sqlite_api::sqlite3_column_double(FStmt, AColumn);
+      if (number >= 0 && number < 5373484.5) {
+        value = number - 2415018.5;
+      } else {
+        value = number / 86400.0 + 25569.0;
+      }
     } else {
       Unreadable(AColumn, AStorage);
     }

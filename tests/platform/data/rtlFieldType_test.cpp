@@ -12,13 +12,15 @@ namespace {
 
 // The display names of the database layer, in ordinal order.
 const char* const kDisplayNames[] = {
-    "Unknown", "String", "SmallInt", "Integer", "Word", "Boolean", "Float", "Currency", "BCD",
-    "Date", "Time", "DateTime", "Bytes", "VarBytes", "AutoInc", "Blob", "Memo", "Graphic",
-    "FmtMemo", "ParadoxOle", "dBaseOle", "TypedBinary", "Cursor", "FixedChar", "WideString",
-    "LargeInt", "ADT", "Array", "Reference", "DataSet", "OraBlob", "OraClob", "Variant",
-    "Interface", "IDispatch", "Guid", "TimeStamp", "FMTBcd", "FixedWideChar", "WideMemo",
-    "OraTimeStamp", "OraInterval", "LongWord", "ShortInt", "Byte", "Extended", "Connection",
-    "Params", "Stream", "TimeStampOffset", "Object", "Single"};
+    "Unknown",    "String",          "SmallInt",      "Integer",     "Word",         "Boolean",
+    "Float",      "Currency",        "BCD",           "Date",        "Time",         "DateTime",
+    "Bytes",      "VarBytes",        "AutoInc",       "Blob",        "Memo",         "Graphic",
+    "FmtMemo",    "ParadoxOle",      "dBaseOle",      "TypedBinary", "Cursor",       "FixedChar",
+    "WideString", "LargeInt",        "ADT",           "Array",       "Reference",    "DataSet",
+    "OraBlob",    "OraClob",         "Variant",       "Interface",   "IDispatch",    "Guid",
+    "TimeStamp",  "FMTBcd",          "FixedWideChar", "WideMemo",    "OraTimeStamp", "OraInterval",
+    "LongWord",   "ShortInt",        "Byte",          "Extended",    "Connection",   "Params",
+    "Stream",     "TimeStampOffset", "Object",        "Single"};
 static_assert(sizeof(kDisplayNames) / sizeof(kDisplayNames[0]) == FieldTypeCount);
 
 TEST(rtlFieldType, OrdinalsAndNamesFollowTheDelphiEnumeration) {
@@ -28,14 +30,22 @@ TEST(rtlFieldType, OrdinalsAndNamesFollowTheDelphiEnumeration) {
     const char* Name;
   };
   const TCase cases[] = {
-      {ftUnknown, 0, "ftUnknown"},     {ftString, 1, "ftString"},
-      {ftBoolean, 5, "ftBoolean"},     {ftDateTime, 11, "ftDateTime"},
-      {ftAutoInc, 14, "ftAutoInc"},    {ftTypedBinary, 21, "ftTypedBinary"},
-      {ftWideString, 24, "ftWideString"}, {ftLargeint, 25, "ftLargeint"},
-      {ftGuid, 35, "ftGuid"},          {ftTimeStamp, 36, "ftTimeStamp"},
-      {ftFMTBcd, 37, "ftFMTBcd"},      {ftWideMemo, 39, "ftWideMemo"},
-      {ftLongWord, 42, "ftLongWord"},  {ftShortint, 43, "ftShortint"},
-      {ftByte, 44, "ftByte"},          {ftTimeStampOffset, 49, "ftTimeStampOffset"},
+      {ftUnknown, 0, "ftUnknown"},
+      {ftString, 1, "ftString"},
+      {ftBoolean, 5, "ftBoolean"},
+      {ftDateTime, 11, "ftDateTime"},
+      {ftAutoInc, 14, "ftAutoInc"},
+      {ftTypedBinary, 21, "ftTypedBinary"},
+      {ftWideString, 24, "ftWideString"},
+      {ftLargeint, 25, "ftLargeint"},
+      {ftGuid, 35, "ftGuid"},
+      {ftTimeStamp, 36, "ftTimeStamp"},
+      {ftFMTBcd, 37, "ftFMTBcd"},
+      {ftWideMemo, 39, "ftWideMemo"},
+      {ftLongWord, 42, "ftLongWord"},
+      {ftShortint, 43, "ftShortint"},
+      {ftByte, 44, "ftByte"},
+      {ftTimeStampOffset, 49, "ftTimeStampOffset"},
       {ftSingle, 51, "ftSingle"},
   };
   for (const TCase& c : cases) {
@@ -67,13 +77,12 @@ TEST(rtlFieldType, EveryNameRoundTripsAndDisplayNamesMatch) {
 }
 
 TEST(rtlFieldType, BlobAndLoadableSets) {
-  const std::set<TFieldType> blobs = {ftBlob,        ftMemo,   ftGraphic, ftFmtMemo,
-                                      ftParadoxOle,  ftDBaseOle, ftTypedBinary, ftOraBlob,
-                                      ftOraClob,     ftWideMemo};
+  const std::set<TFieldType> blobs = {ftBlob,     ftMemo,        ftGraphic, ftFmtMemo, ftParadoxOle,
+                                      ftDBaseOle, ftTypedBinary, ftOraBlob, ftOraClob, ftWideMemo};
   const std::set<TFieldType> loadable = {
-      ftString, ftFixedChar, ftWideString, ftSmallint, ftInteger, ftAutoInc, ftWord,
-      ftLargeint, ftShortint, ftByte, ftBoolean, ftFloat, ftCurrency, ftBCD, ftFMTBcd,
-      ftDate, ftTime, ftDateTime, ftTimeStamp, ftSingle};
+      ftString,   ftFixedChar, ftWideString, ftSmallint, ftInteger,   ftAutoInc,  ftWord,
+      ftLargeint, ftShortint,  ftByte,       ftBoolean,  ftFloat,     ftCurrency, ftBCD,
+      ftFMTBcd,   ftDate,      ftTime,       ftDateTime, ftTimeStamp, ftSingle};
   for (int i = 0; i < FieldTypeCount; ++i) {
     const auto type = static_cast<TFieldType>(i);
     EXPECT_EQ(IsBlobFieldType(type), blobs.count(type) == 1) << FieldTypeName(type);
@@ -86,16 +95,33 @@ TEST(rtlFieldType, BlobAndLoadableSets) {
 
 TEST(rtlFieldType, VariantTypeOfValues) {
   const std::pair<TFieldType, TVarType> cases[] = {
-      {ftString, varString},      {ftMemo, varString},        {ftWideString, varOleStr},
-      {ftSmallint, varSmallint},  {ftInteger, varInteger},    {ftAutoInc, varInteger},
-      {ftWord, varWord},          {ftBoolean, varBoolean},    {ftFloat, varDouble},
-      {ftCurrency, varCurrency},  {ftBCD, varFMTBcd},         {ftFMTBcd, varFMTBcd},
-      {ftDate, varDate},          {ftTime, varDate},          {ftDateTime, varDate},
-      {ftLargeint, varInt64},     {ftTimeStamp, varSQLTimeStamp}, {ftShortint, varShortInt},
-      {ftByte, varByte},          {ftLongWord, varLongWord},  {ftSingle, varSingle},
-      {ftCursor, varEmpty},       {ftUnknown, varEmpty},      {ftADT, varEmpty},
+      {ftString, varString},
+      {ftMemo, varString},
+      {ftWideString, varOleStr},
+      {ftSmallint, varSmallint},
+      {ftInteger, varInteger},
+      {ftAutoInc, varInteger},
+      {ftWord, varWord},
+      {ftBoolean, varBoolean},
+      {ftFloat, varDouble},
+      {ftCurrency, varCurrency},
+      {ftBCD, varFMTBcd},
+      {ftFMTBcd, varFMTBcd},
+      {ftDate, varDate},
+      {ftTime, varDate},
+      {ftDateTime, varDate},
+      {ftLargeint, varInt64},
+      {ftTimeStamp, varSQLTimeStamp},
+      {ftShortint, varShortInt},
+      {ftByte, varByte},
+      {ftLongWord, varLongWord},
+      {ftSingle, varSingle},
+      {ftCursor, varEmpty},
+      {ftUnknown, varEmpty},
+      {ftADT, varEmpty},
   };
-  for (const auto& [type, var] : cases) EXPECT_EQ(FieldTypeVarType(type), var) << FieldTypeName(type);
+  for (const auto& [type, var] : cases)
+    EXPECT_EQ(FieldTypeVarType(type), var) << FieldTypeName(type);
 }
 
 }  // namespace

@@ -119,10 +119,10 @@ TEST_F(rtlMemDataSet, TypedSettersAndReplacingAPendingValue) {
   ds.SetText(3, "Grüße");
   ds.Post();
   ds.Append();
-  ds.SetText(0, "6");   // converted
-  ds.SetInt64(2, 7);    // converted
+  ds.SetText(0, "6");  // converted
+  ds.SetInt64(2, 7);   // converted
   ds.SetText(1, "gone");
-  ds.SetNull(1);        // a null drops the pending text
+  ds.SetNull(1);  // a null drops the pending text
   ds.Post();
   ds.First();
   EXPECT_EQ(ds.Fields(1)->Value().AsString(), "short");
@@ -141,9 +141,9 @@ TEST_F(rtlMemDataSet, ValuesThatDoNotFitAreRefused) {
     Variant Value;
   };
   const TCase cases[] = {
-      {ftSmallint, Variant(int32_t(32768))},  {ftWord, Variant(int32_t(-1))},
-      {ftShortint, Variant(int32_t(200))},    {ftByte, Variant(int32_t(256))},
-      {ftInteger, Variant(int64_t(1) << 31)}, {ftLongWord, Variant(int64_t(-1))},
+      {ftSmallint, Variant(int32_t(32768))},    {ftWord, Variant(int32_t(-1))},
+      {ftShortint, Variant(int32_t(200))},      {ftByte, Variant(int32_t(256))},
+      {ftInteger, Variant(int64_t(1) << 31)},   {ftLongWord, Variant(int64_t(-1))},
       {ftLargeint, Variant(uint64_t(1) << 63)}, {ftInteger, Variant("abc")},
       {ftDate, Variant("not a date")},
   };
@@ -175,7 +175,7 @@ TEST_F(rtlMemDataSet, StateRules) {
   EXPECT_THROW(ds.Append(), EDatabaseError);  // closed
   ds.CreateDataSet();
   EXPECT_TRUE(ds.Eof());
-  EXPECT_THROW(ds.SetValue(0, Variant("x")), EDatabaseError);  // no pending append
+  EXPECT_THROW(ds.SetValue(0, Variant("x")), EDatabaseError);        // no pending append
   EXPECT_THROW(ds.AddFieldDef("other", ftInteger), EDatabaseError);  // active
   EXPECT_THROW(ds.AppendRecord({Variant("a"), Variant("b")}), EDatabaseError);
   ds.AppendRecord({Variant("a")});

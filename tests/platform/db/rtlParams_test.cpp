@@ -10,12 +10,18 @@ namespace {
 
 TEST(rtlParams, ValueGivesTheTypeOfAnUntypedParameter) {
   const std::pair<Variant, TFieldType> cases[] = {
-      {Variant(int32_t(1)), ftInteger},     {Variant(int16_t(1)), ftSmallint},
-      {Variant(int64_t(1)), ftLargeint},    {Variant(1.5), ftFloat},
-      {Variant(1.5f), ftSingle},            {Variant("x"), ftString},
-      {Variant(u"x"), ftWideString},        {Variant(true), ftBoolean},
-      {Variant::FromDate(1.0), ftDateTime}, {Variant::FromCurrency(10000), ftCurrency},
-      {Variant(TSQLTimeStamp{}), ftTimeStamp}, {Variant::Null(), ftUnknown},
+      {Variant(int32_t(1)), ftInteger},
+      {Variant(int16_t(1)), ftSmallint},
+      {Variant(int64_t(1)), ftLargeint},
+      {Variant(1.5), ftFloat},
+      {Variant(1.5f), ftSingle},
+      {Variant("x"), ftString},
+      {Variant(u"x"), ftWideString},
+      {Variant(true), ftBoolean},
+      {Variant::FromDate(1.0), ftDateTime},
+      {Variant::FromCurrency(10000), ftCurrency},
+      {Variant(TSQLTimeStamp{}), ftTimeStamp},
+      {Variant::Null(), ftUnknown},
       {Variant(), ftUnknown},
   };
   for (const auto& [value, type] : cases) {

@@ -34,3 +34,7 @@ bool PgTestParams(TConnectionParams& AParams) {
 }
 
 }  // namespace rtl::test
+
+// The Firebird client library keeps the character converters it opens on its first connection
+// attempt for the life of the process; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfbclient.so\n"; }

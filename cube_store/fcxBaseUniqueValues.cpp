@@ -1,0 +1,632 @@
+#include "cube_store/fcxBaseUniqueValues.h"
+
+#include <algorithm>
+#include <climits>
+#include <numeric>
+
+#include "cube_store/fcxCustomCaptionManager.h"
+#include "cube_store/fcxError.h"
+#include "cube_store/fcxGroupManager.h"
+#include "cube_store/fcxList.h"
+#include "cube_store/fcxSplitManager.h"
+#include "cube_store/fcxStreams.h"
+#include "cube_store/fcxTextDTP.h"
+#include "cube_store/fcxUVHash.h"
+#include "platform/base/rtlExceptions.h"
+
+namespace {
+
+constexpr int CLoadingGrowth = 10000;
+constexpr int CAppendingGrowth = 1000;
+
+// The null index entered the block with version 1.3.
+bool HasNullIndex(int AMajor, int AMinor) { return AMajor > 1 || (AMajor == 1 && AMinor >= 3); }
+
+}  // namespace
+
+TfcxBaseUniqueValues::TfcxBaseUniqueValues(IfcxUVField& AField,
+                                           const TfcxDataTypeProcessorClass* AProcessorClass,
+                                           bool AWithCustomCaption)
+    : FField(AField), FDataType(AField.DataType()), FVarType(fcxVarTypeOfDataType(FDataType)) {
+  const TfcxDataTypeProcessorClass* LClass = AProcessorClass;
+  if (LClass == nullptr)
+    LClass = FDataType == fcdt_String && FField.LegacyTextLoad()
+                 ? &TfcxStringDTP::Class()
+                 : &fcxDataTypeProcessorClass(FDataType);
+  FTypeProcessor = LClass->Create(this);
+  FSplitManager = std::make_unique<TfcxSplitManager>(*this);
+  SetWithCustomCaption(AWithCustomCaption);
+}
+
+TfcxBaseUniqueValues::~TfcxBaseUniqueValues() = default;
+
+void TfcxBaseUniqueValues::CheckPosition(int APosition) const {
+  if (APosition < 0 || APosition >= FCount) fcxListError("List index out of bounds (%d)", APosition);
+}
+
+// ---- state ----
+
+void TfcxBaseUniqueValues::SetLoading(bool AValue) {
+  if (AValue == FLoading) return;
+  if (AValue) {
+    // Values already present are indexed, so that loading never duplicates one of them.
+    FUVHash = FTypeProcessor->CreateHash();
+    for (const TfcxCommonUV LEntry : FList)
+      if (!(FHasNull && LEntry == FNullValue)) FUVHash->AddEntry(LEntry);
+    FLoading = true;
+    FSplitManager->SetLoading(true);
+  } else {
+    FLoading = false;
+    FSplitManager->SetLoading(false);
+    FUVHash.reset();
+  }
+}
+
+void TfcxBaseUniqueValues::SetCount(int ACount) {
+  if (ACount < 0) fcxListError("List count out of bounds (%d)", ACount);
+  if (ACount > FCapacity) {
+    int LCapacity = ACount;
+    if (FField.CubeAppending() && FCapacity + CAppendingGrowth > LCapacity)
+      LCapacity = FCapacity + CAppendingGrowth;
+    SetCapacity(LCapacity);
+  }
+  FList.resize(static_cast<size_t>(ACount), fcxNoUV);
+  FCount = ACount;
+}
+
+void TfcxBaseUniqueValues::SetCapacity(int ACapacity) {
+  if (ACapacity < FCount) fcxListError("List capacity out of bounds (%d)", ACapacity);
+  FCapacity = ACapacity;
+  for (IfcxPerValueArray* LArray : FPerValueArrays) LArray->SetCapacity(ACapacity);
+}
+
+void TfcxBaseUniqueValues::SetWithGroup(bool AValue) {
+  if (AValue == WithGroup()) return;
+  if (AValue)
+    FGroupManager = std::make_unique<TfcxUVSGroupManager>(*this);
+  else
+    FGroupManager.reset();
+}
+
+TfcxCommonGroupManager& TfcxBaseUniqueValues::GroupManager() const {
+  if (!FGroupManager) fcxRaiseError(2);
+  return *FGroupManager;
+}
+
+void TfcxBaseUniqueValues::ClearGroups() {
+  SetWithGroup(false);
+  FSplitManager->ClearGroups();
+}
+
+void TfcxBaseUniqueValues::SetWithCustomCaption(bool AValue) {
+  if (AValue == WithCustomCaption()) return;
+  if (AValue)
+    FCustomCaptionManager = std::make_unique<TfcxCustomCaptionManager>(*this);
+  else
+    FCustomCaptionManager.reset();
+}
+
+void TfcxBaseUniqueValues::SetCaptionSourceAttribute(const std::string& AValue) {
+  if (AValue.empty()) {
+    FCaptionSourceAttribute.clear();
+    FCaptionSourceAttributeIndex = -1;
+    return;
+  }
+  if (AValue == FCaptionSourceAttribute) return;
+  const int LIndex = FSplitManager->FindAttribute(AValue);
+  if (LIndex < 0) return;
+  FCaptionSourceAttribute = AValue;
+  FCaptionSourceAttributeIndex = LIndex;
+}
+
+void TfcxBaseUniqueValues::SetOrderSourceAttribute(const std::string& AValue) {
+  if (AValue.empty()) {
+    FOrderSourceAttribute.clear();
+    FOrderSourceAttributeIndex = -1;
+    return;
+  }
+  if (AValue == FOrderSourceAttribute) return;
+  const int LIndex = FSplitManager->FindAttribute(AValue);
+  if (LIndex < 0) return;
+  FOrderSourceAttribute = AValue;
+  FOrderSourceAttributeIndex = LIndex;
+}
+
+// ---- by position ----
+
+TfcxCommonUV TfcxBaseUniqueValues::UValue(int APosition) const {
+  CheckPosition(APosition);
+  return FList[APosition];
+}
+
+bool TfcxBaseUniqueValues::IsNull(int APosition) const {
+  CheckPosition(APosition);
+  return FHasNull && FList[APosition] == FNullValue;
+}
+
+rtl::Variant TfcxBaseUniqueValues::ValueAsVariantByIndex(int APosition) const {
+  CheckPosition(APosition);
+  return FTypeProcessor->AsVariant(FList[APosition]);
+}
+
+std::string TfcxBaseUniqueValues::GetCaption(int APosition) const {
+  CheckPosition(APosition);
+  if (FCustomCaptionManager) {
+    const std::string& LCaption = FCustomCaptionManager->Caption(APosition);
+    if (!LCaption.empty()) return LCaption;
+  }
+  if (FCaptionSourceAttributeIndex >= 0)
+    return FSplitManager->AttributeCaption(FCaptionSourceAttributeIndex, APosition);
+  return FTypeProcessor->GetCaption(FList[APosition]);
+}
+
+void TfcxBaseUniqueValues::SetCaption(int APosition, const std::string& AText) {
+  if (!FCustomCaptionManager) fcxRaiseError(1, {AText});
+  if (AText != GetCaption(APosition)) FCustomCaptionManager->SetCaption(APosition, AText);
+}
+
+bool TfcxBaseUniqueValues::UVInGroup(int APosition) const {
+  CheckPosition(APosition);
+  return FGroupManager && FGroupManager->UVInGroup(APosition);
+}
+
+int TfcxBaseUniqueValues::GroupIndexOfUV(int APosition) const {
+  CheckPosition(APosition);
+  return FGroupManager ? FGroupManager->GroupIndexOfUV(APosition) : -1;
+}
+
+// A value that does not convert is not in the dictionary (rather than standing for the null).
+// Positions of the index list are given as list positions, through the entry's Index.
+int TfcxBaseUniqueValues::UVIndex(const rtl::Variant& AValue) const {
+  TfcxRawValue LRaw;
+  if (!AValue.IsEmptyOrNull()) {
+    try {
+      if (!VarValueToPointer(AValue, LRaw)) return -1;
+    } catch (const rtl::Exception&) {
+      return -1;
+    }
+  }
+  TfcxCommonUV LEntry;
+  int LPosition;
+  if (!FindUValue(LRaw, LEntry, LPosition)) return -1;
+  return FHasIndexList ? FTypeProcessor->GetIndex(LEntry) : LPosition;
+}
+
+// ---- adding and finding ----
+
+bool TfcxBaseUniqueValues::AddNewValue(const TfcxRawValue& ARaw, TfcxCommonUV& AEntry) {
+  if (FLoading) {
+    if (!ARaw.Assigned) {
+      if (FHasNull) {
+        AEntry = FNullValue;
+        return false;
+      }
+      AEntry = FTypeProcessor->NewUValue(ARaw);
+      const int LPosition = AddUValue(AEntry);
+      FNullValue = AEntry;
+      FHasNull = true;
+      FSplitManager->EntryAddedLoading(LPosition);
+      return true;
+    }
+    AEntry = FUVHash->Find(ARaw);
+    if (AEntry != fcxNoUV) return false;
+    AEntry = FTypeProcessor->NewUValue(ARaw);
+    FUVHash->Add(AEntry);
+    FSplitManager->EntryAddedLoading(AddUValue(AEntry));
+    return true;
+  }
+  int LPosition;
+  if (FindUValue(ARaw, AEntry, LPosition)) return false;
+  AEntry = InsertUValue(ARaw, LPosition);
+  FAddedUValues = true;
+  return true;
+}
+
+bool TfcxBaseUniqueValues::AddNewVarValue(const rtl::Variant& AValue, TfcxCommonUV& AEntry) {
+  TfcxRawValue LRaw;
+  VarValueToPointer(AValue, LRaw);
+  return AddNewValue(LRaw, AEntry);
+}
+
+bool TfcxBaseUniqueValues::VarValueToPointer(const rtl::Variant& AValue, TfcxRawValue& ARaw) const {
+  return FTypeProcessor->ToPointer(AValue, ARaw);
+}
+
+bool TfcxBaseUniqueValues::FindUValue(const TfcxRawValue& ARaw, TfcxCommonUV& AEntry,
+                                      int& APosition) const {
+  const std::vector<TfcxCommonUV>& LList = SearchList();
+  const int LCount = static_cast<int>(LList.size());
+  const bool LNullFirst = LCount > 0 && FHasNull && LList[0] == FNullValue;
+  AEntry = fcxNoUV;
+  if (!ARaw.Assigned) {
+    APosition = 0;
+    if (!LNullFirst) return false;
+    AEntry = FNullValue;
+    return true;
+  }
+  int LLo = LNullFirst ? 1 : 0, LHi = LCount - 1;
+  while (LLo <= LHi) {
+    const int LMid = LLo + (LHi - LLo) / 2;
+    const int LCompare = FTypeProcessor->CompareForInsert(LList[LMid], ARaw);
+    if (LCompare == 0) {
+      AEntry = LList[LMid];
+      APosition = LMid;
+      return true;
+    }
+    if (LCompare < 0)
+      LLo = LMid + 1;
+    else
+      LHi = LMid - 1;
+  }
+  APosition = LLo;
+  return false;
+}
+
+int TfcxBaseUniqueValues::AddUValue(TfcxCommonUV AEntry) {
+  if (FCount == FCapacity) SetCapacity(FCapacity + CLoadingGrowth);
+  FList.push_back(AEntry);
+  return FCount++;
+}
+
+TfcxCommonUV TfcxBaseUniqueValues::InsertUValue(const TfcxRawValue& ARaw, int APosition) {
+  const int LLimit = FHasIndexList ? static_cast<int>(FIndexList.size()) : FCount;
+  if (APosition < 0 || APosition > LLimit) fcxListError("List index out of bounds (%d)", APosition);
+  const TfcxCommonUV LEntry = FTypeProcessor->NewUValue(ARaw);
+  const int LOldCount = FCount;
+  SetCount(FCount + 1);
+  int LSlot;
+  if (!FHasIndexList) {
+    std::move_backward(FList.begin() + APosition, FList.begin() + LOldCount, FList.end());
+    FList[APosition] = LEntry;
+    for (int I = APosition; I < FCount; ++I) FTypeProcessor->SetIndex(FList[I], I);
+    LSlot = APosition;
+  } else {
+    FList[LOldCount] = LEntry;
+    FTypeProcessor->SetIndex(LEntry, LOldCount);
+    FIndexList.insert(FIndexList.begin() + APosition, LEntry);
+    LSlot = LOldCount;
+  }
+  // The managers below learn of a null entry as such.
+  if (!ARaw.Assigned) {
+    FHasNull = true;
+    FNullValue = LEntry;
+  }
+  for (IfcxPerValueArray* LArray : FPerValueArrays) LArray->InsertSlot(LSlot);
+  FSplitManager->ValueInserted(LSlot);
+  return LEntry;
+}
+
+void TfcxBaseUniqueValues::Delete(int APosition) {
+  CheckPosition(APosition);
+  for (IfcxPerValueArray* LArray : FPerValueArrays) LArray->DeleteSlot(APosition);
+  const TfcxCommonUV LEntry = FList[APosition];
+  if (FHasNull && LEntry == FNullValue) {
+    FHasNull = false;
+    FNullValue = fcxNoUV;
+  }
+  FTypeProcessor->FreeUValue(LEntry);
+  FList.erase(FList.begin() + APosition);
+  --FCount;
+  if (FHasIndexList) std::erase(FIndexList, LEntry);
+}
+
+// ---- order ----
+
+void TfcxBaseUniqueValues::ApplyOrder(const std::vector<int32_t>& APermutation) {
+  std::vector<TfcxCommonUV> LList(APermutation.size());
+  for (size_t I = 0; I < APermutation.size(); ++I) LList[I] = FList[APermutation[I]];
+  FList = std::move(LList);
+  for (IfcxPerValueArray* LArray : FPerValueArrays) LArray->Permute(APermutation);
+}
+
+bool TfcxBaseUniqueValues::Sort(bool AFirstStep) {
+  if (FCount == 0) return false;
+  const uint32_t LStart = fcxGetTickCount();
+  bool LResult = false;
+  std::vector<int32_t> LOrder;
+  LOrder.reserve(static_cast<size_t>(FCount));
+  if (FHasNull)
+    LOrder.push_back(static_cast<int32_t>(
+        std::find(FList.begin(), FList.end(), FNullValue) - FList.begin()));
+  if (AFirstStep) {
+    FIndexList.clear();
+    FHasIndexList = false;
+    if (!FLoading) fcxRaiseError(10);
+    std::vector<TfcxCommonUV> LEntries;
+    LEntries.reserve(static_cast<size_t>(FCount));
+    std::vector<int32_t> LPositionOf(static_cast<size_t>(FTypeProcessor->EntryCount()), -1);
+    for (int I = 0; I < FCount; ++I) {
+      LPositionOf[FList[I]] = I;
+      if (!(FHasNull && FList[I] == FNullValue)) LEntries.push_back(FList[I]);
+    }
+    FTypeProcessor->SortEntries(LEntries);
+    for (const TfcxCommonUV LEntry : LEntries) LOrder.push_back(LPositionOf[LEntry]);
+    ApplyOrder(LOrder);
+    FSplitManager->SortedFirstStep();
+  } else if (FOrderSourceAttributeIndex >= 0) {
+    const size_t LFirst = LOrder.size();
+    std::vector<int> LKeys(static_cast<size_t>(FCount));
+    for (int I = 0; I < FCount; ++I) {
+      LKeys[I] = FSplitManager->AttributeUVIndex(FOrderSourceAttributeIndex, I);
+      if (!(FHasNull && FList[I] == FNullValue)) LOrder.push_back(I);
+    }
+    std::stable_sort(LOrder.begin() + static_cast<ptrdiff_t>(LFirst), LOrder.end(),
+                     [&](int32_t A, int32_t B) { return LKeys[A] < LKeys[B]; });
+    ApplyOrder(LOrder);
+    LResult = true;
+  }
+  FField.AddSortTime(fcxGetTickCount() - LStart);
+  return LResult;
+}
+
+void TfcxBaseUniqueValues::SetIndex() {
+  for (int I = 0; I < FCount; ++I) FTypeProcessor->SetIndex(FList[I], I);
+  if (!FLoadingFromStream) FSplitManager->IndexSet();
+}
+
+void TfcxBaseUniqueValues::Recapacity() {
+  SetCapacity(FCount);
+  FSplitManager->Recapacity();
+}
+
+void TfcxBaseUniqueValues::BuildIndexList() {
+  std::vector<TfcxCommonUV> LEntries;
+  LEntries.reserve(static_cast<size_t>(FCount));
+  for (const TfcxCommonUV LEntry : FList)
+    if (!(FHasNull && LEntry == FNullValue)) LEntries.push_back(LEntry);
+  FTypeProcessor->SortEntries(LEntries);
+  FIndexList.clear();
+  if (FHasNull) FIndexList.push_back(FNullValue);
+  FIndexList.insert(FIndexList.end(), LEntries.begin(), LEntries.end());
+  FHasIndexList = true;
+}
+
+void TfcxBaseUniqueValues::ResetManagersAfterLoad() {
+  if (FCustomCaptionManager) FCustomCaptionManager->Clear();
+  if (FGroupManager) FGroupManager->ResetAfterLoad();
+}
+
+void TfcxBaseUniqueValues::FreeLoadingLists() {
+  FIndexList = {};
+  FHasIndexList = false;
+  FTempList = {};
+  FAddedUValues = false;
+}
+
+void TfcxBaseUniqueValues::RemoveLinksToDataSource() {}
+
+void TfcxBaseUniqueValues::Clear() {
+  SetWithGroup(false);
+  SetWithCustomCaption(false);
+  FSplitManager.reset();
+  FUVHash.reset();
+  FLoading = false;
+  FList = {};
+  FCount = 0;
+  FHasNull = false;
+  FNullValue = fcxNoUV;
+  FreeLoadingLists();
+  FCaptionSourceAttribute.clear();
+  FOrderSourceAttribute.clear();
+  FCaptionSourceAttributeIndex = FOrderSourceAttributeIndex = -1;
+  FTypeProcessor = FTypeProcessor->ProcessorClass().Create(this);
+  FSplitManager = std::make_unique<TfcxSplitManager>(*this);
+  SetCapacity(0);
+}
+
+// ---- streams ----
+
+void TfcxBaseUniqueValues::SaveToStream(rtl::TStream& AStream) const {
+  AStream.WriteValue<uint32_t>(static_cast<uint32_t>(FCount));
+  fcxWriteBool(AStream, FHasNull);
+  fcxWriteInteger(AStream, FHasNull ? FTypeProcessor->GetIndex(FNullValue) : -1);
+  for (const TfcxCommonUV LEntry : FList) FTypeProcessor->SaveToStream(LEntry, AStream);
+  SaveLinksToStream(AStream);
+  fcxWriteBool(AStream, WithCustomCaption());
+  if (FCustomCaptionManager) FCustomCaptionManager->SaveToStream(AStream);
+  const bool LGroups = FGroupManager && FGroupManager->GroupCount() > 0;
+  fcxWriteBool(AStream, LGroups);
+  if (LGroups) FGroupManager->SaveToStream(AStream);
+}
+
+namespace {
+
+[[noreturn]] void RaiseCorrupt(const IfcxUVField& AField, const std::string& AWhat) {
+  fcxRaiseError(0, {"Corrupted values of field \"" + AField.CubeFieldName() + "\": " + AWhat});
+}
+
+}  // namespace
+
+// A count is believed only when the bytes left can hold that many values; values that take no
+// bytes are bounded by the bytes left too, as every stored value has records further on.
+TfcxBaseUniqueValues::TBlockHead TfcxBaseUniqueValues::ReadBlockHead(rtl::TStream& AStream,
+                                                                     int AMajor, int AMinor,
+                                                                     bool AWithNullIndex) const {
+  TBlockHead LHead{};
+  const uint32_t LCount = AStream.ReadValue<uint32_t>();
+  const int64_t LRemaining = AStream.Remaining();
+  const int64_t LWidth = FTypeProcessor->MinStreamValueSize();
+  if (LCount > static_cast<uint32_t>(INT32_MAX) ||
+      static_cast<int64_t>(LCount) > (LWidth > 0 ? LRemaining / LWidth : LRemaining))
+    RaiseCorrupt(FField, "count " + std::to_string(LCount) + " exceeds the data");
+  LHead.Count = static_cast<int32_t>(LCount);
+  LHead.HasNull = fcxReadBool(AStream);
+  LHead.NullIndex = AWithNullIndex && HasNullIndex(AMajor, AMinor) ? fcxReadInteger(AStream) : 0;
+  if (!LHead.HasNull) {
+    LHead.NullIndex = -1;
+  } else if (LHead.NullIndex < 0 || LHead.NullIndex >= LHead.Count) {
+    RaiseCorrupt(FField, "null index " + std::to_string(LHead.NullIndex) + " outside 0.." +
+                             std::to_string(LHead.Count - 1));
+  }
+  return LHead;
+}
+
+void TfcxBaseUniqueValues::CommitBlock(std::vector<TfcxCommonUV> AEntries, const TBlockHead& AHead) {
+  SetCount(AHead.Count);
+  FList = std::move(AEntries);
+  if (AHead.HasNull) {
+    FHasNull = true;
+    FNullValue = FList[AHead.NullIndex];
+  }
+}
+
+void TfcxBaseUniqueValues::ResetToEmpty(int AEntryCount) {
+  FList.clear();
+  FCount = 0;
+  FHasNull = false;
+  FNullValue = fcxNoUV;
+  FTypeProcessor->TruncateEntries(AEntryCount);
+}
+
+void TfcxBaseUniqueValues::LoadFromStream(rtl::TStream& AStream, int AMajor, int AMinor) {
+  if (FCount != 0) RaiseCorrupt(FField, "the dictionary already holds values");
+  const int LEntryCount = FTypeProcessor->EntryCount();
+  const int LCapacity = FCapacity;
+  const bool LCaptionsBefore = WithCustomCaption(), LGroupsBefore = WithGroup();
+  FLoadingFromStream = true;
+  try {
+    const TBlockHead LHead = ReadBlockHead(AStream, AMajor, AMinor, true);
+    std::vector<TfcxCommonUV> LEntries;
+    LEntries.reserve(static_cast<size_t>(LHead.Count));
+    for (int32_t I = 0; I < LHead.Count; ++I)
+      LEntries.push_back(FTypeProcessor->LoadFromStream(AStream));
+    const std::vector<int32_t> LLinks = ReadLinksFromStream(AStream, LHead.Count);
+    const bool LCaptions = fcxReadBool(AStream);
+    TfcxCustomCaptionManager::TBlock LCaptionBlock;
+    if (LCaptions) LCaptionBlock = TfcxCustomCaptionManager::ReadBlock(AStream, LHead.Count);
+    std::unique_ptr<TfcxGroupBlock> LGroups;
+    if (fcxReadBool(AStream)) LGroups = TfcxCommonGroupManager::ReadBlock(AStream);
+
+    CommitBlock(std::move(LEntries), LHead);
+    LoadLinks(LLinks);
+    SetWithCustomCaption(LCaptions);
+    for (auto& [LPosition, LText] : LCaptionBlock)
+      FCustomCaptionManager->SetCaption(LPosition, std::move(LText));
+    SetIndex();
+    if (LGroups) {
+      SetWithGroup(true);
+      FGroupManager->LoadBlock(*LGroups);
+    }
+  } catch (...) {
+    FLoadingFromStream = false;
+    ResetToEmpty(LEntryCount);
+    SetWithGroup(LGroupsBefore);
+    SetWithCustomCaption(LCaptionsBefore);
+    SetCapacity(LCapacity);
+    try {
+      throw;
+    } catch (const EfcError&) {
+      throw;
+    } catch (const rtl::Exception& E) {
+      RaiseCorrupt(FField, E.what());
+    }
+  }
+  FLoadingFromStream = false;
+}
+
+void TfcxBaseUniqueValues::AppendFromStream(rtl::TStream& AStream, int AMajor, int AMinor) {
+  std::unique_ptr<TfcxDataTypeProcessor> LRead;
+  TBlockHead LHead{};
+  std::vector<int32_t> LLinks;
+  bool LCaptions = false;
+  TfcxCustomCaptionManager::TBlock LCaptionBlock;
+  std::unique_ptr<TfcxGroupBlock> LGroups;
+  // The whole block is read and checked before anything is added.
+  try {
+    LHead = ReadBlockHead(AStream, AMajor, AMinor, true);
+    LRead = FTypeProcessor->ProcessorClass().Create(this);
+    for (int32_t I = 0; I < LHead.Count; ++I) LRead->LoadFromStream(AStream);
+    LLinks = ReadLinksFromStream(AStream, LHead.Count);
+    LCaptions = fcxReadBool(AStream);
+    if (LCaptions) LCaptionBlock = TfcxCustomCaptionManager::ReadBlock(AStream, LHead.Count);
+    if (fcxReadBool(AStream)) LGroups = TfcxCommonGroupManager::ReadBlock(AStream);
+  } catch (const EfcError&) {
+    throw;
+  } catch (const rtl::Exception& E) {
+    RaiseCorrupt(FField, E.what());
+  }
+
+  FTempList.assign(static_cast<size_t>(LHead.Count), fcxNoUV);
+  SetCapacity(FCapacity + LHead.Count);
+  TfcxRawValue LRaw;
+  for (int32_t I = 0; I < LHead.Count; ++I) {
+    if (I == LHead.NullIndex) {
+      AddNewValue(TfcxRawValue(), FTempList[I]);
+    } else {
+      LRead->GetRawValue(static_cast<TfcxCommonUV>(I), LRaw);
+      AddNewValue(LRaw, FTempList[I]);
+    }
+  }
+  AppendLinks(LLinks);
+  if (LCaptions) {
+    SetWithCustomCaption(true);
+    for (auto& [LPosition, LText] : LCaptionBlock)
+      FCustomCaptionManager->SetCaption(FTypeProcessor->GetIndex(FTempList[LPosition]),
+                                        std::move(LText));
+  }
+  if (LGroups) {
+    SetWithGroup(true);
+    FGroupManager->AppendBlock(*LGroups, FTempList);
+  }
+}
+
+void TfcxBaseUniqueValues::LoadFromOldStream(rtl::TStream& AStream, int AMajor, int AMinor) {
+  if (FCount != 0) RaiseCorrupt(FField, "the dictionary already holds values");
+  const int LEntryCount = FTypeProcessor->EntryCount();
+  const int LCapacity = FCapacity;
+  const bool LCaptionsBefore = WithCustomCaption();
+  const bool LCaptions = !(AMajor < 2 && AMinor == 1);
+  try {
+    const TBlockHead LHead = ReadBlockHead(AStream, AMajor, AMinor, false);
+    std::vector<TfcxCommonUV> LEntries;
+    LEntries.reserve(static_cast<size_t>(LHead.Count));
+    TfcxCustomCaptionManager::TBlock LCaptionBlock;
+    for (int32_t I = 0; I < LHead.Count; ++I) {
+      const TfcxCommonUV LEntry = FTypeProcessor->LoadFromOldStream(AStream);
+      LEntries.push_back(LEntry);
+      if (!(I == 0 && LHead.HasNull))
+        FTypeProcessor->SetVariantValue(LEntry, fcxReadVariant(AStream, FVarType));
+      if (LCaptions) {
+        std::string LText = fcxReadAnsiString(AStream);
+        if (!LText.empty()) LCaptionBlock.emplace_back(I, std::move(LText));
+      }
+    }
+    CommitBlock(std::move(LEntries), LHead);
+    SetWithCustomCaption(LCaptions);
+    for (auto& [LPosition, LText] : LCaptionBlock)
+      FCustomCaptionManager->SetCaption(LPosition, std::move(LText));
+    SetIndex();
+  } catch (...) {
+    ResetToEmpty(LEntryCount);
+    SetWithCustomCaption(LCaptionsBefore);
+    SetCapacity(LCapacity);
+    try {
+      throw;
+    } catch (const EfcError&) {
+      throw;
+    } catch (const rtl::Exception& E) {
+      RaiseCorrupt(FField, E.what());
+    }
+  }
+}
+
+void TfcxBaseUniqueValues::SaveLinksToStream(rtl::TStream&) const {}
+
+std::vector<int32_t> TfcxBaseUniqueValues::ReadLinksFromStream(rtl::TStream&, int) { return {}; }
+
+void TfcxBaseUniqueValues::LoadLinks(const std::vector<int32_t>&) {}
+
+void TfcxBaseUniqueValues::AppendLinks(const std::vector<int32_t>&) {}
+
+// ---- per-value arrays ----
+
+void TfcxBaseUniqueValues::RegisterPerValueArray(IfcxPerValueArray& AArray) {
+  if (std::find(FPerValueArrays.begin(), FPerValueArrays.end(), &AArray) != FPerValueArrays.end())
+    return;
+  FPerValueArrays.push_back(&AArray);
+  AArray.SetCapacity(FCapacity);
+}
+
+void TfcxBaseUniqueValues::UnregisterPerValueArray(IfcxPerValueArray& AArray) {
+  std::erase(FPerValueArrays, &AArray);
+}

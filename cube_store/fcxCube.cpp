@@ -1,0 +1,914 @@
+#include "cube_store/fcxCube.h"
+
+#include <time.h>
+#include <unistd.h>
+
+#include <exception>
+#include <filesystem>
+#include <vector>
+
+#include "cube_store/fcxBaseUniqueValues.h"
+#include "cube_store/fcxDataLoader.h"
+#include "cube_store/fcxDefaultSettings.h"
+#include "cube_store/fcxError.h"
+#include "cube_store/fcxSlicesManager.h"
+#include "cube_store/fcxSplitManager.h"
+#include "platform/base/rtlFormatSettings.h"
+#include "platform/xml/rpXML.h"
+
+namespace {
+
+// Runs AProc when it leaves scope; while an exception passes, an error of AProc is dropped so that
+// the first error reaches the caller.
+template <class TProc>
+class TScopeExit {
+ public:
+  explicit TScopeExit(TProc AProc) : FProc(std::move(AProc)) {}
+  TScopeExit(const TScopeExit&) = delete;
+  TScopeExit& operator=(const TScopeExit&) = delete;
+  ~TScopeExit() noexcept(false) {
+    if (std::uncaught_exceptions() <= FExceptions) {
+      FProc();
+      return;
+    }
+    try {
+      FProc();
+    } catch (...) {
+    }
+  }
+
+ private:
+  TProc FProc;
+  int FExceptions = std::uncaught_exceptions();
+};
+
+// The row loop reads a clock twice per row: the coarse clock costs a few nanoseconds and keeps
+// the millisecond resolution the statistics have.
+uint32_t RowTick() {
+  timespec LTime{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &LTime);
+  return static_cast<uint32_t>(LTime.tv_sec * 1000 + LTime.tv_nsec / 1000000);
+}
+
+TfcxCommonUVField& TopField(const TfcxMasterFields& AFields, int AIndex) {
+  return static_cast<TfcxCommonUVField&>(*AFields.GetItem(AIndex));
+}
+
+bool SameTextAscii(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I) {
+    char CA = A[I], CB = B[I];
+    if (CA >= 'A' && CA <= 'Z') CA = static_cast<char>(CA - 'A' + 'a');
+    if (CB >= 'A' && CB <= 'Z') CB = static_cast<char>(CB - 'A' + 'a');
+    if (CA != CB) return false;
+  }
+  return true;
+}
+
+std::string ProgramFolder() {
+  std::error_code LError;
+  const std::filesystem::path LExe = std::filesystem::read_symlink("/proc/self/exe", LError);
+  return LError ? std::string() : LExe.parent_path().string();
+}
+
+bool IsDelimiter(char C) { return C == '/' || C == '\\' || C == ':'; }
+
+// The folder part of a file name: everything before the last path or drive delimiter, without a
+// trailing delimiter unless it follows a drive or another delimiter.
+std::string FolderPart(const std::string& AFileName) {
+  size_t LEnd = AFileName.size();
+  while (LEnd > 0 && !IsDelimiter(AFileName[LEnd - 1])) --LEnd;
+  if (LEnd > 1 && AFileName[LEnd - 1] != ':' && !IsDelimiter(AFileName[LEnd - 2])) --LEnd;
+  return AFileName.substr(0, LEnd);
+}
+
+// A name with a relative folder is looked for below the program's folder first, then below the
+// current one; other names are opened as they stand.
+std::string ResolveCubeFile(const std::string& AFileName) {
+  const std::string LFolder = FolderPart(AFileName);
+  const bool LRelative =
+      !LFolder.empty() && (LFolder[0] == '.' || !(LFolder[0] == '\\' || LFolder[0] == '/' ||
+                                                    (LFolder.size() > 1 && LFolder[1] == ':')));
+  if (!LRelative) return AFileName;
+  const std::filesystem::path LBelowProgram = std::filesystem::path(ProgramFolder()) / AFileName;
+  std::error_code LError;
+  if (std::filesystem::exists(LBelowProgram, LError)) return LBelowProgram.string();
+  return (std::filesystem::current_path(LError) / AFileName).string();
+}
+
+}  // namespace
+
+// ---- construction and state ----
+
+TfcxCube::TfcxCube()
+    : FFields(std::make_unique<TfcxMasterFields>(this)),
+      FSourceHolder(std::make_unique<TfcxSourceHolder>(this)),
+      FSlicesManager(std::make_unique<TfcxSlicesManager>(this)),
+      FFormats(std::make_unique<TfcxDefaultFormat>()),
+      FCommonScript(std::make_unique<TfcxScriptStringList>()) {
+  SetDefaults();
+}
+
+TfcxCube::~TfcxCube() { Destroying(); }
+
+void TfcxCube::SetDefaults() {
+  TfcxComponent::SetDefaults();
+  FFormats->Assign(fcxGetDefaultSettings().Format());
+}
+
+void TfcxCube::SetFormats(const TfcxDefaultFormat& AValue) { FFormats->Assign(AValue); }
+
+uint32_t TfcxCube::GetCommonScriptChangedTick() { return FCommonScript->ChangedTick(); }
+
+uint64_t TfcxCube::GetCommonScriptChangeGeneration() {
+  return FCommonScript->ChangeGeneration();
+}
+
+void TfcxCube::SetActive(bool AValue) {
+  if (FLoading) {
+    FDeferredActive = AValue;
+    return;
+  }
+  if (AValue == Active()) return;
+  if (AValue)
+    Open();
+  else
+    Close();
+}
+
+void TfcxCube::Loaded() {
+  TfcxComponent::Loaded();
+  FLoading = false;
+  SetActive(FDeferredActive);
+}
+
+void TfcxCube::SetDataSource(IfcxCubeDataSource* AValue) {
+  if (AValue == FDataSource) return;
+  if (FDataSource != nullptr) RemoveFreeNotification(FDataSource);
+  FDataSource = AValue;
+  if (FDataSource != nullptr) FreeNotification(FDataSource);
+}
+
+void TfcxCube::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) {
+  TfcxComponent::Notification(AComponent, AOperation);
+  if (AOperation == rtl::TOperation::opRemove && FDataSource != nullptr &&
+      static_cast<rtl::TComponent*>(FDataSource) == AComponent)
+    FDataSource = nullptr;
+}
+
+void TfcxCube::SetCaption(const TfcxString& AValue) {
+  if (AValue == FCaption) return;
+  FCaption = AValue;
+  SendCubeAlert(fcxCubeChangeTypeOf({chc_Caption}), {chc_Caption});
+}
+
+void TfcxCube::SendCubeAlert(TfcxCubeChangeType AType, TfcxChangesInCube AChanges) {
+  SendChangeAlert(std::make_unique<TfcxCubeChangeAlert>(AType, AChanges));
+}
+
+void TfcxCube::ResetContent() {
+  FFields = std::make_unique<TfcxMasterFields>(this);
+  FSourceHolder = std::make_unique<TfcxSourceHolder>(this);
+}
+
+// ---- events ----
+
+bool TfcxCube::GetCustomAttributeValue(const TfcxString& AMasterFieldName,
+                                       const TfcxString& ASplitPathName,
+                                       const rtl::Variant& AMasterValue,
+                                       rtl::Variant& ASplitPathValue) {
+  if (FDataSource != nullptr && FDataSource->GetCustomAttributeValue(
+                                    AMasterFieldName, ASplitPathName, AMasterValue, ASplitPathValue))
+    return true;
+  return OnGetCustomAttributeValue && OnGetCustomAttributeValue(this, AMasterFieldName,
+                                                                ASplitPathName, AMasterValue,
+                                                                ASplitPathValue);
+}
+
+void TfcxCube::InternalOnProgressStart(TfcxProgressType AProgressType) {
+  if (OnProgressStart) OnProgressStart(this, AProgressType, 0);
+}
+
+void TfcxCube::InternalOnProgress(TfcxProgressType AProgressType, int AProgress) {
+  if (OnProgress) OnProgress(this, AProgressType, AProgress);
+}
+
+void TfcxCube::InternalOnProgressStop(TfcxProgressType AProgressType) {
+  if (OnProgressStop) OnProgressStop(this, AProgressType, 0);
+}
+
+// ---- open and close ----
+
+void TfcxCube::Open() {
+  if (FCubeState != fcst_NotActive || FCubeSource == fccs_None) return;
+  if (BeforeOpen) BeforeOpen(this);
+  switch (FCubeSource) {
+    case fccs_DataSource:
+      OpenFromDataSource();
+      break;
+    case fccs_CubeFile:
+      OpenCubeFile();
+      break;
+    case fccs_CubeStream:
+      if (FCubeStream == nullptr) fcxRaiseError(0, {"No cube stream is given"});
+      LoadCubeStream(*FCubeStream, false);
+      break;
+    case fccs_None:
+      break;
+  }
+  if (!Active()) return;
+  SendCubeAlert(ccht_All, {chc_AfterOpen});
+  if (AfterOpen) AfterOpen(this);
+  FSlicesManager->RestoreSlices();
+}
+
+bool TfcxCube::OpenDataSource() {
+  const bool LOpened = FDataSource->Open();
+  FTimeStat.DBOpenTime += FDataSource->DBOpenTime();
+  FTimeStat.OpenTime += FDataSource->OpenTime();
+  if (!LOpened) {
+    FDataSource->Close();
+    FTimeStat.DBCloseTime += FDataSource->DBCloseTime();
+  }
+  return LOpened;
+}
+
+void TfcxCube::CloseDataSource() {
+  if (FDataSource == nullptr) return;
+  const uint32_t LStart = fcxGetTickCount();
+  FDataSource->Close();
+  FTimeStat.DBCloseTime += fcxGetTickCount() - LStart;
+}
+
+void TfcxCube::TestDataSource() {
+  TfcxString LMessage;
+  if (!FDataSource->Test(LMessage, FSkipFieldsWithError)) fcxRaiseError(0, {LMessage});
+}
+
+IfcxCubeDataSet& TfcxCube::SourceRows() const {
+  IfcxCubeDataSet* LRows = FDataSource->DataSet();
+  if (LRows == nullptr) fcxRaiseError(0, {"Main DataSet is not assigned;"});
+  return *LRows;
+}
+
+void TfcxCube::OpenFromDataSource() {
+  FTimeStat.Clear();
+  const uint32_t LStart = fcxGetTickCount();
+  FCubeState = fcst_LoadingData;
+  TScopeExit LFinish([&] {
+    if (FCubeState == fcst_LoadingData) {
+      ResetContent();
+      FCubeState = fcst_NotActive;
+    }
+    FTimeStat.FullTime += fcxGetTickCount() - LStart;
+  });
+  ResetContent();
+  if (FDataSource == nullptr || !OpenDataSource()) return;
+  TScopeExit LClose([&] { CloseDataSource(); });
+  TestDataSource();
+  if (FDataSource->SourceFieldCount() == 0) FDataSource->AddFields();
+  FDataSource->InitFields(false);
+  for (int I = 0; I < FDataSource->SourceFieldCount(); ++I) {
+    IfcxCubeSourceField* LSource = FDataSource->SourceField(I);
+    if (LSource->Initialised()) FFields->AddSourceField(*LSource);
+  }
+  FSourceHolder = std::make_unique<TfcxSourceHolder>(this);
+  const bool LCompleted = FetchRecords(false);
+  if (!LCompleted) {
+    FFields->DeleteLoaders();
+    return;
+  }
+  FinishLoad();
+  FCubeState = fcst_Active;
+}
+
+void TfcxCube::OpenCubeFile() {
+  try {
+    rtl::TFileStream LFile(ResolveCubeFile(FCubeFile), rtl::TFileMode::fmOpenRead);
+    LoadCubeStream(LFile, false);
+  } catch (...) {
+    if (FCubeState != fcst_Active) {
+      ResetContent();
+      FCubeState = fcst_NotActive;
+    }
+    throw;
+  }
+}
+
+void TfcxCube::LoadCubeStream(rtl::TStream&, bool) {
+  fcxRaiseError(0, {"Cube streams cannot be read by this cube"});
+}
+
+void TfcxCube::Close() {
+  if (!Active()) return;
+  if (BeforeClose) BeforeClose(this);
+  {
+    TScopeExit LState([&] { FCubeState = fcst_NotActive; });
+    ResetContent();
+  }
+  SendCubeAlert(ccht_All, {chc_AfterClose});
+  if (AfterClose) AfterClose(this);
+}
+
+void TfcxCube::Refresh(bool ASaveFilters) {
+  if (!Active()) return;
+  auto LSlices = std::make_unique<rtl::TMemoryStream>();
+  FSlicesManager->StoreSlices(
+      *LSlices, ASaveFilters ? TfcxItemsForStoreWithSlice{fcxiss_Groups, fcxiss_Filters,
+                                                          fcxiss_Charts}
+                             : TfcxItemsForStoreWithSlice{fcxiss_Groups, fcxiss_Charts});
+  Close();
+  Open();
+  LSlices->SetPosition(0);
+  FSlicesManager->SetStoredSlices(std::move(LSlices));
+  FSlicesManager->RestoreSlices();
+}
+
+bool TfcxCube::LoadFromFile(const TfcxString& ACubeFileName) {
+  const TfcxCubeSource LSource = FCubeSource;
+  const TfcxString LFile = FCubeFile;
+  TScopeExit LRestore([&] {
+    FCubeSource = LSource;
+    FCubeFile = LFile;
+  });
+  SetActive(false);
+  FCubeSource = fccs_CubeFile;
+  FCubeFile = ACubeFileName;
+  SetActive(true);
+  return Active();
+}
+
+bool TfcxCube::LoadFromStream(rtl::TStream& ACubeStream) {
+  const TfcxCubeSource LSource = FCubeSource;
+  TScopeExit LRestore([&] {
+    FCubeSource = LSource;
+    FCubeStream = nullptr;
+  });
+  SetActive(false);
+  FCubeSource = fccs_CubeStream;
+  FCubeStream = &ACubeStream;
+  SetActive(true);
+  return Active();
+}
+
+// ---- fetching rows ----
+
+bool TfcxCube::FetchRecords(bool AAppend) {
+  IfcxCubeDataSet& LRows = SourceRows();
+  // The fields read from the source in the row loop, with their slots.
+  std::vector<TfcxDSDataLoader*> LLoaders;
+  std::vector<int> LSlots;
+  for (int I = 0; I < FFields->Count(); ++I) {
+    TfcxCommonUVField& LField = TopField(*FFields, I);
+    if (LField.CalculateAfterAll() || LField.UniqueValues() == nullptr) continue;
+    LField.UniqueValues()->SetLoading(true);
+    if (auto* LLoader = dynamic_cast<TfcxDSDataLoader*>(LField.DataLoader())) {
+      LLoaders.push_back(LLoader);
+      LSlots.push_back(I);
+    }
+  }
+  const size_t LCount = LLoaders.size();
+  uint32_t LMark = RowTick();
+  LRows.First();
+  InternalOnProgressStart(fcxpFetchingData);
+  AbortLoading = false;
+  bool LAborted = false;
+  for (int LRow = 0;; ++LRow) {
+    if (LRows.Eof()) break;
+    if (!AAppend && LRows.NeedInitDataSource()) {
+      FDataSource->InitFields(false);
+      LRows.SetNeedInitDataSource(false);
+    }
+    InternalOnProgress(fcxpFetchingData, LRow);
+    if (AbortLoading) {
+      LAborted = true;
+      break;
+    }
+    const uint32_t LValuesStart = RowTick();
+    FTimeStat.DBMoveTime += LValuesStart - LMark;
+    const int LRecord = FSourceHolder->AddRecord();
+    for (size_t K = 0; K < LCount; ++K)
+      FSourceHolder->SetEntry(LRecord, LSlots[K], LLoaders[K]->LoadValue(LRecord, nullptr));
+    LMark = RowTick();
+    FTimeStat.DBGetDataTime += LMark - LValuesStart;
+    LRows.Next();
+  }
+  InternalOnProgressStop(fcxpFetchingData);
+  FTimeStat.DBMoveTime += RowTick() - LMark;
+  return !LAborted;
+}
+
+void TfcxCube::FillBySourceRecord(const std::vector<int>& AFields, int AFromRecord) {
+  if (AFields.empty()) return;
+  TfcxSourceRecord LRecord(this, FFields->Count());
+  const int LCount = FSourceHolder->RecordsCount();
+  for (int LRow = AFromRecord; LRow < LCount; ++LRow) {
+    LRecord.RecNo = LRow;
+    for (const int LField : AFields) {
+      TfcxCommonDataLoader* LLoader = TopField(*FFields, LField).DataLoader();
+      const TfcxCommonUV LEntry = LLoader->LoadValue(LRow, &LRecord);
+      if (LEntry != fcxNoUV) FSourceHolder->SetEntry(LRow, LField, LEntry);
+    }
+  }
+}
+
+void TfcxCube::FinishLoad() {
+  std::vector<int> LAfterAll;
+  for (int I = 0; I < FFields->Count(); ++I) {
+    TfcxCommonUVField& LField = TopField(*FFields, I);
+    TfcxBaseUniqueValues* LValues = LField.UniqueValues();
+    if (LValues == nullptr) continue;
+    if (LField.CalculateAfterAll()) {
+      if (LField.DataLoader() != nullptr) LAfterAll.push_back(I);
+      continue;
+    }
+    LValues->Sort(true);
+    LValues->SetIndex();
+    LValues->SetLoading(false);
+    LValues->ResetManagersAfterLoad();
+    if (IfcxFieldSplits* LSplits = LField.Splits()) LSplits->BuildSplits();
+    LValues->Recapacity();
+    if (LValues->Sort(false)) LValues->SetIndex();
+  }
+  for (const int I : LAfterAll) TopField(*FFields, I).UniqueValues()->SetLoading(true);
+  FillBySourceRecord(LAfterAll, 0);
+  for (const int I : LAfterAll) {
+    TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues();
+    LValues->Sort(true);
+    LValues->SetIndex();
+    LValues->SetLoading(false);
+    LValues->ResetManagersAfterLoad();
+    LValues->Recapacity();
+  }
+  FSourceHolder->Recapacity();
+  FFields->DeleteLoaders();
+}
+
+// ---- appending ----
+
+void TfcxCube::AppendData() {
+  if (FCubeState != fcst_Active || FCubeSource == fccs_None) return;
+  auto LSlices = std::make_unique<rtl::TMemoryStream>();
+  FSlicesManager->StoreSlices(*LSlices, {});
+  switch (FCubeSource) {
+    case fccs_DataSource:
+      AppendFromDataSource();
+      break;
+    case fccs_CubeFile:
+      AppendFromCubeFile();
+      break;
+    case fccs_CubeStream:
+      if (FCubeStream == nullptr) fcxRaiseError(0, {"No cube stream is given"});
+      LoadCubeStream(*FCubeStream, true);
+      break;
+    case fccs_None:
+      break;
+  }
+  if (!Active()) return;
+  LSlices->SetPosition(0);
+  FSlicesManager->SetStoredSlices(std::move(LSlices));
+  FSlicesManager->RestoreSlices();
+}
+
+bool TfcxCube::AppendFromFile(const TfcxString& ACubeFileName) {
+  const TfcxCubeSource LSource = FCubeSource;
+  const TfcxString LFile = FCubeFile;
+  TScopeExit LRestore([&] {
+    FCubeSource = LSource;
+    FCubeFile = LFile;
+  });
+  FCubeSource = fccs_CubeFile;
+  FCubeFile = ACubeFileName;
+  AppendData();
+  return Active();
+}
+
+bool TfcxCube::AppendFromStream(rtl::TStream& ACubeStream) {
+  const TfcxCubeSource LSource = FCubeSource;
+  TScopeExit LRestore([&] {
+    FCubeSource = LSource;
+    FCubeStream = nullptr;
+  });
+  FCubeSource = fccs_CubeStream;
+  FCubeStream = &ACubeStream;
+  AppendData();
+  return Active();
+}
+
+void TfcxCube::AppendFromCubeFile() {
+  rtl::TFileStream LFile(ResolveCubeFile(FCubeFile), rtl::TFileMode::fmOpenRead);
+  LoadCubeStream(LFile, true);
+}
+
+// What an append changes, so that a failed or aborted one can be taken back.
+struct TfcxCube::TAppendUndo {
+  struct TValues {
+    TfcxBaseUniqueValues* Values;
+    int Count;
+    int Capacity;
+    int EntryCount;
+  };
+  int RecordsCount = 0;
+  int RecordsCapacity = 0;
+  std::vector<TValues> Values;
+};
+
+TfcxCube::TAppendUndo TfcxCube::SaveAppendUndo() const {
+  TAppendUndo LUndo;
+  LUndo.RecordsCount = FSourceHolder->RecordsCount();
+  LUndo.RecordsCapacity = FSourceHolder->Capacity();
+  for (int I = 0; I < FFields->Count(); ++I)
+    if (TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues())
+      LUndo.Values.push_back({LValues, LValues->Count(), LValues->Capacity(),
+                              LValues->DataTypeProcessor().EntryCount()});
+  return LUndo;
+}
+
+void TfcxCube::UndoAppend(const TAppendUndo& AUndo) {
+  // While appending, new values are only added at the end of each list: dropping them there
+  // gives back the dictionaries as they were.
+  for (const TAppendUndo::TValues& LSaved : AUndo.Values) {
+    TfcxBaseUniqueValues& LValues = *LSaved.Values;
+    LValues.SetLoading(false);
+    for (int LPosition = LValues.Count() - 1; LPosition >= LSaved.Count; --LPosition)
+      LValues.Delete(LPosition);
+    LValues.DataTypeProcessor().TruncateEntries(LSaved.EntryCount);
+    LValues.SetCapacity(LSaved.Capacity);
+  }
+  FSourceHolder->Truncate(AUndo.RecordsCount, AUndo.RecordsCapacity);
+  FFields->DeleteLoaders();
+}
+
+void TfcxCube::AppendFromDataSource() {
+  if (FDataSource == nullptr) fcxRaiseError(0, {"The cube has no data source to append from"});
+  FTimeStat.Clear();
+  const uint32_t LStart = fcxGetTickCount();
+  const TAppendUndo LUndo = SaveAppendUndo();
+  FCubeState = fcst_AppendingData;
+  // Until the new rows are finished, any way out takes the append back.
+  bool LRowsTaken = false;
+  TScopeExit LFinish([&] {
+    if (FCubeState == fcst_AppendingData) {
+      if (!LRowsTaken) UndoAppend(LUndo);
+      FCubeState = fcst_Active;
+    }
+    FTimeStat.FullTime += fcxGetTickCount() - LStart;
+  });
+  if (!OpenDataSource()) fcxRaiseError(0, {"The data source did not open"});
+  TScopeExit LClose([&] { CloseDataSource(); });
+  TestDataSource();
+  if (FDataSource->SourceFieldCount() == 0) FDataSource->AddFields();
+  FDataSource->InitFields(false);
+  bool LMatched = false;
+  for (int I = 0; I < FDataSource->SourceFieldCount(); ++I) {
+    IfcxCubeSourceField* LSource = FDataSource->SourceField(I);
+    if (LSource->Initialised() && FFields->MatchSourceField(*LSource) >= 0) LMatched = true;
+  }
+  if (!LMatched) fcxRaiseError(0, {"No source field matches a field of the cube"});
+  if (!FetchRecords(true)) return;
+  FillAppendedRecords(LUndo.RecordsCount);
+  LRowsTaken = true;
+  try {
+    FinishAppend();
+  } catch (...) {
+    // The dictionaries are half reordered: nothing sound is left to keep.
+    ResetContent();
+    FCubeState = fcst_NotActive;
+    throw;
+  }
+  FCubeState = fcst_Active;
+  SendCubeAlert(ccht_ChangesInData, {chc_AppendedData});
+}
+
+void TfcxCube::FillAppendedRecords(int AFirstRecord) {
+  // Calculated fields and fields computed after all are computed for the new records as a full
+  // load computes them; fields the source did not fill get their null entry.
+  std::vector<int> LComputed;
+  for (int I = 0; I < FFields->Count(); ++I) {
+    TfcxCommonUVField& LField = TopField(*FFields, I);
+    TfcxBaseUniqueValues* LValues = LField.UniqueValues();
+    if (LValues == nullptr) continue;
+    LValues->SetLoading(true);
+    const bool LReadInRows =
+        !LField.CalculateAfterAll() && dynamic_cast<TfcxDSDataLoader*>(LField.DataLoader());
+    if (LReadInRows) continue;
+    if (LField.DataLoader() != nullptr && LField.DataLoaderType() != dlt_Stream) {
+      LComputed.push_back(I);
+      continue;
+    }
+    TfcxCommonUV LNull = fcxNoUV;
+    LValues->AddNewValue(TfcxRawValue(), LNull);
+    for (int LRow = AFirstRecord; LRow < FSourceHolder->RecordsCount(); ++LRow)
+      FSourceHolder->SetEntry(LRow, I, LNull);
+  }
+  FillBySourceRecord(LComputed, AFirstRecord);
+}
+
+void TfcxCube::FinishAppend() {
+  for (int I = 0; I < FFields->Count(); ++I) {
+    TfcxCommonUVField& LField = TopField(*FFields, I);
+    TfcxBaseUniqueValues* LValues = LField.UniqueValues();
+    if (LValues == nullptr) continue;
+    LValues->Sort(true);
+    LValues->SetIndex();
+    LValues->SetLoading(false);
+    if (IfcxFieldSplits* LSplits = LField.Splits();
+        LSplits != nullptr && !LField.CalculateAfterAll())
+      LSplits->BuildSplitsAfterAppend();
+    LValues->Recapacity();
+    if (LValues->Sort(false)) LValues->SetIndex();
+  }
+  FSourceHolder->Recapacity();
+  FFields->DeleteLoaders();
+}
+
+// ---- field operations ----
+
+void TfcxCube::AddCFields(std::span<const TfcxCFieldProperties> ACFieldsProperties) {
+  if (ACFieldsProperties.empty()) return;
+  StartChange();
+  TfcxStopChangeGuard LGuard([&] { StopChange({chc_AddedFields}); });
+  const int LFirst = FFields->Count();
+  try {
+    for (const TfcxCFieldProperties& LProperties : ACFieldsProperties)
+      FFields->AddCalcField(LProperties);
+    FSourceHolder->AddFields(FFields->Count() - LFirst);
+    std::vector<int> LNew;
+    for (int I = LFirst; I < FFields->Count(); ++I) {
+      if (TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues()) {
+        LValues->SetLoading(true);
+        LNew.push_back(I);
+      }
+    }
+    FillBySourceRecord(LNew, 0);
+    for (const int I : LNew) {
+      TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues();
+      LValues->Sort(true);
+      LValues->SetIndex();
+      LValues->SetLoading(false);
+      LValues->ResetManagersAfterLoad();
+      LValues->Recapacity();
+    }
+  } catch (...) {
+    // A failed computation leaves no half-made field behind.
+    while (FFields->Count() > LFirst) {
+      FFields->DeleteField(FFields->Count() - 1);
+      FSourceHolder->DeleteField(FFields->Count());
+    }
+    throw;
+  }
+}
+
+void TfcxCube::DeleteField(const TfcxString& AFieldName) { DeleteFieldAt(FieldIndex(AFieldName)); }
+
+void TfcxCube::DeleteFieldAt(int AFieldIndex) {
+  if (AFieldIndex < 0 || AFieldIndex >= FFields->Count()) return;
+  StartChange();
+  TfcxStopChangeGuard LGuard([&] { StopChange({chc_DeletedField}, AFieldIndex); });
+  FFields->DeleteField(AFieldIndex);
+  FSourceHolder->DeleteField(AFieldIndex);
+}
+
+void TfcxCube::AddDatePath(TfcxCommonUVField& AField, TfcxDateType ADatePath) {
+  IfcxFieldSplits* LSplits = AField.Splits();
+  if (LSplits == nullptr || !LSplits->UseDateSplit() || LSplits->DatePathField(ADatePath) != nullptr)
+    return;
+  StartChange();
+  int LSplitIndex = -1;
+  TfcxStopChangeGuard LGuard(
+      [&] { StopChange({chc_AddedOneSplit}, AField.Index(), LSplitIndex, &AField); });
+  LSplitIndex = LSplits->AddDatePath(ADatePath);
+  LSplits->CalculateSplits({ADatePath}, {});
+}
+
+void TfcxCube::AddTimePath(TfcxCommonUVField& AField, TfcxTimeType ATimePath) {
+  IfcxFieldSplits* LSplits = AField.Splits();
+  if (LSplits == nullptr || !LSplits->UseTimeSplit() || LSplits->TimePathField(ATimePath) != nullptr)
+    return;
+  StartChange();
+  int LSplitIndex = -1;
+  TfcxStopChangeGuard LGuard(
+      [&] { StopChange({chc_AddedOneSplit}, AField.Index(), LSplitIndex, &AField); });
+  LSplitIndex = LSplits->AddTimePath(ATimePath);
+  LSplits->CalculateSplits({}, {ATimePath});
+}
+
+void TfcxCube::RemovePath(TfcxCommonUVField& AField, int ASplitIndex,
+                          const std::function<void()>& ADelete) {
+  {
+    StartChange();
+    TfcxStopChangeGuard LGuard(
+        [&] { StopChange({chc_DeletingOneSplit}, AField.Index(), ASplitIndex, &AField); });
+  }
+  StartChange();
+  TfcxStopChangeGuard LGuard(
+      [&] { StopChange({chc_DeletedOneSplit}, AField.Index(), ASplitIndex, &AField); });
+  ADelete();
+}
+
+void TfcxCube::RemoveDatePath(TfcxCommonUVField& AField, TfcxDateType ADatePath) {
+  IfcxFieldSplits* LSplits = AField.Splits();
+  if (LSplits == nullptr || !LSplits->UseDateSplit()) return;
+  const TfcxCommonField* LPart = LSplits->DatePathField(ADatePath);
+  if (LPart == nullptr) return;
+  RemovePath(AField, LPart->Index(), [&] { LSplits->DeleteDatePath(ADatePath); });
+}
+
+void TfcxCube::RemoveTimePath(TfcxCommonUVField& AField, TfcxTimeType ATimePath) {
+  IfcxFieldSplits* LSplits = AField.Splits();
+  if (LSplits == nullptr || !LSplits->UseTimeSplit()) return;
+  const TfcxCommonField* LPart = LSplits->TimePathField(ATimePath);
+  if (LPart == nullptr) return;
+  RemovePath(AField, LPart->Index(), [&] { LSplits->DeleteTimePath(ATimePath); });
+}
+
+void TfcxCube::SetDatePaths(int AIndex, TfcxDateTypes ADatePaths) {
+  if (AIndex < 0 || AIndex >= FFields->Count()) return;
+  IfcxFieldSplits* LSplits = TopField(*FFields, AIndex).Splits();
+  if (LSplits == nullptr || !LSplits->UseDateSplit()) return;
+  StartChange();
+  TfcxStopChangeGuard LGuard([&] { StopChange({chc_ChangedSplits}, AIndex); });
+  LSplits->SetDatePaths(ADatePaths);
+  LSplits->RecalculateSplits();
+}
+
+void TfcxCube::SetTimePaths(int AIndex, TfcxTimeTypes ATimePaths) {
+  if (AIndex < 0 || AIndex >= FFields->Count()) return;
+  IfcxFieldSplits* LSplits = TopField(*FFields, AIndex).Splits();
+  if (LSplits == nullptr || !LSplits->UseTimeSplit()) return;
+  StartChange();
+  TfcxStopChangeGuard LGuard([&] { StopChange({chc_ChangedSplits}, AIndex); });
+  LSplits->SetTimePaths(ATimePaths);
+  LSplits->RecalculateSplits();
+}
+
+int TfcxCube::FindAttribute(const TfcxCommonUVField& AField, const TfcxString& AName) const {
+  const TfcxBaseUniqueValues* LValues = AField.UniqueValues();
+  return LValues != nullptr ? LValues->SplitManager().FindAttribute(AName) : -1;
+}
+
+void TfcxCube::RemoveAttribute(TfcxCommonUVField& AField, const TfcxString& ACustomPathName) {
+  const int LAttribute = FindAttribute(AField, ACustomPathName);
+  if (LAttribute >= 0) RemoveAttribute(AField, LAttribute);
+}
+
+void TfcxCube::RemoveAttribute(TfcxCommonUVField& AField, int AAttributeIndex) {
+  IfcxFieldSplits* LSplits = AField.Splits();
+  if (LSplits == nullptr) throw rtl::EListError("The field has no attributes");
+  StartChange();
+  TfcxStopChangeGuard LGuard(
+      [&] { StopChange({chc_ChangedSplits}, AField.Index(), AAttributeIndex, &AField); });
+  LSplits->DeleteAttribute(AAttributeIndex);
+}
+
+void TfcxCube::AddAttribute(TfcxCommonUVField& AField,
+                            const TfcxFieldProperties& AFieldProperties) {
+  if (FindAttribute(AField, AFieldProperties.CubeFieldName) >= 0) return;
+  StartChange();
+  StopChange({chc_AddedOneSplit}, AField.Index());
+}
+
+// ---- the change bracket ----
+
+void TfcxCube::StopChange(TfcxChangesInCube AChanges, int AFieldIndex, int ASplitFieldIndex,
+                          TfcxCubeField* AMasterField) {
+  if (FChangeSemaphore > 0) return;
+  FPendingChanges |= AChanges;
+  if (FChangeCount > 0) --FChangeCount;
+  if (FChangeCount > 0) return;
+  FChangeCount = 0;
+  TfcxChangesInCube LSet = FPendingChanges;
+  int LField = AFieldIndex;
+  int LSplit = ASplitFieldIndex;
+  TfcxCubeField* LMaster = AMasterField;
+  const auto LOthers = [&](TfcxChangeInCube AChange) {
+    return !(LSet - TfcxChangesInCube{AChange}).Empty();
+  };
+  const auto LNone = [&] {
+    LField = -1;
+    LSplit = -1;
+    LMaster = nullptr;
+  };
+  if (LSet.Contains(chc_FieldsList)) {
+    LNone();
+  } else if (LSet.Contains(chc_AddedFields)) {
+    if (LOthers(chc_AddedFields)) LSet.Include(chc_FieldsList);
+    LNone();
+  } else if (LSet.Contains(chc_DeletedField)) {
+    if (LOthers(chc_DeletedField)) {
+      LSet.Include(chc_FieldsList);
+      LField = -1;
+    }
+    LSplit = -1;
+    LMaster = nullptr;
+  } else if (LSet.Contains(chc_ChangedSplits)) {
+    if (LOthers(chc_ChangedSplits)) {
+      LSet.Include(chc_FieldsList);
+      LField = -1;
+      LMaster = nullptr;
+    }
+    LSplit = -1;
+  } else if (LSet.Contains(chc_GroupsChanged)) {
+    if (LOthers(chc_GroupsChanged)) {
+      LSet.Include(chc_FieldsList);
+      LField = -1;
+    }
+    LMaster = nullptr;
+    LSplit = -1;
+  } else if (LSet.Contains(chc_AddedOneSplit)) {
+    if (LOthers(chc_AddedOneSplit)) {
+      LSet.Include(chc_FieldsList);
+      LNone();
+    }
+  } else if (LSet.Contains(chc_DeletedOneSplit)) {
+    if (LOthers(chc_DeletedOneSplit)) {
+      LSet.Include(chc_FieldsList);
+      LNone();
+    }
+  } else if (!LSet.Contains(chc_DeletingOneSplit)) {
+    LNone();
+  } else if (LOthers(chc_DeletingOneSplit)) {
+    LSet.Include(chc_FieldsList);
+    LNone();
+  }
+  // Cleared before sending, so that a bracket a listener opens starts afresh.
+  FPendingChanges = {};
+  constexpr TfcxChangesInCube CSplitChanges{chc_ChangedSplits, chc_AddedOneSplit,
+                                            chc_DeletingOneSplit, chc_DeletedOneSplit};
+  const TfcxCubeChangeType LType = fcxCubeChangeTypeOf(LSet);
+  if (!(LSet - CSplitChanges).Empty())
+    SendChangeAlert(std::make_unique<TfcxCubeChangeAlert>(LType, LField, LSet));
+  else
+    SendChangeAlert(
+        std::make_unique<TfcxCubeSplitsChangeAlert>(LType, LSplit, LMaster, LField, LSet));
+  if (OnStopChange) OnStopChange(this);
+}
+
+// ---- groups ----
+
+void TfcxCube::SaveGroupsToXMLItem(TrpXMLItem& AItem, bool AOnlyForNotSavedFields) {
+  AItem.SetName("groups");
+  rpStampHead(AItem, rtl::UserFormatSettings());
+  for (TfcxCommonField* LField : *FFields) {
+    if (AOnlyForNotSavedFields && LField->Saved()) continue;
+    const auto* LGroups =
+        dynamic_cast<const IfcxGroupsXML*>(static_cast<TfcxCommonUVField*>(LField)->UniqueValues());
+    if (LGroups != nullptr) LGroups->SaveGroupsToXML(AItem);
+  }
+}
+
+bool TfcxCube::LoadGroupsFromXMLItem(const TrpXMLItem& AItem, bool AClearGroups) {
+  if (!SameTextAscii(AItem.Name(), "groups")) return false;
+  StartChange();
+  TfcxStopChangeGuard LGuard([&] { StopChange({}); });
+  if (AClearGroups) ClearGroups();
+  for (int I = 0; I < AItem.Count(); ++I) {
+    const TrpXMLItem& LChild = AItem.Items(I);
+    const int LIndex = FieldIndex(LChild.GetProp("name"));
+    if (LIndex < 0) continue;
+    auto* LGroups = dynamic_cast<IfcxGroupsXML*>(TopField(*FFields, LIndex).UniqueValues());
+    if (LGroups != nullptr) LGroups->LoadGroupsFromXML(LChild);
+  }
+  return true;
+}
+
+void TfcxCube::SaveGroupsToXML(TrpXMLDocument& ADocument) {
+  SaveGroupsToXMLItem(ADocument.Root(), false);
+}
+
+bool TfcxCube::LoadGroupsFromXML(const TrpXMLDocument& ADocument) {
+  return LoadGroupsFromXMLItem(ADocument.Root(), true);
+}
+
+void TfcxCube::SaveGroupsToStream(rtl::TStream& AStream) {
+  TrpXMLDocument LDocument;
+  LDocument.SetAutoIndent(true);
+  SaveGroupsToXML(LDocument);
+  LDocument.SaveToStream(AStream);
+}
+
+bool TfcxCube::LoadGroupsFromStream(rtl::TStream& AStream) {
+  uint8_t LHead[2] = {0, 0};
+  if (AStream.Read(LHead, 2) < 2 || LHead[0] != 0x3C || LHead[1] != 0x3F) return false;
+  AStream.Seek(-2, rtl::TSeekOrigin::soCurrent);
+  TrpXMLDocument LDocument;
+  LDocument.LoadFromStream(AStream);
+  return LoadGroupsFromXML(LDocument);
+}
+
+void TfcxCube::SaveGroupsToFile(const TfcxString& AFileName) {
+  rtl::TMemoryStream LStream;
+  SaveGroupsToStream(LStream);
+  LStream.SaveToFile(AFileName);
+}
+
+bool TfcxCube::LoadGroupsFromFile(const TfcxString& AFileName) {
+  rtl::TFileStream LFile(AFileName, rtl::TFileMode::fmOpenRead);
+  return LoadGroupsFromStream(LFile);
+}
+
+void TfcxCube::ClearGroups() {
+  for (int I = 0; I < FFields->Count(); ++I)
+    if (TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues())
+      LValues->ClearGroups();
+}

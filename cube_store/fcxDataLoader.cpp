@@ -1,0 +1,135 @@
+#include "cube_store/fcxDataLoader.h"
+
+#include "cube_store/fcxBaseUniqueValues.h"
+#include "cube_store/fcxCube.h"
+#include "cube_store/fcxCubeDataSource.h"
+#include "cube_store/fcxCubeField.h"
+#include "cube_store/fcxFields.h"
+#include "cube_store/fcxSplitManager.h"
+
+namespace {
+
+// An attribute field's dictionary comes from its master's split machinery; a plain one serves
+// every other field.
+std::unique_ptr<TfcxBaseUniqueValues> NewUniqueValues(TfcxCommonUVField& AField,
+                                                      bool AWithCustomCaption) {
+  if (auto* LAttribute = dynamic_cast<TfcxAttributeField*>(&AField)) {
+    if (IfcxFieldSplits* LSplits = LAttribute->MasterField()->Splits())
+      return LSplits->CreateAttributeUniqueValues(*LAttribute);
+  }
+  return std::make_unique<TfcxBaseUniqueValues>(AField, nullptr, AWithCustomCaption);
+}
+
+TfcxCommonUV AddValue(TfcxCommonUVField& AField, const TfcxRawValue& ARaw) {
+  TfcxCommonUV LEntry = fcxNoUV;
+  AField.UniqueValues()->AddNewValue(ARaw, LEntry);
+  return LEntry;
+}
+
+}  // namespace
+
+// ---- TfcxDSDataLoader ----
+
+TfcxDSDataLoader::TfcxDSDataLoader(TfcxCommonUVField& AField, IfcxCubeSourceField& ASourceField)
+    : TfcxCommonDataLoader(AField), FSourceField(&ASourceField) {}
+
+void TfcxDSDataLoader::SetSourceField(IfcxCubeSourceField& ASourceField) {
+  FSourceField = &ASourceField;
+}
+
+void TfcxDSDataLoader::PrepareField() {
+  TfcxCommonUVField& LField = Field();
+  TfcxBaseUniqueValues* LValues = LField.UniqueValues();
+  if (LValues == nullptr) return;
+  if (IfcxFieldSplits* LSplits = LField.Splits()) {
+    const TfcxDataType LType = LField.DataType();
+    if (LType == fcdt_DateTime || LType == fcdt_Date || LType == fcdt_TimeStamp) {
+      const TfcxDateTypes LParts = FSourceField->DateSplitPaths();
+      try {
+        LSplits->SetUseDateSplit(!LParts.Empty());
+      } catch (const std::exception&) {
+        // The field loads without date parts.
+      }
+      if (LSplits->UseDateSplit()) LSplits->SetDatePaths(LParts);
+    }
+    if (LType == fcdt_DateTime || LType == fcdt_Time || LType == fcdt_TimeStamp) {
+      const TfcxTimeTypes LParts = FSourceField->TimeSplitPaths();
+      try {
+        LSplits->SetUseTimeSplit(!LParts.Empty());
+      } catch (const std::exception&) {
+        // The field loads without time parts.
+      }
+      if (LSplits->UseTimeSplit()) LSplits->SetTimePaths(LParts);
+    }
+    for (int I = 0; I < FSourceField->AttributeCount(); ++I)
+      LSplits->AddSourceAttribute(*FSourceField->Attribute(I));
+  }
+  LValues->SetCaptionSourceAttribute(FSourceField->CaptionSourceAttribute());
+  LValues->SetOrderSourceAttribute(FSourceField->OrderSourceAttribute());
+}
+
+std::unique_ptr<TfcxBaseUniqueValues> TfcxDSDataLoader::CreateUniqueValues() {
+  return NewUniqueValues(Field(), FSourceField->WithCustomCaption());
+}
+
+TfcxCommonUV TfcxDSDataLoader::LoadValue(int, TfcxSourceRecord*) {
+  if (!FSourceField->GetData(FRaw)) FRaw.Assigned = false;
+  const TfcxDataType LFrom = FSourceField->ValueDataType();
+  const TfcxDataType LTo = Field().DataType();
+  if (!FRaw.Assigned || LFrom == LTo) return AddValue(Field(), FRaw);
+  // The source delivers another type: through a variant into the field's type.
+  TfcxCube* LCube = Field().Cube();
+  const uint32_t LStart = fcxGetTickCount();
+  const rtl::Variant LValue = fcxDataTypeProcessorClass(LFrom).PointerAsVariant(FRaw);
+  if (!fcxDataTypeProcessorClass(LTo).ToPointer(LValue, FConverted)) FConverted.Assigned = false;
+  if (LCube != nullptr) LCube->TimeStat().ConvertTime += fcxGetTickCount() - LStart;
+  return AddValue(Field(), FConverted);
+}
+
+void TfcxDSDataLoader::RebindSourceField() {
+  TfcxCommonUVField& LField = Field();
+  TfcxBaseUniqueValues* LValues = LField.UniqueValues();
+  if (LValues == nullptr || LField.Fields() == nullptr) return;
+  for (int I = 0; I < FSourceField->AttributeCount(); ++I) {
+    IfcxCubeSourceField& LSource = *FSourceField->Attribute(I);
+    const int LAttribute = LValues->SplitManager().FindAttribute(LSource.CubeFieldName());
+    if (LAttribute < 0) continue;
+    TfcxAttributeField* LAttributeField = nullptr;
+    for (TfcxCommonField* LSubField : *LField.Fields()) {
+      auto* LCandidate = dynamic_cast<TfcxAttributeField*>(LSubField);
+      if (LCandidate != nullptr && LCandidate->AttributeIndex() == LAttribute)
+        LAttributeField = LCandidate;
+    }
+    if (LAttributeField == nullptr || LAttributeField->UniqueValues() == nullptr ||
+        LAttributeField->DataType() != LSource.CubeFieldType())
+      continue;
+    LAttributeField->AssignSourceField(LSource);
+    TfcxBaseUniqueValues& LAttributeValues = *LAttributeField->UniqueValues();
+    if (!LAttributeValues.OrderSourceAttribute().empty()) LAttributeValues.BuildIndexList();
+    LAttributeField->DataLoader()->RebindSourceField();
+  }
+}
+
+// ---- TfcxStreamDataLoader ----
+
+std::unique_ptr<TfcxBaseUniqueValues> TfcxStreamDataLoader::CreateUniqueValues() {
+  return NewUniqueValues(Field(), false);
+}
+
+TfcxCommonUV TfcxStreamDataLoader::LoadValue(int, TfcxSourceRecord*) { return fcxNoUV; }
+
+// ---- TfcxCalcDataLoader ----
+
+std::unique_ptr<TfcxBaseUniqueValues> TfcxCalcDataLoader::CreateUniqueValues() {
+  return std::make_unique<TfcxBaseUniqueValues>(Field(), nullptr, false);
+}
+
+TfcxCommonUV TfcxCalcDataLoader::LoadValue(int, TfcxSourceRecord* ASourceRecord) {
+  FValue.Clear();
+  FRaw.Assigned = false;
+  const auto* LField = dynamic_cast<const TfcxCalcField*>(&Field());
+  if (LField != nullptr && LField->ValueGetter() && ASourceRecord != nullptr &&
+      LField->ValueGetter()(*ASourceRecord, FValue))
+    fcxVariantToRaw(FValue, Field().DataType(), FRaw);
+  return AddValue(Field(), FRaw);
+}

@@ -1,0 +1,86 @@
+// The data loaders: what fills a field while the cube loads. A loader is owned by its field and
+// lives from the field's creation to the end of the load (calculated fields keep theirs). It makes
+// the field's dictionary (CreateUniqueValues) and fills one record slot at a time (LoadValue).
+#pragma once
+
+#include <memory>
+
+#include "cube_store/fcxRawValue.h"
+#include "cube_store/fcxTypes.h"
+#include "platform/base/rtlVariant.h"
+
+class TfcxBaseUniqueValues;
+class TfcxCommonUVField;
+class TfcxSourceHolder;
+class TfcxSourceRecord;
+class IfcxCubeSourceField;
+struct TfcxDataTypeProcessorClass;
+
+class TfcxCommonDataLoader {
+ public:
+  explicit TfcxCommonDataLoader(TfcxCommonUVField& AField) : FField(AField) {}
+  TfcxCommonDataLoader(const TfcxCommonDataLoader&) = delete;
+  TfcxCommonDataLoader& operator=(const TfcxCommonDataLoader&) = delete;
+  virtual ~TfcxCommonDataLoader() = default;
+
+  TfcxCommonUVField& Field() const { return FField; }
+  // After the dictionary was made: what the loader adds to the field (splits, attributes).
+  virtual void PrepareField() {}
+  virtual std::unique_ptr<TfcxBaseUniqueValues> CreateUniqueValues() = 0;
+  // The entry for the field in record ARow (ASourceRecord: the record calculated fields read;
+  // nullptr while reading a data source). The field's slot is written by the caller.
+  virtual TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) = 0;
+  virtual void RebindSourceField() {}
+
+ private:
+  TfcxCommonUVField& FField;
+};
+
+// Reads a data source field.
+class TfcxDSDataLoader final : public TfcxCommonDataLoader {
+ public:
+  TfcxDSDataLoader(TfcxCommonUVField& AField, IfcxCubeSourceField& ASourceField);
+
+  IfcxCubeSourceField& SourceField() const { return *FSourceField; }
+  void SetSourceField(IfcxCubeSourceField& ASourceField);
+
+  // Date and time splitting and attributes from the source field's split property (an error
+  // switching splitting on is ignored); caption and order source attributes.
+  void PrepareField() override;
+  std::unique_ptr<TfcxBaseUniqueValues> CreateUniqueValues() override;
+  // The current row's value, converted to the field's type when the source delivers another;
+  // times go to the cube's DBGetDataTime and ConvertTime.
+  TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) override;
+  // Binds the attribute fields to the attribute source fields of the same names.
+  void RebindSourceField() override;
+
+ private:
+  IfcxCubeSourceField* FSourceField;
+  // Reused from value to value.
+  TfcxRawValue FRaw;
+  TfcxRawValue FConverted;
+  const TfcxDataTypeProcessorClass* FSourceClass = nullptr;
+  const TfcxDataTypeProcessorClass* FTargetClass = nullptr;
+};
+
+// For fields read from a cube stream: values come with the stream.
+class TfcxStreamDataLoader : public TfcxCommonDataLoader {
+ public:
+  using TfcxCommonDataLoader::TfcxCommonDataLoader;
+  std::unique_ptr<TfcxBaseUniqueValues> CreateUniqueValues() override;
+  // fcxNoUV: the slot is left as it is.
+  TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) override;
+};
+
+// For calculated fields: the field's value getter.
+class TfcxCalcDataLoader : public TfcxCommonDataLoader {
+ public:
+  using TfcxCommonDataLoader::TfcxCommonDataLoader;
+  std::unique_ptr<TfcxBaseUniqueValues> CreateUniqueValues() override;
+  // The getter's value for ASourceRecord, or the null entry when it gives none.
+  TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) override;
+
+ private:
+  TfcxRawValue FRaw;
+  rtl::Variant FValue;
+};

@@ -1,0 +1,186 @@
+#include "cube_store/fcxSourceHolder.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <new>
+
+#include "cube_store/fcxBaseUniqueValues.h"
+#include "cube_store/fcxCube.h"
+#include "cube_store/fcxError.h"
+#include "platform/base/rtlExceptions.h"
+
+namespace {
+
+int64_t ChunksFor(int64_t ARows) {
+  return (ARows + fcxRecordChunkSize - 1) >> fcxRecordChunkShift;
+}
+
+// The capacity after growing ACapacity by AStep, kept within the 32-bit record count.
+int GrownCapacity(int ACapacity, int64_t AStep) {
+  return static_cast<int>(std::min<int64_t>(INT_MAX, ACapacity + AStep));
+}
+
+// A top-level field always holds its own dictionary (a source, stream or calculated field).
+const TfcxBaseUniqueValues* TopValues(const TfcxCommonField& AField) {
+  return static_cast<const TfcxCommonUVField&>(AField).UniqueValues();
+}
+
+}  // namespace
+
+int TfcxRecordSlots::Count() const { return FHolder->BaseFieldsCount(); }
+TfcxCommonUV TfcxRecordSlots::Get(int AField) const { return FHolder->GetEntry(FRow, AField); }
+void TfcxRecordSlots::Set(int AField, TfcxCommonUV AEntry) const {
+  FHolder->SetEntry(FRow, AField, AEntry);
+}
+
+TfcxSourceHolder::TfcxSourceHolder(TfcxCube* ACube) : FCube(ACube) {
+  if (FCube != nullptr) FColumns.resize(FCube->Fields().Count());
+}
+
+TfcxSourceHolder::~TfcxSourceHolder() = default;
+
+TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk() {
+  // calloc: the slots start empty (0) and large blocks come zeroed from the system for free.
+  auto* LSlots = static_cast<TfcxCommonUV*>(std::calloc(fcxRecordChunkSize, sizeof(TfcxCommonUV)));
+  if (LSlots == nullptr) throw std::bad_alloc();
+  return TChunk(LSlots);
+}
+
+TfcxSourceHolder::TColumn TfcxSourceHolder::NewColumn() const {
+  TColumn LColumn;
+  const size_t LChunks = FColumns.empty() ? ChunksFor(FRecordsCount) : FColumns[0].size();
+  LColumn.reserve(LChunks);
+  for (size_t I = 0; I < LChunks; ++I) LColumn.push_back(NewChunk());
+  return LColumn;
+}
+
+void TfcxSourceHolder::Reserve(int64_t ACount) {
+  const size_t LChunks = ChunksFor(ACount);
+  for (TColumn& LColumn : FColumns)
+    while (LColumn.size() < LChunks) LColumn.push_back(NewChunk());
+}
+
+int TfcxSourceHolder::AddRecord() {
+  if (FRecordsCount == INT_MAX) fcxRaiseError(0, {"The cube cannot hold more records"});
+  if (FRecordsCount == FCapacity) FCapacity = GrownCapacity(FCapacity, fcxRecordCapacityStep);
+  if ((FRecordsCount & (fcxRecordChunkSize - 1)) == 0) Reserve(int64_t{FRecordsCount} + 1);
+  return FRecordsCount++;
+}
+
+void TfcxSourceHolder::AddRecords(int ACount) {
+  if (ACount < 1) return;
+  const int64_t LNewCount = int64_t{FRecordsCount} + ACount;
+  if (LNewCount > INT_MAX) fcxRaiseError(0, {"The cube cannot hold more records"});
+  if (LNewCount > FCapacity)
+    FCapacity = GrownCapacity(FCapacity, std::max(ACount, fcxRecordCapacityStep));
+  Reserve(LNewCount);
+  FRecordsCount = static_cast<int>(LNewCount);
+}
+
+void TfcxSourceHolder::Truncate(int ACount, int ACapacity) {
+  if (ACount < 0 || ACount > FRecordsCount || ACapacity < ACount)
+    throw rtl::EListError("Record count out of range");
+  // The dropped slots become empty again, so that records added later start empty.
+  const size_t LKeep = ChunksFor(ACount);
+  for (TColumn& LColumn : FColumns) {
+    LColumn.resize(std::min(LColumn.size(), LKeep));
+    if ((ACount & (fcxRecordChunkSize - 1)) != 0) {
+      const int LFrom = ACount & (fcxRecordChunkSize - 1);
+      std::memset(LColumn.back().get() + LFrom, 0,
+                  sizeof(TfcxCommonUV) * (fcxRecordChunkSize - LFrom));
+    }
+  }
+  FRecordsCount = ACount;
+  FCapacity = ACapacity;
+}
+
+void TfcxSourceHolder::AddField(int AIndex) {
+  if (AIndex < 0 || AIndex > BaseFieldsCount()) throw rtl::EListError("Slot index out of range");
+  TColumn LColumn = NewColumn();
+  FColumns.insert(FColumns.begin() + AIndex, std::move(LColumn));
+}
+
+void TfcxSourceHolder::AddFields(int ACount) {
+  for (int I = 0; I < ACount; ++I) FColumns.push_back(NewColumn());
+}
+
+void TfcxSourceHolder::DeleteField(int AIndex) {
+  if (AIndex < 0 || AIndex >= BaseFieldsCount()) return;
+  FColumns.erase(FColumns.begin() + AIndex);
+}
+
+void TfcxSourceHolder::Recapacity() {
+  FCapacity = FRecordsCount;
+  const size_t LKeep = ChunksFor(FRecordsCount);
+  for (TColumn& LColumn : FColumns) LColumn.resize(std::min(LColumn.size(), LKeep));
+}
+
+TfcxCommonUV TfcxSourceHolder::GetFilledEntry(int ARow, const TfcxCommonField& AField) const {
+  const TfcxCommonUV LEntry = GetEntry(ARow, AField.Index());
+  if (LEntry != fcxNoUV) return LEntry;
+  const TfcxBaseUniqueValues* LValues = TopValues(AField);
+  return LValues != nullptr ? LValues->NullValue() : fcxNoUV;
+}
+
+int TfcxSourceHolder::GetUniqueValueIndex(int ARow, const TfcxCommonField& AField) const {
+  const int LLevel = AField.Level();
+  const TfcxCommonField& LTop = LLevel == 0 ? AField : *AField.MasterFieldsMap()[0];
+  const TfcxBaseUniqueValues* LValues = TopValues(LTop);
+  if (LValues == nullptr) return -1;
+  const TfcxCommonUV LEntry = GetFilledEntry(ARow, LTop);
+  if (LEntry == fcxNoUV) return -1;
+  int LIndex = LValues->DataTypeProcessor().GetIndex(LEntry);
+  if (LLevel == 0) return LIndex;
+  const auto& LMap = AField.MasterFieldsMap();
+  for (int K = 1; K < LLevel && LIndex >= 0; ++K) LIndex = LMap[K]->MapFromMasterIndex(LIndex);
+  return LIndex >= 0 ? AField.MapFromMasterIndex(LIndex) : -1;
+}
+
+rtl::Variant TfcxSourceHolder::GetUniqueValueAsVariant(int ARow,
+                                                       const TfcxCommonField& AField) const {
+  const int LIndex = GetUniqueValueIndex(ARow, AField);
+  return LIndex >= 0 ? AField.GetValueAsVariantAtIndex(LIndex) : rtl::Variant::Null();
+}
+
+TfcxString TfcxSourceHolder::GetUniqueValueCaption(int ARow, const TfcxCommonField& AField) const {
+  const int LIndex = GetUniqueValueIndex(ARow, AField);
+  return LIndex >= 0 ? AField.GetCaptionValueAtIndex(LIndex) : AField.NullStr();
+}
+
+int TfcxSourceHolder::GetUniqueValueIndexAndAsVariant(int ARow, const TfcxCommonField& AField,
+                                                      rtl::Variant& AVariantValue) const {
+  const int LIndex = GetUniqueValueIndex(ARow, AField);
+  AVariantValue = LIndex >= 0 ? AField.GetValueAsVariantAtIndex(LIndex) : rtl::Variant::Null();
+  return LIndex;
+}
+
+size_t TfcxSourceHolder::AllocatedBytes() const {
+  size_t LChunks = 0;
+  for (const TColumn& LColumn : FColumns) LChunks += LColumn.size();
+  return LChunks * fcxRecordChunkSize * sizeof(TfcxCommonUV);
+}
+
+// ---- TfcxSourceRecord ----
+
+TfcxSourceRecord::TfcxSourceRecord(TfcxCube* ACube, int AFieldCount)
+    : FCube(ACube), FFieldCount(AFieldCount) {}
+
+int TfcxSourceRecord::GetIndexOf(const TfcxString& AFieldName) const {
+  return FCube->FieldIndex(AFieldName);
+}
+
+rtl::Variant TfcxSourceRecord::GetValue(const TfcxString& AFieldName) const {
+  return GetValueAt(GetIndexOf(AFieldName));
+}
+
+rtl::Variant TfcxSourceRecord::GetValueAt(int AFieldIndex) const {
+  const TfcxSourceHolder& LHolder = FCube->SourceHolder();
+  if (AFieldIndex < 0 || AFieldIndex >= FFieldCount || AFieldIndex >= LHolder.BaseFieldsCount() ||
+      RecNo < 0 || RecNo >= LHolder.RecordsCount())
+    return rtl::Variant::Null();
+  const TfcxBaseUniqueValues* LValues = TopValues(*FCube->Fields().GetItem(AFieldIndex));
+  const TfcxCommonUV LEntry = LHolder.GetEntry(RecNo, AFieldIndex);
+  if (LValues == nullptr || LEntry == fcxNoUV) return rtl::Variant::Null();
+  return LValues->ValueAsVariant(LEntry);
+}

@@ -1,0 +1,143 @@
+#include "platform/db/rtlDBConnection.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/base/rtlCollation.h"
+#include "platform/data/rtlDataSet.h"
+#include "platform/db/rtlDBQuery.h"
+#include "support/dbTestSupport.h"
+
+namespace rtl {
+namespace {
+
+class rtlDBConnection : public ::testing::Test {
+ protected:
+  void SetUp() override { SetCollationLocale("en_US"); }
+  test::TTempDir FDir;
+};
+
+TEST_F(rtlDBConnection, SqliteOpensExactlyTheFileNamed) {
+  const std::string name = "it's a \"db\" x=y;z %20.db";
+  TDBConnection connection;
+  connection.SetDriverName("SQLite");
+  connection.Params().SetValues("Database", (FDir.Path() / name).string());
+  connection.SetConnected(true);
+  ASSERT_TRUE(connection.Connected());
+  TDBQuery query;
+  query.SetConnection(&connection);
+  query.SetSQL("create table t(id integer)");
+  query.ExecSQL();
+  connection.Close();
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(FDir.Path())) {
+    files.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(files, std::vector<std::string>{name});
+}
+
+TEST_F(rtlDBConnection, FailedConnectLeavesTheConnectionClosed) {
+  struct TCase {
+    const char* Driver;
+    std::vector<std::pair<const char*, std::string>> Params;
+    const char* MessagePart;
+  };
+  const TCase cases[] = {
+      {"SQLite", {{"Database", (FDir.Path() / "missing" / "x.db").string()}}, "unable to open"},
+      // port 1 on the loopback: nothing listens there
+      {"PG",
+       {{"Server", "127.0.0.1"}, {"Port", "1"}, {"User_Name", "u"}, {"Password", "Secr3t-Pw"}},
+       "127.0.0.1"},
+      // the other drivers take the quoted parameters and fail at the network
+      {"MySQL",
+       {{"Server", "127.0.0.1"}, {"Port", "1"}, {"User_Name", "u"}, {"Password", "Secr3t-Pw"}},
+       "Can't connect"},
+      {"FB",
+       {{"Server", "127.0.0.1"}, {"Port", "1"}, {"Database", "x.fdb"}, {"Password", "Secr3t-Pw"}},
+       "Unable to complete network request"},
+      {"MSSQL",
+       {{"Server", "127.0.0.1"}, {"Port", "1"}, {"User_Name", "u"}, {"Password", "Secr3t-Pw"}},
+       "Unable to connect"},
+      {"Oracle", {}, "Driver 'Oracle' is unknown"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Driver);
+    TDBConnection connection;
+    connection.SetDriverName(c.Driver);
+    for (const auto& [name, value] : c.Params) connection.Params().SetValues(name, value);
+    try {
+      connection.Open();
+      FAIL() << "connected";
+    } catch (const EDatabaseError& e) {
+      const std::string message = e.what();
+      EXPECT_NE(message.find(c.MessagePart), std::string::npos) << message;
+      EXPECT_EQ(message.find("Secr3t-Pw"), std::string::npos) << message;
+    }
+    EXPECT_FALSE(connection.Connected());
+  }
+}
+
+TEST_F(rtlDBConnection, DisconnectingClosesQueriesAndDestroyingDetachesThem) {
+  TDBQuery query;
+  {
+    TDBConnection connection;
+    connection.SetDriverName("SQLite");
+    query.SetConnection(&connection);
+    query.SetSQL("select 1 as one");
+    query.Open();  // connects the connection
+    EXPECT_TRUE(connection.Connected());
+    EXPECT_THROW(connection.SetDriverName("PG"), EDatabaseError);
+    connection.Close();
+    EXPECT_FALSE(query.Active());
+    query.Open();
+    EXPECT_EQ(query.FieldByName("ONE").Value().AsInteger(), 1);
+  }
+  EXPECT_FALSE(query.Active());
+  EXPECT_EQ(query.Connection(), nullptr);
+  EXPECT_THROW(query.Open(), EDatabaseError);
+}
+
+TEST_F(rtlDBConnection, LastAutoGenValueOnSqlite) {
+  TDBConnection connection;
+  connection.SetDriverName("SQLite");
+  EXPECT_THROW(connection.GetLastAutoGenValue(), EDatabaseError);  // not connected
+  connection.Open();
+  TDBQuery query;
+  query.SetConnection(&connection);
+  query.SetSQL("create table t(id integer primary key autoincrement, v text)");
+  query.ExecSQL();
+  query.SetSQL("insert into t(v) values('a')");
+  query.ExecSQL();
+  query.ExecSQL();
+  EXPECT_EQ(connection.GetLastAutoGenValue("t").AsInt64(), 2);
+}
+
+TEST_F(rtlDBConnection, PostgresErrorsNeverShowThePassword) {
+  TDBConnection connection;
+  connection.SetDriverName("PG");
+  if (!test::PgTestParams(connection.Params())) GTEST_SKIP() << test::kPgSkipMessage;
+  const std::string password = "Sup3r'Secret pw";
+  connection.Params().SetValues("Password", password);  // trust authentication ignores it
+  connection.Open();
+  TDBQuery query;
+  query.SetConnection(&connection);
+  query.SetSQL("select 'Sup3r''Secret pw'::integer");
+  try {
+    query.Open();
+    FAIL();
+  } catch (const EDatabaseError& e) {
+    const std::string message = e.what();
+    EXPECT_EQ(message.find(password), std::string::npos) << message;
+    EXPECT_NE(message.find("***"), std::string::npos) << message;
+    EXPECT_NE(message.find("invalid input syntax"), std::string::npos) << message;
+  }
+  EXPECT_FALSE(query.Active());
+  query.SetSQL("create temporary table t(id serial, v text)");
+  query.ExecSQL();
+  query.SetSQL("insert into t(v) values('a'), ('b')");
+  EXPECT_EQ(query.ExecSQL(), 2);
+  EXPECT_EQ(connection.GetLastAutoGenValue().AsInt64(), 2);
+  EXPECT_EQ(connection.GetLastAutoGenValue("t_id_seq").AsInt64(), 2);
+}
+
+}  // namespace
+}  // namespace rtl
