@@ -437,8 +437,9 @@ namespace {
 
 }  // namespace
 
-// A count is believed only when the bytes left can hold that many values; values that take no
-// bytes are bounded by the bytes left too, as every stored value has records further on.
+// A count is believed only when the bytes left can hold that many values. Values that take no
+// bytes (every one equal to the others) are bounded by 65,536 or, beyond that, by the bytes left,
+// so that a bad count cannot make the reader allocate without limit.
 TfcxBaseUniqueValues::TBlockHead TfcxBaseUniqueValues::ReadBlockHead(rtl::TStream& AStream,
                                                                      int AMajor, int AMinor,
                                                                      bool AWithNullIndex) const {
@@ -446,8 +447,8 @@ TfcxBaseUniqueValues::TBlockHead TfcxBaseUniqueValues::ReadBlockHead(rtl::TStrea
   const uint32_t LCount = AStream.ReadValue<uint32_t>();
   const int64_t LRemaining = AStream.Remaining();
   const int64_t LWidth = FTypeProcessor->MinStreamValueSize();
-  if (LCount > static_cast<uint32_t>(INT32_MAX) ||
-      static_cast<int64_t>(LCount) > (LWidth > 0 ? LRemaining / LWidth : LRemaining))
+  const int64_t LLimit = LWidth > 0 ? LRemaining / LWidth : std::max<int64_t>(LRemaining, 65536);
+  if (LCount > static_cast<uint32_t>(INT32_MAX) || static_cast<int64_t>(LCount) > LLimit)
     RaiseCorrupt(FField, "count " + std::to_string(LCount) + " exceeds the data");
   LHead.Count = static_cast<int32_t>(LCount);
   LHead.HasNull = fcxReadBool(AStream);
@@ -548,14 +549,18 @@ void TfcxBaseUniqueValues::AppendFromStream(rtl::TStream& AStream, int AMajor, i
 
   FTempList.assign(static_cast<size_t>(LHead.Count), fcxNoUV);
   SetCapacity(FCapacity + LHead.Count);
-  TfcxRawValue LRaw;
-  for (int32_t I = 0; I < LHead.Count; ++I) {
-    if (I == LHead.NullIndex) {
-      AddNewValue(TfcxRawValue(), FTempList[I]);
-    } else {
-      LRead->GetRawValue(static_cast<TfcxCommonUV>(I), LRaw);
-      AddNewValue(LRaw, FTempList[I]);
+  if (FLoading || FHasIndexList || FOrderSourceAttributeIndex >= 0) {
+    TfcxRawValue LRaw;
+    for (int32_t I = 0; I < LHead.Count; ++I) {
+      if (I == LHead.NullIndex) {
+        AddNewValue(TfcxRawValue(), FTempList[I]);
+      } else {
+        LRead->GetRawValue(static_cast<TfcxCommonUV>(I), LRaw);
+        AddNewValue(LRaw, FTempList[I]);
+      }
     }
+  } else {
+    MergeAppended(*LRead, LHead);
   }
   AppendLinks(LLinks);
   if (LCaptions) {
@@ -568,6 +573,81 @@ void TfcxBaseUniqueValues::AppendFromStream(rtl::TStream& AStream, int AMajor, i
     SetWithGroup(true);
     FGroupManager->AppendBlock(*LGroups, FTempList);
   }
+}
+
+// The result of inserting the appended values one by one, in one pass: the values not found are
+// sorted, made once each and merged into the list, and the registered arrays are moved once.
+// Requires the list in value order (no index list, no order-source attribute) and not loading.
+void TfcxBaseUniqueValues::MergeAppended(const TfcxDataTypeProcessor& ARead, const TBlockHead& AHead) {
+  std::vector<TfcxCommonUV> LMissing;  // block positions, which are the entries of ARead
+  bool LNewNull = false;
+  TfcxRawValue LRaw;
+  for (int32_t I = 0; I < AHead.Count; ++I) {
+    if (I == AHead.NullIndex) {
+      if (FHasNull)
+        FTempList[I] = FNullValue;
+      else
+        LNewNull = true;
+      continue;
+    }
+    ARead.GetRawValue(static_cast<TfcxCommonUV>(I), LRaw);
+    int LPosition;
+    if (!FindUValue(LRaw, FTempList[I], LPosition)) LMissing.push_back(static_cast<TfcxCommonUV>(I));
+  }
+  if (LMissing.empty() && !LNewNull) return;
+
+  // Values that are equal here (e.g. differing only in case) share one new entry.
+  ARead.SortEntries(LMissing);
+  std::vector<TfcxCommonUV> LMade;
+  for (size_t K = 0; K < LMissing.size(); ++K) {
+    if (K > 0 && ARead.Compare(LMissing[K - 1], LMissing[K]) == 0) {
+      FTempList[LMissing[K]] = FTempList[LMissing[K - 1]];
+      continue;
+    }
+    ARead.GetRawValue(LMissing[K], LRaw);
+    LMade.push_back(FTypeProcessor->NewUValue(LRaw));
+    FTempList[LMissing[K]] = LMade.back();
+  }
+  TfcxCommonUV LNullEntry = fcxNoUV;
+  if (LNewNull) {
+    LNullEntry = FTypeProcessor->NewUValue(TfcxRawValue());
+    FTempList[AHead.NullIndex] = LNullEntry;
+  }
+
+  const size_t LTotal = FList.size() + LMade.size() + (LNewNull ? 1 : 0);
+  std::vector<TfcxCommonUV> LList;
+  std::vector<int32_t> LOrder;  // old position of each new position, -1 for a new value
+  LList.reserve(LTotal);
+  LOrder.reserve(LTotal);
+  int32_t I = 0;
+  const int32_t LOld = FCount;
+  if (LNewNull) {
+    LList.push_back(LNullEntry);
+    LOrder.push_back(-1);
+  } else if (FHasNull && LOld > 0 && FList[0] == FNullValue) {
+    LList.push_back(FList[0]);
+    LOrder.push_back(I++);
+  }
+  for (size_t K = 0; I < LOld || K < LMade.size();) {
+    if (K == LMade.size() || (I < LOld && FTypeProcessor->Compare(FList[I], LMade[K]) < 0)) {
+      LList.push_back(FList[I]);
+      LOrder.push_back(I++);
+    } else {
+      LList.push_back(LMade[K++]);
+      LOrder.push_back(-1);
+    }
+  }
+  SetCount(static_cast<int>(LTotal));
+  FList = std::move(LList);
+  if (LNewNull) {
+    FHasNull = true;
+    FNullValue = LNullEntry;
+  }
+  for (int P = 0; P < FCount; ++P) FTypeProcessor->SetIndex(FList[P], P);
+  for (IfcxPerValueArray* LArray : FPerValueArrays) LArray->Permute(LOrder);
+  for (int P = 0; P < FCount; ++P)
+    if (LOrder[P] < 0) FSplitManager->ValueInserted(P);
+  FAddedUValues = true;
 }
 
 void TfcxBaseUniqueValues::LoadFromOldStream(rtl::TStream& AStream, int AMajor, int AMinor) {

@@ -213,6 +213,7 @@ class TfcxBaseUniqueValues {
   // The list made from new entries of a block read into an empty dictionary.
   void CommitBlock(std::vector<TfcxCommonUV> AEntries, const TBlockHead& AHead);
   void ResetToEmpty(int AEntryCount);
+  void MergeAppended(const TfcxDataTypeProcessor& ARead, const TBlockHead& AHead);
 
   IfcxUVField& FField;
   TfcxDataType FDataType;

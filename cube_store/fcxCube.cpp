@@ -1,8 +1,8 @@
 #include "cube_store/fcxCube.h"
 
 #include <time.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <vector>
@@ -13,8 +13,6 @@
 #include "cube_store/fcxError.h"
 #include "cube_store/fcxSlicesManager.h"
 #include "cube_store/fcxSplitManager.h"
-#include "platform/base/rtlFormatSettings.h"
-#include "platform/xml/rpXML.h"
 
 namespace {
 
@@ -52,17 +50,6 @@ uint32_t RowTick() {
 
 TfcxCommonUVField& TopField(const TfcxMasterFields& AFields, int AIndex) {
   return static_cast<TfcxCommonUVField&>(*AFields.GetItem(AIndex));
-}
-
-bool SameTextAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char CA = A[I], CB = B[I];
-    if (CA >= 'A' && CA <= 'Z') CA = static_cast<char>(CA - 'A' + 'a');
-    if (CB >= 'A' && CB <= 'Z') CB = static_cast<char>(CB - 'A' + 'a');
-    if (CA != CB) return false;
-  }
-  return true;
 }
 
 std::string ProgramFolder() {
@@ -368,6 +355,21 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     }
   }
   const size_t LCount = LLoaders.size();
+  int LBatch = fcxLoadBatchSize;
+  for (size_t K = 0; K < LCount; ++K) {
+    const IfcxFieldSplits* LSplits = LLoaders[K]->Field().Splits();
+    if (LSplits != nullptr && LSplits->ReadsCurrentRow()) LBatch = 1;
+  }
+  // Rows of the batch read so far, from record LFirst on.
+  int LFirst = FSourceHolder->RecordsCount();
+  int LPending = 0;
+  const auto LInsertPending = [&] {
+    for (size_t K = 0; K < LCount; ++K)
+      for (int I = 0; I < LPending; ++I)
+        FSourceHolder->SetEntry(LFirst + I, LSlots[K], LLoaders[K]->InsertValue(I));
+    LFirst += LPending;
+    LPending = 0;
+  };
   uint32_t LMark = RowTick();
   LRows.First();
   InternalOnProgressStart(fcxpFetchingData);
@@ -386,13 +388,15 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     }
     const uint32_t LValuesStart = RowTick();
     FTimeStat.DBMoveTime += LValuesStart - LMark;
-    const int LRecord = FSourceHolder->AddRecord();
-    for (size_t K = 0; K < LCount; ++K)
-      FSourceHolder->SetEntry(LRecord, LSlots[K], LLoaders[K]->LoadValue(LRecord, nullptr));
+    FSourceHolder->AddRecord();
+    for (size_t K = 0; K < LCount; ++K) LLoaders[K]->ReadValue(LPending);
+    if (++LPending == LBatch) LInsertPending();
     LMark = RowTick();
     FTimeStat.DBGetDataTime += LMark - LValuesStart;
     LRows.Next();
   }
+  // An aborted load is taken back whole, so the rows read last need no values.
+  if (!LAborted) LInsertPending();
   InternalOnProgressStop(fcxpFetchingData);
   FTimeStat.DBMoveTime += RowTick() - LMark;
   return !LAborted;
@@ -569,7 +573,7 @@ void TfcxCube::AppendFromDataSource() {
   FillAppendedRecords(LUndo.RecordsCount);
   LRowsTaken = true;
   try {
-    FinishAppend();
+    FinishAppend(LUndo);
   } catch (...) {
     // The dictionaries are half reordered: nothing sound is left to keep.
     ResetContent();
@@ -604,13 +608,19 @@ void TfcxCube::FillAppendedRecords(int AFirstRecord) {
   FillBySourceRecord(LComputed, AFirstRecord);
 }
 
-void TfcxCube::FinishAppend() {
+void TfcxCube::FinishAppend(const TAppendUndo& AUndo) {
   for (int I = 0; I < FFields->Count(); ++I) {
     TfcxCommonUVField& LField = TopField(*FFields, I);
     TfcxBaseUniqueValues* LValues = LField.UniqueValues();
     if (LValues == nullptr) continue;
-    LValues->Sort(true);
-    LValues->SetIndex();
+    // A dictionary that took no new value keeps its order.
+    const auto LSaved = std::find_if(AUndo.Values.begin(), AUndo.Values.end(),
+                                     [&](const TAppendUndo::TValues& A) { return A.Values == LValues; });
+    const bool LGrown = LSaved == AUndo.Values.end() || LSaved->Count != LValues->Count();
+    if (LGrown) {
+      LValues->Sort(true);
+      LValues->SetIndex();
+    }
     LValues->SetLoading(false);
     if (IfcxFieldSplits* LSplits = LField.Splits();
         LSplits != nullptr && !LField.CalculateAfterAll())
@@ -842,73 +852,4 @@ void TfcxCube::StopChange(TfcxChangesInCube AChanges, int AFieldIndex, int ASpli
     SendChangeAlert(
         std::make_unique<TfcxCubeSplitsChangeAlert>(LType, LSplit, LMaster, LField, LSet));
   if (OnStopChange) OnStopChange(this);
-}
-
-// ---- groups ----
-
-void TfcxCube::SaveGroupsToXMLItem(TrpXMLItem& AItem, bool AOnlyForNotSavedFields) {
-  AItem.SetName("groups");
-  rpStampHead(AItem, rtl::UserFormatSettings());
-  for (TfcxCommonField* LField : *FFields) {
-    if (AOnlyForNotSavedFields && LField->Saved()) continue;
-    const auto* LGroups =
-        dynamic_cast<const IfcxGroupsXML*>(static_cast<TfcxCommonUVField*>(LField)->UniqueValues());
-    if (LGroups != nullptr) LGroups->SaveGroupsToXML(AItem);
-  }
-}
-
-bool TfcxCube::LoadGroupsFromXMLItem(const TrpXMLItem& AItem, bool AClearGroups) {
-  if (!SameTextAscii(AItem.Name(), "groups")) return false;
-  StartChange();
-  TfcxStopChangeGuard LGuard([&] { StopChange({}); });
-  if (AClearGroups) ClearGroups();
-  for (int I = 0; I < AItem.Count(); ++I) {
-    const TrpXMLItem& LChild = AItem.Items(I);
-    const int LIndex = FieldIndex(LChild.GetProp("name"));
-    if (LIndex < 0) continue;
-    auto* LGroups = dynamic_cast<IfcxGroupsXML*>(TopField(*FFields, LIndex).UniqueValues());
-    if (LGroups != nullptr) LGroups->LoadGroupsFromXML(LChild);
-  }
-  return true;
-}
-
-void TfcxCube::SaveGroupsToXML(TrpXMLDocument& ADocument) {
-  SaveGroupsToXMLItem(ADocument.Root(), false);
-}
-
-bool TfcxCube::LoadGroupsFromXML(const TrpXMLDocument& ADocument) {
-  return LoadGroupsFromXMLItem(ADocument.Root(), true);
-}
-
-void TfcxCube::SaveGroupsToStream(rtl::TStream& AStream) {
-  TrpXMLDocument LDocument;
-  LDocument.SetAutoIndent(true);
-  SaveGroupsToXML(LDocument);
-  LDocument.SaveToStream(AStream);
-}
-
-bool TfcxCube::LoadGroupsFromStream(rtl::TStream& AStream) {
-  uint8_t LHead[2] = {0, 0};
-  if (AStream.Read(LHead, 2) < 2 || LHead[0] != 0x3C || LHead[1] != 0x3F) return false;
-  AStream.Seek(-2, rtl::TSeekOrigin::soCurrent);
-  TrpXMLDocument LDocument;
-  LDocument.LoadFromStream(AStream);
-  return LoadGroupsFromXML(LDocument);
-}
-
-void TfcxCube::SaveGroupsToFile(const TfcxString& AFileName) {
-  rtl::TMemoryStream LStream;
-  SaveGroupsToStream(LStream);
-  LStream.SaveToFile(AFileName);
-}
-
-bool TfcxCube::LoadGroupsFromFile(const TfcxString& AFileName) {
-  rtl::TFileStream LFile(AFileName, rtl::TFileMode::fmOpenRead);
-  return LoadGroupsFromStream(LFile);
-}
-
-void TfcxCube::ClearGroups() {
-  for (int I = 0; I < FFields->Count(); ++I)
-    if (TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues())
-      LValues->ClearGroups();
 }

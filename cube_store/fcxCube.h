@@ -138,14 +138,17 @@ class TfcxCube : public TfcxComponent {
   // cleared right after OnProgressStart.
   bool AbortLoading = false;
 
-  // Lifecycle. Open does nothing unless the cube is fcst_NotActive with a CubeSource; a failure
-  // leaves it fcst_NotActive and empty, and a data source test failure raises EfcError code 0.
+  // Lifecycle. Open does nothing unless the cube is fcst_NotActive with a CubeSource. A data
+  // source that does not open, or an abort, leaves it fcst_NotActive and empty; so does an error,
+  // which then reaches the caller (a failed data source test as EfcError code 0, a cube file that
+  // cannot be opened or read with its own error).
   void Open();
   // Nothing unless Active; fires BeforeClose, empties the cube, sends {chc_AfterClose}, fires
   // AfterClose.
   void Close();
   // Active := False, then opens cube file ACubeFileName (CubeSource and CubeFile are restored
-  // afterwards); returns Active. Errors of reading the file reach the caller.
+  // afterwards); returns Active. Errors of reading the file reach the caller. Cube files and
+  // streams need the cube stream reader: without it reading one raises EfcError code 0.
   bool LoadFromFile(const TfcxString& ACubeFileName);
   // The same with the cube stream ACubeStream (CubeStream is nil afterwards).
   bool LoadFromStream(rtl::TStream& ACubeStream);
@@ -180,7 +183,7 @@ class TfcxCube : public TfcxComponent {
   void SetTimePaths(int AIndex, TfcxTimeTypes ATimePaths);
   // Nothing when no attribute has that name.
   void RemoveAttribute(TfcxCommonUVField& AField, const TfcxString& ACustomPathName);
-  // Requires a valid attribute position.
+  // Requires a valid attribute position; rtl::EListError for a field without split support.
   void RemoveAttribute(TfcxCommonUVField& AField, int AAttributeIndex);
   // Opens and closes a bracket with chc_AddedOneSplit when the field has no attribute of that
   // name; it creates no attribute.
@@ -254,7 +257,7 @@ class TfcxCube : public TfcxComponent {
   void UndoAppend(const TAppendUndo& AUndo);
   // The slots of the new records that the row loop did not fill.
   void FillAppendedRecords(int AFirstRecord);
-  void FinishAppend();
+  void FinishAppend(const TAppendUndo& AUndo);
   // The two brackets around the removal of a part.
   void RemovePath(TfcxCommonUVField& AField, int ASplitIndex, const std::function<void()>& ADelete);
   int FindAttribute(const TfcxCommonUVField& AField, const TfcxString& AName) const;

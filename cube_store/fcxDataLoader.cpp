@@ -73,18 +73,31 @@ std::unique_ptr<TfcxBaseUniqueValues> TfcxDSDataLoader::CreateUniqueValues() {
 }
 
 TfcxCommonUV TfcxDSDataLoader::LoadValue(int, TfcxSourceRecord*) {
-  if (!FSourceField->GetData(FRaw)) FRaw.Assigned = false;
+  ReadValue(0);
+  return InsertValue(0);
+}
+
+void TfcxDSDataLoader::ReadValue(int ASlot) {
+  if (FBatch.empty()) FBatch.resize(fcxLoadBatchSize);
+  TfcxRawValue& LTarget = FBatch[ASlot];
   const TfcxDataType LFrom = FSourceField->ValueDataType();
   const TfcxDataType LTo = Field().DataType();
-  if (!FRaw.Assigned || LFrom == LTo) return AddValue(Field(), FRaw);
+  if (LFrom == LTo) {
+    if (!FSourceField->GetData(LTarget)) LTarget.Assigned = false;
+    return;
+  }
   // The source delivers another type: through a variant into the field's type.
-  TfcxCube* LCube = Field().Cube();
+  if (!FSourceField->GetData(FRead)) {
+    LTarget.Assigned = false;
+    return;
+  }
   const uint32_t LStart = fcxGetTickCount();
-  const rtl::Variant LValue = fcxDataTypeProcessorClass(LFrom).PointerAsVariant(FRaw);
-  if (!fcxDataTypeProcessorClass(LTo).ToPointer(LValue, FConverted)) FConverted.Assigned = false;
-  if (LCube != nullptr) LCube->TimeStat().ConvertTime += fcxGetTickCount() - LStart;
-  return AddValue(Field(), FConverted);
+  const rtl::Variant LValue = fcxDataTypeProcessorClass(LFrom).PointerAsVariant(FRead);
+  if (!fcxDataTypeProcessorClass(LTo).ToPointer(LValue, LTarget)) LTarget.Assigned = false;
+  if (TfcxCube* LCube = Field().Cube()) LCube->TimeStat().ConvertTime += fcxGetTickCount() - LStart;
 }
+
+TfcxCommonUV TfcxDSDataLoader::InsertValue(int ASlot) { return AddValue(Field(), FBatch[ASlot]); }
 
 void TfcxDSDataLoader::RebindSourceField() {
   TfcxCommonUVField& LField = Field();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "cube_store/fcxRawValue.h"
 #include "cube_store/fcxTypes.h"
@@ -14,7 +15,9 @@ class TfcxCommonUVField;
 class TfcxSourceHolder;
 class TfcxSourceRecord;
 class IfcxCubeSourceField;
-struct TfcxDataTypeProcessorClass;
+
+// Rows read before their values are inserted.
+inline constexpr int fcxLoadBatchSize = 64;
 
 class TfcxCommonDataLoader {
  public:
@@ -48,19 +51,22 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // switching splitting on is ignored); caption and order source attributes.
   void PrepareField() override;
   std::unique_ptr<TfcxBaseUniqueValues> CreateUniqueValues() override;
-  // The current row's value, converted to the field's type when the source delivers another;
-  // times go to the cube's DBGetDataTime and ConvertTime.
+  // The current row's value, converted to the field's type when the source delivers another
+  // (the time goes to the cube's ConvertTime).
   TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) override;
+  // The row loop reads a batch of rows before it inserts their values field by field, so that
+  // each dictionary stays in the caches while it takes its values: ReadValue keeps the current
+  // row's value in slot ASlot (0 .. fcxLoadBatchSize-1), InsertValue inserts it.
+  void ReadValue(int ASlot);
+  TfcxCommonUV InsertValue(int ASlot);
   // Binds the attribute fields to the attribute source fields of the same names.
   void RebindSourceField() override;
 
  private:
   IfcxCubeSourceField* FSourceField;
-  // Reused from value to value.
-  TfcxRawValue FRaw;
-  TfcxRawValue FConverted;
-  const TfcxDataTypeProcessorClass* FSourceClass = nullptr;
-  const TfcxDataTypeProcessorClass* FTargetClass = nullptr;
+  // Reused from row to row, so that texts keep their buffers.
+  std::vector<TfcxRawValue> FBatch;
+  TfcxRawValue FRead;
 };
 
 // For fields read from a cube stream: values come with the stream.

@@ -3,7 +3,7 @@
 #include "cube_store/fcxError.h"
 #include "platform/data/rtlFieldType.h"
 
-TfcxDataType fcxDataTypeOfFieldType(rtl::TFieldType AFieldType) {
+TfcxDataType fcxColumnDataType(rtl::TFieldType AFieldType) {
   switch (AFieldType) {
     case rtl::ftString:
     case rtl::ftMemo:
@@ -52,7 +52,7 @@ TfcxDataType fcxDataTypeOfFieldType(rtl::TFieldType AFieldType) {
 TfcxFieldClassCategory fcxFieldClassCategoryOf(const rtl::TField& AField) {
   // The memo kinds map to fcdt_String but are blobs: the loadable test rules them out.
   if (!rtl::IsLoadableFieldType(AField.DataType()) ||
-      fcxDataTypeOfFieldType(AField.DataType()) == fcdt_NotImplemented)
+      fcxColumnDataType(AField.DataType()) == fcdt_NotImplemented)
     return fcfcc_Error;
   return fcfcc_GetData;
 }
@@ -75,8 +75,8 @@ TfcxDataFieldPropery PropertyOf(const rtl::TField& AField) {
 TfcxDBDataSet::~TfcxDBDataSet() { Destroying(); }
 
 void TfcxDBDataSet::SetDataSet(rtl::TDataSet* AValue) {
-  if (AValue == FDataSet && FFirstDataSet == nullptr) return;
   EndLoad();
+  if (AValue == FDataSet) return;
   if (FDataSet != nullptr) RemoveFreeNotification(FDataSet);
   FDataSet = AValue;
   if (FDataSet != nullptr) FreeNotification(FDataSet);

@@ -17,7 +17,7 @@
 
 // The cube data type of a column type: the loadable types map to their data type, every other
 // type (blobs, GUIDs, wide memos, objects, ...) to fcdt_NotImplemented.
-TfcxDataType fcxDataTypeOfFieldType(rtl::TFieldType AFieldType);
+TfcxDataType fcxColumnDataType(rtl::TFieldType AFieldType);
 
 // How a column is read: fcfcc_Error when its type is not loadable (a blob, or a type that maps
 // to fcdt_NotImplemented), else fcfcc_GetData (the dataset interface's fields deliver their values
@@ -37,8 +37,12 @@ struct TfcxDataFieldPropery {
 
 class TfcxDataSet : public rtl::TComponent, public IfcxCubeDataSet {
  public:
+  // Tells the linked components while the adapter is still whole.
+  ~TfcxDataSet() override { Destroying(); }
+
   static constexpr const char* Version() { return "2025.2.5"; }
 
+  // First, Next and Eof are those of IfcxCubeDataSet: the rows the cube reads.
   bool NeedInitDataSource() const override { return FNeedInitDataSource; }
   void SetNeedInitDataSource(bool AValue) override { FNeedInitDataSource = AValue; }
 

@@ -2,59 +2,14 @@
 
 #include <algorithm>
 
+#include "cube_store/fcxDataSet.h"
 #include "platform/data/rtlFieldType.h"
-
-TfcxDataType fcxDataTypeOfFieldType(rtl::TFieldType AFieldType) {
-  switch (AFieldType) {
-    case rtl::ftString:
-    case rtl::ftMemo:
-    case rtl::ftFmtMemo:
-    case rtl::ftFixedChar:
-      return fcdt_String;
-    case rtl::ftWideString:
-      return fcdt_WideString;
-    case rtl::ftSmallint:
-      return fcdt_SmallInteger;
-    case rtl::ftInteger:
-    case rtl::ftAutoInc:
-      return fcdt_Integer;
-    case rtl::ftWord:
-      return fcdt_Word;
-    case rtl::ftBoolean:
-      return fcdt_Boolean;
-    case rtl::ftFloat:
-      return fcdt_Double;
-    case rtl::ftCurrency:
-      return fcdt_Currency;
-    case rtl::ftBCD:
-    case rtl::ftFMTBcd:
-      return fcdt_BCD;
-    case rtl::ftDate:
-      return fcdt_Date;
-    case rtl::ftTime:
-      return fcdt_Time;
-    case rtl::ftDateTime:
-      return fcdt_DateTime;
-    case rtl::ftLargeint:
-      return fcdt_LargeInteger;
-    case rtl::ftTimeStamp:
-      return fcdt_TimeStamp;
-    case rtl::ftShortint:
-      return fcdt_ShortInteger;
-    case rtl::ftByte:
-      return fcdt_Byte;
-    case rtl::ftSingle:
-      return fcdt_Single;
-    default:
-      return fcdt_NotImplemented;
-  }
-}
 
 namespace {
 
 bool Loadable(const rtl::TField& AField) {
   return rtl::IsLoadableFieldType(AField.DataType()) &&
-         fcxDataTypeOfFieldType(AField.DataType()) != fcdt_NotImplemented;
+         fcxColumnDataType(AField.DataType()) != fcdt_NotImplemented;
 }
 
 }  // namespace
@@ -70,7 +25,7 @@ bool TfcxDataSetSourceField::Init(rtl::TDataSet* ADataSet) {
   rtl::TField* LField = ADataSet != nullptr ? ADataSet->FindField(FColumnName) : nullptr;
   if (LField == nullptr || !Loadable(*LField)) return false;
   FField = LField;
-  FColumnType = fcxDataTypeOfFieldType(LField->DataType());
+  FColumnType = fcxColumnDataType(LField->DataType());
   return true;
 }
 

@@ -1,5 +1,6 @@
 // A data source over one dataset of the platform (an in-memory dataset, a database query): each
-// source field reads one column, by default as the cube field of the column's own type and name.
+// source field reads one column, by default as the cube field of the column's own type
+// (fcxColumnDataType) and name. A lean stand-in for TfcxDataSource where no options are needed.
 // The rows are the dataset's. The source owns its source fields and refers to the dataset, which
 // it opens when it is closed and closes again afterwards.
 #pragma once
@@ -10,11 +11,6 @@
 
 #include "cube_store/fcxCubeDataSource.h"
 #include "platform/data/rtlDataSet.h"
-
-// The cube data type of a column type: the strings (also memos and fixed chars), the integer
-// kinds, Boolean, the floats, Currency, BCD, the date and time kinds; fcdt_NotImplemented for
-// every other type.
-TfcxDataType fcxDataTypeOfFieldType(rtl::TFieldType AFieldType);
 
 class TfcxDataSetSourceField : public IfcxCubeSourceField {
  public:

@@ -130,7 +130,7 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   virtual void GetRawValue(TfcxCommonUV AEntry, TfcxRawValue& ARaw) const = 0;
   // The fewest stream bytes one value takes.
   virtual int MinStreamValueSize() const = 0;
-  // Sorts AEntries, whose values are distinct, ascending by Compare.
+  // Sorts AEntries ascending by Compare; equal values end up side by side.
   virtual void SortEntries(std::span<TfcxCommonUV> AEntries) const = 0;
   // A new, empty load-time index over the entries of this processor.
   virtual std::unique_ptr<TfcxUVHash> CreateHash() const = 0;

@@ -75,6 +75,11 @@ class IfcxFieldSplits {
   virtual std::unique_ptr<TfcxBaseUniqueValues> CreateAttributeUniqueValues(
       TfcxAttributeField& AField) = 0;
 
+  // True when a value new to the dictionary takes attribute values from the source's current row
+  // (attributes read from the master's own dataset): the cube then inserts each row's values
+  // before it moves on.
+  virtual bool ReadsCurrentRow() const = 0;
+
   // Part values and links: after the first load, after an append, for new parts of a loaded
   // dictionary, and all of them again.
   virtual void BuildSplits() = 0;

@@ -2,6 +2,7 @@
 
 #include "cube_store/fcxCube.h"
 #include "cube_store/fcxError.h"
+#include "cube_store/fcxFilterManager.h"
 #include "cube_store/fcxStreams.h"
 
 namespace {
@@ -11,8 +12,8 @@ template <class TProc>
 void ForEachSlice(TfcxCube* ACube, TProc&& AProc) {
   const TfcxListnersManager& LCubeListeners = ACube->ListnersManager();
   for (int I = 0; I < LCubeListeners.Count(); ++I) {
-    auto* LManager = dynamic_cast<TfcxComponent*>(LCubeListeners.GetListner(I));
-    if (LManager == nullptr || dynamic_cast<TfcxAbstractSlice*>(LManager) != nullptr) continue;
+    auto* LManager = dynamic_cast<TfcxFilterManager*>(LCubeListeners.GetListner(I));
+    if (LManager == nullptr) continue;
     const TfcxListnersManager& LListeners = LManager->ListnersManager();
     for (int J = 0; J < LListeners.GetListnerByClassCount<TfcxAbstractSlice>(); ++J)
       if (!AProc(LListeners.GetListnerByClass<TfcxAbstractSlice>(J))) return;

@@ -1,5 +1,5 @@
-// The slices attached to a cube and their stored layouts: a slice is attached through a component
-// that listens to the cube (a filter manager) and lists the slice among its own listeners. The
+// The slices attached to a cube and their stored layouts: a slice is attached through a filter
+// manager that listens to the cube and lists the slice among its own listeners. The
 // manager writes the attached slices' streams as one block, keeps such a block (from a cube stream,
 // or across Refresh and AppendData) and gives the stored layouts back to the attached slices.
 // Owned by the cube; it owns the stored block, not the slices.

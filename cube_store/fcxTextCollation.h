@@ -42,14 +42,24 @@ uint32_t fcxFoldHash(std::basic_string_view<TChar> AText, const TfcxAsciiCollati
 }
 
 // The sort key of a simple text: the primary ranks, and with ACaseSensitive a 1 and the tertiary
-// ranks after them. Byte order of keys is the collation order of the texts.
+// ranks after them. Byte order of keys is the collation order of the texts. Writes
+// AText.size() bytes (2 * AText.size() + 1 with ACaseSensitive) at ADest.
+template <class TChar>
+void fcxWriteSimpleKey(std::basic_string_view<TChar> AText, const TfcxAsciiCollation& AModel,
+                       bool ACaseSensitive, char* ADest) {
+  for (const TChar C : AText) *ADest++ = static_cast<char>(AModel.Primary[static_cast<unsigned>(C)]);
+  if (!ACaseSensitive) return;
+  *ADest++ = '\x01';
+  for (const TChar C : AText) *ADest++ = static_cast<char>(AModel.Tertiary[static_cast<unsigned>(C)]);
+}
+
+// As fcxWriteSimpleKey, appending to AKeys.
 template <class TChar>
 void fcxAppendSimpleKey(std::basic_string_view<TChar> AText, const TfcxAsciiCollation& AModel,
                         bool ACaseSensitive, std::string& AKeys) {
-  for (const TChar C : AText) AKeys.push_back(static_cast<char>(AModel.Primary[static_cast<unsigned>(C)]));
-  if (!ACaseSensitive) return;
-  AKeys.push_back('\x01');
-  for (const TChar C : AText) AKeys.push_back(static_cast<char>(AModel.Tertiary[static_cast<unsigned>(C)]));
+  const size_t LAt = AKeys.size();
+  AKeys.resize(LAt + AText.size() * (ACaseSensitive ? 2 : 1) + (ACaseSensitive ? 1 : 0));
+  fcxWriteSimpleKey(AText, AModel, ACaseSensitive, AKeys.data() + LAt);
 }
 
 // Sorts AItems ascending by AKey(item), a byte string without zero bytes (a proper prefix sorts
@@ -63,6 +73,7 @@ void fcxSortByKeys(std::span<uint32_t> AItems, TKey&& AKey, TLess&& ALess) {
   struct TRange {
     size_t Lo, Hi, Depth;
   };
+  constexpr size_t CPrefetch = 16;
   std::vector<TItem> LWork(AItems.size());
   for (size_t I = 0; I < AItems.size(); ++I) LWork[I].Item = AItems[I];
   std::vector<TRange> LPending{{0, LWork.size(), 0}};
@@ -70,6 +81,9 @@ void fcxSortByKeys(std::span<uint32_t> AItems, TKey&& AKey, TLess&& ALess) {
     const TRange LRange = LPending.back();
     LPending.pop_back();
     for (size_t I = LRange.Lo; I < LRange.Hi; ++I) {
+      // The keys are read in the order of the items, not of memory: fetch ahead.
+      if (I + CPrefetch < LRange.Hi)
+        __builtin_prefetch(AKey(LWork[I + CPrefetch].Item).data() + LRange.Depth);
       const std::string_view LKey = AKey(LWork[I].Item);
       uint64_t LChunk = 0;
       for (size_t B = 0; B < 8; ++B) {

@@ -129,7 +129,7 @@ template <class TChar>
 void TfcxPointerDTP<TChar>::SetVariantValue(TfcxCommonUV AEntry, const rtl::Variant& AValue) {
   TfcxRawValue LRaw;
   const TText LText = ToPointer(AValue, LRaw) ? RawText<TChar>(LRaw) : TText();
-  FTexts[AEntry] = {Store(LText), static_cast<uint32_t>(LText.size())};
+  FTexts[AEntry] = MakeRef(LText);
 }
 
 template <class TChar>
@@ -144,7 +144,7 @@ int TfcxPointerDTP<TChar>::CompareForInsert(TfcxCommonUV AEntry, const TfcxRawVa
 
 template <class TChar>
 void TfcxPointerDTP<TChar>::FreeUValue(TfcxCommonUV AEntry) {
-  FTexts[AEntry] = {nullptr, 0};
+  FTexts[AEntry] = MakeRef(TText());
 }
 
 template <class TChar>
@@ -175,23 +175,34 @@ void TfcxPointerDTP<TChar>::SortEntries(std::span<TfcxCommonUV> AEntries) const 
 
   std::vector<TfcxCommonUV> LInput(AEntries.begin(), AEntries.end());
   std::vector<uint32_t> LOrder(LInput.size());
-  std::string LKeys;
   std::vector<size_t> LOffsets(LInput.size() + 1);
+  std::string LKeys;
   for (;;) {
-    LKeys.clear();
-    for (size_t I = 0; I < LInput.size(); ++I) {
-      LOffsets[I] = LKeys.size();
-      if (LSimple)
-        fcxAppendSimpleKey(Text(LInput[I]), LModel, LCaseSensitive, LKeys);
-      else
+    if (LSimple) {
+      // The key of a simple text has a fixed length, so the keys are laid out in one go.
+      size_t LSize = 0;
+      for (size_t I = 0; I < LInput.size(); ++I) {
+        LOffsets[I] = LSize;
+        LSize += Text(LInput[I]).size() * (LCaseSensitive ? 2 : 1) + (LCaseSensitive ? 1 : 0);
+      }
+      LOffsets[LInput.size()] = LSize;
+      LKeys.assign(LSize, '\0');
+      for (size_t I = 0; I < LInput.size(); ++I)
+        fcxWriteSimpleKey(Text(LInput[I]), LModel, LCaseSensitive, LKeys.data() + LOffsets[I]);
+    } else {
+      LKeys.clear();
+      for (size_t I = 0; I < LInput.size(); ++I) {
+        LOffsets[I] = LKeys.size();
         LKeys += CollationKeyOf(Text(LInput[I]));
-      LOrder[I] = static_cast<uint32_t>(I);
+      }
+      LOffsets[LInput.size()] = LKeys.size();
     }
-    LOffsets[LInput.size()] = LKeys.size();
+    for (size_t I = 0; I < LOrder.size(); ++I) LOrder[I] = static_cast<uint32_t>(I);
+    const std::string_view LAllKeys(LKeys);
     fcxSortByKeys(
         LOrder,
         [&](uint32_t AItem) {
-          return std::string_view(LKeys).substr(LOffsets[AItem], LOffsets[AItem + 1] - LOffsets[AItem]);
+          return LAllKeys.substr(LOffsets[AItem], LOffsets[AItem + 1] - LOffsets[AItem]);
         },
         [&](uint32_t A, uint32_t B) {
           return LCaseSensitive && CompareTexts(Text(LInput[A]), Text(LInput[B])) < 0;
@@ -199,8 +210,10 @@ void TfcxPointerDTP<TChar>::SortEntries(std::span<TfcxCommonUV> AEntries) const 
     for (size_t I = 0; I < LOrder.size(); ++I) AEntries[I] = LInput[LOrder[I]];
     if (!LSimple) return;
     bool LAgrees = true;
-    for (size_t I = 1; LAgrees && I < AEntries.size(); ++I)
-      LAgrees = CompareTexts(Text(AEntries[I - 1]), Text(AEntries[I])) < 0;
+    for (size_t I = 1; LAgrees && I < AEntries.size(); ++I) {
+      if (I + 16 < AEntries.size()) __builtin_prefetch(&FTexts[AEntries[I + 16]]);
+      LAgrees = CompareTexts(Text(AEntries[I - 1]), Text(AEntries[I])) <= 0;
+    }
     if (LAgrees) return;
     LSimple = false;
   }
@@ -214,7 +227,7 @@ std::unique_ptr<TfcxUVHash> TfcxPointerDTP<TChar>::CreateHash() const {
 template <class TChar>
 void TfcxPointerDTP<TChar>::AppendValue(const TfcxRawValue& ARaw) {
   const TText LText = ARaw.Assigned ? RawText<TChar>(ARaw) : TText();
-  FTexts.push_back({Store(LText), static_cast<uint32_t>(LText.size())});
+  FTexts.push_back(MakeRef(LText));
 }
 
 template <class TChar>
@@ -227,26 +240,34 @@ rtl::Variant TfcxPointerDTP<TChar>::ValueAsVariant(TfcxCommonUV AEntry) const {
   return rtl::Variant(std::basic_string<TChar>(Text(AEntry)));
 }
 
-// Texts are packed into chunks; a text longer than a quarter of the largest chunk gets a block of
-// its own, so that little space is left unused at a chunk's end.
+// Long texts are packed into chunks; one longer than a quarter of the largest chunk gets a block
+// of its own, so that little space is left unused at a chunk's end.
 template <class TChar>
-const TChar* TfcxPointerDTP<TChar>::Store(TText AText) {
-  if (AText.empty()) return nullptr;
+typename TfcxPointerDTP<TChar>::TTextRef TfcxPointerDTP<TChar>::MakeRef(TText AText) {
   if (AText.size() > UINT32_MAX) throw std::length_error("Text too long for a unique value");
+  TTextRef LRef{};
+  LRef.Length = static_cast<uint32_t>(AText.size());
+  if (AText.size() <= TTextRef::CInline) {
+    std::copy(AText.begin(), AText.end(), LRef.Data);
+    return LRef;
+  }
+  TChar* LAt;
   if (AText.size() > CChunkChars / 4) {
     FLarge.push_back(std::make_unique<TChar[]>(AText.size()));
-    std::memcpy(FLarge.back().get(), AText.data(), AText.size() * sizeof(TChar));
-    return FLarge.back().get();
+    LAt = FLarge.back().get();
+  } else {
+    if (FChunkSize - FChunkUsed < AText.size()) {
+      FChunkSize = std::max(std::min(2 * FChunkSize, CChunkChars), std::max(CFirstChunkChars, AText.size()));
+      FChunks.push_back(std::make_unique<TChar[]>(FChunkSize));
+      FChunkUsed = 0;
+    }
+    LAt = FChunks.back().get() + FChunkUsed;
+    FChunkUsed += AText.size();
   }
-  if (FChunkSize - FChunkUsed < AText.size()) {
-    FChunkSize = std::max(std::min(2 * FChunkSize, CChunkChars), std::max(CFirstChunkChars, AText.size()));
-    FChunks.push_back(std::make_unique<TChar[]>(FChunkSize));
-    FChunkUsed = 0;
-  }
-  TChar* LAt = FChunks.back().get() + FChunkUsed;
-  std::memcpy(LAt, AText.data(), AText.size() * sizeof(TChar));
-  FChunkUsed += AText.size();
-  return LAt;
+  std::copy(AText.begin(), AText.end(), LAt);
+  const TChar* LStored = LAt;
+  std::memcpy(LRef.Data, &LStored, sizeof LStored);
+  return LRef;
 }
 
 template class TfcxPointerDTP<char>;

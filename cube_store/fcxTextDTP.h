@@ -8,6 +8,7 @@
 // TfcxWideStringDTP (fcdt_WideString) holds UTF-16 and writes a 16-bit count of code units.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -20,9 +21,13 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
  public:
   using TText = std::basic_string_view<TChar>;
 
+  // The text of AEntry; the view is valid until the next entry is made.
   TText Text(TfcxCommonUV AEntry) const {
     const TTextRef& LRef = FTexts[AEntry];
-    return TText(LRef.Text, LRef.Length);
+    if (LRef.Length <= TTextRef::CInline) return TText(LRef.Data, LRef.Length);
+    const TChar* LText;
+    std::memcpy(&LText, LRef.Data, sizeof LText);
+    return TText(LText, LRef.Length);
   }
   // The collation order of two texts for this processor (case by the owner).
   int CompareTexts(TText A, TText B) const;
@@ -48,14 +53,18 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 
  private:
-  // A copy of AText in the arena; texts never move once stored.
-  const TChar* Store(TText AText);
-
-  // Where an entry's text is: one record, so that a lookup touches one place.
+  // Where an entry's text is, in one record so that a lookup touches one place: a short text is
+  // held in the record itself, a longer one in the arena, where it never moves, and the record
+  // holds its address.
   struct TTextRef {
-    const TChar* Text;
+    static constexpr uint32_t CInline = 12 / sizeof(TChar);
+    TChar Data[CInline];
     uint32_t Length;
   };
+  static_assert(sizeof(TTextRef) == 16);
+
+  // The record of AText, copying it into the arena when it is long.
+  TTextRef MakeRef(TText AText);
 
   std::vector<std::unique_ptr<TChar[]>> FChunks;  // shared; the last one is being filled
   std::vector<std::unique_ptr<TChar[]>> FLarge;   // long texts, one each

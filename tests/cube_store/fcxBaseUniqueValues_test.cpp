@@ -311,6 +311,29 @@ TEST_F(UniqueValues, AppendMapsTheAppendedValues) {
   LDict.UnregisterPerValueArray(LColumn);
 }
 
+// Values that are one value here although the other cube kept them apart map to one entry.
+TEST_F(UniqueValues, AppendMergesValuesEqualHere) {
+  TfcxTestUVField LSensitive(fcdt_String, true);
+  TfcxBaseUniqueValues LSource(LSensitive, nullptr, false);
+  Load(LSource, {Text("b"), Text("B"), Text("c"), Text("a")});
+  const std::string LBlock = Saved(LSource);
+  TfcxTestUVField LField(fcdt_String, false);
+  TfcxBaseUniqueValues LDict(LField, nullptr, true);
+  Load(LDict, {Text("a"), Text("d")});
+  LDict.SetCaption(1, "dee");
+  rtl::TMemoryStream LStream;
+  Fill(LStream, LBlock);
+  LDict.AppendFromStream(LStream, 1, 4);
+  EXPECT_EQ(Captions(LDict), "a|b|c|dee");
+  ASSERT_EQ(LDict.TempCount(), 4);
+  EXPECT_EQ(LDict.TempList()[0], LDict.UValue(0));
+  EXPECT_EQ(LDict.TempList()[1], LDict.TempList()[2]);
+  EXPECT_EQ(LDict.TempList()[3], LDict.UValue(2));
+  for (int I = 0; I < LDict.Count(); ++I)
+    EXPECT_EQ(LDict.DataTypeProcessor().GetIndex(LDict.UValue(I)), I);
+  EXPECT_TRUE(LDict.AddedUValues());
+}
+
 TEST_F(UniqueValues, OldLayout) {
   TfcxTestUVField LField(fcdt_Integer);
   rtl::TMemoryStream LStream;

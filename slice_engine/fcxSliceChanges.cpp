@@ -1,0 +1,290 @@
+// The close of a slice change bracket: what a set of changes makes the slice recompute, in which
+// order, and the alert that follows.
+#include <memory>
+
+#include "cube_store/fcxAlerts.h"
+#include "slice_engine/fcxAxisContainer.h"
+#include "slice_engine/fcxMeasuresContainer.h"
+#include "slice_engine/fcxSlice.h"
+#include "slice_engine/fcxTopNs.h"
+
+namespace {
+
+bool Meets(TfcxChangesInSlice AChanges, TfcxChangesInSlice ASet) {
+  return !(AChanges & ASet).Empty();
+}
+
+bool SortsByMeasures(const TfcxAxisContainer& AAxis) {
+  return AAxis.DefaultTypeSort() == md_tsa_ByTotalValue ||
+         AAxis.DefaultTypeSort() == md_tsa_BySelected;
+}
+
+const TfcxRegionsOfField CAllRegions{rf_Page, rf_CapXAx, rf_CapYAx, rf_CapFacts};
+
+}  // namespace
+
+// One recomputation: the passes over the slice's pending changes, which they may extend.
+class TfcxSlice::TRecomputation {
+ public:
+  explicit TRecomputation(TfcxSlice& ASlice)
+      : S(ASlice), FX(*ASlice.FXAxisContainer), FY(*ASlice.FYAxisContainer) {}
+
+  // The regions the views must redraw.
+  TfcxRegionsOfField Run() {
+    TfcxChangesInSlice& LChanges = S.FChanges;
+    // Compiled before anything computes, so that the cells see the new formulas.
+    if (LChanges.Contains(chs_Script)) S.NeedCompile();
+    if (S.FTopNs->ActiveCount() > 0 && Meets(LChanges, {chs_CapXAxis, chs_CapYAxis, chs_CapMeasures}))
+      LChanges.Include(chs_TopNChanged);
+    if (Meets(LChanges,
+              {chs_SetCube, chs_SetFilterManager, chs_CubeChanged, chs_FilterManagerChanged})) {
+      if (S.Active()) {
+        LChanges.Include(chs_Created);
+        S.Rebuild();
+      } else {
+        S.ClearData(false, false);
+      }
+      return {};
+    }
+    if (!S.Active()) return {};
+    if (S.FClearUnattachedFieldsFilter && S.ResetUnattachedFieldsFilter())
+      LChanges.Include(chs_FiltersChanged);
+    if (Meets(LChanges, {chs_FiltersChanged, chs_TopNChanged})) return FilterPass();
+    return LayoutPass();
+  }
+
+ private:
+  TfcxChangesInSlice& Changes() { return S.FChanges; }
+
+  TfcxRegionsOfField FilterPass() {
+    const bool LOnlyFilters = (Changes() - TfcxChangesInSlice{chs_FiltersChanged, chs_TopNChanged}).Empty();
+    S.ClearData(true, LOnlyFilters);
+    bool LBuildX = Changes().Contains(chs_CapXAxis);
+    bool LBuildY = Changes().Contains(chs_CapYAxis);
+    S.ResetTopN();
+    LBuildX = LBuildX || FX.HasTopNLevel();
+    LBuildY = LBuildY || FY.HasTopNLevel();
+    if (LBuildX) S.FillSourceTree(FX);
+    if (LBuildY) S.FillSourceTree(FY);
+    S.OrderSourceTree(FX, LOnlyFilters);
+    S.OrderSourceTree(FY, LOnlyFilters);
+    SortReset(LOnlyFilters);
+    S.BuildLevels(FX, LOnlyFilters);
+    S.BuildLevels(FY, LOnlyFilters);
+    S.ComputeCells();
+    TfcxTopNs& LTopNs = *S.FTopNs;
+    if (LTopNs.ActiveCount() > 0) {
+      S.ApplyTopN();
+      if (!LTopNs.AsFilter()) {
+        if (LTopNs.NeedSortXAxis()) S.FillSourceTree(FX);
+        if (LTopNs.NeedSortYAxis()) S.FillSourceTree(FY);
+      }
+      S.OrderSourceTree(FX, LOnlyFilters);
+      S.OrderSourceTree(FY, LOnlyFilters);
+      SortReset((Changes() - TfcxChangesInSlice{chs_FiltersChanged}).Empty());
+      S.BuildLevels(FX, LOnlyFilters);
+      S.BuildLevels(FY, LOnlyFilters);
+      S.ComputeCells();
+    }
+    Finish();
+    return CAllRegions;
+  }
+
+  TfcxRegionsOfField LayoutPass() {
+    bool LBuildX = Changes().Contains(chs_CapXAxis);
+    bool LBuildY = Changes().Contains(chs_CapYAxis);
+    if (LBuildX || LBuildY || Meets(Changes(), {chs_CapMeasures, chs_ExpandXGroup, chs_ExpandYGroup})) {
+      // A change of one axis invalidates the other axis's sort by the selected line of this one.
+      if (LBuildX || Meets(Changes(), {chs_CapMeasures, chs_ExpandXGroup})) FallBack(FY, chs_CapYAxis);
+      if (LBuildY || Meets(Changes(), {chs_CapMeasures, chs_ExpandYGroup})) FallBack(FX, chs_CapXAxis);
+      LBuildX = Changes().Contains(chs_CapXAxis);
+      LBuildY = Changes().Contains(chs_CapYAxis);
+      S.ResetTopN();
+      LBuildX = LBuildX || FX.HasTopNLevel();
+      LBuildY = LBuildY || FY.HasTopNLevel();
+      RebuildAxis(FX, LBuildX, chs_ExpandXGroup);
+      RebuildAxis(FY, LBuildY, chs_ExpandYGroup);
+      S.ComputeCells();
+      TfcxTopNs& LTopNs = *S.FTopNs;
+      if (LTopNs.ActiveCount() > 0) {
+        S.ApplyTopN();
+        const bool LSortX = LTopNs.NeedSortXAxis();
+        const bool LSortY = LTopNs.NeedSortYAxis();
+        if (!LTopNs.AsFilter()) {
+          if (LSortX) S.FillSourceTree(FX);
+          if (LSortY) S.FillSourceTree(FY);
+        }
+        ReorderAxis(FX, LBuildX || LSortX, chs_ExpandXGroup);
+        ReorderAxis(FY, LBuildY || LSortY, chs_ExpandYGroup);
+        S.ComputeCells();
+      }
+      Finish();
+    } else {
+      LightPass();
+    }
+    return LayoutRegions();
+  }
+
+  // An axis sorted by the selected line of the other axis falls back to its values and is
+  // rebuilt with AChange.
+  void FallBack(TfcxAxisContainer& AAxis, TfcxChangeInSlice AChange) {
+    if (AAxis.DefaultTypeSort() != md_tsa_BySelected) return;
+    AAxis.SetDefaultTypeSort(md_tsa_ByAxisValue);
+    Changes().Include(AChange);
+  }
+
+  void RebuildAxis(TfcxAxisContainer& AAxis, bool ABuild, TfcxChangeInSlice AExpandGroup) {
+    if (ABuild) {
+      S.FillSourceTree(AAxis);
+      S.OrderSourceTree(AAxis, false);
+      S.BuildLevels(AAxis, false);
+    } else if (Changes().Contains(AExpandGroup)) {
+      S.OrderSourceTree(AAxis, false);
+      S.BuildLevels(AAxis, false);
+    }
+  }
+
+  void ReorderAxis(TfcxAxisContainer& AAxis, bool AReorder, TfcxChangeInSlice AExpandGroup) {
+    if (AReorder || Changes().Contains(AExpandGroup)) {
+      S.OrderSourceTree(AAxis, false);
+      S.BuildLevels(AAxis, false);
+    }
+  }
+
+  // With only the filters changed, the axis sorted by the other's selected line keeps its sort
+  // unless that other axis lost its fields; otherwise, unless a layout is being loaded, both
+  // fall back.
+  void SortReset(bool AOnlyFilters) {
+    if (AOnlyFilters) {
+      if (FX.Fields().Count() > 0) S.ResetSelectedSort(FY);
+      if (FY.Fields().Count() > 0) S.ResetSelectedSort(FX);
+    } else if (!Changes().Contains(chs_Load)) {
+      S.ResetSelectedSort(FX);
+      S.ResetSelectedSort(FY);
+    }
+  }
+
+  // The end shared by both passes: the loaded selection, the sort by measure values and the
+  // visible positions.
+  void Finish() {
+    if (Changes().Contains(chs_Load)) S.ApplyLoadedSelection();
+    if (SortsByMeasures(FX)) S.SortByMeasureValues(FX);
+    if (SortsByMeasures(FY)) S.SortByMeasureValues(FY);
+    S.FillVisibleNodes(FX);
+    S.FillVisibleNodes(FY);
+  }
+
+  // Sorting, total positions and axis types only re-sort, refresh and refill.
+  void LightPass() {
+    if (Changes().Contains(chs_XTypeSort) && SortsByMeasures(FX)) S.SortByMeasureValues(FX);
+    if (Changes().Contains(chs_YTypeSort) && SortsByMeasures(FY)) S.SortByMeasureValues(FY);
+    if (Meets(Changes(), {chs_XTotalPosition, chs_YTotalPosition, chs_XAxisType, chs_YAxisType}))
+      S.RefreshDerivedValues();
+    if (Meets(Changes(), {chs_NeedFillVisibleX, chs_ExpandXNode, chs_XSortDirection,
+                          chs_XTotalPosition, chs_XTypeSort, chs_XAxisType}))
+      S.FillVisibleNodes(FX);
+    if (Meets(Changes(), {chs_NeedFillVisibleY, chs_ExpandYNode, chs_YSortDirection,
+                          chs_YTotalPosition, chs_YTypeSort, chs_YAxisType}))
+      S.FillVisibleNodes(FY);
+  }
+
+  TfcxRegionsOfField LayoutRegions() {
+    const TfcxChangesInSlice LChanges = Changes();
+    TfcxRegionsOfField LRegions;
+    if (Meets(LChanges, {chs_ChangeAxis, chs_CapXAxis, chs_NeedFillVisibleX, chs_ExpandXGroup,
+                         chs_ExpandXNode, chs_ColWidth, chs_XHeight, chs_XSortDirection,
+                         chs_XTotalPosition, chs_XTypeSort, chs_XAxisType}))
+      LRegions |= {rf_CapXAx, rf_CapFacts};
+    if (Meets(LChanges, {chs_ChangeAxis, chs_CapYAxis, chs_NeedFillVisibleY, chs_ExpandYGroup,
+                         chs_ExpandYNode, chs_RowHeight, chs_YWidth, chs_YSortDirection,
+                         chs_YTotalPosition, chs_YTypeSort, chs_YAxisType}))
+      LRegions |= {rf_CapYAx, rf_CapFacts};
+    if (Meets(LChanges, {chs_CapMeasures, chs_MeasuresFieldPosition, chs_Fact}))
+      LRegions.Include(rf_CapFacts);
+    if (Meets(LChanges, {chs_CapMeasures, chs_XAxis, chs_CapXWidth})) LRegions.Include(rf_CapXAx);
+    if (Meets(LChanges, {chs_CapMeasures, chs_YAxis, chs_CapYWidth})) LRegions.Include(rf_CapYAx);
+    if (Meets(LChanges, {chs_CapPage, chs_Page, chs_CapPageWidth})) LRegions.Include(rf_Page);
+    return LRegions;
+  }
+
+  TfcxSlice& S;
+  TfcxAxisContainer& FX;
+  TfcxAxisContainer& FY;
+};
+
+void TfcxSlice::ApplyChanges(TfcxChangesInSlice AChanges) {
+  // A close while a recomputation runs is dropped; so is one without an open bracket, which
+  // would otherwise unbalance the count.
+  if (FChangeSemaphore > 0 || FChangeCount == 0) return;
+  FChanges |= AChanges;
+  if (--FChangeCount > 0 || FChanges.Empty()) return;
+  {
+    ++FChangeSemaphore;
+    struct TLowerSemaphore {
+      int& Semaphore;
+      ~TLowerSemaphore() { --Semaphore; }
+    } LLower{FChangeSemaphore};
+    FSliceTimeStat.Clear();
+    // An error leaves the pending changes for the next close to redo.
+    const TfcxRegionsOfField LRegions = TRecomputation(*this).Run();
+    SendChangeAlert(std::make_unique<TfcxSliceChangeAlert>(fcxSliceChangeTypeOf(FChanges),
+                                                           LRegions, FChanges));
+    FChanges = {};
+  }
+  if (OnStopChange) OnStopChange(this);
+}
+
+// ---- the steps ----
+
+void TfcxSlice::FillSourceTree(TfcxAxisContainer& AAxis) { AAxis.FillSourceTree(); }
+
+void TfcxSlice::OrderSourceTree(TfcxAxisContainer& AAxis, bool AOnlyFilters) {
+  AAxis.OrderSourceTree(AOnlyFilters);
+}
+
+void TfcxSlice::BuildLevels(TfcxAxisContainer& AAxis, bool AOnlyFilters) {
+  AAxis.BuildLevels(AOnlyFilters);
+}
+
+void TfcxSlice::ComputeCells() {
+  const uint32_t LStart = fcxGetTickCount();
+  FSliceTimeStatStart.DataBuildTime = LStart;
+  FMeasuresContainer->Calculate();
+  FSliceTimeStat.DataBuildTime += fcxGetTickCount() - LStart;
+}
+
+void TfcxSlice::SortByMeasureValues(TfcxAxisContainer& AAxis) { AAxis.SortByMeasureValues(); }
+
+void TfcxSlice::RefreshDerivedValues() { FMeasuresContainer->RefreshDerivedValues(); }
+
+void TfcxSlice::FillVisibleNodes(TfcxAxisContainer& AAxis) { AAxis.FillVisibleNodes(); }
+
+void TfcxSlice::ResetTopN() { FTopNs->Reset(); }
+
+void TfcxSlice::ApplyTopN() { FTopNs->ApplyMarks(); }
+
+void TfcxSlice::NeedCompile() { FInterpreter->NeedCompile(); }
+
+// ---- the selection after a load ----
+
+void TfcxSlice::ApplyLoadedSelection() {
+  if (FSelectedCol >= FXAxisContainer->CellsCount()) FSelectedCol = FXAxisContainer->CellsCount() - 1;
+  if (FSelectedRow >= FYAxisContainer->CellsCount()) FSelectedRow = FYAxisContainer->CellsCount() - 1;
+  if (FSelectedMeasure >= FMeasuresContainer->Count()) FSelectedMeasure = FMeasuresContainer->Count() - 1;
+  if (!FSortSelectionLoaded) {
+    // An axis sorted by measure values sorts by the line the other axis has selected.
+    auto Hand = [this](const TfcxAxisContainer& ASorted, TfcxAxisContainer& AOther, int ANode,
+                       int AAdditionalTotal) {
+      if (!SortsByMeasures(ASorted)) return;
+      if (ASorted.DefaultTypeSort() == md_tsa_BySelected)
+        AOther.SetSortSelection(AOther.GetLevelOf(ANode), AOther.GetIndexInLevel(ANode),
+                                FSelectedMeasure, AAdditionalTotal);
+      else
+        AOther.SetSortSelection(AOther.SelectedLevelIndex(), AOther.SelectedIndexInLevel(),
+                                FSelectedMeasure, AOther.SelectedAdditionalTotalIndex());
+    };
+    Hand(*FXAxisContainer, *FYAxisContainer, FSelectedRow, FSelectedRowAdditionalTotal);
+    Hand(*FYAxisContainer, *FXAxisContainer, FSelectedCol, FSelectedColAdditionalTotal);
+  }
+  FSortSelectionLoaded = false;
+}

@@ -1,0 +1,37 @@
+// A small open cube for the slice tests: sales rows with a region, a product, a quantity, a
+// price and a year, loaded from an in-memory dataset.
+#pragma once
+
+#include <cstdint>
+
+#include "cube_store/fcxCube.h"
+#include "cube_store/fcxDataSetSource.h"
+#include "platform/data/rtlMemDataSet.h"
+
+class TfcxSliceTestCube {
+ public:
+  // Fields in cube order: region, product, qty, price, year. Open unless AOpen is false.
+  explicit TfcxSliceTestCube(bool AOpen = true) {
+    FData.AddFieldDef("region", rtl::ftString, 20);
+    FData.AddFieldDef("product", rtl::ftString, 20);
+    FData.AddFieldDef("qty", rtl::ftInteger);
+    FData.AddFieldDef("price", rtl::ftFloat);
+    FData.AddFieldDef("year", rtl::ftInteger);
+    FData.CreateDataSet();
+    FData.AppendRecord({"north", "pear", int32_t(5), 1.5, int32_t(2023)});
+    FData.AppendRecord({"south", "apple", int32_t(3), 2.25, int32_t(2024)});
+    FData.AppendRecord({"east", "pear", int32_t(7), 0.5, int32_t(2024)});
+    FData.AppendRecord({"north", "plum", int32_t(1), 3.0, int32_t(2023)});
+    FSource.SetSourceDataSet(&FData);
+    FCube.SetDataSource(&FSource);
+    FCube.SetCubeSource(fccs_DataSource);
+    if (AOpen) FCube.SetActive(true);
+  }
+
+  TfcxCube& Cube() { return FCube; }
+
+ private:
+  rtl::TMemDataSet FData;
+  TfcxDataSetSource FSource;
+  TfcxCube FCube;
+};
