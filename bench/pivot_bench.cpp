@@ -1,8 +1,9 @@
 // pivot_bench: generates the group-by data set for --rows N (deterministic for --seed), loads it
 // into a cube and prints one line per task as key=value pairs:
 //   task=read  the time to read every value of the in-memory dataset once (the load's baseline)
-//   task=load  the cube's load time, its memory per record (records and dictionaries, measured as
-//              the heap the open cube holds) and the process's peak resident memory
+//   task=load  the cube's load time, its memory per record as the cube reports it (AllocatedBytes)
+//              and as the heap the open cube holds (heap_bytes_per_record: records, dictionaries
+//              and everything else the cube keeps), and the process's peak resident memory
 // --csv FILE and --sqlite FILE also write the rows as CSV and as SQLite table x. --from-sqlite FILE
 // loads the cube from table x of that database through platform/db instead, after the plain
 // SQLite C API loop over the same table (task=sqlite_floor).
@@ -22,7 +23,8 @@
 
 #include "bench/pivot_bench_data.h"
 #include "cube_store/fcxCube.h"
-#include "cube_store/fcxDataSetSource.h"
+#include "cube_store/fcxDataSet.h"
+#include "cube_store/fcxDataSource.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
 #include "platform/db/rtlDBQuery.h"
@@ -100,7 +102,10 @@ double PeakRssMb() {
 // Opens a cube over ADataSet and prints the load line; false when the cube did not load.
 bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource) {
   const size_t LHeapBefore = HeapInUse();
-  TfcxDataSetSource LSource(&ADataSet);
+  TfcxDBDataSet LRows;
+  LRows.SetDataSet(&ADataSet);
+  TfcxDataSource LSource;
+  LSource.SetDataSet(&LRows);
   TfcxCube LCube;
   LCube.SetDataSource(&LSource);
   LCube.SetCubeSource(fccs_DataSource);
@@ -111,15 +116,14 @@ bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource) {
                  LCube.Fields().Count(), LRecords);
     return false;
   }
-  const double LPerRecord = LRecords > 0 ? static_cast<double>(HeapInUse() - LHeapBefore) /
-                                               static_cast<double>(LRecords)
-                                         : 0.0;
-  const double LSlotsPerRecord =
-      LRecords > 0 ? static_cast<double>(LCube.SourceHolder().AllocatedBytes()) / LRecords : 0.0;
+  const auto LPerRecord = [LRecords](size_t ABytes) {
+    return LRecords > 0 ? static_cast<double>(ABytes) / static_cast<double>(LRecords) : 0.0;
+  };
   std::printf(
-      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f peak_rss_mb=%.1f source=%s "
-      "record_slot_bytes_per_record=%.2f\n",
-      LRecords, LMs, LPerRecord, PeakRssMb(), ASource, LSlotsPerRecord);
+      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
+      "peak_rss_mb=%.1f source=%s\n",
+      LRecords, LMs, LPerRecord(LCube.AllocatedBytes()), LPerRecord(HeapInUse() - LHeapBefore),
+      PeakRssMb(), ASource);
   return true;
 }
 

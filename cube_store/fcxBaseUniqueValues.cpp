@@ -222,6 +222,44 @@ bool TfcxBaseUniqueValues::AddNewValue(const TfcxRawValue& ARaw, TfcxCommonUV& A
   return true;
 }
 
+// Makes the entries of the values the load-time index did not find, as AddNewValue does.
+class TfcxBaseUniqueValues::TBatchMaker final : public IfcxEntryMaker {
+ public:
+  TBatchMaker(TfcxBaseUniqueValues& AValues, const TfcxValueBatch& ABatch)
+      : FValues(AValues), FBatch(ABatch) {}
+  TfcxCommonUV MakeEntry(int AIndex) override {
+    FBatch.GetRaw(AIndex, FRaw);
+    const TfcxCommonUV LEntry = FValues.FTypeProcessor->NewUValue(FRaw);
+    FValues.FSplitManager->EntryAddedLoading(FValues.AddUValue(LEntry));
+    return LEntry;
+  }
+
+ private:
+  TfcxBaseUniqueValues& FValues;
+  const TfcxValueBatch& FBatch;
+  TfcxRawValue FRaw;
+};
+
+// Until the null entry exists, a batch with nulls goes value by value, so that the entries are
+// made in the order of the values.
+void TfcxBaseUniqueValues::AddNewValues(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries) {
+  bool LNulls = false;
+  for (int I = 0; I < ABatch.Count && !LNulls; ++I) LNulls = ABatch.IsNull(I);
+  if (!FLoading || (LNulls && !FHasNull)) {
+    TfcxRawValue LRaw;
+    for (int I = 0; I < ABatch.Count; ++I) {
+      ABatch.GetRaw(I, LRaw);
+      AddNewValue(LRaw, AEntries[I]);
+    }
+    return;
+  }
+  TBatchMaker LMaker(*this, ABatch);
+  FUVHash->FindOrAddBatch(ABatch, AEntries, LMaker);
+  if (LNulls)
+    for (int I = 0; I < ABatch.Count; ++I)
+      if (ABatch.IsNull(I)) AEntries[I] = FNullValue;
+}
+
 bool TfcxBaseUniqueValues::AddNewVarValue(const rtl::Variant& AValue, TfcxCommonUV& AEntry) {
   TfcxRawValue LRaw;
   VarValueToPointer(AValue, LRaw);
@@ -314,9 +352,19 @@ void TfcxBaseUniqueValues::Delete(int APosition) {
 
 void TfcxBaseUniqueValues::ApplyOrder(const std::vector<int32_t>& APermutation) {
   std::vector<TfcxCommonUV> LList(APermutation.size());
-  for (size_t I = 0; I < APermutation.size(); ++I) LList[I] = FList[APermutation[I]];
+  if (ListIsEntries())
+    std::copy(APermutation.begin(), APermutation.end(), LList.begin());
+  else
+    for (size_t I = 0; I < APermutation.size(); ++I) LList[I] = FList[APermutation[I]];
   FList = std::move(LList);
   for (IfcxPerValueArray* LArray : FPerValueArrays) LArray->Permute(APermutation);
+}
+
+bool TfcxBaseUniqueValues::ListIsEntries() const {
+  if (FList.size() != static_cast<size_t>(FTypeProcessor->EntryCount())) return false;
+  for (size_t I = 0; I < FList.size(); ++I)
+    if (FList[I] != I) return false;
+  return true;
 }
 
 bool TfcxBaseUniqueValues::Sort(bool AFirstStep) {
@@ -334,13 +382,18 @@ bool TfcxBaseUniqueValues::Sort(bool AFirstStep) {
     if (!FLoading) fcxRaiseError(10);
     std::vector<TfcxCommonUV> LEntries;
     LEntries.reserve(static_cast<size_t>(FCount));
-    std::vector<int32_t> LPositionOf(static_cast<size_t>(FTypeProcessor->EntryCount()), -1);
-    for (int I = 0; I < FCount; ++I) {
-      LPositionOf[FList[I]] = I;
+    for (int I = 0; I < FCount; ++I)
       if (!(FHasNull && FList[I] == FNullValue)) LEntries.push_back(FList[I]);
-    }
     FTypeProcessor->SortEntries(LEntries);
-    for (const TfcxCommonUV LEntry : LEntries) LOrder.push_back(LPositionOf[LEntry]);
+    // After a first load the list holds the entries in the order they were made, so an entry is
+    // its own position.
+    if (ListIsEntries()) {
+      LOrder.insert(LOrder.end(), LEntries.begin(), LEntries.end());
+    } else {
+      std::vector<int32_t> LPositionOf(static_cast<size_t>(FTypeProcessor->EntryCount()), -1);
+      for (int I = 0; I < FCount; ++I) LPositionOf[FList[I]] = I;
+      for (const TfcxCommonUV LEntry : LEntries) LOrder.push_back(LPositionOf[LEntry]);
+    }
     ApplyOrder(LOrder);
     FSplitManager->SortedFirstStep();
   } else if (FOrderSourceAttributeIndex >= 0) {

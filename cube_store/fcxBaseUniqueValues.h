@@ -115,6 +115,10 @@ class TfcxBaseUniqueValues {
   // Finds or adds the value of ARaw (the null value when ARaw holds none): true when a new entry
   // was made. AEntry receives the entry.
   bool AddNewValue(const TfcxRawValue& ARaw, TfcxCommonUV& AEntry);
+  // AddNewValue for each value of ABatch in order (the batch's kind being the raw member the
+  // data type reads); AEntries[I] receives the entry of value I. Faster than one AddNewValue per
+  // value while loading.
+  void AddNewValues(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries);
   // AddNewValue of the value converted by VarValueToPointer.
   bool AddNewVarValue(const rtl::Variant& AValue, TfcxCommonUV& AEntry);
   // The processor's ToPointer.
@@ -195,6 +199,8 @@ class TfcxBaseUniqueValues {
   virtual void AppendLinks(const std::vector<int32_t>& ALinks);
 
  private:
+  class TBatchMaker;
+
   void CheckPosition(int APosition) const;
   // The list searched by FindUValue.
   const std::vector<TfcxCommonUV>& SearchList() const {
@@ -203,6 +209,8 @@ class TfcxBaseUniqueValues {
   std::string ProcessorCaption(int APosition) const;
   // Moves the list and every registered array to the order APermutation gives.
   void ApplyOrder(const std::vector<int32_t>& APermutation);
+  // The list holds entry I at position I, for every entry.
+  bool ListIsEntries() const;
   // Reads the count and the null flag and index of a block, checked.
   struct TBlockHead {
     int32_t Count;

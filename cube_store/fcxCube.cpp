@@ -209,15 +209,21 @@ void TfcxCube::Open() {
   FSlicesManager->RestoreSlices();
 }
 
-bool TfcxCube::OpenDataSource() {
+void TfcxCube::OpenDataSource() {
   const bool LOpened = FDataSource->Open();
   FTimeStat.DBOpenTime += FDataSource->DBOpenTime();
   FTimeStat.OpenTime += FDataSource->OpenTime();
-  if (!LOpened) {
+  if (LOpened) return;
+  TfcxString LMessage = FDataSource->OpenErrorMessage();
+  if (LMessage.empty()) LMessage = "The data source did not open";
+  // The reason of the failed open is what the caller needs; an error of the close after it would
+  // hide that reason, so it is dropped.
+  try {
     FDataSource->Close();
-    FTimeStat.DBCloseTime += FDataSource->DBCloseTime();
+  } catch (const std::exception&) {
   }
-  return LOpened;
+  FTimeStat.DBCloseTime += FDataSource->DBCloseTime();
+  fcxRaiseError(0, {LMessage});
 }
 
 void TfcxCube::CloseDataSource() {
@@ -250,7 +256,8 @@ void TfcxCube::OpenFromDataSource() {
     FTimeStat.FullTime += fcxGetTickCount() - LStart;
   });
   ResetContent();
-  if (FDataSource == nullptr || !OpenDataSource()) return;
+  if (FDataSource == nullptr) return;
+  OpenDataSource();
   TScopeExit LClose([&] { CloseDataSource(); });
   TestDataSource();
   if (FDataSource->SourceFieldCount() == 0) FDataSource->AddFields();
@@ -360,13 +367,41 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     const IfcxFieldSplits* LSplits = LLoaders[K]->Field().Splits();
     if (LSplits != nullptr && LSplits->ReadsCurrentRow()) LBatch = 1;
   }
+  // Fields on the column path are read a batch at a time, at the row positions noted as the rows
+  // pass; the others are read row by row. The paths are decided again whenever the data source's
+  // fields are initialised again.
+  std::vector<char> LByColumn(LCount, 0);
+  const rtl::TDataSet* LPositionsOf = nullptr;
+  bool LAllByColumn = false;
+  const auto LBindColumns = [&] {
+    LPositionsOf = nullptr;
+    LAllByColumn = true;
+    for (size_t K = 0; K < LCount; ++K) {
+      LByColumn[K] = LBatch > 1 && LLoaders[K]->BindColumn();
+      if (LByColumn[K]) {
+        if (LPositionsOf == nullptr) LPositionsOf = LLoaders[K]->ColumnDataSet();
+        LByColumn[K] = LLoaders[K]->ColumnDataSet() == LPositionsOf;
+      }
+      LAllByColumn = LAllByColumn && LByColumn[K];
+    }
+  };
+  std::vector<int64_t> LPositions(static_cast<size_t>(LBatch));
+  std::vector<TfcxCommonUV> LEntries(static_cast<size_t>(LBatch));
   // Rows of the batch read so far, from record LFirst on.
   int LFirst = FSourceHolder->RecordsCount();
   int LPending = 0;
   const auto LInsertPending = [&] {
-    for (size_t K = 0; K < LCount; ++K)
-      for (int I = 0; I < LPending; ++I)
-        FSourceHolder->SetEntry(LFirst + I, LSlots[K], LLoaders[K]->InsertValue(I));
+    for (size_t K = 0; K < LCount; ++K) {
+      if (LByColumn[K]) {
+        LLoaders[K]->InsertColumnValues({LPositions.data(), static_cast<size_t>(LPending)},
+                                        LEntries.data());
+        FSourceHolder->SetEntries(LFirst, LSlots[K],
+                                  {LEntries.data(), static_cast<size_t>(LPending)});
+      } else {
+        for (int I = 0; I < LPending; ++I)
+          FSourceHolder->SetEntry(LFirst + I, LSlots[K], LLoaders[K]->InsertValue(I));
+      }
+    }
     LFirst += LPending;
     LPending = 0;
   };
@@ -374,25 +409,35 @@ bool TfcxCube::FetchRecords(bool AAppend) {
   LRows.First();
   InternalOnProgressStart(fcxpFetchingData);
   AbortLoading = false;
+  LBindColumns();
   bool LAborted = false;
   for (int LRow = 0;; ++LRow) {
     if (LRows.Eof()) break;
     if (!AAppend && LRows.NeedInitDataSource()) {
+      // The rows read so far take their values from the fields as they were bound.
+      LInsertPending();
       FDataSource->InitFields(false);
       LRows.SetNeedInitDataSource(false);
+      LBindColumns();
     }
     InternalOnProgress(fcxpFetchingData, LRow);
     if (AbortLoading) {
       LAborted = true;
       break;
     }
-    const uint32_t LValuesStart = RowTick();
-    FTimeStat.DBMoveTime += LValuesStart - LMark;
     FSourceHolder->AddRecord();
-    for (size_t K = 0; K < LCount; ++K) LLoaders[K]->ReadValue(LPending);
-    if (++LPending == LBatch) LInsertPending();
-    LMark = RowTick();
-    FTimeStat.DBGetDataTime += LMark - LValuesStart;
+    const int LSlot = LPending++;
+    if (LPositionsOf != nullptr) LPositions[LSlot] = LPositionsOf->RowPosition();
+    // With every field on the column path the clock is read per batch only.
+    if (!LAllByColumn || LPending == LBatch) {
+      const uint32_t LValuesStart = RowTick();
+      FTimeStat.DBMoveTime += LValuesStart - LMark;
+      for (size_t K = 0; K < LCount; ++K)
+        if (!LByColumn[K]) LLoaders[K]->ReadValue(LSlot);
+      if (LPending == LBatch) LInsertPending();
+      LMark = RowTick();
+      FTimeStat.DBGetDataTime += LMark - LValuesStart;
+    }
     LRows.Next();
   }
   // An aborted load is taken back whole, so the rows read last need no values.
@@ -558,7 +603,7 @@ void TfcxCube::AppendFromDataSource() {
     }
     FTimeStat.FullTime += fcxGetTickCount() - LStart;
   });
-  if (!OpenDataSource()) fcxRaiseError(0, {"The data source did not open"});
+  OpenDataSource();
   TScopeExit LClose([&] { CloseDataSource(); });
   TestDataSource();
   if (FDataSource->SourceFieldCount() == 0) FDataSource->AddFields();

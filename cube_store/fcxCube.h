@@ -34,9 +34,6 @@ enum class TCompressionLevel : uint8_t { clNone, clFastest, clDefault, clMax };
 using TfcxGetCalcValue =
     std::function<bool(TfcxCube* Sender, const TfcxString& AFieldName,
                        TfcxSourceRecord& ASourceRecord, rtl::Variant& AValue)>;
-using TfcxGetCustomAttributeValue = std::function<bool(
-    TfcxCube* Sender, const TfcxString& AMasterFieldName, const TfcxString& ASplitPathName,
-    const rtl::Variant& AMasterValue, rtl::Variant& ASplitPathValue)>;
 using TfcxProgressEvent =
     std::function<void(TfcxCube* Sender, TfcxProgressType ProgressType, int Progress)>;
 
@@ -91,6 +88,9 @@ class TfcxCube : public TfcxComponent {
   TfcxSourceHolder& SourceHolder() const { return *FSourceHolder; }
   TfcxSlicesManager& SlicesManager() const { return *FSlicesManager; }
   int RecordsCount() const { return FSourceHolder->RecordsCount(); }
+  // Bytes held by the record store. The dictionaries report no size of their own, so their share
+  // is not counted.
+  size_t AllocatedBytes() const { return FSourceHolder->AllocatedBytes(); }
   const TfcxCubeTimeStat& TimeStat() const { return FTimeStat; }
   TfcxCubeTimeStat& TimeStat() { return FTimeStat; }
   TfcxCubeTimeStat& TimeStatStart() { return FTimeStatStart; }
@@ -138,10 +138,11 @@ class TfcxCube : public TfcxComponent {
   // cleared right after OnProgressStart.
   bool AbortLoading = false;
 
-  // Lifecycle. Open does nothing unless the cube is fcst_NotActive with a CubeSource. A data
-  // source that does not open, or an abort, leaves it fcst_NotActive and empty; so does an error,
-  // which then reaches the caller (a failed data source test as EfcError code 0, a cube file that
-  // cannot be opened or read with its own error).
+  // Lifecycle. Open does nothing unless the cube is fcst_NotActive with a CubeSource. Without a
+  // data source, or after an abort, it stays fcst_NotActive and empty; so it does after an error,
+  // which then reaches the caller (a data source that does not open as EfcError code 0 with the
+  // data source's OpenErrorMessage, a failed data source test as EfcError code 0, a cube file
+  // that cannot be opened or read with its own error).
   void Open();
   // Nothing unless Active; fires BeforeClose, empties the cube, sends {chc_AfterClose}, fires
   // AfterClose.
@@ -157,8 +158,9 @@ class TfcxCube : public TfcxComponent {
   void Refresh(bool ASaveFilters);
   // Appends the rows of CubeSource and sends {chc_AppendedData}. Nothing unless Active with a
   // CubeSource. An append from a data source that fails or is aborted leaves the cube as it was
-  // (still active); a missing data source, one that does not open and one of whose fields none
-  // matches a cube field raise EfcError code 0, as do the errors of the rows.
+  // (still active); a missing data source, one that does not open (with its OpenErrorMessage) and
+  // one of whose fields none matches a cube field raise EfcError code 0, as do the errors of the
+  // rows.
   void AppendData();
   // AppendData from that file or stream, CubeSource (and CubeFile, CubeStream) restored
   // afterwards; returns Active.
@@ -239,8 +241,9 @@ class TfcxCube : public TfcxComponent {
   void AppendFromDataSource();
   // Frees fields and records and makes empty ones.
   void ResetContent();
-  // Opens the data source, adding its open times; false when it did not open.
-  bool OpenDataSource();
+  // Opens the data source, adding its open times. When it does not open: closes it and raises
+  // EfcError code 0 with its OpenErrorMessage.
+  void OpenDataSource();
   void CloseDataSource();
   // EfcError code 0 with the test's message on failure.
   void TestDataSource();

@@ -1,7 +1,8 @@
 // What a cube reads from a data source while it opens or appends: the source fields (their cube
 // names, types and options), the rows one by one, and each field's value of the current row. The
-// data source component implements IfcxCubeDataSource; it owns its source fields and its row
-// adapter, and the cube holds it by a plain pointer cleared by the component's destruction notice.
+// data source component implements IfcxCubeDataSource; it owns its source fields and refers to
+// its row adapter, and the cube holds it by a plain pointer cleared by the component's
+// destruction notice.
 #pragma once
 
 #include <cstdint>
@@ -72,8 +73,11 @@ class IfcxCubeDataSet {
 
 class IfcxCubeDataSource : public rtl::TComponent {
  public:
-  // Opens the datasets that were not open; false (the data source then stays closed) on failure.
+  // Opens the datasets that were not open; false (the data source then stays closed) on failure,
+  // with the reason in OpenErrorMessage.
   virtual bool Open() = 0;
+  // Why the last Open returned false; empty after an Open that succeeded.
+  virtual TfcxString OpenErrorMessage() const = 0;
   // Closes what Open opened.
   virtual void Close() = 0;
   // Milliseconds of the last Open (whole, and the part spent opening datasets) and of Close.

@@ -4,7 +4,9 @@
 #include "cube_store/fcxCube.h"
 #include "cube_store/fcxCubeDataSource.h"
 #include "cube_store/fcxCubeField.h"
+#include "cube_store/fcxDataField.h"
 #include "cube_store/fcxFields.h"
+#include "cube_store/fcxSourceField.h"
 #include "cube_store/fcxSplitManager.h"
 
 namespace {
@@ -24,6 +26,31 @@ TfcxCommonUV AddValue(TfcxCommonUVField& AField, const TfcxRawValue& ARaw) {
   TfcxCommonUV LEntry = fcxNoUV;
   AField.UniqueValues()->AddNewValue(ARaw, LEntry);
   return LEntry;
+}
+
+// The dataset field a source field reads its values from as they stand: that of a reference
+// field bound to a dataset of the dataset interface.
+const rtl::TField* DirectColumn(IfcxCubeSourceField& ASource) {
+  auto* LSource = dynamic_cast<TfcxSourceField*>(&ASource);
+  if (LSource == nullptr || !LSource->Initialised()) return nullptr;
+  auto* LData = dynamic_cast<const TfcxReferenceDataField*>(&LSource->GetDataField());
+  return LData != nullptr ? LData->Field() : nullptr;
+}
+
+// The view kind that holds the values of a data type as the source fields deliver them (the raw
+// value's Int, Float or Text); cvNone for the other types.
+rtl::TColumnView::TKind ViewKindOf(TfcxDataType AType) {
+  switch (AType) {
+    case fcdt_Integer:
+    case fcdt_SmallInteger:
+    case fcdt_ShortInteger:
+    case fcdt_LargeInteger:
+    case fcdt_Byte:
+    case fcdt_Word: return rtl::TColumnView::cvInt;
+    case fcdt_Double: return rtl::TColumnView::cvFloat;
+    case fcdt_String: return rtl::TColumnView::cvText;
+    default: return rtl::TColumnView::cvNone;
+  }
 }
 
 }  // namespace
@@ -98,6 +125,60 @@ void TfcxDSDataLoader::ReadValue(int ASlot) {
 }
 
 TfcxCommonUV TfcxDSDataLoader::InsertValue(int ASlot) { return AddValue(Field(), FBatch[ASlot]); }
+
+bool TfcxDSDataLoader::BindColumn() {
+  FColumn = nullptr;
+  FColumnKind = rtl::TColumnView::cvNone;
+  const TfcxDataType LType = Field().DataType();
+  if (FSourceField->ValueDataType() != LType || Field().UniqueValues() == nullptr) return false;
+  const rtl::TField* LColumn = DirectColumn(*FSourceField);
+  const rtl::TColumnView::TKind LKind = ViewKindOf(LType);
+  if (LColumn == nullptr || LKind == rtl::TColumnView::cvNone || LColumn->ColumnView().Kind != LKind)
+    return false;
+  FColumn = LColumn;
+  FColumnKind = LKind;
+  return true;
+}
+
+// The view is taken anew for each batch: rows added to the dataset meanwhile may have moved its
+// arrays.
+void TfcxDSDataLoader::InsertColumnValues(std::span<const int64_t> ARows, TfcxCommonUV* AEntries) {
+  const rtl::TColumnView LView = FColumn->ColumnView();
+  const int LCount = static_cast<int>(ARows.size());
+  if (FNulls.size() < ARows.size()) {
+    FNulls.resize(ARows.size());
+    FInts.resize(ARows.size());
+    FFloats.resize(ARows.size());
+    FTexts.resize(ARows.size());
+  }
+  TfcxValueBatch LBatch;
+  LBatch.Count = LCount;
+  LBatch.Nulls = FNulls.data();
+  const bool LSameKind = LView.Kind == FColumnKind;
+  for (int I = 0; I < LCount; ++I) {
+    const int64_t R = ARows[I];
+    FNulls[I] = !LSameKind || R < 0 || R >= LView.Count || LView.IsNull(R);
+  }
+  switch (FColumnKind) {
+    case rtl::TColumnView::cvInt:
+      LBatch.Kind = TfcxValueBatch::vbInt;
+      LBatch.Ints = FInts.data();
+      for (int I = 0; I < LCount; ++I) FInts[I] = FNulls[I] ? 0 : LView.Ints[ARows[I]];
+      break;
+    case rtl::TColumnView::cvFloat:
+      LBatch.Kind = TfcxValueBatch::vbFloat;
+      LBatch.Floats = FFloats.data();
+      for (int I = 0; I < LCount; ++I) FFloats[I] = FNulls[I] ? 0 : LView.Floats[ARows[I]];
+      break;
+    default:
+      LBatch.Kind = TfcxValueBatch::vbText;
+      LBatch.Texts = FTexts.data();
+      for (int I = 0; I < LCount; ++I)
+        FTexts[I] = FNulls[I] ? std::string_view() : LView.Text(ARows[I]);
+      break;
+  }
+  Field().UniqueValues()->AddNewValues(LBatch, AEntries);
+}
 
 void TfcxDSDataLoader::RebindSourceField() {
   TfcxCommonUVField& LField = Field();

@@ -3,12 +3,16 @@
 // the field's dictionary (CreateUniqueValues) and fills one record slot at a time (LoadValue).
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <span>
+#include <string_view>
 #include <vector>
 
 #include "cube_store/fcxRawValue.h"
 #include "cube_store/fcxTypes.h"
 #include "platform/base/rtlVariant.h"
+#include "platform/data/rtlDataSet.h"
 
 class TfcxBaseUniqueValues;
 class TfcxCommonUVField;
@@ -62,11 +66,30 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // Binds the attribute fields to the attribute source fields of the same names.
   void RebindSourceField() override;
 
+  // The column path: when the source field reads a dataset column that offers a column view of
+  // the field's own type (no conversion), the row loop skips ReadValue and inserts the values of
+  // a whole batch from the view by row position. BindColumn decides it for the current binding of
+  // the source field (call it again after the data source's fields were initialised again) and
+  // returns whether the column path is taken.
+  bool BindColumn();
+  // The dataset whose RowPosition addresses the bound column; nullptr without one.
+  const rtl::TDataSet* ColumnDataSet() const { return FColumn ? &FColumn->DataSet() : nullptr; }
+  // Inserts the values of the bound column at the row positions ARows (a position outside the
+  // view, such as -1 for no current row, reads as a null), writing their entries to AEntries.
+  void InsertColumnValues(std::span<const int64_t> ARows, TfcxCommonUV* AEntries);
+
  private:
   IfcxCubeSourceField* FSourceField;
   // Reused from row to row, so that texts keep their buffers.
   std::vector<TfcxRawValue> FBatch;
   TfcxRawValue FRead;
+  // The column path's column and the batch gathered from its view.
+  const rtl::TField* FColumn = nullptr;
+  rtl::TColumnView::TKind FColumnKind = rtl::TColumnView::cvNone;
+  std::vector<int64_t> FInts;
+  std::vector<double> FFloats;
+  std::vector<std::string_view> FTexts;
+  std::vector<uint8_t> FNulls;
 };
 
 // For fields read from a cube stream: values come with the stream.

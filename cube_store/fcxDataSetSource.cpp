@@ -88,12 +88,15 @@ TfcxDataSetSourceField& TfcxDataSetSource::AddField(const std::string& AColumnNa
 bool TfcxDataSetSource::Open() {
   const uint32_t LStart = fcxGetTickCount();
   FOpenedDataSet = false;
+  FOpenErrorMessage.clear();
   bool LResult = FDataSet != nullptr;
+  if (!LResult) FOpenErrorMessage = "Main DataSet is not assigned;\r\n";
   if (LResult && !FDataSet->Active()) {
     try {
       FDataSet->Open();
       FOpenedDataSet = true;
-    } catch (const std::exception&) {
+    } catch (const std::exception& E) {
+      FOpenErrorMessage = E.what();
       LResult = false;
     }
   }

@@ -1,6 +1,7 @@
 // A data source over one dataset of the platform (an in-memory dataset, a database query): each
 // source field reads one column, by default as the cube field of the column's own type
-// (fcxColumnDataType) and name. A lean stand-in for TfcxDataSource where no options are needed.
+// (fcxColumnDataType) and name. A lean stand-in for TfcxDataSource, left for the slice tests'
+// support cube; everything else reads through TfcxDataSource with a TfcxDBDataSet.
 // The rows are the dataset's. The source owns its source fields and refers to the dataset, which
 // it opens when it is closed and closes again afterwards.
 #pragma once
@@ -78,7 +79,9 @@ class TfcxDataSetSource : public IfcxCubeDataSource, public IfcxCubeDataSet {
   TfcxDataSetSourceField& AddField(const std::string& AColumnName);
   void DeleteFields() { FFields.clear(); }
 
+  // False with "Main DataSet is not assigned;" or the dataset's error in OpenErrorMessage.
   bool Open() override;
+  TfcxString OpenErrorMessage() const override { return FOpenErrorMessage; }
   void Close() override;
   uint32_t OpenTime() const override { return FOpenTime; }
   uint32_t DBOpenTime() const override { return FDBOpenTime; }
@@ -116,4 +119,5 @@ class TfcxDataSetSource : public IfcxCubeDataSource, public IfcxCubeDataSet {
   uint32_t FOpenTime = 0;
   uint32_t FDBOpenTime = 0;
   uint32_t FDBCloseTime = 0;
+  TfcxString FOpenErrorMessage;
 };

@@ -20,10 +20,6 @@
 using TfcxGetCustomValue = std::function<bool(rtl::TComponent* Sender,
                                               const TfcxString& ACubeFieldName,
                                               rtl::Variant& AValue)>;
-// The data source's custom attribute event (the sender is the data source).
-using TfcxGetSourceCustomAttributeValue = std::function<bool(
-    rtl::TComponent* Sender, const TfcxString& AMasterFieldName, const TfcxString& ASplitPathName,
-    const rtl::Variant& AMasterValue, rtl::Variant& ASplitPathValue)>;
 
 // An adapter listed by TestDataSet, under "Fact table" or "Reference DataSet for field <name>".
 struct TfcxDataSetListItem {
@@ -48,7 +44,7 @@ class TfcxDataSource : public IfcxCubeDataSource {
   // AddFields skips hidden columns when on.
   bool UseOnlyVisibleFields() const { return FUseOnlyVisibleFields; }
   void SetUseOnlyVisibleFields(bool AValue) { FUseOnlyVisibleFields = AValue; }
-  TfcxGetSourceCustomAttributeValue OnGetCustomAttributeValue;
+  TfcxGetCustomAttributeValue OnGetCustomAttributeValue;
   TfcxGetCustomValue OnGetCustomValue;
 
   // Milliseconds of the last Open (whole, and opening the adapters), and of closing the adapters
@@ -56,9 +52,8 @@ class TfcxDataSource : public IfcxCubeDataSource {
   uint32_t OpenTime() const override { return FOpenTime; }
   uint32_t DBOpenTime() const override { return FDBOpenTime; }
   uint32_t DBCloseTime() const override { return FDBCloseTime; }
-  // Why the last Open returned false (the test's lines or the error's message); empty after an
-  // Open that succeeded.
-  const TfcxString& OpenErrorMessage() const { return FOpenErrorMessage; }
+  // The test's lines or the error's message when the last Open returned false.
+  TfcxString OpenErrorMessage() const override { return FOpenErrorMessage; }
 
   // Closes a previous open first, then opens the main and lookup adapters that are not open;
   // false when TestDataSet fails or an adapter raises (Close then closes those opened).

@@ -130,6 +130,11 @@ TfcxCommonUV TfcxDataTypeProcessor::NewUValue(const TfcxRawValue& ARaw) {
   return static_cast<TfcxCommonUV>(FIndex.size() - 1);
 }
 
+void TfcxDataTypeProcessor::ShrinkToFit() {
+  FIndex.shrink_to_fit();
+  ShrinkValues();
+}
+
 void TfcxDataTypeProcessor::TruncateEntries(int ACount) {
   if (ACount < 0 || ACount > EntryCount()) return;
   FIndex.resize(static_cast<size_t>(ACount));

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxNullCaption.h"
 #include "cube_store/fcxRawValue.h"
 #include "cube_store/fcxTypes.h"
@@ -136,6 +137,8 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   virtual std::unique_ptr<TfcxUVHash> CreateHash() const = 0;
   // Drops the entries from ACount on (undoing a failed read); requires ACount <= EntryCount.
   void TruncateEntries(int ACount);
+  // The columns keep room for the entries made so far only.
+  void ShrinkToFit();
 
  protected:
   TfcxDataTypeProcessor(TfcxBaseUniqueValues* AOwner, uint16_t AHashBucketSize);
@@ -144,12 +147,14 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   virtual void AppendValue(const TfcxRawValue& ARaw) = 0;
   // Cuts the columns to ACount values.
   virtual void TruncateValues(size_t ACount) = 0;
+  // Frees the room of the columns beyond their values.
+  virtual void ShrinkValues() = 0;
   // The value of a non-null entry.
   virtual rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const = 0;
 
  private:
   TfcxBaseUniqueValues* FOwner;
-  std::vector<int32_t> FIndex;
+  TfcxLargeArray<int32_t> FIndex;
 };
 
 // Helpers for the processor classes: ToPointer with the guards (empty, null and unconvertible

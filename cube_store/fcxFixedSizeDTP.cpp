@@ -6,8 +6,10 @@
 #include <cstring>
 #include <functional>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
+#include "cube_store/fcxRadixSort.h"
 #include "cube_store/fcxStreams.h"
 #include "cube_store/fcxUVHash.h"
 #include "platform/base/rtlDateTime.h"
@@ -51,12 +53,32 @@ uint32_t CanonicalBits(float AValue) {
   return std::bit_cast<uint32_t>(AValue);
 }
 
+// A key whose unsigned order is Compare's order and that is equal for equal values: integers with
+// the sign bit flipped; floats by their bits (negative ones inverted), -0.0 as +0.0 and every NaN
+// above all numbers.
+template <class T>
+uint64_t OrderKey(T AValue) {
+  if constexpr (std::is_floating_point_v<T>) {
+    if (std::isnan(AValue)) return ~uint64_t{0};
+    const double LValue = AValue == 0 ? 0.0 : static_cast<double>(AValue);
+    const uint64_t LBits = std::bit_cast<uint64_t>(LValue);
+    return (LBits >> 63) != 0 ? ~LBits : LBits | (uint64_t{1} << 63);
+  } else if constexpr (std::is_signed_v<T>) {
+    return static_cast<uint64_t>(static_cast<int64_t>(AValue)) ^ (uint64_t{1} << 63);
+  } else {
+    return AValue;
+  }
+}
+
 }  // namespace
 
 // ---- column rules ----
 
 int32_t TfcxInt32Ops::Zero() { return 0; }
 int32_t TfcxInt32Ops::FromRaw(const TfcxRawValue& ARaw) { return static_cast<int32_t>(ARaw.Int); }
+int32_t TfcxInt32Ops::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return static_cast<int32_t>(ABatch.Ints[AIndex]);
+}
 void TfcxInt32Ops::ToRaw(const int32_t& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Int = AValue;
@@ -73,6 +95,9 @@ int32_t TfcxInt32Ops::Read(rtl::TStream& AStream) { return fcxReadInteger(AStrea
 
 uint8_t TfcxUInt8Ops::Zero() { return 0; }
 uint8_t TfcxUInt8Ops::FromRaw(const TfcxRawValue& ARaw) { return static_cast<uint8_t>(ARaw.Int); }
+uint8_t TfcxUInt8Ops::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return static_cast<uint8_t>(ABatch.Ints[AIndex]);
+}
 void TfcxUInt8Ops::ToRaw(const uint8_t& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Int = AValue;
@@ -91,6 +116,9 @@ uint16_t TfcxUInt16Ops::Zero() { return 0; }
 uint16_t TfcxUInt16Ops::FromRaw(const TfcxRawValue& ARaw) {
   return static_cast<uint16_t>(ARaw.Int);
 }
+uint16_t TfcxUInt16Ops::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return static_cast<uint16_t>(ABatch.Ints[AIndex]);
+}
 void TfcxUInt16Ops::ToRaw(const uint16_t& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Int = AValue;
@@ -107,6 +135,9 @@ uint16_t TfcxUInt16Ops::Read(rtl::TStream& AStream) { return fcxReadWord(AStream
 
 int8_t TfcxInt8Ops::Zero() { return 0; }
 int8_t TfcxInt8Ops::FromRaw(const TfcxRawValue& ARaw) { return static_cast<int8_t>(ARaw.Int); }
+int8_t TfcxInt8Ops::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return static_cast<int8_t>(ABatch.Ints[AIndex]);
+}
 void TfcxInt8Ops::ToRaw(const int8_t& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Int = AValue;
@@ -125,6 +156,9 @@ int8_t TfcxInt8Ops::Read(rtl::TStream& AStream) {
 
 int16_t TfcxInt16Ops::Zero() { return 0; }
 int16_t TfcxInt16Ops::FromRaw(const TfcxRawValue& ARaw) { return static_cast<int16_t>(ARaw.Int); }
+int16_t TfcxInt16Ops::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return static_cast<int16_t>(ABatch.Ints[AIndex]);
+}
 void TfcxInt16Ops::ToRaw(const int16_t& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Int = AValue;
@@ -143,6 +177,9 @@ int16_t TfcxInt16Ops::Read(rtl::TStream& AStream) {
 
 int64_t TfcxInt64Ops::Zero() { return 0; }
 int64_t TfcxInt64Ops::FromRaw(const TfcxRawValue& ARaw) { return ARaw.Int; }
+int64_t TfcxInt64Ops::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return ABatch.Ints[AIndex];
+}
 void TfcxInt64Ops::ToRaw(const int64_t& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Int = AValue;
@@ -160,6 +197,9 @@ int64_t TfcxInt64Ops::Read(rtl::TStream& AStream) { return fcxReadInt64(AStream)
 // A Boolean is held as its truth, so that every True is the same value.
 uint8_t TfcxBoolOps::Zero() { return 0; }
 uint8_t TfcxBoolOps::FromRaw(const TfcxRawValue& ARaw) { return ARaw.Int != 0 ? 1 : 0; }
+uint8_t TfcxBoolOps::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return ABatch.Ints[AIndex] != 0 ? 1 : 0;
+}
 void TfcxBoolOps::ToRaw(const uint8_t& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Int = AValue;
@@ -176,6 +216,9 @@ uint8_t TfcxBoolOps::Read(rtl::TStream& AStream) { return fcxReadByte(AStream) !
 
 double TfcxDoubleOps::Zero() { return 0; }
 double TfcxDoubleOps::FromRaw(const TfcxRawValue& ARaw) { return ARaw.Float; }
+double TfcxDoubleOps::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return ABatch.Floats[AIndex];
+}
 void TfcxDoubleOps::ToRaw(const double& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Float = AValue;
@@ -192,6 +235,9 @@ double TfcxDoubleOps::Read(rtl::TStream& AStream) { return fcxReadDouble(AStream
 
 float TfcxSingleOps::Zero() { return 0; }
 float TfcxSingleOps::FromRaw(const TfcxRawValue& ARaw) { return static_cast<float>(ARaw.Float); }
+float TfcxSingleOps::FromBatch(const TfcxValueBatch& ABatch, int AIndex) {
+  return static_cast<float>(ABatch.Floats[AIndex]);
+}
 void TfcxSingleOps::ToRaw(const float& AValue, TfcxRawValue& ARaw) {
   ARaw.Assigned = true;
   ARaw.Float = AValue;
@@ -267,20 +313,62 @@ class TfcxFixedUVHash final : public TfcxUVHash {
 
   TfcxCommonUV Find(const TfcxRawValue& ARaw) override {
     const TValue LValue = TOps::FromRaw(ARaw);
-    FLastHash = fcxMixHash(TOps::Key(LValue));
-    return FSlots.Find(FLastHash, [&](TfcxCommonUV AEntry) {
-      return TOps::Compare(FProcessor.Value(AEntry), LValue) == 0;
-    });
+    FLastTag = Tag(LValue);
+    return FindTagged(FLastTag, LValue);
   }
-  void Add(TfcxCommonUV AEntry) override { FSlots.Add(FLastHash, AEntry); }
+  void Add(TfcxCommonUV AEntry) override { FSlots.Add(FLastTag, AEntry); }
   void AddEntry(TfcxCommonUV AEntry) override {
-    FSlots.Add(fcxMixHash(TOps::Key(FProcessor.Value(AEntry))), AEntry);
+    FSlots.Add(Tag(FProcessor.Value(AEntry)), AEntry);
+  }
+  // Every slot is fetched first, then the values are found in order.
+  void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
+                      IfcxEntryMaker& AMaker) override {
+    if constexpr (TOps::BatchKind == fcxNoBatch) {
+      TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
+    } else {
+      if (ABatch.Kind != TOps::BatchKind) return TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
+      TValue LValues[fcxHashBatchSize];
+      uint32_t LTags[fcxHashBatchSize];
+      for (int LFirst = 0; LFirst < ABatch.Count; LFirst += fcxHashBatchSize) {
+        const int LCount = std::min(fcxHashBatchSize, ABatch.Count - LFirst);
+        for (int I = 0; I < LCount; ++I) {
+          LValues[I] = TOps::FromBatch(ABatch, LFirst + I);
+          LTags[I] = Tag(LValues[I]);
+          FSlots.Prefetch(LTags[I]);
+        }
+        for (int I = 0; I < LCount; ++I) {
+          if (ABatch.IsNull(LFirst + I)) continue;
+          TfcxCommonUV LEntry = FindTagged(LTags[I], LValues[I]);
+          if (LEntry == fcxNoUV) {
+            LEntry = AMaker.MakeEntry(LFirst + I);
+            FSlots.Add(LTags[I], LEntry);
+          }
+          AEntries[LFirst + I] = LEntry;
+        }
+      }
+    }
   }
 
  private:
+  // A key that is the value itself is its own tag; a wider key is hashed into one.
+  static uint32_t Tag(const TValue& AValue) {
+    if constexpr (TOps::KeyIsTag)
+      return static_cast<uint32_t>(TOps::Key(AValue));
+    else
+      return fcxMixHash(TOps::Key(AValue));
+  }
+  TfcxCommonUV FindTagged(uint32_t ATag, const TValue& AValue) const {
+    if constexpr (TOps::KeyIsTag)
+      return FSlots.FirstWithTag(ATag);
+    else
+      return FSlots.Find(ATag, [&](TfcxCommonUV AEntry) {
+        return TOps::Compare(FProcessor.Value(AEntry), AValue) == 0;
+      });
+  }
+
   const TfcxFixedDTP<TOps>& FProcessor;
   TfcxHashSlots FSlots;
-  uint32_t FLastHash = 0;
+  uint32_t FLastTag = 0;
 };
 
 }  // namespace
@@ -327,15 +415,25 @@ void TfcxFixedDTP<TOps>::GetRawValue(TfcxCommonUV AEntry, TfcxRawValue& ARaw) co
   TOps::ToRaw(FValues[AEntry], ARaw);
 }
 
-// The values are sorted beside their ids, so that the comparisons read contiguous memory.
+// Numbers are sorted by their order key in linear time; the other values beside their ids, so that
+// the comparisons read contiguous memory.
 template <class TOps>
 void TfcxFixedDTP<TOps>::SortEntries(std::span<TfcxCommonUV> AEntries) const {
-  std::vector<std::pair<TValue, TfcxCommonUV>> LPairs;
-  LPairs.reserve(AEntries.size());
-  for (const TfcxCommonUV LEntry : AEntries) LPairs.emplace_back(FValues[LEntry], LEntry);
-  std::sort(LPairs.begin(), LPairs.end(),
-            [](const auto& A, const auto& B) { return TOps::Compare(A.first, B.first) < 0; });
-  for (size_t I = 0; I < LPairs.size(); ++I) AEntries[I] = LPairs[I].second;
+  if constexpr (TOps::BatchKind != fcxNoBatch) {
+    std::vector<TfcxKeyedItem> LItems(AEntries.size());
+    for (size_t I = 0; I < AEntries.size(); ++I)
+      LItems[I] = {OrderKey(FValues[AEntries[I]]), AEntries[I]};
+    std::vector<TfcxKeyedItem> LScratch;
+    fcxRadixSort(LItems, LScratch);
+    for (size_t I = 0; I < LItems.size(); ++I) AEntries[I] = LItems[I].Item;
+  } else {
+    std::vector<std::pair<TValue, TfcxCommonUV>> LPairs;
+    LPairs.reserve(AEntries.size());
+    for (const TfcxCommonUV LEntry : AEntries) LPairs.emplace_back(FValues[LEntry], LEntry);
+    std::sort(LPairs.begin(), LPairs.end(),
+              [](const auto& A, const auto& B) { return TOps::Compare(A.first, B.first) < 0; });
+    for (size_t I = 0; I < LPairs.size(); ++I) AEntries[I] = LPairs[I].second;
+  }
 }
 
 template <class TOps>

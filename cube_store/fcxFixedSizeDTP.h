@@ -14,32 +14,38 @@
 #include "cube_store/fcxDataTypeProcessor.h"
 
 // Value rules of one column type: conversion from and to raw values, order, a hash key that is
-// equal for equal values, the bucket of the classic hash, and the stream bytes.
-#define FCX_FIXED_OPS(AName, AType, AStreamSize)                       \
-  struct AName {                                                       \
-    using TValue = AType;                                              \
-    static constexpr int StreamSize = AStreamSize;                     \
-    static TValue Zero();                                              \
-    static TValue FromRaw(const TfcxRawValue& ARaw);                   \
-    static void ToRaw(const TValue& AValue, TfcxRawValue& ARaw);       \
-    static int Compare(const TValue& A, const TValue& B);              \
-    static uint64_t Key(const TValue& AValue);                         \
-    static int Bucket(const TValue& AValue, uint16_t ABuckets);        \
-    static void Write(rtl::TStream& AStream, const TValue& AValue);    \
-    static TValue Read(rtl::TStream& AStream);                         \
+// equal for equal values, the bucket of the classic hash, and the stream bytes. BatchKind is the
+// value batch kind the values come in (fcxNoBatch: none, FromBatch is then not defined); KeyIsTag
+// says that Key is the value itself in 32 bits, so that equal keys mean equal values.
+inline constexpr int fcxNoBatch = -1;
+#define FCX_FIXED_OPS(AName, AType, AStreamSize, ABatchKind, AKeyIsTag)  \
+  struct AName {                                                         \
+    using TValue = AType;                                                \
+    static constexpr int StreamSize = AStreamSize;                       \
+    static constexpr int BatchKind = ABatchKind;                         \
+    static constexpr bool KeyIsTag = AKeyIsTag;                          \
+    static TValue Zero();                                                \
+    static TValue FromRaw(const TfcxRawValue& ARaw);                     \
+    static TValue FromBatch(const TfcxValueBatch& ABatch, int AIndex);   \
+    static void ToRaw(const TValue& AValue, TfcxRawValue& ARaw);         \
+    static int Compare(const TValue& A, const TValue& B);                \
+    static uint64_t Key(const TValue& AValue);                           \
+    static int Bucket(const TValue& AValue, uint16_t ABuckets);          \
+    static void Write(rtl::TStream& AStream, const TValue& AValue);      \
+    static TValue Read(rtl::TStream& AStream);                           \
   }
 
-FCX_FIXED_OPS(TfcxInt32Ops, int32_t, 4);
-FCX_FIXED_OPS(TfcxUInt8Ops, uint8_t, 1);
-FCX_FIXED_OPS(TfcxUInt16Ops, uint16_t, 2);
-FCX_FIXED_OPS(TfcxInt8Ops, int8_t, 1);
-FCX_FIXED_OPS(TfcxInt16Ops, int16_t, 2);
-FCX_FIXED_OPS(TfcxInt64Ops, int64_t, 8);
-FCX_FIXED_OPS(TfcxBoolOps, uint8_t, 1);
-FCX_FIXED_OPS(TfcxDoubleOps, double, 8);
-FCX_FIXED_OPS(TfcxSingleOps, float, 4);
-FCX_FIXED_OPS(TfcxBcdOps, rtl::TBcd, 34);
-FCX_FIXED_OPS(TfcxTimeStampOps, rtl::TSQLTimeStamp, 16);
+FCX_FIXED_OPS(TfcxInt32Ops, int32_t, 4, TfcxValueBatch::vbInt, true);
+FCX_FIXED_OPS(TfcxUInt8Ops, uint8_t, 1, TfcxValueBatch::vbInt, true);
+FCX_FIXED_OPS(TfcxUInt16Ops, uint16_t, 2, TfcxValueBatch::vbInt, true);
+FCX_FIXED_OPS(TfcxInt8Ops, int8_t, 1, TfcxValueBatch::vbInt, true);
+FCX_FIXED_OPS(TfcxInt16Ops, int16_t, 2, TfcxValueBatch::vbInt, true);
+FCX_FIXED_OPS(TfcxInt64Ops, int64_t, 8, TfcxValueBatch::vbInt, false);
+FCX_FIXED_OPS(TfcxBoolOps, uint8_t, 1, TfcxValueBatch::vbInt, true);
+FCX_FIXED_OPS(TfcxDoubleOps, double, 8, TfcxValueBatch::vbFloat, false);
+FCX_FIXED_OPS(TfcxSingleOps, float, 4, TfcxValueBatch::vbFloat, true);
+FCX_FIXED_OPS(TfcxBcdOps, rtl::TBcd, 34, fcxNoBatch, false);
+FCX_FIXED_OPS(TfcxTimeStampOps, rtl::TSQLTimeStamp, 16, fcxNoBatch, false);
 #undef FCX_FIXED_OPS
 
 // A processor whose values are held in one column of TOps::TValue.
@@ -73,10 +79,11 @@ class TfcxFixedDTP : public TfcxDataTypeProcessor {
   }
   void AppendValue(const TfcxRawValue& ARaw) override;
   void TruncateValues(size_t ACount) override { FValues.resize(ACount); }
+  void ShrinkValues() override { FValues.shrink_to_fit(); }
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 
  private:
-  std::vector<TValue> FValues;
+  TfcxLargeArray<TValue> FValues;
 };
 
 extern template class TfcxFixedDTP<TfcxInt32Ops>;
@@ -121,6 +128,7 @@ class TfcxNotImplementedDTP : public TfcxDataTypeProcessor {
  protected:
   void AppendValue(const TfcxRawValue& ARaw) override;
   void TruncateValues(size_t ACount) override;
+  void ShrinkValues() override {}
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 };
 

@@ -4,6 +4,7 @@
 // A raw value carries one value of a data type between a data source and a dictionary: a plain
 // value on the stack (no heap block), or no value at all for a null. Which member holds the value
 // depends on the data type; the others are ignored.
+// A value batch carries many values of one column at once, as a typed column holds them.
 #pragma once
 
 #include <cstdint>
@@ -65,5 +66,30 @@ struct TfcxRawValue {
     R.Assigned = true;
     R.WideText = AValue;
     return R;
+  }
+};
+
+// Values of one batch in a column's form: value I is a null when Nulls is given and Nulls[I] is
+// not 0; otherwise it is Ints[I] (the raw value's Int), Floats[I] (its Float) or Texts[I] (its
+// Text), as Kind says. The arrays are the caller's.
+struct TfcxValueBatch {
+  enum TKind : uint8_t { vbInt, vbFloat, vbText };
+  TKind Kind = vbInt;
+  int Count = 0;
+  const uint8_t* Nulls = nullptr;
+  const int64_t* Ints = nullptr;
+  const double* Floats = nullptr;
+  const std::string_view* Texts = nullptr;
+
+  bool IsNull(int AIndex) const { return Nulls != nullptr && Nulls[AIndex] != 0; }
+  // ARaw receives value AIndex (without a value for a null); its text buffer is reused.
+  void GetRaw(int AIndex, TfcxRawValue& ARaw) const {
+    ARaw.Assigned = !IsNull(AIndex);
+    if (!ARaw.Assigned) return;
+    switch (Kind) {
+      case vbInt: ARaw.Int = Ints[AIndex]; break;
+      case vbFloat: ARaw.Float = Floats[AIndex]; break;
+      case vbText: ARaw.Text.assign(Texts[AIndex]); break;
+    }
   }
 };

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The first allocation of a column's last chunk.
+constexpr int CFirstChunkSlots = 1 << 16;
+
 int64_t ChunksFor(int64_t ARows) {
   return (ARows + fcxRecordChunkSize - 1) >> fcxRecordChunkShift;
 }
@@ -40,10 +43,11 @@ TfcxSourceHolder::TfcxSourceHolder(TfcxCube* ACube) : FCube(ACube) {
 
 TfcxSourceHolder::~TfcxSourceHolder() = default;
 
-TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk() {
+TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk(int ASlots) {
   // calloc: the slots start empty (0) and large blocks come zeroed from the system for free.
-  auto* LSlots = static_cast<TfcxCommonUV*>(std::calloc(fcxRecordChunkSize, sizeof(TfcxCommonUV)));
+  auto* LSlots = static_cast<TfcxCommonUV*>(std::calloc(static_cast<size_t>(ASlots), sizeof(TfcxCommonUV)));
   if (LSlots == nullptr) throw std::bad_alloc();
+  fcxAdviseHugePages(LSlots, static_cast<size_t>(ASlots) * sizeof(TfcxCommonUV));
   return TChunk(LSlots);
 }
 
@@ -51,20 +55,56 @@ TfcxSourceHolder::TColumn TfcxSourceHolder::NewColumn() const {
   TColumn LColumn;
   const size_t LChunks = FColumns.empty() ? ChunksFor(FRecordsCount) : FColumns[0].size();
   LColumn.reserve(LChunks);
-  for (size_t I = 0; I < LChunks; ++I) LColumn.push_back(NewChunk());
+  for (size_t I = 0; I < LChunks; ++I)
+    LColumn.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : FLastChunkSlots));
   return LColumn;
 }
 
+// realloc keeps the slots; a large block is moved by its pages, not copied.
+void TfcxSourceHolder::ResizeLastChunks(int ASlots) {
+  if (ASlots == FLastChunkSlots) return;
+  for (TColumn& LColumn : FColumns) {
+    TChunk& LChunk = LColumn.back();
+    void* LSlots = std::realloc(LChunk.get(), static_cast<size_t>(ASlots) * sizeof(TfcxCommonUV));
+    if (LSlots == nullptr) throw std::bad_alloc();
+    LChunk.release();
+    LChunk.reset(static_cast<TfcxCommonUV*>(LSlots));
+    if (ASlots > FLastChunkSlots)
+      std::memset(LChunk.get() + FLastChunkSlots, 0,
+                  static_cast<size_t>(ASlots - FLastChunkSlots) * sizeof(TfcxCommonUV));
+    fcxAdviseHugePages(LChunk.get(), static_cast<size_t>(ASlots) * sizeof(TfcxCommonUV));
+  }
+  FLastChunkSlots = ASlots;
+}
+
+// The last chunk grows by doubling from CFirstChunkSlots up to a whole chunk.
 void TfcxSourceHolder::Reserve(int64_t ACount) {
   const size_t LChunks = ChunksFor(ACount);
+  if (LChunks == 0) return;
+  const int LLastNeeded = static_cast<int>(ACount - int64_t{fcxRecordChunkSize} * (LChunks - 1));
+  const auto LGrown = [&](int ANeeded, int AFrom) {
+    int LSlots = std::max(AFrom, CFirstChunkSlots);
+    while (LSlots < ANeeded) LSlots *= 2;
+    return std::min(LSlots, fcxRecordChunkSize);
+  };
+  const size_t LHave = FColumns.empty() ? 0 : FColumns[0].size();
+  if (LChunks == LHave) {
+    if (LLastNeeded > FLastChunkSlots) ResizeLastChunks(LGrown(LLastNeeded, 2 * FLastChunkSlots));
+    return;
+  }
+  if (LChunks < LHave) return;
+  if (LHave > 0) ResizeLastChunks(fcxRecordChunkSize);
+  const int LLast = LGrown(LLastNeeded, 0);
   for (TColumn& LColumn : FColumns)
-    while (LColumn.size() < LChunks) LColumn.push_back(NewChunk());
+    for (size_t I = LHave; I < LChunks; ++I)
+      LColumn.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : LLast));
+  FLastChunkSlots = LLast;
 }
 
 int TfcxSourceHolder::AddRecord() {
   if (FRecordsCount == INT_MAX) fcxRaiseError(0, {"The cube cannot hold more records"});
   if (FRecordsCount == FCapacity) FCapacity = GrownCapacity(FCapacity, fcxRecordCapacityStep);
-  if ((FRecordsCount & (fcxRecordChunkSize - 1)) == 0) Reserve(int64_t{FRecordsCount} + 1);
+  if (FRecordsCount >= FilledCapacity()) Reserve(int64_t{FRecordsCount} + 1);
   return FRecordsCount++;
 }
 
@@ -114,6 +154,20 @@ void TfcxSourceHolder::Recapacity() {
   FCapacity = FRecordsCount;
   const size_t LKeep = ChunksFor(FRecordsCount);
   for (TColumn& LColumn : FColumns) LColumn.resize(std::min(LColumn.size(), LKeep));
+}
+
+void TfcxSourceHolder::SetEntries(int AFirstRow, int AField,
+                                  std::span<const TfcxCommonUV> AEntries) {
+  TColumn& LColumn = FColumns[AField];
+  size_t LDone = 0;
+  while (LDone < AEntries.size()) {
+    const int LRow = AFirstRow + static_cast<int>(LDone);
+    const size_t LAt = LRow & (fcxRecordChunkSize - 1);
+    const size_t LCount = std::min(AEntries.size() - LDone, fcxRecordChunkSize - LAt);
+    TfcxCommonUV* LSlots = LColumn[LRow >> fcxRecordChunkShift].get() + LAt;
+    for (size_t I = 0; I < LCount; ++I) LSlots[I] = AEntries[LDone + I] + 1;
+    LDone += LCount;
+  }
 }
 
 TfcxCommonUV TfcxSourceHolder::GetFilledEntry(int ARow, const TfcxCommonField& AField) const {

@@ -1,13 +1,15 @@
 // The record store of a cube: for every record, one slot per top-level field holding the entry of
 // that field's dictionary that the record has. Slots are kept column by column in chunks of
-// fcxRecordChunkSize records (no allocation per record); a slot never filled reads as fcxNoUV,
-// which the readers turn into the field's null entry. The cube owns the store; the store refers
-// to the cube's fields for the readers.
+// fcxRecordChunkSize records (no allocation per record); the last chunk of every column is
+// allocated only as far as the records need and grows in place, so that a small cube stays small.
+// A slot never filled reads as fcxNoUV, which the readers turn into the field's null entry. The
+// cube owns the store; the store refers to the cube's fields for the readers.
 #pragma once
 
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "cube_store/fcxRawValue.h"
@@ -18,7 +20,7 @@ class TfcxCube;
 class TfcxCommonField;
 class TfcxSourceHolder;
 
-inline constexpr int fcxRecordChunkShift = 16;
+inline constexpr int fcxRecordChunkShift = 22;
 inline constexpr int fcxRecordChunkSize = 1 << fcxRecordChunkShift;
 // The step by which the reported capacity grows.
 inline constexpr int fcxRecordCapacityStep = 10000;
@@ -77,6 +79,8 @@ class TfcxSourceHolder {
   void SetEntry(int ARow, int AField, TfcxCommonUV AEntry) {
     FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)] = AEntry + 1;
   }
+  // SetEntry of AEntries[I] for record AFirstRow + I; positions are not checked either.
+  void SetEntries(int AFirstRow, int AField, std::span<const TfcxCommonUV> AEntries);
   // The entry of a top-level field in a record, or that field's null entry for a slot never
   // filled (fcxNoUV when the field has no dictionary, or no null entry).
   TfcxCommonUV GetFilledEntry(int ARow, const TfcxCommonField& AField) const;
@@ -92,6 +96,8 @@ class TfcxSourceHolder {
 
   // Bytes held by the slots.
   size_t AllocatedBytes() const;
+  // Slots allocated in the last chunk of each column (0 without chunks).
+  int LastChunkSlots() const { return FLastChunkSlots; }
 
  private:
   struct TFree {
@@ -103,10 +109,14 @@ class TfcxSourceHolder {
   // Makes sure ACount records fit in allocated chunks of every column.
   void Reserve(int64_t ACount);
   TColumn NewColumn() const;
-  static TChunk NewChunk();
+  // A chunk of ASlots empty slots.
+  static TChunk NewChunk(int ASlots);
+  // Resizes every column's last chunk from FLastChunkSlots to ASlots slots, new ones empty.
+  void ResizeLastChunks(int ASlots);
 
   TfcxCube* FCube;
   std::vector<TColumn> FColumns;  // one per top-level field; a slot holds entry + 1, 0 = empty
+  int FLastChunkSlots = 0;
   int FRecordsCount = 0;
   int FCapacity = 0;
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <stdexcept>
 
 #include "cube_store/fcxStreams.h"
@@ -44,7 +43,7 @@ std::string CollationKeyOf(std::u16string_view AText) { return rtl::CollationKey
 
 template <class TChar>
 uint32_t ExactHash(std::basic_string_view<TChar> AText) {
-  return fcxMixHash(std::hash<std::basic_string_view<TChar>>()(AText));
+  return fcxBytesHash(AText.data(), AText.size() * sizeof(TChar));
 }
 
 // Two tables: one by the exact characters, which serves repeated values without any collation
@@ -64,18 +63,7 @@ class TfcxTextUVHash final : public TfcxUVHash {
         FSimple(FModel.Valid) {}
 
   TfcxCommonUV Find(const TfcxRawValue& ARaw) override {
-    const TText LText = RawText<TChar>(ARaw);
-    FLastExact = ExactHash(LText);
-    const TfcxCommonUV LExact = FExact.Find(
-        FLastExact, [&](TfcxCommonUV AEntry) { return FProcessor.Text(AEntry) == LText; });
-    if (LExact != fcxNoUV) return LExact;
-    if (FSimple && !fcxIsSimpleText(LText)) UseCollationKeys();
-    // Simple texts equal with case are equal bytes: nothing more to look for.
-    if (FSimple && !FIgnoreCase) return fcxNoUV;
-    FLastLoose = LooseHash(LText);
-    return FLoose.Find(FLastLoose, [&](TfcxCommonUV AEntry) {
-      return FProcessor.CompareTexts(FProcessor.Text(AEntry), LText) == 0;
-    });
+    return FindText(RawText<TChar>(ARaw), ExactHash(RawText<TChar>(ARaw)));
   }
 
   void Add(TfcxCommonUV AEntry) override {
@@ -93,7 +81,55 @@ class TfcxTextUVHash final : public TfcxUVHash {
     if (!FSimple || FIgnoreCase) FLoose.Add(LooseHash(LText), AEntry);
   }
 
+  // Three passes over each part of the batch: the slots are fetched, then the entry a slot names
+  // for each text, then the texts are found in order, memory being at hand by then.
+  void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
+                      IfcxEntryMaker& AMaker) override {
+    if constexpr (sizeof(TChar) != 1) {
+      TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
+    } else {
+      if (ABatch.Kind != TfcxValueBatch::vbText)
+        return TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
+      uint32_t LTags[fcxHashBatchSize];
+      for (int LFirst = 0; LFirst < ABatch.Count; LFirst += fcxHashBatchSize) {
+        const int LCount = std::min(fcxHashBatchSize, ABatch.Count - LFirst);
+        const std::string_view* LTexts = ABatch.Texts + LFirst;
+        for (int I = 0; I < LCount; ++I) {
+          LTags[I] = ExactHash(LTexts[I]);
+          FExact.Prefetch(LTags[I]);
+        }
+        for (int I = 0; I < LCount; ++I) {
+          const TfcxCommonUV LCandidate = FExact.FirstWithTag(LTags[I]);
+          if (LCandidate != fcxNoUV) FProcessor.PrefetchText(LCandidate);
+        }
+        for (int I = 0; I < LCount; ++I) {
+          if (ABatch.IsNull(LFirst + I)) continue;
+          TfcxCommonUV LEntry = FindText(LTexts[I], LTags[I]);
+          if (LEntry == fcxNoUV) {
+            LEntry = AMaker.MakeEntry(LFirst + I);
+            Add(LEntry);
+          }
+          AEntries[LFirst + I] = LEntry;
+        }
+      }
+    }
+  }
+
  private:
+  TfcxCommonUV FindText(TText AText, uint32_t AExact) {
+    FLastExact = AExact;
+    const TfcxCommonUV LExact = FExact.Find(
+        FLastExact, [&](TfcxCommonUV AEntry) { return FProcessor.Text(AEntry) == AText; });
+    if (LExact != fcxNoUV) return LExact;
+    if (FSimple && !fcxIsSimpleText(AText)) UseCollationKeys();
+    // Simple texts equal with case are equal bytes: nothing more to look for.
+    if (FSimple && !FIgnoreCase) return fcxNoUV;
+    FLastLoose = LooseHash(AText);
+    return FLoose.Find(FLastLoose, [&](TfcxCommonUV AEntry) {
+      return FProcessor.CompareTexts(FProcessor.Text(AEntry), AText) == 0;
+    });
+  }
+
   uint32_t LooseHash(TText AText) const {
     if (FSimple) return fcxFoldHash(AText, FModel);
     return ExactHash(std::string_view(CollationKeyOf(AText)));

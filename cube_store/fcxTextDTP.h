@@ -29,6 +29,8 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
     std::memcpy(&LText, LRef.Data, sizeof LText);
     return TText(LText, LRef.Length);
   }
+  // Starts fetching the place of AEntry's text.
+  void PrefetchText(TfcxCommonUV AEntry) const { __builtin_prefetch(&FTexts[AEntry]); }
   // The collation order of two texts for this processor (case by the owner).
   int CompareTexts(TText A, TText B) const;
 
@@ -50,6 +52,7 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
 
   void AppendValue(const TfcxRawValue& ARaw) override;
   void TruncateValues(size_t ACount) override;
+  void ShrinkValues() override { FTexts.shrink_to_fit(); }
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 
  private:
@@ -70,7 +73,7 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
   std::vector<std::unique_ptr<TChar[]>> FLarge;   // long texts, one each
   size_t FChunkUsed = 0;
   size_t FChunkSize = 0;
-  std::vector<TTextRef> FTexts;
+  TfcxLargeArray<TTextRef> FTexts;
 };
 
 extern template class TfcxPointerDTP<char>;

@@ -16,6 +16,10 @@
 #include "platform/base/rpStringResources.h"
 #include "platform/base/rtlVariant.h"
 
+namespace rtl {
+class TComponent;
+}  // namespace rtl
+
 using TfcxString = std::string;
 
 // Enumerations, by the unit that owns them; ordinals from 0 in the order listed.
@@ -208,6 +212,11 @@ using TfcxSliceFieldRegionChange = std::function<void(
     const TfcxString& ASliceFieldName, TfcxRegionOfField ARegionOfField, bool& AAllow)>;
 using TfcxSliceFieldRegionChanged =
     std::function<void(int ARegionFieldIndex, TfcxRegionOfField ARegionOfField)>;
+// The value of custom attribute ASplitPathName for AMasterValue of master field AMasterFieldName;
+// false when the handler has none. Sender is the cube or the data source that asks.
+using TfcxGetCustomAttributeValue = std::function<bool(
+    rtl::TComponent* Sender, const TfcxString& AMasterFieldName, const TfcxString& ASplitPathName,
+    const rtl::Variant& AMasterValue, rtl::Variant& ASplitPathValue)>;
 
 // The process-wide table of engine texts, filled with the English texts on first use.
 // fcxGetResources().Get(AKey) is the text shown for AKey.

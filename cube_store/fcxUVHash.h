@@ -3,10 +3,20 @@
 // its values hash and compare; it holds entry ids only and lives while the dictionary loads.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
+#include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxRawValue.h"
+
+// Makes the entries of the values a batch lookup did not find.
+class IfcxEntryMaker {
+ public:
+  virtual ~IfcxEntryMaker() = default;
+  // A new entry holding value AIndex of the batch being looked up.
+  virtual TfcxCommonUV MakeEntry(int AIndex) = 0;
+};
 
 class TfcxUVHash {
  public:
@@ -21,35 +31,51 @@ class TfcxUVHash {
   virtual void Add(TfcxCommonUV AEntry) = 0;
   // Adds an entry that was made before the index existed.
   virtual void AddEntry(TfcxCommonUV AEntry) = 0;
+  // Find and, on a miss, AMaker.MakeEntry and Add, for each value of ABatch in order; AEntries[I]
+  // receives the entry of value I. Nulls are skipped (their AEntries[I] stay as they are). The
+  // batch's kind must be the raw member the processor reads. Faster than one Find per value.
+  virtual void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
+                              IfcxEntryMaker& AMaker);
 };
 
-// Open-addressing slots of entry ids with a 32-bit hash each, linear probing, at most half full.
-// The owner supplies the equality test on probing.
+// Values of a batch looked up together, so that their slots are fetched from memory at once.
+inline constexpr int fcxHashBatchSize = 64;
+
+// Open-addressing slots of entry ids with a 32-bit tag each (a hash of the value, or the value
+// itself where it fits), linear probing, at most 70% full. The owner supplies the equality test
+// on probing.
 class TfcxHashSlots {
  public:
-  struct TSlot {
-    uint32_t Hash;
-    TfcxCommonUV Entry;  // fcxNoUV: empty
-  };
-
-  // The entry of the first slot with AHash for which AEqual(entry) holds, or fcxNoUV.
+  // The entry of the first slot with ATag for which AEqual(entry) holds, or fcxNoUV.
   template <class TEqual>
-  TfcxCommonUV Find(uint32_t AHash, TEqual&& AEqual) const {
+  TfcxCommonUV Find(uint32_t ATag, TEqual&& AEqual) const {
     if (FSlots.empty()) return fcxNoUV;
-    for (size_t I = AHash & FMask;; I = (I + 1) & FMask) {
+    for (size_t I = Home(ATag);; I = (I + 1) & FMask) {
       const TSlot& LSlot = FSlots[I];
-      if (LSlot.Entry == fcxNoUV) return fcxNoUV;
-      if (LSlot.Hash == AHash && AEqual(LSlot.Entry)) return LSlot.Entry;
+      if (LSlot.EntryPlus1 == 0) return fcxNoUV;
+      if (LSlot.Tag == ATag && AEqual(LSlot.EntryPlus1 - 1)) return LSlot.EntryPlus1 - 1;
     }
   }
-  // Adds AEntry under AHash (no test for an equal entry).
-  void Add(uint32_t AHash, TfcxCommonUV AEntry) {
-    if (2 * (FCount + 1) > FSlots.size()) Grow();
-    Place(AHash, AEntry);
+  // The entry of the first slot with ATag, or fcxNoUV: the one to test first.
+  TfcxCommonUV FirstWithTag(uint32_t ATag) const {
+    return Find(ATag, [](TfcxCommonUV) { return true; });
+  }
+  // Starts fetching the slots where ATag is looked for.
+  void Prefetch(uint32_t ATag) const {
+    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Home(ATag)]);
+  }
+  // Adds AEntry under ATag (no test for an equal entry).
+  void Add(uint32_t ATag, TfcxCommonUV AEntry) {
+    if (10 * (FCount + 1) > 7 * FSlots.size()) Grow(FCount + 1);
+    Place(ATag, AEntry);
     ++FCount;
   }
+  // Makes room for ACount entries in all.
+  void Reserve(size_t ACount) {
+    if (10 * ACount > 7 * FSlots.size()) Grow(ACount);
+  }
   void Clear() {
-    FSlots.clear();
+    FSlots = {};
     FMask = 0;
     FCount = 0;
   }
@@ -57,18 +83,35 @@ class TfcxHashSlots {
   template <class TVisit>
   void ForEach(TVisit&& AVisit) const {
     for (const TSlot& LSlot : FSlots)
-      if (LSlot.Entry != fcxNoUV) AVisit(LSlot.Entry);
+      if (LSlot.EntryPlus1 != 0) AVisit(LSlot.EntryPlus1 - 1);
   }
 
  private:
-  void Place(uint32_t AHash, TfcxCommonUV AEntry) {
-    size_t I = AHash & FMask;
-    while (FSlots[I].Entry != fcxNoUV) I = (I + 1) & FMask;
-    FSlots[I] = {AHash, AEntry};
-  }
-  void Grow();
+  // Zero bytes are an empty slot, so that a new table needs no filling.
+  struct TSlot {
+    uint32_t Tag;
+    uint32_t EntryPlus1;
+  };
 
-  std::vector<TSlot> FSlots;
+  // The tag's bits spread over the index (the finaliser of MurmurHash3), so that tags that are
+  // values (small integers, say) fill the table evenly.
+  size_t Home(uint32_t ATag) const {
+    ATag ^= ATag >> 16;
+    ATag *= 0x85ebca6bU;
+    ATag ^= ATag >> 13;
+    ATag *= 0xc2b2ae35U;
+    ATag ^= ATag >> 16;
+    return ATag & FMask;
+  }
+  void Place(uint32_t ATag, TfcxCommonUV AEntry) {
+    size_t I = Home(ATag);
+    while (FSlots[I].EntryPlus1 != 0) I = (I + 1) & FMask;
+    FSlots[I] = {ATag, AEntry + 1};
+  }
+  // Rehashes into the smallest power of two of slots (at least 64) that holds ACount entries.
+  void Grow(size_t ACount);
+
+  TfcxLargeArray<TSlot> FSlots;
   size_t FMask = 0;
   size_t FCount = 0;
 };
@@ -81,4 +124,59 @@ inline uint32_t fcxMixHash(uint64_t AKey) {
   AKey *= 0xc4ceb9fe1a85ec53ULL;
   AKey ^= AKey >> 33;
   return static_cast<uint32_t>(AKey);
+}
+
+namespace fcx_detail {
+
+inline uint64_t Fold(uint64_t A, uint64_t B) {
+  const unsigned __int128 LProduct = static_cast<unsigned __int128>(A) * B;
+  return static_cast<uint64_t>(LProduct) ^ static_cast<uint64_t>(LProduct >> 64);
+}
+inline uint64_t Load64(const unsigned char* P) {
+  uint64_t V;
+  __builtin_memcpy(&V, P, 8);
+  return V;
+}
+inline uint64_t Load32(const unsigned char* P) {
+  uint32_t V;
+  __builtin_memcpy(&V, P, 4);
+  return V;
+}
+
+}  // namespace fcx_detail
+
+// A 32-bit hash of ASize bytes: sixteen bytes at a time folded by a 64 x 64 -> 128-bit multiply;
+// a text of up to 16 bytes costs one multiply and a final one.
+inline uint32_t fcxBytesHash(const void* AData, size_t ASize) {
+  using namespace fcx_detail;
+  constexpr uint64_t K0 = 0xa0761d6478bd642fULL, K1 = 0xe7037ed1a0b428dbULL,
+                     K2 = 0x8ebc6af09c88c6e3ULL;
+  const auto* P = static_cast<const unsigned char*>(AData);
+  uint64_t LSeed = K0 ^ ASize;
+  uint64_t A, B;
+  if (ASize <= 16) {
+    if (ASize >= 8) {
+      A = Load64(P);
+      B = Load64(P + ASize - 8);
+    } else if (ASize >= 4) {
+      A = Load32(P);
+      B = Load32(P + ASize - 4);
+    } else if (ASize > 0) {
+      A = (uint64_t{P[0]} << 16) | (uint64_t{P[ASize >> 1]} << 8) | P[ASize - 1];
+      B = 0;
+    } else {
+      A = B = 0;
+    }
+  } else {
+    size_t LLeft = ASize;
+    while (LLeft > 16) {
+      LSeed = Fold(Load64(P) ^ K1, Load64(P + 8) ^ LSeed);
+      P += 16;
+      LLeft -= 16;
+    }
+    A = Load64(P + LLeft - 16);
+    B = Load64(P + LLeft - 8);
+  }
+  const uint64_t H = Fold(K1 ^ ASize, Fold(A ^ K1, B ^ LSeed) ^ K2);
+  return static_cast<uint32_t>(H ^ (H >> 32));
 }

@@ -12,14 +12,11 @@
 #include "cube_store/fcxTypes.h"
 #include "slice_engine/fcxFieldsContainer.h"
 
-class TfcxAxisContainer;
-
 // The visible header positions of an axis in display order: the cell behind each, its measure
 // and its additional-total index (-1: the node's own line).
 class TfcxVisibleAxisNodes {
  public:
-  explicit TfcxVisibleAxisNodes(TfcxAxisContainer* AAxisContainer)
-      : FAxisContainer(AAxisContainer) {}
+  TfcxVisibleAxisNodes() = default;
   TfcxVisibleAxisNodes(const TfcxVisibleAxisNodes&) = delete;
   TfcxVisibleAxisNodes& operator=(const TfcxVisibleAxisNodes&) = delete;
 
@@ -38,7 +35,6 @@ class TfcxVisibleAxisNodes {
   void ClearPositions();
 
  private:
-  TfcxAxisContainer* FAxisContainer;
   std::vector<int32_t> FIndexes;
   std::vector<int16_t> FMeasureIndexes;
   std::vector<int16_t> FAdditionalTotalsIndexes;
@@ -127,7 +123,7 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   int DefaultCellSize() const;
   TfcxChangesInSlice SizeChange() const;
 
-  TfcxVisibleAxisNodes FVisibleAxisNodes{this};
+  TfcxVisibleAxisNodes FVisibleAxisNodes;
   TfcxTotalPosition FGrandTotalPosition = fctp_Before;
   TfcxShowTotalAs FShowTotalAs = sta_AsTotal;
   TfcxTypeSortAxis FDefaultTypeSort = md_tsa_ByAxisValue;

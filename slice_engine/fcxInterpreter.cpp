@@ -1,7 +1,7 @@
 #include "slice_engine/fcxInterpreter.h"
 
-void TfcxInterpreterStub::DoInterpreterCreated(rtl::TComponent* ASender,
-                                               const TfcxInterpreterCreated& AOnInterpreterCreated) {
+void TfcxInterpreterStub::DoInterpreterCreated(
+    rtl::TComponent* ASender, const TfcxInterpreterCreated& AOnInterpreterCreated) {
   if (AOnInterpreterCreated) AOnInterpreterCreated(ASender, this);
 }
 

@@ -11,10 +11,14 @@ namespace {
 TfcxChangesInSlice PlacementChange(const TfcxFieldsContainer* AContainer) {
   if (AContainer == nullptr) return {};
   switch (AContainer->Region()) {
-    case rf_CapXAx: return {chs_NeedFillVisibleX, chs_XAxis};
-    case rf_CapYAx: return {chs_NeedFillVisibleY, chs_YAxis};
-    case rf_Page: return {chs_Page};
-    default: return {};
+    case rf_CapXAx:
+      return {chs_NeedFillVisibleX, chs_XAxis};
+    case rf_CapYAx:
+      return {chs_NeedFillVisibleY, chs_YAxis};
+    case rf_Page:
+      return {chs_Page};
+    default:
+      return {};
   }
 }
 

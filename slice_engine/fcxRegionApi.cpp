@@ -17,15 +17,19 @@ namespace {
 // The change a region reports when a field leaves it.
 TfcxChangesInSlice LeaveChangeOfRegion(TfcxRegionOfField ARegion) {
   switch (ARegion) {
-    case rf_Page: return {chs_CapPage};
-    case rf_CapXAx: return {chs_CapXAxis};
-    case rf_CapYAx: return {chs_CapYAxis};
-    default: return {};
+    case rf_Page:
+      return {chs_CapPage};
+    case rf_CapXAx:
+      return {chs_CapXAxis};
+    case rf_CapYAx:
+      return {chs_CapYAxis};
+    default:
+      return {};
   }
 }
 
-bool AskBefore(TfcxSlice& ASlice, const TfcxSliceFieldRegionChange& AEvent,
-               const TfcxString& AName, TfcxRegionOfField ARegion) {
+bool AskBefore(TfcxSlice& ASlice, const TfcxSliceFieldRegionChange& AEvent, const TfcxString& AName,
+               TfcxRegionOfField ARegion) {
   if (ASlice.Loading() || !AEvent) return true;
   bool LAllow = true;
   AEvent(AName, ARegion, LAllow);
@@ -43,7 +47,8 @@ bool TfcxFieldsContainer::AddSliceFieldToRegion(TfcxSliceField* ASliceField, int
                                                 bool ABeforeMeasures, const TfcxString& ACaption,
                                                 const TfcxString& AName) {
   if (ASliceField == nullptr || Slice() == nullptr) return false;
-  if (AIndex < 0) throw rtl::EListError("List index out of bounds (" + std::to_string(AIndex) + ")");
+  if (AIndex < 0)
+    throw rtl::EListError("List index out of bounds (" + std::to_string(AIndex) + ")");
   TfcxSlice& LSlice = *Slice();
   if (!AskBefore(LSlice, LSlice.OnBeforeAddSliceFieldToRegion,
                  AName.empty() ? ASliceField->FieldName() : AName, Region()))
@@ -185,7 +190,8 @@ bool TfcxFieldsContainer::RemoveField(int AIndex) {
                  LSliceField != nullptr ? LSliceField->FieldName() : FFields[AIndex]->Name(),
                  Region()))
     return false;
-  const TfcxChangesInSlice LChanges = RegionChangeOfRegion(Region()) | LeaveChangeOfRegion(Region());
+  const TfcxChangesInSlice LChanges =
+      RegionChangeOfRegion(Region()) | LeaveChangeOfRegion(Region());
   LSlice.StartChange();
   TfcxStopChangeGuard LGuard([&] { LSlice.ApplyChanges(LChanges); });
   FFields.Delete(AIndex);

@@ -181,6 +181,10 @@ void TfcxSlice::SetFilterManager(TfcxFilterManager* AValue) {
   }
 }
 
+void TfcxSlice::ClearFilterManager() {
+  if (!OwnsFilterManager()) SetFilterManager(nullptr);
+}
+
 void TfcxSlice::TakeFilterManager(TfcxFilterManager* AValue) {
   FFilterManager = AValue;
   // Listening links the two, so that the destruction of either reaches the other.
@@ -266,10 +270,14 @@ TfcxCommonFieldsOfRegion* TfcxSlice::GetFieldsOfRegion(TfcxRegionOfField ARegion
 
 TfcxFieldsContainer* TfcxSlice::GetContainerOfRegion(TfcxRegionOfField ARegion) const {
   switch (ARegion) {
-    case rf_Page: return FPageContainer.get();
-    case rf_CapXAx: return FXAxisContainer.get();
-    case rf_CapYAx: return FYAxisContainer.get();
-    default: return nullptr;
+    case rf_Page:
+      return FPageContainer.get();
+    case rf_CapXAx:
+      return FXAxisContainer.get();
+    case rf_CapYAx:
+      return FYAxisContainer.get();
+    default:
+      return nullptr;
   }
 }
 
@@ -339,7 +347,9 @@ bool TfcxSlice::ResetUnattachedFieldsFilter() {
 void TfcxSlice::SetColsWidth(int AValue) { FXAxisContainer->SetAllCellSizes(AValue); }
 void TfcxSlice::SetRowsHeight(int AValue) { FYAxisContainer->SetAllCellSizes(AValue); }
 int TfcxSlice::GetColWidth(int AIndex) const { return FXAxisContainer->GetCellSize(AIndex); }
-void TfcxSlice::SetColWidth(int AIndex, int AValue) { FXAxisContainer->SetCellSize(AIndex, AValue); }
+void TfcxSlice::SetColWidth(int AIndex, int AValue) {
+  FXAxisContainer->SetCellSize(AIndex, AValue);
+}
 int TfcxSlice::GetRowHeight(int AIndex) const { return FYAxisContainer->GetCellSize(AIndex); }
 void TfcxSlice::SetRowHeight(int AIndex, int AValue) {
   FYAxisContainer->SetCellSize(AIndex, AValue);
@@ -625,9 +635,23 @@ void TfcxSlice::HandleCubeAlert(const TfcxCubeChangeAlert& AAlert) {
     const int LCount = ChangeCount();
     StartChange();
     FSplitDeletionOpen = FSplitDeletionOpen || ChangeCount() > LCount;
-    if (TfcxSliceField* LField = FSliceFields->GetItemByCubeField(LSplitField)) {
-      RemoveSliceFieldFromContainers(LField);
-      FSliceFields->DeleteCubeField(LSplitField);
+    try {
+      if (TfcxSliceField* LField = FSliceFields->GetItemByCubeField(LSplitField)) {
+        RemoveSliceFieldFromContainers(LField);
+        FSliceFields->DeleteCubeField(LSplitField);
+      }
+    } catch (...) {
+      // The cube does not go on to the deletion after an error here, so no completion would
+      // close the bracket.
+      if (FSplitDeletionOpen) {
+        FSplitDeletionOpen = false;
+        try {
+          ApplyChanges({chs_FiltersChanged});
+        } catch (...) {
+          // The first error is the one the caller sees.
+        }
+      }
+      throw;
     }
   } else if (LChanges.Contains(chc_DeletedOneSplit)) {
     // Without the announcement's bracket (it came while the slice recomputed) the close brings

@@ -110,7 +110,9 @@ class TfcxSlice : public TfcxAbstractSlice {
   // A cube is bound and active.
   bool Active() const;
   bool CubeIsEqual(TfcxCube* ACube) override { return ACube == FCube; }
-  void ClearFilterManager() override { SetFilterManager(nullptr); }
+  // A foreign filter manager is dropped for an own one. An own manager stays: it follows the
+  // slice's cube anyway, and the manager asking may be that one, in the middle of its own work.
+  void ClearFilterManager() override;
 
   // ---- change bracket ----
   void BeginUpdate() { StartChange(); }
@@ -130,7 +132,7 @@ class TfcxSlice : public TfcxAbstractSlice {
   TfcxFieldsOrder FieldsOrder() const { return FFieldsOrder; }
   // Re-orders the slice field list when the value differs; no bracket.
   void SetFieldsOrder(TfcxFieldsOrder AValue);
-  // The order of fcfloCustom; re-applied with the next SetFieldsOrder or caption change.
+  // The order of fcfloCustom; a new handler takes effect when the order is applied again.
   TfcxFieldsListSortCompare OnFieldsListSortCompare;
   int DefaultColWidth() const { return FDefaultColWidth; }
   // {chs_DefaultColWidth} when the value differs.
@@ -212,7 +214,8 @@ class TfcxSlice : public TfcxAbstractSlice {
   // Stores the selected measure, the axis node of the selected column and row, and their
   // additional-total indexes; no bracket.
   void InternalSetSelected(int ASelectedMeasure, int ASelectedCol, int ASelectedRow,
-                           int ASelectedColAdditionalTotal, int ASelectedRowAdditionalTotal) override;
+                           int ASelectedColAdditionalTotal,
+                           int ASelectedRowAdditionalTotal) override;
   // The same from visible positions; an axis without visible positions gives -1.
   void InternalSetSelectedVis(int AMeasure, int AColVis, int ARowVis);
   int SelectedMeasure() const { return FSelectedMeasure; }

@@ -27,64 +27,66 @@ const TfcxRegionsOfField CAllRegions{rf_Page, rf_CapXAx, rf_CapYAx, rf_CapFacts}
 class TfcxSlice::TRecomputation {
  public:
   explicit TRecomputation(TfcxSlice& ASlice)
-      : S(ASlice), FX(*ASlice.FXAxisContainer), FY(*ASlice.FYAxisContainer) {}
+      : FSlice(ASlice), FX(*ASlice.FXAxisContainer), FY(*ASlice.FYAxisContainer) {}
 
   // The regions the views must redraw.
   TfcxRegionsOfField Run() {
-    TfcxChangesInSlice& LChanges = S.FChanges;
+    TfcxChangesInSlice& LChanges = FSlice.FChanges;
     // Compiled before anything computes, so that the cells see the new formulas.
-    if (LChanges.Contains(chs_Script)) S.NeedCompile();
-    if (S.FTopNs->ActiveCount() > 0 && Meets(LChanges, {chs_CapXAxis, chs_CapYAxis, chs_CapMeasures}))
+    if (LChanges.Contains(chs_Script)) FSlice.NeedCompile();
+    if (FSlice.FTopNs->ActiveCount() > 0 &&
+        Meets(LChanges, {chs_CapXAxis, chs_CapYAxis, chs_CapMeasures}))
       LChanges.Include(chs_TopNChanged);
     if (Meets(LChanges,
               {chs_SetCube, chs_SetFilterManager, chs_CubeChanged, chs_FilterManagerChanged})) {
-      if (S.Active()) {
+      if (FSlice.Active()) {
         LChanges.Include(chs_Created);
-        S.Rebuild();
+        FSlice.Rebuild();
       } else {
-        S.ClearData(false, false);
+        FSlice.ClearData(false, false);
       }
       return {};
     }
-    if (!S.Active()) return {};
-    if (S.FClearUnattachedFieldsFilter && S.ResetUnattachedFieldsFilter())
+    if (!FSlice.Active()) return {};
+    if (FSlice.FClearUnattachedFieldsFilter && FSlice.ResetUnattachedFieldsFilter())
       LChanges.Include(chs_FiltersChanged);
     if (Meets(LChanges, {chs_FiltersChanged, chs_TopNChanged})) return FilterPass();
     return LayoutPass();
   }
 
  private:
-  TfcxChangesInSlice& Changes() { return S.FChanges; }
+  TfcxChangesInSlice& Changes() { return FSlice.FChanges; }
 
   TfcxRegionsOfField FilterPass() {
-    const bool LOnlyFilters = (Changes() - TfcxChangesInSlice{chs_FiltersChanged, chs_TopNChanged}).Empty();
-    S.ClearData(true, LOnlyFilters);
+    const bool LOnlyFilters =
+        (Changes() - TfcxChangesInSlice{chs_FiltersChanged, chs_TopNChanged}).Empty();
+    FSlice.ClearData(true, LOnlyFilters);
     bool LBuildX = Changes().Contains(chs_CapXAxis);
     bool LBuildY = Changes().Contains(chs_CapYAxis);
-    S.ResetTopN();
+    FSlice.ResetTopN();
     LBuildX = LBuildX || FX.HasTopNLevel();
     LBuildY = LBuildY || FY.HasTopNLevel();
-    if (LBuildX) S.FillSourceTree(FX);
-    if (LBuildY) S.FillSourceTree(FY);
-    S.OrderSourceTree(FX, LOnlyFilters);
-    S.OrderSourceTree(FY, LOnlyFilters);
+    if (LBuildX) FSlice.FillSourceTree(FX);
+    if (LBuildY) FSlice.FillSourceTree(FY);
+    FSlice.OrderSourceTree(FX, LOnlyFilters);
+    FSlice.OrderSourceTree(FY, LOnlyFilters);
     SortReset(LOnlyFilters);
-    S.BuildLevels(FX, LOnlyFilters);
-    S.BuildLevels(FY, LOnlyFilters);
-    S.ComputeCells();
-    TfcxTopNs& LTopNs = *S.FTopNs;
+    FSlice.BuildLevels(FX, LOnlyFilters);
+    FSlice.BuildLevels(FY, LOnlyFilters);
+    FSlice.ComputeCells();
+    TfcxTopNs& LTopNs = *FSlice.FTopNs;
     if (LTopNs.ActiveCount() > 0) {
-      S.ApplyTopN();
+      FSlice.ApplyTopN();
       if (!LTopNs.AsFilter()) {
-        if (LTopNs.NeedSortXAxis()) S.FillSourceTree(FX);
-        if (LTopNs.NeedSortYAxis()) S.FillSourceTree(FY);
+        if (LTopNs.NeedSortXAxis()) FSlice.FillSourceTree(FX);
+        if (LTopNs.NeedSortYAxis()) FSlice.FillSourceTree(FY);
       }
-      S.OrderSourceTree(FX, LOnlyFilters);
-      S.OrderSourceTree(FY, LOnlyFilters);
+      FSlice.OrderSourceTree(FX, LOnlyFilters);
+      FSlice.OrderSourceTree(FY, LOnlyFilters);
       SortReset((Changes() - TfcxChangesInSlice{chs_FiltersChanged}).Empty());
-      S.BuildLevels(FX, LOnlyFilters);
-      S.BuildLevels(FY, LOnlyFilters);
-      S.ComputeCells();
+      FSlice.BuildLevels(FX, LOnlyFilters);
+      FSlice.BuildLevels(FY, LOnlyFilters);
+      FSlice.ComputeCells();
     }
     Finish();
     return CAllRegions;
@@ -93,30 +95,33 @@ class TfcxSlice::TRecomputation {
   TfcxRegionsOfField LayoutPass() {
     bool LBuildX = Changes().Contains(chs_CapXAxis);
     bool LBuildY = Changes().Contains(chs_CapYAxis);
-    if (LBuildX || LBuildY || Meets(Changes(), {chs_CapMeasures, chs_ExpandXGroup, chs_ExpandYGroup})) {
+    if (LBuildX || LBuildY ||
+        Meets(Changes(), {chs_CapMeasures, chs_ExpandXGroup, chs_ExpandYGroup})) {
       // A change of one axis invalidates the other axis's sort by the selected line of this one.
-      if (LBuildX || Meets(Changes(), {chs_CapMeasures, chs_ExpandXGroup})) FallBack(FY, chs_CapYAxis);
-      if (LBuildY || Meets(Changes(), {chs_CapMeasures, chs_ExpandYGroup})) FallBack(FX, chs_CapXAxis);
+      if (LBuildX || Meets(Changes(), {chs_CapMeasures, chs_ExpandXGroup}))
+        FallBack(FY, chs_CapYAxis);
+      if (LBuildY || Meets(Changes(), {chs_CapMeasures, chs_ExpandYGroup}))
+        FallBack(FX, chs_CapXAxis);
       LBuildX = Changes().Contains(chs_CapXAxis);
       LBuildY = Changes().Contains(chs_CapYAxis);
-      S.ResetTopN();
+      FSlice.ResetTopN();
       LBuildX = LBuildX || FX.HasTopNLevel();
       LBuildY = LBuildY || FY.HasTopNLevel();
       RebuildAxis(FX, LBuildX, chs_ExpandXGroup);
       RebuildAxis(FY, LBuildY, chs_ExpandYGroup);
-      S.ComputeCells();
-      TfcxTopNs& LTopNs = *S.FTopNs;
+      FSlice.ComputeCells();
+      TfcxTopNs& LTopNs = *FSlice.FTopNs;
       if (LTopNs.ActiveCount() > 0) {
-        S.ApplyTopN();
+        FSlice.ApplyTopN();
         const bool LSortX = LTopNs.NeedSortXAxis();
         const bool LSortY = LTopNs.NeedSortYAxis();
         if (!LTopNs.AsFilter()) {
-          if (LSortX) S.FillSourceTree(FX);
-          if (LSortY) S.FillSourceTree(FY);
+          if (LSortX) FSlice.FillSourceTree(FX);
+          if (LSortY) FSlice.FillSourceTree(FY);
         }
         ReorderAxis(FX, LBuildX || LSortX, chs_ExpandXGroup);
         ReorderAxis(FY, LBuildY || LSortY, chs_ExpandYGroup);
-        S.ComputeCells();
+        FSlice.ComputeCells();
       }
       Finish();
     } else {
@@ -135,19 +140,19 @@ class TfcxSlice::TRecomputation {
 
   void RebuildAxis(TfcxAxisContainer& AAxis, bool ABuild, TfcxChangeInSlice AExpandGroup) {
     if (ABuild) {
-      S.FillSourceTree(AAxis);
-      S.OrderSourceTree(AAxis, false);
-      S.BuildLevels(AAxis, false);
+      FSlice.FillSourceTree(AAxis);
+      FSlice.OrderSourceTree(AAxis, false);
+      FSlice.BuildLevels(AAxis, false);
     } else if (Changes().Contains(AExpandGroup)) {
-      S.OrderSourceTree(AAxis, false);
-      S.BuildLevels(AAxis, false);
+      FSlice.OrderSourceTree(AAxis, false);
+      FSlice.BuildLevels(AAxis, false);
     }
   }
 
   void ReorderAxis(TfcxAxisContainer& AAxis, bool AReorder, TfcxChangeInSlice AExpandGroup) {
     if (AReorder || Changes().Contains(AExpandGroup)) {
-      S.OrderSourceTree(AAxis, false);
-      S.BuildLevels(AAxis, false);
+      FSlice.OrderSourceTree(AAxis, false);
+      FSlice.BuildLevels(AAxis, false);
     }
   }
 
@@ -156,36 +161,36 @@ class TfcxSlice::TRecomputation {
   // fall back.
   void SortReset(bool AOnlyFilters) {
     if (AOnlyFilters) {
-      if (FX.Fields().Count() > 0) S.ResetSelectedSort(FY);
-      if (FY.Fields().Count() > 0) S.ResetSelectedSort(FX);
+      if (FX.Fields().Count() > 0) FSlice.ResetSelectedSort(FY);
+      if (FY.Fields().Count() > 0) FSlice.ResetSelectedSort(FX);
     } else if (!Changes().Contains(chs_Load)) {
-      S.ResetSelectedSort(FX);
-      S.ResetSelectedSort(FY);
+      FSlice.ResetSelectedSort(FX);
+      FSlice.ResetSelectedSort(FY);
     }
   }
 
   // The end shared by both passes: the loaded selection, the sort by measure values and the
   // visible positions.
   void Finish() {
-    if (Changes().Contains(chs_Load)) S.ApplyLoadedSelection();
-    if (SortsByMeasures(FX)) S.SortByMeasureValues(FX);
-    if (SortsByMeasures(FY)) S.SortByMeasureValues(FY);
-    S.FillVisibleNodes(FX);
-    S.FillVisibleNodes(FY);
+    if (Changes().Contains(chs_Load)) FSlice.ApplyLoadedSelection();
+    if (SortsByMeasures(FX)) FSlice.SortByMeasureValues(FX);
+    if (SortsByMeasures(FY)) FSlice.SortByMeasureValues(FY);
+    FSlice.FillVisibleNodes(FX);
+    FSlice.FillVisibleNodes(FY);
   }
 
   // Sorting, total positions and axis types only re-sort, refresh and refill.
   void LightPass() {
-    if (Changes().Contains(chs_XTypeSort) && SortsByMeasures(FX)) S.SortByMeasureValues(FX);
-    if (Changes().Contains(chs_YTypeSort) && SortsByMeasures(FY)) S.SortByMeasureValues(FY);
+    if (Changes().Contains(chs_XTypeSort) && SortsByMeasures(FX)) FSlice.SortByMeasureValues(FX);
+    if (Changes().Contains(chs_YTypeSort) && SortsByMeasures(FY)) FSlice.SortByMeasureValues(FY);
     if (Meets(Changes(), {chs_XTotalPosition, chs_YTotalPosition, chs_XAxisType, chs_YAxisType}))
-      S.RefreshDerivedValues();
+      FSlice.RefreshDerivedValues();
     if (Meets(Changes(), {chs_NeedFillVisibleX, chs_ExpandXNode, chs_XSortDirection,
                           chs_XTotalPosition, chs_XTypeSort, chs_XAxisType}))
-      S.FillVisibleNodes(FX);
+      FSlice.FillVisibleNodes(FX);
     if (Meets(Changes(), {chs_NeedFillVisibleY, chs_ExpandYNode, chs_YSortDirection,
                           chs_YTotalPosition, chs_YTypeSort, chs_YAxisType}))
-      S.FillVisibleNodes(FY);
+      FSlice.FillVisibleNodes(FY);
   }
 
   TfcxRegionsOfField LayoutRegions() {
@@ -207,7 +212,7 @@ class TfcxSlice::TRecomputation {
     return LRegions;
   }
 
-  TfcxSlice& S;
+  TfcxSlice& FSlice;
   TfcxAxisContainer& FX;
   TfcxAxisContainer& FY;
 };
@@ -227,8 +232,8 @@ void TfcxSlice::ApplyChanges(TfcxChangesInSlice AChanges) {
     FSliceTimeStat.Clear();
     // An error leaves the pending changes for the next close to redo.
     const TfcxRegionsOfField LRegions = TRecomputation(*this).Run();
-    SendChangeAlert(std::make_unique<TfcxSliceChangeAlert>(fcxSliceChangeTypeOf(FChanges),
-                                                           LRegions, FChanges));
+    SendChangeAlert(
+        std::make_unique<TfcxSliceChangeAlert>(fcxSliceChangeTypeOf(FChanges), LRegions, FChanges));
     FChanges = {};
   }
   if (OnStopChange) OnStopChange(this);
@@ -268,9 +273,12 @@ void TfcxSlice::NeedCompile() { FInterpreter->NeedCompile(); }
 // ---- the selection after a load ----
 
 void TfcxSlice::ApplyLoadedSelection() {
-  if (FSelectedCol >= FXAxisContainer->CellsCount()) FSelectedCol = FXAxisContainer->CellsCount() - 1;
-  if (FSelectedRow >= FYAxisContainer->CellsCount()) FSelectedRow = FYAxisContainer->CellsCount() - 1;
-  if (FSelectedMeasure >= FMeasuresContainer->Count()) FSelectedMeasure = FMeasuresContainer->Count() - 1;
+  if (FSelectedCol >= FXAxisContainer->CellsCount())
+    FSelectedCol = FXAxisContainer->CellsCount() - 1;
+  if (FSelectedRow >= FYAxisContainer->CellsCount())
+    FSelectedRow = FYAxisContainer->CellsCount() - 1;
+  if (FSelectedMeasure >= FMeasuresContainer->Count())
+    FSelectedMeasure = FMeasuresContainer->Count() - 1;
   if (!FSortSelectionLoaded) {
     // An axis sorted by measure values sorts by the line the other axis has selected.
     auto Hand = [this](const TfcxAxisContainer& ASorted, TfcxAxisContainer& AOther, int ANode,

@@ -9,6 +9,7 @@
 #include "cube_store/fcxCube.h"
 #include "cube_store/fcxCubeField.h"
 #include "cube_store/fcxDataTypeProcessor.h"
+#include "cube_store/fcxFilterManager.h"
 #include "cube_store/fcxFormats.h"
 #include "slice_engine/fcxAxisContainer.h"
 #include "slice_engine/fcxPageContainer.h"
@@ -44,7 +45,9 @@ TfcxString TfcxSliceField::CurrentCaption() const {
   return LRow < 0 ? TfcxString() : GetUVCaptionFromRec(LRow);
 }
 
-TfcxString TfcxSliceField::GetCaption() const { return FCaption.empty() ? GetFieldName() : FCaption; }
+TfcxString TfcxSliceField::GetCaption() const {
+  return FCaption.empty() ? GetFieldName() : FCaption;
+}
 
 void TfcxSliceField::DoSetCaption(const TfcxString& AValue) {
   const TfcxString LOld = Caption();
@@ -268,6 +271,18 @@ TfcxCommonSliceCubeField::TfcxCommonSliceCubeField(TfcxSlice* ASlice, TfcxCommon
 }
 
 TfcxString TfcxCommonSliceCubeField::GetFieldName() const { return FCubeField->CubeFieldName(); }
+
+void TfcxCommonSliceCubeField::SetUVFilterStateOfGroup(int AGroupIndex, TfcxCheckState AState) {
+  if (AState == csGrayed || Slice() == nullptr) return;
+  TfcxFilterManager& LManager = *Slice()->FilterManager();
+  LManager.StartChange();
+  TfcxStopChangeGuard LGuard([&] {
+    LManager.StopChange(
+        {LManager.UVFilter()->Active() ? chf_ActivedFilterChanged : chf_NonActivedFilterChanged});
+  });
+  for (int O = 0; O < GetGroupUVCount(AGroupIndex); ++O)
+    SetUVFilterOf(GetGroupUVIndexByOrder(AGroupIndex, O), AState == csChecked);
+}
 
 TfcxString TfcxCommonSliceCubeField::GetUVCaption(int AUVIndex) const {
   return FCubeField->GetCaptionValueAtIndex(AUVIndex);

@@ -225,6 +225,10 @@ class TfcxCommonSliceCubeField : public TfcxSliceField {
   TfcxCommonField* CubeField() const { return FCubeField; }
 
   TfcxString GetFieldName() const override;
+  // csUnchecked or csChecked for every value of the group, in one filter-manager bracket closed
+  // with chf_ActivedFilterChanged while the value filter is active (else
+  // chf_NonActivedFilterChanged); csGrayed changes nothing.
+  void SetUVFilterStateOfGroup(int AGroupIndex, TfcxCheckState AState) override;
   TfcxString GetUVCaption(int AUVIndex) const override;
   rtl::Variant GetUVValue(int AUVIndex) const override;
   bool GetCanGroup() const override;

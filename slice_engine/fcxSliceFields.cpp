@@ -22,7 +22,8 @@ void TfcxSliceFields::ApplyFieldsOrder() {
       });
       break;
     case fcfloByFieldDisplayLabel:
-      SetCompare([this](int A, int B) { return fcxCompareText(Get(A)->Caption(), Get(B)->Caption()); });
+      SetCompare(
+          [this](int A, int B) { return fcxCompareText(Get(A)->Caption(), Get(B)->Caption()); });
       break;
     case fcfloCustom:
       if (FSlice->OnFieldsListSortCompare) {

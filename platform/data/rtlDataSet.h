@@ -4,6 +4,7 @@
 // into a Variant the caller reuses, so that reading allocates nothing per value.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,6 +25,30 @@ class EDatabaseError : public Exception {
 };
 
 class TDataSet;
+
+// The stored values of one column, for readers that take the values of many rows at once (a cube
+// load) instead of a Variant per value. A row is addressed by its position (TDataSet::RowPosition,
+// 0 .. Count - 1). Row R is null when bit R of Nulls is set; otherwise GetValue on that row gives,
+// by Kind: the integer Ints[R] (in the field's integer Variant type), the float Floats[R] as
+// varDouble, or the text Chars[TextStart(R) .. TextEnds[R]) as varString.
+struct TColumnView {
+  enum TKind : uint8_t { cvNone, cvInt, cvFloat, cvText };
+  TKind Kind = cvNone;
+  int64_t Count = 0;
+  const uint64_t* Nulls = nullptr;
+  const int64_t* Ints = nullptr;
+  const double* Floats = nullptr;
+  const char* Chars = nullptr;
+  const uint64_t* TextEnds = nullptr;
+
+  // Require 0 <= ARow < Count.
+  bool IsNull(int64_t ARow) const { return (Nulls[ARow >> 6] >> (ARow & 63)) & 1; }
+  uint64_t TextStart(int64_t ARow) const { return ARow == 0 ? 0 : TextEnds[ARow - 1]; }
+  std::string_view Text(int64_t ARow) const {
+    const uint64_t LStart = TextStart(ARow);
+    return {Chars + LStart, static_cast<size_t>(TextEnds[ARow] - LStart)};
+  }
+};
 
 class TField {
  public:
@@ -56,6 +81,10 @@ class TField {
   // the dataset is closed, and when the stored value cannot be read as the field's type.
   void GetValue(Variant& AOut) const;
   Variant Value() const;
+  // The column's stored values when the dataset keeps them in memory in one of the view's kinds;
+  // Kind cvNone otherwise (read through GetValue). Valid until a row is added or removed or the
+  // dataset's records are emptied.
+  virtual TColumnView ColumnView() const { return {}; }
 
  protected:
   // The current row exists when these are called.
@@ -94,6 +123,9 @@ class TDataSet : public TComponent {
   bool Eof() const { return FEof; }
   // Active and on a row.
   bool HasRecord() const { return FActive && !FEof; }
+  // The position of the current row in its fields' column views (0-based); -1 without a current
+  // row and for a dataset whose fields offer no views.
+  virtual int64_t RowPosition() const { return -1; }
 
   int FieldCount() const { return static_cast<int>(FFields.size()); }
   // Raises EListError unless 0 <= AIndex < FieldCount().

@@ -215,6 +215,35 @@ struct TMemDataSet::TColumn {
     if (Storage == TStorage::Wide) Wide.SetLast({});
   }
 
+  // Only the kinds Read delivers as the stored value itself: integers in an integer Variant type,
+  // floats as varDouble, texts as varString.
+  TColumnView View() const {
+    TColumnView LView;
+    LView.Nulls = Nulls.data();
+    switch (Storage) {
+      case TStorage::Int:
+        if (Type == ftBoolean || Type == ftCurrency) return {};
+        LView.Kind = TColumnView::cvInt;
+        LView.Ints = Ints.data();
+        LView.Count = static_cast<int64_t>(Ints.size());
+        return LView;
+      case TStorage::Float:
+        if (FieldTypeVarType(Type) != varDouble) return {};
+        LView.Kind = TColumnView::cvFloat;
+        LView.Floats = Floats.data();
+        LView.Count = static_cast<int64_t>(Floats.size());
+        return LView;
+      case TStorage::Text:
+        LView.Kind = TColumnView::cvText;
+        LView.Chars = Text.Chars.data();
+        LView.TextEnds = Text.Ends.data();
+        LView.Count = static_cast<int64_t>(Text.Ends.size());
+        return LView;
+      default:
+        return {};
+    }
+  }
+
   void Read(int64_t ARec, Variant& AOut) const {
     if (IsNull(ARec)) {
       AOut.SetNull();
@@ -254,6 +283,8 @@ class TMemDataSet::TMemField : public TField {
       : TField(ADataSet, AColumn.Name, AColumn.Type, ASize, AIndex),
         FOwner(ADataSet),
         FColumn(AColumn) {}
+
+ TColumnView ColumnView() const override { return FColumn.View(); }
 
  protected:
   bool ReadIsNull() const override { return FColumn.IsNull(FOwner.FRecNo); }

@@ -41,6 +41,9 @@ class TMemDataSet : public TDataSet {
   // Removes the pending record; the dataset is then at Eof.
   void Cancel();
   bool Appending() const { return FAppending; }
+  // The record's index while on a record; its fields offer column views of the integer, float
+  // and 8-bit text columns.
+  int64_t RowPosition() const override { return HasRecord() ? FRecNo : -1; }
 
   // Set a field of the pending record; raise EDatabaseError "Dataset not in edit or insert mode"
   // when no append is pending, EListError for a bad field index, and EDatabaseError or

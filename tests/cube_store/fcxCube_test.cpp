@@ -4,18 +4,20 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cube_store/fcxBaseUniqueValues.h"
-#include "cube_store/fcxDataSetSource.h"
 #include "cube_store/fcxError.h"
 #include "platform/base/rtlDateTime.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
 #include "platform/db/rtlDBQuery.h"
 #include "platform/xml/rpXML.h"
+#include "tests/cube_store/support/fcxTestDataSource.h"
 
 namespace {
 
@@ -94,7 +96,7 @@ class fcxCubeTest : public ::testing::Test {
 
   const std::string AfterOpenAlert = "alert " + std::to_string(TfcxChangesInCube{chc_AfterOpen}.Bits());
   rtl::TMemDataSet FData;
-  TfcxDataSetSource FSource;
+  TfcxTestDataSource FSource;
   TfcxCube FCube;
   std::vector<std::string> FLog;
 };
@@ -203,8 +205,8 @@ TEST_F(fcxCubeTest, OpenWithoutSourceOrWithAFailingTest) {
   EXPECT_FALSE(FCube.Active());
 
   FCube.SetCubeSource(fccs_DataSource);
-  FSource.AddField("region");
-  FSource.AddField("nowhere");
+  FSource.AddReference("region");
+  FSource.AddReference("nowhere");
   try {
     FCube.SetActive(true);
     FAIL() << "the test of the data source must fail";
@@ -238,7 +240,7 @@ TEST_F(fcxCubeTest, ActiveReadFromAFormOpensInLoaded) {
 TEST(fcxCubeDataSource, DestroyingTheDataSourceClearsTheBinding) {
   TfcxCube LCube;
   {
-    TfcxDataSetSource LSource;
+    TfcxTestDataSource LSource;
     LCube.SetDataSource(&LSource);
     EXPECT_EQ(LCube.DataSource(), &LSource);
   }
@@ -248,22 +250,68 @@ TEST(fcxCubeDataSource, DestroyingTheDataSourceClearsTheBinding) {
   EXPECT_FALSE(LCube.Active());
 }
 
-TEST_F(fcxCubeTest, DataSourceThatDoesNotOpenLeavesTheCubeClosed) {
+TEST_F(fcxCubeTest, DataSourceThatDoesNotOpenRaisesAndLeavesTheCubeClosed) {
   FSource.SetSourceDataSet(nullptr);
-  FCube.SetActive(true);
+  try {
+    FCube.SetActive(true);
+    ADD_FAILURE() << "the open succeeded";
+  } catch (const EfcError& E) {
+    EXPECT_EQ(E.ErrorCode(), 0);
+    EXPECT_EQ(std::string(E.what()), "ZazuRora error: Main DataSet is not assigned;\r\n");
+  }
   EXPECT_FALSE(FCube.Active());
+  EXPECT_EQ(FCube.Fields().Count(), 0);
   EXPECT_EQ(FLog, (std::vector<std::string>{"BeforeOpen"}));
 }
 
 TEST_F(fcxCubeTest, ConvertsToTheCubeFieldType) {
-  FSource.AddField("qty").SetConvertTo(fcdt_String);
-  FSource.AddField("price").SetConvertTo(fcdt_Integer);
+  const std::pair<const char*, TfcxDataType> LConversions[] = {{"qty", fcdt_String},
+                                                               {"price", fcdt_Integer}};
+  for (const auto& [LColumn, LType] : LConversions) {
+    TfcxDataField& LField = FSource.AddReference(LColumn).GetDataField();
+    LField.SetConvert(true);
+    LField.SetCubeFieldType(LType);
+  }
   FCube.SetActive(true);
   ASSERT_TRUE(FCube.Active());
   EXPECT_EQ(FCube.Fields().GetItem(0)->DataType(), fcdt_String);
   EXPECT_EQ(Dictionary(FCube, 0), (std::vector<std::string>{"-1", "3", "5", "7"}));
   EXPECT_EQ(FCube.Fields().GetItem(1)->DataType(), fcdt_Integer);
   EXPECT_EQ(Dictionary(FCube, 1), (std::vector<std::string>{"null", "0", "2"}));
+}
+
+TEST_F(fcxCubeTest, CustomAttributeValueAsksTheDataSourceThenTheEvent) {
+  // One handler serves both: the sender tells who asks.
+  std::vector<std::string> LAsked;
+  const TfcxGetCustomAttributeValue LHandler =
+      [&](rtl::TComponent* ASender, const TfcxString& AMaster, const TfcxString& APath,
+          const Variant&, Variant& AValue) {
+        const bool LBySource = ASender == &FSource;
+        LAsked.push_back(LBySource ? "source" : ASender == &FCube ? "cube" : "other");
+        if (AMaster != (LBySource ? "region" : "qty")) return false;
+        AValue = Variant(LAsked.back() + " " + APath);
+        return true;
+      };
+  FSource.OnGetCustomAttributeValue = LHandler;
+  FCube.OnGetCustomAttributeValue = LHandler;
+  const struct {
+    const char* Master;
+    bool Found;
+    const char* Value;
+    std::vector<std::string> Asked;
+  } LCases[] = {
+      {"region", true, "source len", {"source"}},
+      {"qty", true, "cube len", {"source", "cube"}},
+      {"price", false, "null", {"source", "cube"}},
+  };
+  for (const auto& LCase : LCases) {
+    LAsked.clear();
+    Variant LValue;
+    EXPECT_EQ(FCube.GetCustomAttributeValue(LCase.Master, "len", Variant(1), LValue), LCase.Found)
+        << LCase.Master;
+    EXPECT_EQ(Text(LValue), LCase.Value);
+    EXPECT_EQ(LAsked, LCase.Asked) << LCase.Master;
+  }
 }
 
 // ---- appending ----
@@ -307,7 +355,7 @@ class fcxCubeAppendTest : public fcxCubeTest {
   }
 
   rtl::TMemDataSet FMore;
-  TfcxDataSetSource FMoreSource;
+  TfcxTestDataSource FMoreSource;
   std::vector<std::vector<std::string>> FBefore;
 };
 
@@ -359,7 +407,7 @@ TEST_F(fcxCubeAppendTest, AbortedAppendLeavesTheCubeAsItWas) {
 }
 
 TEST_F(fcxCubeAppendTest, AppendWithoutMatchingFieldsRaisesAndKeepsTheCube) {
-  FMoreSource.AddField("qty").SetCubeFieldName("amount");
+  FMoreSource.AddReference("qty").GetDataField().SetCubeFieldName("amount");
   try {
     FCube.AppendData();
     FAIL();
@@ -375,41 +423,87 @@ TEST_F(fcxCubeAppendTest, AppendWithoutMatchingFieldsRaisesAndKeepsTheCube) {
 
 // ---- SQLite ----
 
-TEST(fcxCubeSqlite, LoadsATableOfAFileDatabase) {
-  const std::filesystem::path LFile =
-      std::filesystem::temp_directory_path() /
-      ("fcxCube_test_" + std::to_string(::getpid()) + ".db");
-  std::filesystem::remove(LFile);
-  {
-    rtl::TDBConnection LConnection;
-    LConnection.SetDriverName("SQLite");
-    LConnection.Params().SetValues("Database", LFile.string());
-    rtl::TDBQuery LQuery;
-    LQuery.SetConnection(&LConnection);
+class fcxCubeSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove(FFile);
+    FConnection.SetDriverName("SQLite");
+    FConnection.Params().SetValues("Database", FFile.string());
+    FQuery.SetConnection(&FConnection);
     for (const char* LSql :
          {"create table x(id1 varchar(10), id4 integer, v3 double)",
           "insert into x values('id001', 3, 1.25), ('id002', 1, null), (null, 3, 0.5),"
           " ('id001', 2, 1.25)"}) {
-      LQuery.SetSQL(LSql);
-      LQuery.ExecSQL();
+      FQuery.SetSQL(LSql);
+      FQuery.ExecSQL();
     }
-    LQuery.SetSQL("select * from x");
-    TfcxDataSetSource LSource(&LQuery);
-    TfcxCube LCube;
-    LCube.SetDataSource(&LSource);
-    LCube.SetCubeSource(fccs_DataSource);
-    LCube.SetActive(true);
-    ASSERT_TRUE(LCube.Active());
-    EXPECT_FALSE(LQuery.Active());  // the source closes what it opened
-    ASSERT_EQ(LCube.Fields().Count(), 3);
-    EXPECT_EQ(LCube.Fields().GetItem(0)->DataType(), fcdt_String);
-    EXPECT_EQ(Dictionary(LCube, 0), (std::vector<std::string>{"null", "id001", "id002"}));
-    EXPECT_EQ(Dictionary(LCube, 1), (std::vector<std::string>{"1", "2", "3"}));
-    EXPECT_EQ(Dictionary(LCube, 2), (std::vector<std::string>{"null", "0.5", "1.25"}));
-    EXPECT_EQ(LCube.RecordsCount(), 4);
-    ExpectRecordsMatchRows(LCube, LQuery);
+    FQuery.SetSQL("select * from x");
+    FCube.SetDataSource(&FSource);
+    FCube.SetCubeSource(fccs_DataSource);
   }
-  std::filesystem::remove(LFile);
+  void TearDown() override {
+    FConnection.Close();
+    std::filesystem::remove(FFile);
+  }
+  // What the driver says when FQuery opens with ASql.
+  std::string DriverMessage(const char* ASql) {
+    FQuery.SetSQL(ASql);
+    try {
+      FQuery.Open();
+    } catch (const std::exception& E) {
+      return E.what();
+    }
+    FQuery.Close();
+    return {};
+  }
+
+  const std::filesystem::path FFile = std::filesystem::temp_directory_path() /
+                                      ("fcxCube_test_" + std::to_string(::getpid()) + ".db");
+  rtl::TDBConnection FConnection;
+  rtl::TDBQuery FQuery;
+  TfcxTestDataSource FSource{&FQuery};
+  TfcxCube FCube;
+};
+
+TEST_F(fcxCubeSqliteTest, LoadsATableOfAFileDatabase) {
+  FCube.SetActive(true);
+  ASSERT_TRUE(FCube.Active());
+  EXPECT_FALSE(FQuery.Active());  // the source closes what it opened
+  ASSERT_EQ(FCube.Fields().Count(), 3);
+  EXPECT_EQ(FCube.Fields().GetItem(0)->DataType(), fcdt_String);
+  EXPECT_EQ(Dictionary(FCube, 0), (std::vector<std::string>{"null", "id001", "id002"}));
+  EXPECT_EQ(Dictionary(FCube, 1), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Dictionary(FCube, 2), (std::vector<std::string>{"null", "0.5", "1.25"}));
+  EXPECT_EQ(FCube.RecordsCount(), 4);
+  ExpectRecordsMatchRows(FCube, FQuery);
+}
+
+TEST_F(fcxCubeSqliteTest, AQueryThatFailsRaisesTheDriverMessage) {
+  const std::string LMessage = DriverMessage("select * from no_such_table");
+  ASSERT_NE(LMessage.find("no_such_table"), std::string::npos) << LMessage;
+  const auto LExpectRaised = [&](const std::function<void()>& AWork) {
+    try {
+      AWork();
+      ADD_FAILURE() << "no error";
+    } catch (const EfcError& E) {
+      EXPECT_EQ(E.ErrorCode(), 0);
+      EXPECT_EQ(std::string(E.what()), "ZazuRora error: " + LMessage);
+    }
+    EXPECT_FALSE(FQuery.Active());
+  };
+  LExpectRaised([&] { FCube.Open(); });
+  EXPECT_FALSE(FCube.Active());
+  EXPECT_EQ(FCube.Fields().Count(), 0);
+
+  // An append whose query fails keeps the cube as it was.
+  FQuery.SetSQL("select * from x");
+  FCube.Open();
+  ASSERT_TRUE(FCube.Active());
+  FQuery.SetSQL("select * from no_such_table");
+  LExpectRaised([&] { FCube.AppendData(); });
+  EXPECT_TRUE(FCube.Active());
+  EXPECT_EQ(FCube.RecordsCount(), 4);
+  EXPECT_EQ(Dictionary(FCube, 0), (std::vector<std::string>{"null", "id001", "id002"}));
 }
 
 // ---- fields and brackets ----
@@ -560,7 +654,7 @@ TEST(fcxCubeBracket, OneAlertPerOutermostClose) {
 TEST(fcxCubeBracket, SplitOperationsDoNothingWithoutSplits) {
   rtl::TMemDataSet LData;
   FillSales(LData);
-  TfcxDataSetSource LSource(&LData);
+  TfcxTestDataSource LSource(&LData);
   TfcxCube LCube;
   LCube.SetDataSource(&LSource);
   LCube.SetCubeSource(fccs_DataSource);

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <string>
+
 #include "platform/data/rtlMemDataSet.h"
+#include "platform/db/rtlDBQuery.h"
 
 namespace {
 
@@ -37,6 +41,7 @@ TEST(fcxDataSetSource, FieldsTestAndRows) {
 
   // Open opens the dataset it found closed and Close closes it again.
   ASSERT_TRUE(LSource.Open());
+  EXPECT_EQ(LSource.OpenErrorMessage(), "");
   EXPECT_TRUE(LData.Active());
   LSource.First();
   ASSERT_FALSE(LSource.Eof());
@@ -48,41 +53,24 @@ TEST(fcxDataSetSource, FieldsTestAndRows) {
   LSource.Close();
   EXPECT_FALSE(LData.Active());
 
+  // A failed open tells why: the dataset's error, or the missing dataset.
+  rtl::TDBQuery LBroken;  // no connection
+  std::string LExpected;
+  try {
+    LBroken.Open();
+  } catch (const std::exception& E) {
+    LExpected = E.what();
+  }
+  ASSERT_FALSE(LExpected.empty());
+  LSource.SetSourceDataSet(&LBroken);
+  EXPECT_FALSE(LSource.Open());
+  EXPECT_EQ(LSource.OpenErrorMessage(), LExpected);
   LSource.SetSourceDataSet(nullptr);
   EXPECT_FALSE(LSource.Open());
+  EXPECT_EQ(LSource.OpenErrorMessage(), "Main DataSet is not assigned;\r\n");
   EXPECT_EQ(LSource.DataSet(), nullptr);
   EXPECT_FALSE(LSource.Test(LMessage, false));
   EXPECT_EQ(LMessage, "Main DataSet is not assigned;\r\n");
-}
-
-TEST(fcxDataSetSource, VariantToRaw) {
-  const struct {
-    rtl::Variant Value;
-    TfcxDataType Type;
-    bool Assigned;
-    int64_t Int;
-    double Float;
-    const char* Text;
-  } LCases[] = {
-      {rtl::Variant(int32_t(7)), fcdt_Integer, true, 7, 0, ""},
-      {rtl::Variant(int64_t(1) << 40), fcdt_LargeInteger, true, int64_t(1) << 40, 0, ""},
-      {rtl::Variant(int32_t(7)), fcdt_LargeInteger, true, 7, 0, ""},  // through the processor
-      {rtl::Variant(uint8_t(200)), fcdt_Byte, true, 200, 0, ""},
-      {rtl::Variant(2.5), fcdt_Double, true, 0, 2.5, ""},
-      {rtl::Variant("abc"), fcdt_String, true, 0, 0, "abc"},
-      {rtl::Variant(int32_t(12)), fcdt_String, true, 0, 0, "12"},
-      {rtl::Variant::Null(), fcdt_Integer, false, 0, 0, ""},
-      {rtl::Variant(), fcdt_Date, false, 0, 0, ""},
-  };
-  for (const auto& LCase : LCases) {
-    TfcxRawValue LRaw;
-    EXPECT_EQ(fcxVariantToRaw(LCase.Value, LCase.Type, LRaw), LCase.Assigned);
-    EXPECT_EQ(LRaw.Assigned, LCase.Assigned);
-    if (!LCase.Assigned) continue;
-    EXPECT_EQ(LRaw.Int, LCase.Int);
-    EXPECT_EQ(LRaw.Float, LCase.Float);
-    EXPECT_EQ(LRaw.Text, LCase.Text);
-  }
 }
 
 }  // namespace

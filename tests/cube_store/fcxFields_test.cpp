@@ -4,10 +4,10 @@
 
 #include "cube_store/fcxBaseUniqueValues.h"
 #include "cube_store/fcxCube.h"
-#include "cube_store/fcxDataSetSource.h"
 #include "cube_store/fcxError.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/xml/rpXML.h"
+#include "tests/cube_store/support/fcxTestDataSource.h"
 
 namespace {
 
@@ -95,13 +95,13 @@ TEST(fcxFields, FieldFromADataSourceField) {
   rtl::TMemDataSet LData;
   LData.AddFieldDef("region", rtl::ftString, 10);
   LData.CreateDataSet();
-  TfcxDataSetSource LSource(&LData);
-  TfcxDataSetSourceField& LDefault = LSource.AddField("region");
-  TfcxDataSetSourceField& LInsensitive = LSource.AddField("region");
-  LInsensitive.SetCubeFieldName("area");
-  LInsensitive.SetCaseSensitive(cs_InSensitive);
-  LInsensitive.SetNullStr("(none)");
-  LSource.InitFields(false);
+  TfcxTestDataSource LSource(&LData);
+  TfcxSourceField& LDefault = LSource.AddReference("region");
+  TfcxSourceField& LInsensitive = LSource.AddReference("region");
+  LInsensitive.GetDataField().SetCubeFieldName("area");
+  LInsensitive.GetDataField().SetCaseSensitive(cs_InSensitive);
+  LInsensitive.GetDataField().SetNullStr("(none)");
+  LSource.InitFields(true);
   TfcxCube LCube;
   LCube.Fields().AddSourceField(LDefault);
   LCube.Fields().AddSourceField(LInsensitive);

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cube_store/fcxCube.h"
-#include "cube_store/fcxDataSetSource.h"
 #include "cube_store/fcxError.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/xml/rpXML.h"
+#include "tests/cube_store/support/fcxTestDataSource.h"
 
 namespace {
 
@@ -96,9 +96,9 @@ class TTestCube {
     for (int I = 0; I < ACount; ++I) ADataSet.AppendRecord({int32_t(I)});
   }
   rtl::TMemDataSet Data;
-  TfcxDataSetSource Source;
+  TfcxTestDataSource Source;
   rtl::TMemDataSet More;
-  TfcxDataSetSource MoreSource;
+  TfcxTestDataSource MoreSource;
   TfcxCube Cube;
 };
 

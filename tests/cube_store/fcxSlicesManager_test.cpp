@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "cube_store/fcxCube.h"
-#include "cube_store/fcxDataSetSource.h"
 #include "cube_store/fcxFilterManager.h"
 #include "cube_store/fcxStreams.h"
 #include "platform/data/rtlMemDataSet.h"
+#include "tests/cube_store/support/fcxTestDataSource.h"
 
 namespace {
 
@@ -103,7 +103,7 @@ TEST_F(fcxSlicesManagerTest, RefreshKeepsLayoutsAndLabelsReachTheSlices) {
   LData.AddFieldDef("region", rtl::ftString, 10);
   LData.CreateDataSet();
   LData.AppendRecord({"north"});
-  TfcxDataSetSource LSource(&LData);
+  TfcxTestDataSource LSource(&LData);
   FCube.SetDataSource(&LSource);
   FCube.SetCubeSource(fccs_DataSource);
   FCube.SetActive(true);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cube_store/fcxAlerts.h"
+#include "platform/xml/rpXML.h"
 #include "slice_engine/fcxAxisContainer.h"
 #include "slice_engine/fcxMeasuresContainer.h"
 #include "slice_engine/fcxPageContainer.h"
@@ -55,7 +56,8 @@ class fcxRegionApiTest : public ::testing::Test {
   Names Region(TfcxRegionOfField ARegion) {
     Names LNames;
     const TfcxAxisFields& LFields = FSlice.GetContainerOfRegion(ARegion)->Fields();
-    for (int I = 0; I < LFields.Count(); ++I) LNames.push_back(LFields[I]->SliceField()->FieldName());
+    for (int I = 0; I < LFields.Count(); ++I)
+      LNames.push_back(LFields[I]->SliceField()->FieldName());
     return LNames;
   }
   // All changes of the alerts sent, and whether one was sent.
@@ -85,54 +87,235 @@ struct TMoveCase {
 };
 
 const TfcxChangesInSlice CMeasuresOnX{chs_MeasuresFieldPosition, chs_Fact, chs_NeedFillVisibleX,
-                                       chs_XAxis};
+                                      chs_XAxis};
 
 const TMoveCase CMoveCases[] = {
-    {"right onto the measures, after them", "region", rf_CapXAx, 2, false, rf_CapXAx, 2,
-     {"product", "qty", "region"}, {}, {"price"}, 2, {chs_CapXAxis}},
-    {"right onto the measures, before them", "region", rf_CapXAx, 2, true, rf_CapXAx, 2,
-     {"product", "qty", "region"}, {}, {"price"}, 3, {chs_CapXAxis}},
-    {"right past the measures", "region", rf_CapXAx, 2, false, rf_CapXAx, 1,
-     {"product", "qty", "region"}, {}, {"price"}, 0, {chs_CapXAxis}},
-    {"left past the measures", "qty", rf_CapXAx, 0, false, rf_CapXAx, 1,
-     {"qty", "region", "product"}, {}, {"price"}, 2, {chs_CapXAxis}},
-    {"left onto the measures, before them", "qty", rf_CapXAx, 1, true, rf_CapXAx, 1,
-     {"region", "qty", "product"}, {}, {"price"}, 2, {chs_CapXAxis}},
-    {"left onto the measures, after them", "qty", rf_CapXAx, 1, false, rf_CapXAx, 1,
-     {"region", "qty", "product"}, {}, {"price"}, 1, {chs_CapXAxis}},
-    {"beyond the end within the region", "region", rf_CapXAx, 7, true, rf_CapXAx, -1,
-     {"product", "qty", "region"}, {}, {"price"}, -1, {chs_CapXAxis}},
-    {"own index, measures just after, not before them", "product", rf_CapXAx, 1, false,
-     rf_CapXAx, 2, {"region", "product", "qty"}, {}, {"price"}, 1, CMeasuresOnX},
-    {"own index, measures at it, before them", "product", rf_CapXAx, 1, true, rf_CapXAx, 1,
-     {"region", "product", "qty"}, {}, {"price"}, 2, CMeasuresOnX},
-    {"own index, nothing moves", "product", rf_CapXAx, 1, true, rf_CapXAx, 0,
-     {"region", "product", "qty"}, {}, {"price"}, 0, {}},
-    {"measures in another region stay", "region", rf_CapXAx, 2, true, rf_Page, 0,
-     {"product", "qty", "region"}, {}, {"price"}, 0, {chs_CapXAxis}},
-    {"from the page before the measures", "price", rf_CapXAx, 1, true, rf_CapXAx, 1,
-     {"region", "price", "product", "qty"}, {}, {}, 2, {chs_CapXAxis, chs_CapPage}},
-    {"from the page after the measures", "price", rf_CapXAx, 1, false, rf_CapXAx, 1,
-     {"region", "price", "product", "qty"}, {}, {}, 1, {chs_CapXAxis, chs_CapPage}},
-    {"from the page, the page's measures move up", "price", rf_CapXAx, 0, true, rf_Page, 1,
-     {"price", "region", "product", "qty"}, {}, {}, 0, {chs_CapXAxis, chs_CapPage}},
-    {"to the page, the measures after it move up", "product", rf_Page, 0, true, rf_CapXAx, 2,
-     {"region", "qty"}, {}, {"product", "price"}, 1, {chs_Page, chs_CapXAxis}},
-    {"to Y", "qty", rf_CapYAx, 0, true, rf_CapXAx, -1, {"region", "product"}, {"qty"},
-     {"price"}, -1, {chs_CapYAxis, chs_CapXAxis}},
-    {"a new field, index beyond the end", "year", rf_CapYAx, 5, true, rf_CapXAx, 1,
-     {"region", "product", "qty"}, {"year"}, {"price"}, 1, {chs_CapYAxis}},
-    {"a new field before the measures", "year", rf_CapXAx, 1, true, rf_CapXAx, 1,
-     {"region", "year", "product", "qty"}, {}, {"price"}, 2, {chs_CapXAxis}},
+    {"right onto the measures, after them",
+     "region",
+     rf_CapXAx,
+     2,
+     false,
+     rf_CapXAx,
+     2,
+     {"product", "qty", "region"},
+     {},
+     {"price"},
+     2,
+     {chs_CapXAxis}},
+    {"right onto the measures, before them",
+     "region",
+     rf_CapXAx,
+     2,
+     true,
+     rf_CapXAx,
+     2,
+     {"product", "qty", "region"},
+     {},
+     {"price"},
+     3,
+     {chs_CapXAxis}},
+    {"right past the measures",
+     "region",
+     rf_CapXAx,
+     2,
+     false,
+     rf_CapXAx,
+     1,
+     {"product", "qty", "region"},
+     {},
+     {"price"},
+     0,
+     {chs_CapXAxis}},
+    {"left past the measures",
+     "qty",
+     rf_CapXAx,
+     0,
+     false,
+     rf_CapXAx,
+     1,
+     {"qty", "region", "product"},
+     {},
+     {"price"},
+     2,
+     {chs_CapXAxis}},
+    {"left onto the measures, before them",
+     "qty",
+     rf_CapXAx,
+     1,
+     true,
+     rf_CapXAx,
+     1,
+     {"region", "qty", "product"},
+     {},
+     {"price"},
+     2,
+     {chs_CapXAxis}},
+    {"left onto the measures, after them",
+     "qty",
+     rf_CapXAx,
+     1,
+     false,
+     rf_CapXAx,
+     1,
+     {"region", "qty", "product"},
+     {},
+     {"price"},
+     1,
+     {chs_CapXAxis}},
+    {"beyond the end within the region",
+     "region",
+     rf_CapXAx,
+     7,
+     true,
+     rf_CapXAx,
+     -1,
+     {"product", "qty", "region"},
+     {},
+     {"price"},
+     -1,
+     {chs_CapXAxis}},
+    {"own index, measures just after, not before them",
+     "product",
+     rf_CapXAx,
+     1,
+     false,
+     rf_CapXAx,
+     2,
+     {"region", "product", "qty"},
+     {},
+     {"price"},
+     1,
+     CMeasuresOnX},
+    {"own index, measures at it, before them",
+     "product",
+     rf_CapXAx,
+     1,
+     true,
+     rf_CapXAx,
+     1,
+     {"region", "product", "qty"},
+     {},
+     {"price"},
+     2,
+     CMeasuresOnX},
+    {"own index, nothing moves",
+     "product",
+     rf_CapXAx,
+     1,
+     true,
+     rf_CapXAx,
+     0,
+     {"region", "product", "qty"},
+     {},
+     {"price"},
+     0,
+     {}},
+    {"measures in another region stay",
+     "region",
+     rf_CapXAx,
+     2,
+     true,
+     rf_Page,
+     0,
+     {"product", "qty", "region"},
+     {},
+     {"price"},
+     0,
+     {chs_CapXAxis}},
+    {"from the page before the measures",
+     "price",
+     rf_CapXAx,
+     1,
+     true,
+     rf_CapXAx,
+     1,
+     {"region", "price", "product", "qty"},
+     {},
+     {},
+     2,
+     {chs_CapXAxis, chs_CapPage}},
+    {"from the page after the measures",
+     "price",
+     rf_CapXAx,
+     1,
+     false,
+     rf_CapXAx,
+     1,
+     {"region", "price", "product", "qty"},
+     {},
+     {},
+     1,
+     {chs_CapXAxis, chs_CapPage}},
+    {"from the page, the page's measures move up",
+     "price",
+     rf_CapXAx,
+     0,
+     true,
+     rf_Page,
+     1,
+     {"price", "region", "product", "qty"},
+     {},
+     {},
+     0,
+     {chs_CapXAxis, chs_CapPage}},
+    {"to the page, the measures after it move up",
+     "product",
+     rf_Page,
+     0,
+     true,
+     rf_CapXAx,
+     2,
+     {"region", "qty"},
+     {},
+     {"product", "price"},
+     1,
+     {chs_Page, chs_CapXAxis}},
+    {"to Y",
+     "qty",
+     rf_CapYAx,
+     0,
+     true,
+     rf_CapXAx,
+     -1,
+     {"region", "product"},
+     {"qty"},
+     {"price"},
+     -1,
+     {chs_CapYAxis, chs_CapXAxis}},
+    {"a new field, index beyond the end",
+     "year",
+     rf_CapYAx,
+     5,
+     true,
+     rf_CapXAx,
+     1,
+     {"region", "product", "qty"},
+     {"year"},
+     {"price"},
+     1,
+     {chs_CapYAxis}},
+    {"a new field before the measures",
+     "year",
+     rf_CapXAx,
+     1,
+     true,
+     rf_CapXAx,
+     1,
+     {"region", "year", "product", "qty"},
+     {},
+     {"price"},
+     2,
+     {chs_CapXAxis}},
 };
 
-class fcxRegionMoveTest : public fcxRegionApiTest, public ::testing::WithParamInterface<TMoveCase> {};
+class fcxRegionMoveTest : public fcxRegionApiTest,
+                          public ::testing::WithParamInterface<TMoveCase> {};
 
 TEST_P(fcxRegionMoveTest, PlacesTheFieldAndTheMeasures) {
   const TMoveCase& C = GetParam();
   PlaceMeasures(C.MeasuresIn, C.Position);
   EXPECT_TRUE(FSlice.GetContainerOfRegion(C.Target)->AddSliceFieldToRegion(Field(C.Field), C.Index,
-                                                                          C.BeforeMeasures));
+                                                                           C.BeforeMeasures));
   EXPECT_EQ(Region(rf_CapXAx), C.X);
   EXPECT_EQ(Region(rf_CapYAx), C.Y);
   EXPECT_EQ(Region(rf_Page), C.Page);
@@ -164,14 +347,29 @@ TEST_F(fcxRegionApiTest, InsertAtLevelCountsTheMeasuresLevel) {
       {"before the measures", "year", 0, rf_CapXAx, 1, {"year", "region", "product", "qty"}, 2},
       {"at the measures level", "year", 1, rf_CapXAx, 1, {"region", "year", "product", "qty"}, 2},
       {"after the measures", "year", 2, rf_CapXAx, 1, {"region", "year", "product", "qty"}, 1},
-      {"a field of the region moving right", "region", 3, rf_CapXAx, 1,
-       {"product", "region", "qty"}, 1},
+      {"a field of the region moving right",
+       "region",
+       3,
+       rf_CapXAx,
+       1,
+       {"product", "region", "qty"},
+       1},
       {"measures elsewhere", "year", 1, rf_Page, 1, {"region", "year", "product", "qty"}, 1},
       // Measures after the last field: their level is the field count.
-      {"measures at the end, level 0", "year", 0, rf_CapXAx, -1,
-       {"year", "region", "product", "qty"}, -1},
-      {"measures at the end, last level", "year", 3, rf_CapXAx, -1,
-       {"region", "product", "qty", "year"}, -1},
+      {"measures at the end, level 0",
+       "year",
+       0,
+       rf_CapXAx,
+       -1,
+       {"year", "region", "product", "qty"},
+       -1},
+      {"measures at the end, last level",
+       "year",
+       3,
+       rf_CapXAx,
+       -1,
+       {"region", "product", "qty", "year"},
+       -1},
   };
   for (const auto& C : LCases) {
     Layout();
@@ -269,7 +467,8 @@ TEST_F(fcxRegionApiTest, TheAfterEventTellsWhereTheFieldWent) {
   EXPECT_TRUE(Y()->AddSliceFieldToRegion(Field("year"), 4, true));
   EXPECT_TRUE(X()->AddSliceFieldToRegion(Field("qty"), 9, true));  // already the last one
   EXPECT_TRUE(X()->AddSliceFieldToRegion(Field("region"), 0, true));
-  EXPECT_EQ(LTold, (std::vector<std::pair<int, TfcxRegionOfField>>{{0, rf_CapYAx}, {2, rf_CapXAx}}));
+  EXPECT_EQ(LTold,
+            (std::vector<std::pair<int, TfcxRegionOfField>>{{0, rf_CapYAx}, {2, rf_CapXAx}}));
 }
 
 TEST_F(fcxRegionApiTest, ANewFieldTakesTheSliceFieldsNameAndCaption) {
@@ -289,6 +488,28 @@ TEST_F(fcxRegionApiTest, AFieldEnteringYTakesItsWidthAsCaptionWidthWhenSynchroni
   Field("year")->SetWidth(150);
   ASSERT_TRUE(Y()->AddSliceFieldToRegion(Field("year"), 0, true));
   EXPECT_EQ(Y()->Fields()[0]->CaptionWidth(), 150);
+}
+
+TEST_F(fcxRegionApiTest, ARegionElementRoundTrips) {
+  X()->SetAlignment(rtl::taCenter);
+  X()->Fields()[1]->SetCaption("Article");
+  TrpXMLDocument LDocument;
+  X()->SaveToXML(LDocument.Root());
+  EXPECT_EQ(LDocument.Root().Name(), "xaxis_fields");
+  TrpXMLDocument LRead;
+  LRead.LoadFromString(LDocument.SaveToString());
+  TfcxSliceTestCube LOtherCube;
+  TfcxSlice LOther;
+  LOther.SetCube(&LOtherCube.Cube());
+  LOther.XAxisContainer()->LoadFromXML(LRead.Root());
+  TfcxAxisFields& LFields = LOther.XAxisContainer()->Fields();
+  ASSERT_EQ(LFields.Count(), 3);
+  EXPECT_EQ(LFields[0]->SliceField(), LOther.GetSliceFieldByName("region"));
+  EXPECT_EQ(LFields[1]->Caption(), "Article");
+  EXPECT_EQ(LOther.XAxisContainer()->Alignment(), rtl::taCenter);
+  TrpXMLDocument LAgain;
+  LOther.XAxisContainer()->SaveToXML(LAgain.Root());
+  EXPECT_EQ(LAgain.SaveToString(), LDocument.SaveToString());
 }
 
 }  // namespace

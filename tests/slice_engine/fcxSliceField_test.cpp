@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cube_store/fcxAlerts.h"
+#include "cube_store/fcxFilterManager.h"
 #include "cube_store/fcxFormats.h"
 #include "slice_engine/fcxAxisContainer.h"
 #include "slice_engine/fcxPageContainer.h"
@@ -47,14 +48,26 @@ TEST_F(fcxSliceFieldTest, SizesStoreTheSliceDefaultAsZero) {
     int Default;
     TfcxChangesInSlice Changes;
   } LCases[] = {
-      {"width", [&](int V) { LQty->SetWidth(V); }, [&] { return LQty->Width(); },
-       FSlice.DefaultColWidth(), {chs_YWidth}},
-      {"sub-group width", [&](int V) { LQty->SetWidthSubGroup(V); },
-       [&] { return LQty->WidthSubGroup(); }, FSlice.DefaultColWidth(), {chs_YWidth}},
-      {"height", [&](int V) { LQty->SetHeight(V); }, [&] { return LQty->Height(); },
-       FSlice.DefaultRowHeight(), {chs_XHeight}},
-      {"sub-group height", [&](int V) { LQty->SetHeightSubGroup(V); },
-       [&] { return LQty->HeightSubGroup(); }, FSlice.DefaultRowHeight(), {chs_XHeight}},
+      {"width",
+       [&](int V) { LQty->SetWidth(V); },
+       [&] { return LQty->Width(); },
+       FSlice.DefaultColWidth(),
+       {chs_YWidth}},
+      {"sub-group width",
+       [&](int V) { LQty->SetWidthSubGroup(V); },
+       [&] { return LQty->WidthSubGroup(); },
+       FSlice.DefaultColWidth(),
+       {chs_YWidth}},
+      {"height",
+       [&](int V) { LQty->SetHeight(V); },
+       [&] { return LQty->Height(); },
+       FSlice.DefaultRowHeight(),
+       {chs_XHeight}},
+      {"sub-group height",
+       [&](int V) { LQty->SetHeightSubGroup(V); },
+       [&] { return LQty->HeightSubGroup(); },
+       FSlice.DefaultRowHeight(),
+       {chs_XHeight}},
   };
   for (const auto& C : LCases) {
     Forget();
@@ -181,6 +194,16 @@ TEST_F(fcxSliceFieldTest, AFieldWithoutFilterAnswersAsUnfiltered) {
   EXPECT_EQ(LQty->UVFilterType(), uvft_Set);
   EXPECT_EQ(LQty->UVSingleIndex(), -1);
   EXPECT_TRUE(LQty->GetUVAvailable(0));
+}
+
+TEST_F(fcxSliceFieldTest, AGroupStateIsOneFilterManagerBracket) {
+  TfcxSliceField* LQty = Field("qty");
+  LQty->SetUVFilterStateOfGroup(0, csGrayed);
+  EXPECT_EQ(FStarts, 0);
+  LQty->SetUVFilterStateOfGroup(0, csChecked);
+  ASSERT_EQ(FAlerts.size(), 1u);
+  EXPECT_EQ(FAlerts[0], TfcxChangesInSlice{chs_FiltersChanged});
+  EXPECT_EQ(FSlice.FilterManager()->ChangeCount(), 0);
 }
 
 TEST_F(fcxSliceFieldTest, TheValueTreeListsTheValuesInSortOrder) {

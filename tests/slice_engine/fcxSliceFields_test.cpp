@@ -18,7 +18,8 @@ using Names = std::vector<std::string>;
 
 Names InOrder(const TfcxSliceFields& AFields) {
   Names LNames;
-  for (int I = 0; I < AFields.Count(); ++I) LNames.push_back(AFields.GetItemsByOrder(I)->FieldName());
+  for (int I = 0; I < AFields.Count(); ++I)
+    LNames.push_back(AFields.GetItemsByOrder(I)->FieldName());
   return LNames;
 }
 
@@ -104,6 +105,26 @@ TEST_F(fcxSliceFieldsTest, TheTreeHasAFieldPerNodeInListOrder) {
     LNames.push_back(LNode->Data->FieldName());
   }
   EXPECT_EQ(LNames, (Names{"region", "product", "qty", "price", "year"}));
+}
+
+TEST(fcxSliceFieldsSubFieldTest, SubFieldsFollowTheirMasterAndHangUnderIt) {
+  TfcxSliceTestCube LCube;
+  LCube.AddAttribute(0, "zone");
+  TfcxSlice LSlice;
+  LSlice.SetFieldsOrder(fcfloByDataSet);
+  LSlice.SetCube(&LCube.Cube());
+  TfcxSliceFields& LFields = LSlice.SliceFields();
+  EXPECT_EQ(InOrder(LFields), (Names{"region", "zone", "product", "qty", "price", "year"}));
+  auto* LZone = dynamic_cast<TfcxSliceAttributeCubeField*>(LFields.GetItem(1));
+  ASSERT_NE(LZone, nullptr);
+  EXPECT_EQ(LZone->AttributeName(), "zone");
+  auto LTree = LFields.BuildTree();
+  auto* LRegion = LTree->First();
+  ASSERT_NE(LRegion, nullptr);
+  EXPECT_EQ(LRegion->Data->FieldName(), "region");
+  ASSERT_NE(LRegion->FirstChild, nullptr);
+  EXPECT_EQ(LRegion->FirstChild->Data, LZone);
+  EXPECT_EQ(LRegion->NextSibling->Data->FieldName(), "product");
 }
 
 TEST_F(fcxSliceFieldsTest, TheFieldsElementRoundTrips) {

@@ -28,7 +28,8 @@ class TRecordingSlice : public TfcxSlice {
   std::function<void()> DuringCompute;
 
   void ClearData(bool AKeepFields, bool AKeepLevelArrays) override {
-    Steps.push_back("clear " + std::to_string(AKeepFields) + " " + std::to_string(AKeepLevelArrays));
+    Steps.push_back("clear " + std::to_string(AKeepFields) + " " +
+                    std::to_string(AKeepLevelArrays));
     TfcxSlice::ClearData(AKeepFields, AKeepLevelArrays);
   }
 
@@ -135,81 +136,225 @@ struct TPassCase {
 constexpr TfcxTypeSortAxis V = md_tsa_ByAxisValue, T = md_tsa_ByTotalValue, L = md_tsa_BySelected;
 
 const TPassCase CPassCases[] = {
-    {"filters only", {chs_FiltersChanged}, V, V,
+    {"filters only",
+     {chs_FiltersChanged},
+     V,
+     V,
      S{"clear 1 1", "topn reset", "order X 1", "order Y 1", "levels X 1", "levels Y 1", "compute",
        "visible X", "visible Y"},
-     CAll, {}, V, V},
-    {"top n only", {chs_TopNChanged}, V, V,
+     CAll,
+     {},
+     V,
+     V},
+    {"top n only",
+     {chs_TopNChanged},
+     V,
+     V,
      S{"clear 1 1", "topn reset", "order X 1", "order Y 1", "levels X 1", "levels Y 1", "compute",
        "visible X", "visible Y"},
-     CAll, {}, V, V},
-    {"filters and X fields", {chs_FiltersChanged, chs_CapXAxis}, V, V,
+     CAll,
+     {},
+     V,
+     V},
+    {"filters and X fields",
+     {chs_FiltersChanged, chs_CapXAxis},
+     V,
+     V,
      S{"clear 1 0", "topn reset", "fill X", "order X 0", "order Y 0", "levels X 0", "levels Y 0",
        "compute", "visible X", "visible Y"},
-     CAll, {}, V, V},
-    {"a load", {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}, L, T,
+     CAll,
+     {},
+     V,
+     V},
+    {"a load",
+     {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load},
+     L,
+     T,
      S{"clear 1 0", "topn reset", "fill X", "fill Y", "order X 0", "order Y 0", "levels X 0",
        "levels Y 0", "compute", "sort X", "sort Y", "visible X", "visible Y"},
-     CAll, {}, L, T},
+     CAll,
+     {},
+     L,
+     T},
     {"filters keep a sort by the selected line while the other axis has no fields",
-     {chs_FiltersChanged}, L, L,
+     {chs_FiltersChanged},
+     L,
+     L,
      S{"clear 1 1", "topn reset", "order X 1", "order Y 1", "levels X 1", "levels Y 1", "compute",
        "sort X", "sort Y", "visible X", "visible Y"},
-     CAll, {}, L, L},
+     CAll,
+     {},
+     L,
+     L},
     {"filters with a structure change drop sorts by the selected line",
-     {chs_FiltersChanged, chs_CapYAxis}, L, T,
+     {chs_FiltersChanged, chs_CapYAxis},
+     L,
+     T,
      S{"clear 1 0", "topn reset", "fill Y", "order X 0", "order Y 0", "levels X 0", "levels Y 0",
        "compute", "sort Y", "visible X", "visible Y"},
-     CAll, {}, V, T},
-    {"X fields", {chs_CapXAxis}, V, V,
+     CAll,
+     {},
+     V,
+     T},
+    {"X fields",
+     {chs_CapXAxis},
+     V,
+     V,
      S{"topn reset", "fill X", "order X 0", "levels X 0", "compute", "visible X", "visible Y"},
-     {rf_CapXAx, rf_CapFacts}, {}, V, V},
-    {"Y fields", {chs_CapYAxis}, V, V,
+     {rf_CapXAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"Y fields",
+     {chs_CapYAxis},
+     V,
+     V,
      S{"topn reset", "fill Y", "order Y 0", "levels Y 0", "compute", "visible X", "visible Y"},
-     {rf_CapYAx, rf_CapFacts}, {}, V, V},
-    {"X fields rebuild a Y sorted by the selected X line", {chs_CapXAxis}, V, L,
+     {rf_CapYAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"X fields rebuild a Y sorted by the selected X line",
+     {chs_CapXAxis},
+     V,
+     L,
      S{"topn reset", "fill X", "order X 0", "levels X 0", "fill Y", "order Y 0", "levels Y 0",
        "compute", "visible X", "visible Y"},
-     {rf_CapXAx, rf_CapYAx, rf_CapFacts}, {chs_CapYAxis}, V, V},
-    {"X group expansion", {chs_ExpandXGroup}, L, L,
+     {rf_CapXAx, rf_CapYAx, rf_CapFacts},
+     {chs_CapYAxis},
+     V,
+     V},
+    {"X group expansion",
+     {chs_ExpandXGroup},
+     L,
+     L,
      S{"topn reset", "order X 0", "levels X 0", "fill Y", "order Y 0", "levels Y 0", "compute",
        "sort X", "visible X", "visible Y"},
-     {rf_CapXAx, rf_CapYAx, rf_CapFacts}, {chs_CapYAxis}, L, V},
-    {"Y group expansion", {chs_ExpandYGroup}, L, L,
+     {rf_CapXAx, rf_CapYAx, rf_CapFacts},
+     {chs_CapYAxis},
+     L,
+     V},
+    {"Y group expansion",
+     {chs_ExpandYGroup},
+     L,
+     L,
      S{"topn reset", "fill X", "order X 0", "levels X 0", "order Y 0", "levels Y 0", "compute",
        "sort Y", "visible X", "visible Y"},
-     {rf_CapXAx, rf_CapYAx, rf_CapFacts}, {chs_CapXAxis}, V, L},
-    {"measures", {chs_CapMeasures}, V, T,
+     {rf_CapXAx, rf_CapYAx, rf_CapFacts},
+     {chs_CapXAxis},
+     V,
+     L},
+    {"measures",
+     {chs_CapMeasures},
+     V,
+     T,
      S{"topn reset", "compute", "sort Y", "visible X", "visible Y"},
-     {rf_CapXAx, rf_CapYAx, rf_CapFacts}, {}, V, T},
-    {"measures drop both sorts by the selected line", {chs_CapMeasures}, L, L,
+     {rf_CapXAx, rf_CapYAx, rf_CapFacts},
+     {},
+     V,
+     T},
+    {"measures drop both sorts by the selected line",
+     {chs_CapMeasures},
+     L,
+     L,
      S{"topn reset", "fill X", "order X 0", "levels X 0", "fill Y", "order Y 0", "levels Y 0",
        "compute", "visible X", "visible Y"},
-     {rf_CapXAx, rf_CapYAx, rf_CapFacts}, {chs_CapXAxis, chs_CapYAxis}, V, V},
-    {"X sort type, axis sorted by values", {chs_XTypeSort}, V, V, S{"visible X"},
-     {rf_CapXAx, rf_CapFacts}, {}, V, V},
-    {"X sort type, axis sorted by totals", {chs_XTypeSort}, T, V, S{"sort X", "visible X"},
-     {rf_CapXAx, rf_CapFacts}, {}, T, V},
-    {"Y sort type", {chs_YTypeSort}, V, L, S{"sort Y", "visible Y"}, {rf_CapYAx, rf_CapFacts}, {},
-     V, L},
-    {"Y total position", {chs_YTotalPosition}, V, V, S{"refresh", "visible Y"},
-     {rf_CapYAx, rf_CapFacts}, {}, V, V},
-    {"X axis type", {chs_XAxisType}, V, V, S{"refresh", "visible X"}, {rf_CapXAx, rf_CapFacts}, {},
-     V, V},
-    {"X sort direction", {chs_XSortDirection}, V, V, S{"visible X"}, {rf_CapXAx, rf_CapFacts}, {},
-     V, V},
-    {"Y node expansion", {chs_ExpandYNode}, V, V, S{"visible Y"}, {rf_CapYAx, rf_CapFacts}, {}, V,
+     {rf_CapXAx, rf_CapYAx, rf_CapFacts},
+     {chs_CapXAxis, chs_CapYAxis},
+     V,
      V},
-    {"hidden zero rows", {chs_NeedFillVisibleY}, V, V, S{"visible Y"}, {rf_CapYAx, rf_CapFacts},
-     {}, V, V},
+    {"X sort type, axis sorted by values",
+     {chs_XTypeSort},
+     V,
+     V,
+     S{"visible X"},
+     {rf_CapXAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"X sort type, axis sorted by totals",
+     {chs_XTypeSort},
+     T,
+     V,
+     S{"sort X", "visible X"},
+     {rf_CapXAx, rf_CapFacts},
+     {},
+     T,
+     V},
+    {"Y sort type",
+     {chs_YTypeSort},
+     V,
+     L,
+     S{"sort Y", "visible Y"},
+     {rf_CapYAx, rf_CapFacts},
+     {},
+     V,
+     L},
+    {"Y total position",
+     {chs_YTotalPosition},
+     V,
+     V,
+     S{"refresh", "visible Y"},
+     {rf_CapYAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"X axis type",
+     {chs_XAxisType},
+     V,
+     V,
+     S{"refresh", "visible X"},
+     {rf_CapXAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"X sort direction",
+     {chs_XSortDirection},
+     V,
+     V,
+     S{"visible X"},
+     {rf_CapXAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"Y node expansion",
+     {chs_ExpandYNode},
+     V,
+     V,
+     S{"visible Y"},
+     {rf_CapYAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"hidden zero rows",
+     {chs_NeedFillVisibleY},
+     V,
+     V,
+     S{"visible Y"},
+     {rf_CapYAx, rf_CapFacts},
+     {},
+     V,
+     V},
     {"script", {chs_Script}, V, V, S{"compile"}, {}, {}, V, V},
-    {"script of a measure", {chs_Script, chs_CapMeasures}, V, V,
+    {"script of a measure",
+     {chs_Script, chs_CapMeasures},
+     V,
+     V,
      S{"compile", "topn reset", "compute", "visible X", "visible Y"},
-     {rf_CapXAx, rf_CapYAx, rf_CapFacts}, {}, V, V},
-    {"script with filters", {chs_Script, chs_FiltersChanged}, V, V,
+     {rf_CapXAx, rf_CapYAx, rf_CapFacts},
+     {},
+     V,
+     V},
+    {"script with filters",
+     {chs_Script, chs_FiltersChanged},
+     V,
+     V,
      S{"compile", "clear 1 0", "topn reset", "order X 0", "order Y 0", "levels X 0", "levels Y 0",
        "compute", "visible X", "visible Y"},
-     CAll, {}, V, V},
+     CAll,
+     {},
+     V,
+     V},
     {"page content", {chs_Page}, V, V, S{}, {rf_Page}, {}, V, V},
     {"page caption width", {chs_CapPageWidth}, V, V, S{}, {rf_Page}, {}, V, V},
     {"measure content", {chs_Fact}, V, V, S{}, {rf_CapFacts}, {}, V, V},
@@ -217,14 +362,26 @@ const TPassCase CPassCases[] = {
     {"column width", {chs_ColWidth}, V, V, S{}, {rf_CapXAx, rf_CapFacts}, {}, V, V},
     {"axes exchanged", {chs_ChangeAxis}, V, V, S{}, {rf_CapXAx, rf_CapYAx, rf_CapFacts}, {}, V, V},
     {"default sizes", {chs_DefaultColWidth}, V, V, S{}, {}, {}, V, V},
-    {"filter manager replaced", {chs_SetFilterManager}, L, T,
+    {"filter manager replaced",
+     {chs_SetFilterManager},
+     L,
+     T,
      S{"clear 0 0", "fill X", "fill Y", "topn reset", "order X 0", "order Y 0", "levels X 0",
        "levels Y 0", "compute", "visible X", "visible Y"},
-     {}, {chs_Created}, V, T},
-    {"cube data changed", {chs_CubeChanged, chs_CapXAxis}, V, V,
+     {},
+     {chs_Created},
+     V,
+     T},
+    {"cube data changed",
+     {chs_CubeChanged, chs_CapXAxis},
+     V,
+     V,
      S{"clear 0 0", "fill X", "fill Y", "topn reset", "order X 0", "order Y 0", "levels X 0",
        "levels Y 0", "compute", "visible X", "visible Y"},
-     {}, {chs_Created}, V, V},
+     {},
+     {chs_Created},
+     V,
+     V},
 };
 
 class fcxSlicePassTest : public fcxSliceTest, public ::testing::WithParamInterface<TPassCase> {};
@@ -357,11 +514,14 @@ TEST_F(fcxSliceTest, SettersActOnlyOnAChange) {
       {"hide column zeros", [&] { FSlice.SetHideColZeros(FSlice.HideColZeros()); }, {}},
       {"hide column zeros on", [&] { FSlice.SetHideColZeros(true); }, {chs_NeedFillVisibleX}},
       {"hide row zeros on", [&] { FSlice.SetHideRowZeros(true); }, {chs_NeedFillVisibleY}},
-      {"hide total for single", [&] { FSlice.SetHideTotalForSingleValue(false); },
+      {"hide total for single",
+       [&] { FSlice.SetHideTotalForSingleValue(false); },
        {chs_NeedFillVisibleX, chs_NeedFillVisibleY}},
-      {"unattached filters", [&] { FSlice.SetClearUnattachedFieldsFilter(true); },
+      {"unattached filters",
+       [&] { FSlice.SetClearUnattachedFieldsFilter(true); },
        {chs_FiltersChanged}},
-      {"row height", [&] { FSlice.SetDefaultRowHeight(FSlice.DefaultRowHeight() + 1); },
+      {"row height",
+       [&] { FSlice.SetDefaultRowHeight(FSlice.DefaultRowHeight() + 1); },
        {chs_DefaultRowHeight}},
       {"same row height", [&] { FSlice.SetDefaultRowHeight(FSlice.DefaultRowHeight()); }, {}},
       {"transpose", [&] { FSlice.Transpose(); }, {chs_ChangeAxis}},
@@ -544,37 +704,50 @@ TEST_F(fcxSliceTest, CubeAndFilterAlertsBecomeSliceChanges) {
     std::function<std::unique_ptr<TfcxChangeAlert>()> Alert;
     TfcxChangesInSlice Changes;
   } LCases[] = {
-      {"redraw", true,
-       [] { return std::make_unique<TfcxCubeChangeAlert>(ccht_NeedRedraw, TfcxChangesInCube{chc_Caption}); },
+      {"redraw",
+       true,
+       [] {
+         return std::make_unique<TfcxCubeChangeAlert>(ccht_NeedRedraw,
+                                                      TfcxChangesInCube{chc_Caption});
+       },
        {chs_XAxis, chs_YAxis, chs_Page, chs_Fact}},
-      {"groups of no axis field", true,
+      {"groups of no axis field",
+       true,
        [] {
          return std::make_unique<TfcxCubeChangeAlert>(ccht_Field, 0,
                                                       TfcxChangesInCube{chc_GroupsChanged});
        },
        {}},
-      {"data through the filter manager only", true,
+      {"data through the filter manager only",
+       true,
        [] {
          return std::make_unique<TfcxCubeChangeAlert>(ccht_ChangesInData,
                                                       TfcxChangesInCube{chc_AppendedData});
        },
        {}},
-      {"all filters", false,
-       [] { return std::make_unique<TfcxFiltersChangeAlert>(fcht_All, TfcxChangesInFilters{chf_Changed}); },
+      {"all filters",
+       false,
+       [] {
+         return std::make_unique<TfcxFiltersChangeAlert>(fcht_All,
+                                                         TfcxChangesInFilters{chf_Changed});
+       },
        {chs_FilterManagerChanged, chs_Created}},
-      {"enabled items", false,
+      {"enabled items",
+       false,
        [] {
          return std::make_unique<TfcxFiltersChangeAlert>(
              fcht_EnabledItems, TfcxChangesInFilters{chf_ActivedFilterChanged});
        },
        {chs_FiltersChanged}},
-      {"disabled items", false,
+      {"disabled items",
+       false,
        [] {
          return std::make_unique<TfcxFiltersChangeAlert>(
              fcht_DisabledItems, TfcxChangesInFilters{chf_NonActivedFilterChanged});
        },
        {}},
-      {"filter redraw", false,
+      {"filter redraw",
+       false,
        [] {
          return std::make_unique<TfcxFiltersChangeAlert>(fcht_NeedRedraw,
                                                          TfcxChangesInFilters{chf_Captions});
@@ -601,9 +774,9 @@ TEST_F(fcxSliceTest, CubeAndFilterAlertsBecomeSliceChanges) {
 TEST_F(fcxSliceTest, TheSplitDeletionPairIsOneBracket) {
   Bind();
   auto Send = [&](TfcxChangeInCube AChange) {
-    TfcxAction* LAction = FCube.Cube().CreateOwned<TfcxAction>(
-        std::make_unique<TfcxCubeSplitsChangeAlert>(ccht_OneSplit, 0, nullptr, -1,
-                                                    TfcxChangesInCube{AChange}));
+    TfcxAction* LAction =
+        FCube.Cube().CreateOwned<TfcxAction>(std::make_unique<TfcxCubeSplitsChangeAlert>(
+            ccht_OneSplit, 0, nullptr, -1, TfcxChangesInCube{AChange}));
     FSlice.ExecuteAction(LAction);
     FCube.Cube().RemoveComponent(LAction);
   };
@@ -617,6 +790,59 @@ TEST_F(fcxSliceTest, TheSplitDeletionPairIsOneBracket) {
   // A completion without its announcement brings its own bracket.
   Send(chc_DeletedOneSplit);
   EXPECT_EQ(FSlice.ChangeCount(), 0);
+  EXPECT_EQ(FAlerts.size(), 2u);
+}
+
+TEST_F(fcxSliceTest, SplitAlertsAddAndRemoveSliceFields) {
+  Bind();
+  TfcxCommonField* LRegion = FCube.Cube().Fields().GetItem(0);
+  TfcxCommonField* LZone = FCube.AddAttribute(0, "zone");
+  auto Send = [&](TfcxChangeInCube AChange) {
+    TfcxAction* LAction = FCube.Cube().CreateOwned<TfcxAction>(
+        std::make_unique<TfcxCubeSplitsChangeAlert>(ccht_OneSplit, 0, LRegion, 0,
+                                                    TfcxChangesInCube{AChange}));
+    TfcxStopChangeGuard LFree([&] { FCube.Cube().RemoveComponent(LAction); });
+    FSlice.ExecuteAction(LAction);
+  };
+  Send(chc_AddedOneSplit);
+  ASSERT_NE(FSlice.SliceFields().GetItemByCubeField(LZone), nullptr);
+  EXPECT_EQ(FAlerts.back().Changes, (TfcxChangesInSlice{chs_XAxis, chs_YAxis, chs_Page, chs_Fact}));
+  ASSERT_TRUE(FSlice.XAxisContainer()->AddSliceFieldToRegion(FSlice.GetSliceFieldByName("zone"), 0,
+                                                             true));
+  Forget();
+  Send(chc_DeletingOneSplit);
+  EXPECT_EQ(FSlice.SliceFields().GetItemByCubeField(LZone), nullptr);
+  EXPECT_EQ(FSlice.XAxisContainer()->Fields().Count(), 0);
+  EXPECT_TRUE(FAlerts.empty());
+  Send(chc_DeletedOneSplit);
+  ASSERT_EQ(FAlerts.size(), 1u);
+  EXPECT_EQ(FAlerts[0].Changes, (TfcxChangesInSlice{chs_CapXAxis, chs_FiltersChanged}));
+}
+
+TEST_F(fcxSliceTest, AnErrorWhileASplitFieldIsRemovedClosesTheBracket) {
+  Bind();
+  TfcxCommonField* LRegion = FCube.Cube().Fields().GetItem(0);
+  FCube.AddAttribute(0, "zone");
+  TfcxAction* LAdded = FCube.Cube().CreateOwned<TfcxAction>(
+      std::make_unique<TfcxCubeSplitsChangeAlert>(ccht_OneSplit, 0, LRegion, 0,
+                                                  TfcxChangesInCube{chc_AddedOneSplit}));
+  FSlice.ExecuteAction(LAdded);
+  FCube.Cube().RemoveComponent(LAdded);
+  ASSERT_TRUE(FSlice.YAxisContainer()->AddSliceFieldToRegion(FSlice.GetSliceFieldByName("zone"), 0,
+                                                             true));
+  FSlice.OnBeforeRemoveSliceFieldFromRegion = [](const TfcxString&, TfcxRegionOfField, bool&) {
+    throw std::runtime_error("refused loudly");
+  };
+  Forget();
+  TfcxAction* LDeleting = FCube.Cube().CreateOwned<TfcxAction>(
+      std::make_unique<TfcxCubeSplitsChangeAlert>(ccht_OneSplit, 0, LRegion, 0,
+                                                  TfcxChangesInCube{chc_DeletingOneSplit}));
+  EXPECT_THROW(FSlice.ExecuteAction(LDeleting), std::runtime_error);
+  FCube.Cube().RemoveComponent(LDeleting);
+  EXPECT_EQ(FSlice.ChangeCount(), 0);
+  ASSERT_EQ(FAlerts.size(), 1u);
+  FSlice.OnBeforeRemoveSliceFieldFromRegion = nullptr;
+  FSlice.SetHideRowZeros(true);
   EXPECT_EQ(FAlerts.size(), 2u);
 }
 

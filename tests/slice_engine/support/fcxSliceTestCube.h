@@ -3,9 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "cube_store/fcxCube.h"
 #include "cube_store/fcxDataSetSource.h"
+#include "cube_store/fcxFields.h"
 #include "platform/data/rtlMemDataSet.h"
 
 class TfcxSliceTestCube {
@@ -29,6 +31,16 @@ class TfcxSliceTestCube {
   }
 
   TfcxCube& Cube() { return FCube; }
+  // Appends an attribute sub-field AName to top-level field AMaster; returns it.
+  TfcxCommonField* AddAttribute(int AMaster, const std::string& AName) {
+    auto& LMaster = static_cast<TfcxCommonUVField&>(*FCube.Fields().GetItem(AMaster));
+    TfcxFieldProperties LProperties;
+    LProperties.CubeFieldName = AName;
+    LProperties.CubeFieldDisplayLabel = AName;
+    LProperties.DataType = fcdt_String;
+    const int LIndex = LMaster.Fields()->AddAttributeStreamField(LProperties, fcxsft_Custom);
+    return LMaster.Fields()->GetItem(LIndex);
+  }
 
  private:
   rtl::TMemDataSet FData;
