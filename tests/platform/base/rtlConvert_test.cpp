@@ -5,20 +5,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include "tests/support/rtlTestSettings.h"
 
 namespace {
 
 using rtl::TFormatSettings;
-
-const TFormatSettings& Comma() {
-  static const TFormatSettings settings = [] {
-    TFormatSettings s;
-    s.DecimalSeparator = ",";
-    s.ThousandSeparator = ".";
-    return s;
-  }();
-  return settings;
-}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -150,8 +141,8 @@ TEST(Convert, FloatToStr) {
     EXPECT_EQ(rtl::FloatToStr(c.Value), c.General);
     EXPECT_EQ(rtl::FloatToStrRoundTrip(c.Value), c.RoundTrip);
   }
-  EXPECT_EQ(rtl::FloatToStr(1.5, Comma()), "1,5");
-  EXPECT_EQ(rtl::FloatToStr(-1.5e-7, Comma()), "-1,5E-7");
+  EXPECT_EQ(rtl::FloatToStr(1.5, ContinentalSettings()), "1,5");
+  EXPECT_EQ(rtl::FloatToStr(-1.5e-7, ContinentalSettings()), "-1,5E-7");
 }
 
 TEST(Convert, FloatToStrRoundTripReadsBackExactly) {
@@ -172,7 +163,7 @@ TEST(Convert, SingleToStr) {
   EXPECT_EQ(rtl::SingleToStr(16777216.0f), "16777216");
   EXPECT_EQ(rtl::SingleToStr(3.4028235e38f), "3.4028235E38");
   EXPECT_EQ(rtl::SingleToStr(1e-5f), "1E-5");
-  EXPECT_EQ(rtl::SingleToStr(-1.5f, Comma()), "-1,5");
+  EXPECT_EQ(rtl::SingleToStr(-1.5f, ContinentalSettings()), "-1,5");
   EXPECT_EQ(rtl::SingleToStr(std::numeric_limits<float>::infinity()), "INF");
 }
 
@@ -217,7 +208,7 @@ TEST(Convert, TryStrToFloat) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     double value = 99;
-    const bool ok = c.CommaSettings ? rtl::TryStrToFloat(c.Text, value, Comma())
+    const bool ok = c.CommaSettings ? rtl::TryStrToFloat(c.Text, value, ContinentalSettings())
                                     : rtl::TryStrToFloat(c.Text, value);
     EXPECT_EQ(ok, c.Ok);
     if (!c.Ok) continue;
@@ -265,7 +256,7 @@ TEST(Convert, TryStrToCurr) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Text);
     int64_t scaled = 99;
-    const bool ok = c.CommaSettings ? rtl::TryStrToCurr(c.Text, scaled, Comma())
+    const bool ok = c.CommaSettings ? rtl::TryStrToCurr(c.Text, scaled, ContinentalSettings())
                                     : rtl::TryStrToCurr(c.Text, scaled);
     EXPECT_EQ(ok, c.Ok);
     if (c.Ok) {
@@ -282,7 +273,7 @@ TEST(Convert, CurrToStr) {
   EXPECT_EQ(rtl::CurrToStr(-15000), "-1.5");
   EXPECT_EQ(rtl::CurrToStr(120000), "12");
   EXPECT_EQ(rtl::CurrToStr(INT64_MIN), "-922337203685477.5808");
-  EXPECT_EQ(rtl::CurrToStr(15000, Comma()), "1,5");
+  EXPECT_EQ(rtl::CurrToStr(15000, ContinentalSettings()), "1,5");
 }
 
 TEST(Convert, Booleans) {

@@ -13,6 +13,7 @@
 #include "platform/base/rtlConvert.h"
 #include "platform/base/rtlExceptions.h"
 #include "platform/base/rtlText.h"
+#include "tests/support/rtlTestSettings.h"
 
 // Counts heap allocations, to prove which Variant operations allocate. Kept out of line so that
 // the compiler does not pair an inlined new with the free inside delete.
@@ -38,19 +39,9 @@ using namespace rtl;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-const TFormatSettings& Comma() {
-  static const TFormatSettings settings = [] {
-    TFormatSettings s;
-    s.DecimalSeparator = ",";
-    s.ThousandSeparator = ".";
-    return s;
-  }();
-  return settings;
-}
-
 const TFormatSettings& German() {
   static const TFormatSettings settings = [] {
-    TFormatSettings s = Comma();
+    TFormatSettings s = ContinentalSettings();
     s.DateSeparator = ".";
     s.ShortDateFormat = "dd.MM.yyyy";
     return s;
@@ -293,7 +284,7 @@ std::string Convert(const Variant& AValue, TTo ATo) {
     case TTo::Double:
       return FloatToStrRoundTrip(AValue.AsDouble());
     case TTo::DoubleComma:
-      return FloatToStrRoundTrip(AValue.AsDouble(Comma()));
+      return FloatToStrRoundTrip(AValue.AsDouble(ContinentalSettings()));
     case TTo::Boolean:
       return AValue.AsBoolean() ? "true" : "false";
     case TTo::Currency:
@@ -305,7 +296,7 @@ std::string Convert(const Variant& AValue, TTo ATo) {
     case TTo::String:
       return AValue.AsString();
     case TTo::StringComma:
-      return AValue.AsString(Comma());
+      return AValue.AsString(ContinentalSettings());
     case TTo::OleString:
       return Utf16ToUtf8(AValue.AsOleString());
     case TTo::Bcd:

@@ -5,22 +5,13 @@
 #include "platform/base/rtlExceptions.h"
 #include "platform/format/rtlFormat.h"
 #include "platform/format/rtlFormatCache.h"
+#include "tests/support/rtlTestSettings.h"
 
 namespace {
 
 using rtl::TFormatSettings;
 
 const TFormatSettings& Invariant() { return TFormatSettings::Invariant(); }
-
-const TFormatSettings& Continental() {
-  static const TFormatSettings settings = [] {
-    TFormatSettings s;
-    s.DecimalSeparator = ",";
-    s.ThousandSeparator = ".";
-    return s;
-  }();
-  return settings;
-}
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -36,13 +27,13 @@ const TPictureCase kPictureCases[] = {
     {"#,##0.00", 1234567.891, Invariant, "1,234,567.89"},
     {"#,##0.00", -1234.5, Invariant, "-1,234.50"},
     {"#,##0.00", 0, Invariant, "0.00"},
-    {"#,##0.00", 1234.5, Continental, "1.234,50"},
+    {"#,##0.00", 1234.5, ContinentalSettings, "1.234,50"},
     {"#,##0", 1e15, Invariant, "1,000,000,000,000,000"},
     {"0,", 1234, Invariant, "1234"},
     {"0.###", 1.5, Invariant, "1.5"},
     {"0.###", 2, Invariant, "2"},
     {"0.###", 1.23456, Invariant, "1.235"},
-    {"0.00", 1.5, Continental, "1,50"},
+    {"0.00", 1.5, ContinentalSettings, "1,50"},
     {"000", 7, Invariant, "007"},
     {"0", 123456, Invariant, "123456"},
     {"00-00", 1234, Invariant, "12-34"},
@@ -82,7 +73,7 @@ const TPictureCase kPictureCases[] = {
     {"0 '0.#;'", 12, Invariant, "12 0.#;"},
     {"Exp 0", 3, Invariant, "Exp 3"},
     {"", 1.5, Invariant, "1.5"},
-    {"", 1.5, Continental, "1,5"},
+    {"", 1.5, ContinentalSettings, "1,5"},
     {"0", 1e20, Invariant, "1E20"},
     {"0.00", kNaN, Invariant, "NAN"},
     {"0.00", kInf, Invariant, "INF"},
@@ -101,7 +92,7 @@ TEST(FormatFloat, Pictures) {
 }
 
 TEST(FormatFloat, CompiledKeepsItsSettings) {
-  TFormatSettings settings = Continental();
+  TFormatSettings settings = ContinentalSettings();
   const rtl::TCompiledFloatFormat compiled("#,##0.00", settings);
   settings.DecimalSeparator = "?";
   const rtl::TCompiledFloatFormat copy = compiled;
@@ -129,7 +120,7 @@ const TFormatSettings& US() { return TFormatSettings::EnglishUS(); }
 
 const TFormatSettings& Euro() {
   static const TFormatSettings settings = [] {
-    TFormatSettings s = Continental();
+    TFormatSettings s = ContinentalSettings();
     s.CurrencyString = "EUR";
     s.CurrencyFormat = 3;
     s.NegCurrFormat = 8;
@@ -143,7 +134,7 @@ TEST(FloatToStrF, Forms) {
   const TFloatCase cases[] = {
       {1234.5678, TFloatFormat::ffFixed, 15, 2, Invariant, "1234.57"},
       {1234.5678, TFloatFormat::ffNumber, 15, 2, Invariant, "1,234.57"},
-      {-1234567.5, TFloatFormat::ffNumber, 15, 0, Continental, "-1.234.568"},
+      {-1234567.5, TFloatFormat::ffNumber, 15, 0, ContinentalSettings, "-1.234.568"},
       {1234.5678, TFloatFormat::ffExponent, 4, 2, Invariant, "1.235E+03"},
       {0, TFloatFormat::ffExponent, 3, 2, Invariant, "0.00E+00"},
       {-0.00012, TFloatFormat::ffExponent, 2, 0, Invariant, "-1.2E-4"},
@@ -152,7 +143,7 @@ TEST(FloatToStrF, Forms) {
       {0.00001, TFloatFormat::ffGeneral, 15, 0, Invariant, "0.00001"},
       {0.000001, TFloatFormat::ffGeneral, 15, 0, Invariant, "1E-6"},
       {1e20, TFloatFormat::ffGeneral, 15, 0, Invariant, "1E20"},
-      {-1.5e-7, TFloatFormat::ffGeneral, 15, 0, Continental, "-1,5E-7"},
+      {-1.5e-7, TFloatFormat::ffGeneral, 15, 0, ContinentalSettings, "-1,5E-7"},
       {1.0 / 3, TFloatFormat::ffGeneral, 15, 0, Invariant, "0.333333333333333"},
       {1234.5, TFloatFormat::ffCurrency, 15, 2, US, "$1,234.50"},
       {-1234.5, TFloatFormat::ffCurrency, 15, 2, US, "($1,234.50)"},

@@ -7,6 +7,7 @@
 
 #include "platform/base/rtlExceptions.h"
 #include "platform/format/rtlFormatCache.h"
+#include "tests/support/rtlTestSettings.h"
 
 namespace {
 
@@ -16,19 +17,9 @@ using rtl::Variant;
 const TFormatSettings& Invariant() { return TFormatSettings::Invariant(); }
 const TFormatSettings& US() { return TFormatSettings::EnglishUS(); }
 
-const TFormatSettings& Continental() {
-  static const TFormatSettings settings = [] {
-    TFormatSettings s;
-    s.DecimalSeparator = ",";
-    s.ThousandSeparator = ".";
-    return s;
-  }();
-  return settings;
-}
-
 const TFormatSettings& Euro() {
   static const TFormatSettings settings = [] {
-    TFormatSettings s = Continental();
+    TFormatSettings s = ContinentalSettings();
     s.CurrencyString = "EUR";
     s.CurrencyFormat = 3;
     s.NegCurrFormat = 8;
@@ -47,7 +38,7 @@ struct TCase {
 
 std::vector<TCase> Cases() {
   return {
-      {"%2.2n", {1234.5}, Continental, "1.234,50"},
+      {"%2.2n", {1234.5}, ContinentalSettings, "1.234,50"},
       {"%2.2n", {1234.5}, Invariant, "1,234.50"},
       {"%n", {-1234567.891}, Invariant, "-1,234,567.89"},
       {"%g", {42}, Invariant, "42"},
@@ -99,7 +90,7 @@ std::vector<TCase> Cases() {
       {"%f", {1e20}, Invariant, "1E20"},
       {"%f", {std::numeric_limits<double>::quiet_NaN()}, Invariant, "NAN"},
       {"%6f", {-std::numeric_limits<double>::infinity()}, Invariant, "  -INF"},
-      {"%f", {2.5f}, Continental, "2,50"},
+      {"%f", {2.5f}, ContinentalSettings, "2,50"},
       {"Cell value between %f and %f", {1.5, 2}, Invariant, "Cell value between 1.50 and 2.00"},
       {"no specifiers", {1}, Invariant, "no specifiers"},
   };
@@ -118,7 +109,7 @@ TEST(Format, Specifiers) {
 
 TEST(Format, InitializerListAndOneArgument) {
   EXPECT_EQ(rtl::Format("%s=%d", {"n", 3}), "n=3");
-  const rtl::TCompiledFormat compiled("%2.2n", Continental());
+  const rtl::TCompiledFormat compiled("%2.2n", ContinentalSettings());
   std::string out;
   compiled.AppendTo(out, Variant(1234.5));
   EXPECT_EQ(out, "1.234,50");
