@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <numeric>
 
 #include "cube_store/fcxCustomCaptionManager.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr int CLoadingGrowth = 10000;
+// The values ExpectValues looks at before it sizes the index.
+constexpr int64_t CSampleValues = 65536;
 constexpr int CAppendingGrowth = 1000;
 
 // The null index entered the block with version 1.3.
@@ -49,10 +52,8 @@ void TfcxBaseUniqueValues::CheckPosition(int APosition) const {
 void TfcxBaseUniqueValues::SetLoading(bool AValue) {
   if (AValue == FLoading) return;
   if (AValue) {
-    // Values already present are indexed, so that loading never duplicates one of them.
-    FUVHash = FTypeProcessor->CreateHash();
-    for (const TfcxCommonUV LEntry : FList)
-      if (!(FHasNull && LEntry == FNullValue)) FUVHash->AddEntry(LEntry);
+    FUVHash.reset();
+    LoadingHash();
     FLoading = true;
     FSplitManager->SetLoading(true);
   } else {
@@ -60,6 +61,16 @@ void TfcxBaseUniqueValues::SetLoading(bool AValue) {
     FSplitManager->SetLoading(false);
     FUVHash.reset();
   }
+}
+
+// Values already present are indexed, so that loading never duplicates one of them.
+TfcxUVHash& TfcxBaseUniqueValues::LoadingHash() {
+  if (!FUVHash) {
+    FUVHash = FTypeProcessor->CreateHash();
+    for (const TfcxCommonUV LEntry : FList)
+      if (!(FHasNull && LEntry == FNullValue)) FUVHash->AddEntry(LEntry);
+  }
+  return *FUVHash;
 }
 
 void TfcxBaseUniqueValues::SetCount(int ACount) {
@@ -208,10 +219,11 @@ bool TfcxBaseUniqueValues::AddNewValue(const TfcxRawValue& ARaw, TfcxCommonUV& A
       FSplitManager->EntryAddedLoading(LPosition);
       return true;
     }
-    AEntry = FUVHash->Find(ARaw);
+    TfcxUVHash& LHash = LoadingHash();
+    AEntry = LHash.Find(ARaw);
     if (AEntry != fcxNoUV) return false;
     AEntry = FTypeProcessor->NewUValue(ARaw);
-    FUVHash->Add(AEntry);
+    LHash.Add(AEntry);
     FSplitManager->EntryAddedLoading(AddUValue(AEntry));
     return true;
   }
@@ -254,10 +266,43 @@ void TfcxBaseUniqueValues::AddNewValues(const TfcxValueBatch& ABatch, TfcxCommon
     return;
   }
   TBatchMaker LMaker(*this, ABatch);
-  FUVHash->FindOrAddBatch(ABatch, AEntries, LMaker);
+  const int LEntriesBefore = FTypeProcessor->EntryCount();
+  LoadingHash().FindOrAddBatch(ABatch, AEntries, LMaker);
+  if (FExpectedValues > 0) Sample(ABatch.Count, FTypeProcessor->EntryCount() - LEntriesBefore);
   if (LNulls)
     for (int I = 0; I < ABatch.Count; ++I)
       if (ABatch.IsNull(I)) AEntries[I] = FNullValue;
+}
+
+void TfcxBaseUniqueValues::ExpectValues(int64_t AValues) {
+  FExpectedValues = FLoading && AValues > CSampleValues ? AValues : 0;
+  FSampledValues = 0;
+  FSampleNew[0] = FSampleNew[1] = 0;
+}
+
+// Values drawn evenly from D distinct ones give, among the first n, D(1 - exp(-n/D)) distinct;
+// the new values in the two halves of the sample tell D, and so the distinct values to expect.
+// Where the second half brings about as many new values as the first, the share of new values is
+// taken to last.
+void TfcxBaseUniqueValues::Sample(int AValues, int ANew) {
+  FSampleNew[FSampledValues < CSampleValues / 2 ? 0 : 1] += ANew;
+  FSampledValues += AValues;
+  if (FSampledValues < CSampleValues) return;
+  const double LFirst = static_cast<double>(FSampleNew[0]);
+  const double LAll = LFirst + static_cast<double>(FSampleNew[1]);
+  const double LTotal = static_cast<double>(FExpectedValues);
+  FExpectedValues = 0;
+  if (LFirst <= 0) return;
+  const double LRatio = LAll / LFirst;
+  double LExpected;
+  if (LRatio >= 1.98) {
+    LExpected = LTotal * LAll / static_cast<double>(FSampledValues);
+  } else {
+    const double LDistinct = LFirst / (2 - LRatio);
+    LExpected = LDistinct * (1 - std::exp(-LTotal / LDistinct));
+  }
+  LExpected = std::min(LExpected, LTotal);
+  if (LExpected > 2.0 * FTypeProcessor->EntryCount()) LoadingHash().Reserve(static_cast<size_t>(LExpected));
 }
 
 bool TfcxBaseUniqueValues::AddNewVarValue(const rtl::Variant& AValue, TfcxCommonUV& AEntry) {
@@ -272,7 +317,7 @@ bool TfcxBaseUniqueValues::VarValueToPointer(const rtl::Variant& AValue, TfcxRaw
 
 bool TfcxBaseUniqueValues::FindUValue(const TfcxRawValue& ARaw, TfcxCommonUV& AEntry,
                                       int& APosition) const {
-  const std::vector<TfcxCommonUV>& LList = SearchList();
+  const std::span<const TfcxCommonUV> LList = SearchList();
   const int LCount = static_cast<int>(LList.size());
   const bool LNullFirst = LCount > 0 && FHasNull && LList[0] == FNullValue;
   AEntry = fcxNoUV;
@@ -343,15 +388,16 @@ void TfcxBaseUniqueValues::Delete(int APosition) {
     FNullValue = fcxNoUV;
   }
   FTypeProcessor->FreeUValue(LEntry);
-  FList.erase(FList.begin() + APosition);
+  FList.erase(static_cast<size_t>(APosition));
   --FCount;
   if (FHasIndexList) std::erase(FIndexList, LEntry);
 }
 
 // ---- order ----
 
-void TfcxBaseUniqueValues::ApplyOrder(const std::vector<int32_t>& APermutation) {
-  std::vector<TfcxCommonUV> LList(APermutation.size());
+void TfcxBaseUniqueValues::ApplyOrder(std::span<const int32_t> APermutation) {
+  TfcxLargeArray<TfcxCommonUV> LList;
+  LList.resize(APermutation.size());
   if (ListIsEntries())
     std::copy(APermutation.begin(), APermutation.end(), LList.begin());
   else
@@ -371,7 +417,7 @@ bool TfcxBaseUniqueValues::Sort(bool AFirstStep) {
   if (FCount == 0) return false;
   const uint32_t LStart = fcxGetTickCount();
   bool LResult = false;
-  std::vector<int32_t> LOrder;
+  TfcxLargeArray<int32_t> LOrder;
   LOrder.reserve(static_cast<size_t>(FCount));
   if (FHasNull)
     LOrder.push_back(static_cast<int32_t>(
@@ -380,21 +426,25 @@ bool TfcxBaseUniqueValues::Sort(bool AFirstStep) {
     FIndexList.clear();
     FHasIndexList = false;
     if (!FLoading) fcxRaiseError(10);
-    std::vector<TfcxCommonUV> LEntries;
+    // The index is made again should values come after the sort; its memory serves the sort.
+    FUVHash.reset();
+    TfcxLargeArray<TfcxCommonUV> LEntries;
     LEntries.reserve(static_cast<size_t>(FCount));
     for (int I = 0; I < FCount; ++I)
       if (!(FHasNull && FList[I] == FNullValue)) LEntries.push_back(FList[I]);
-    FTypeProcessor->SortEntries(LEntries);
+    FTypeProcessor->SortEntries({LEntries.data(), LEntries.size()});
     // After a first load the list holds the entries in the order they were made, so an entry is
     // its own position.
     if (ListIsEntries()) {
-      LOrder.insert(LOrder.end(), LEntries.begin(), LEntries.end());
+      for (const TfcxCommonUV LEntry : LEntries) LOrder.push_back(static_cast<int32_t>(LEntry));
     } else {
-      std::vector<int32_t> LPositionOf(static_cast<size_t>(FTypeProcessor->EntryCount()), -1);
+      TfcxLargeArray<int32_t> LPositionOf;
+      LPositionOf.resize(static_cast<size_t>(FTypeProcessor->EntryCount()), -1);
       for (int I = 0; I < FCount; ++I) LPositionOf[FList[I]] = I;
       for (const TfcxCommonUV LEntry : LEntries) LOrder.push_back(LPositionOf[LEntry]);
     }
-    ApplyOrder(LOrder);
+    LEntries = {};
+    ApplyOrder({LOrder.data(), LOrder.size()});
     FSplitManager->SortedFirstStep();
   } else if (FOrderSourceAttributeIndex >= 0) {
     const size_t LFirst = LOrder.size();
@@ -403,9 +453,9 @@ bool TfcxBaseUniqueValues::Sort(bool AFirstStep) {
       LKeys[I] = FSplitManager->AttributeUVIndex(FOrderSourceAttributeIndex, I);
       if (!(FHasNull && FList[I] == FNullValue)) LOrder.push_back(I);
     }
-    std::stable_sort(LOrder.begin() + static_cast<ptrdiff_t>(LFirst), LOrder.end(),
+    std::stable_sort(LOrder.begin() + LFirst, LOrder.end(),
                      [&](int32_t A, int32_t B) { return LKeys[A] < LKeys[B]; });
-    ApplyOrder(LOrder);
+    ApplyOrder({LOrder.data(), LOrder.size()});
     LResult = true;
   }
   FField.AddSortTime(fcxGetTickCount() - LStart);
@@ -419,6 +469,8 @@ void TfcxBaseUniqueValues::SetIndex() {
 
 void TfcxBaseUniqueValues::Recapacity() {
   SetCapacity(FCount);
+  FList.shrink_to_fit();
+  FTypeProcessor->ShrinkToFit();
   FSplitManager->Recapacity();
 }
 
@@ -515,9 +567,10 @@ TfcxBaseUniqueValues::TBlockHead TfcxBaseUniqueValues::ReadBlockHead(rtl::TStrea
   return LHead;
 }
 
-void TfcxBaseUniqueValues::CommitBlock(std::vector<TfcxCommonUV> AEntries, const TBlockHead& AHead) {
+void TfcxBaseUniqueValues::CommitBlock(const std::vector<TfcxCommonUV>& AEntries,
+                                       const TBlockHead& AHead) {
   SetCount(AHead.Count);
-  FList = std::move(AEntries);
+  FList.assign(AEntries.data(), AEntries.size());
   if (AHead.HasNull) {
     FHasNull = true;
     FNullValue = FList[AHead.NullIndex];
@@ -668,7 +721,7 @@ void TfcxBaseUniqueValues::MergeAppended(const TfcxDataTypeProcessor& ARead, con
   }
 
   const size_t LTotal = FList.size() + LMade.size() + (LNewNull ? 1 : 0);
-  std::vector<TfcxCommonUV> LList;
+  TfcxLargeArray<TfcxCommonUV> LList;
   std::vector<int32_t> LOrder;  // old position of each new position, -1 for a new value
   LList.reserve(LTotal);
   LOrder.reserve(LTotal);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "cube_store/fcxDataTypeProcessor.h"
+#include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxPerValueArray.h"
 #include "cube_store/fcxUVField.h"
 #include "platform/base/rtlStreams.h"
@@ -119,6 +120,10 @@ class TfcxBaseUniqueValues {
   // data type reads); AEntries[I] receives the entry of value I. Faster than one AddNewValue per
   // value while loading.
   void AddNewValues(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries);
+  // While loading: about AValues more values are to come (the rows a source still has). Once the
+  // first values have come, the load-time index is sized for the distinct values they let expect,
+  // instead of growing step by step. A hint: nothing changes what is found or added.
+  void ExpectValues(int64_t AValues);
   // AddNewValue of the value converted by VarValueToPointer.
   bool AddNewVarValue(const rtl::Variant& AValue, TfcxCommonUV& AEntry);
   // The processor's ToPointer.
@@ -146,7 +151,7 @@ class TfcxBaseUniqueValues {
   virtual bool Sort(bool AFirstStep);
   // The entry at each position gets that position as Index.
   virtual void SetIndex();
-  // The capacity becomes the count.
+  // The capacity becomes the count; the list and the processor's columns keep no room beyond it.
   virtual void Recapacity();
   // A copy of the list sorted by value (null first), for lookups while the list is in the order of
   // the order-source attribute.
@@ -203,12 +208,17 @@ class TfcxBaseUniqueValues {
 
   void CheckPosition(int APosition) const;
   // The list searched by FindUValue.
-  const std::vector<TfcxCommonUV>& SearchList() const {
-    return FHasIndexList ? FIndexList : FList;
+  std::span<const TfcxCommonUV> SearchList() const {
+    if (FHasIndexList) return FIndexList;
+    return {FList.data(), FList.size()};
   }
   std::string ProcessorCaption(int APosition) const;
   // Moves the list and every registered array to the order APermutation gives.
-  void ApplyOrder(const std::vector<int32_t>& APermutation);
+  void ApplyOrder(std::span<const int32_t> APermutation);
+  // The load-time index, made (over the entries present) when there is none.
+  TfcxUVHash& LoadingHash();
+  // Counts a batch of AValues values of which ANew were new, for ExpectValues.
+  void Sample(int AValues, int ANew);
   // The list holds entry I at position I, for every entry.
   bool ListIsEntries() const;
   // Reads the count and the null flag and index of a block, checked.
@@ -219,7 +229,7 @@ class TfcxBaseUniqueValues {
   };
   TBlockHead ReadBlockHead(rtl::TStream& AStream, int AMajor, int AMinor, bool AWithNullIndex) const;
   // The list made from new entries of a block read into an empty dictionary.
-  void CommitBlock(std::vector<TfcxCommonUV> AEntries, const TBlockHead& AHead);
+  void CommitBlock(const std::vector<TfcxCommonUV>& AEntries, const TBlockHead& AHead);
   void ResetToEmpty(int AEntryCount);
   void MergeAppended(const TfcxDataTypeProcessor& ARead, const TBlockHead& AHead);
 
@@ -228,7 +238,7 @@ class TfcxBaseUniqueValues {
   uint16_t FVarType;
   std::vector<IfcxPerValueArray*> FPerValueArrays;
   std::unique_ptr<TfcxDataTypeProcessor> FTypeProcessor;
-  std::vector<TfcxCommonUV> FList;
+  TfcxLargeArray<TfcxCommonUV> FList;
   int FCount = 0;
   int FCapacity = 0;
   bool FHasNull = false;
@@ -237,6 +247,11 @@ class TfcxBaseUniqueValues {
   bool FLoadingFromStream = false;
   bool FAddedUValues = false;
   std::unique_ptr<TfcxUVHash> FUVHash;
+  // The sample behind ExpectValues: values expected, values seen since, and the new values among
+  // the first and the second half of the sample.
+  int64_t FExpectedValues = 0;
+  int64_t FSampledValues = 0;
+  int64_t FSampleNew[2] = {0, 0};
   std::vector<TfcxCommonUV> FIndexList;
   bool FHasIndexList = false;
   std::vector<TfcxCommonUV> FTempList;

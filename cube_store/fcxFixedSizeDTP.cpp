@@ -320,6 +320,7 @@ class TfcxFixedUVHash final : public TfcxUVHash {
   void AddEntry(TfcxCommonUV AEntry) override {
     FSlots.Add(Tag(FProcessor.Value(AEntry)), AEntry);
   }
+  void Reserve(size_t ACount) override { FSlots.Reserve(ACount); }
   // Every slot is fetched first, then the values are found in order.
   void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
                       IfcxEntryMaker& AMaker) override {
@@ -420,10 +421,11 @@ void TfcxFixedDTP<TOps>::GetRawValue(TfcxCommonUV AEntry, TfcxRawValue& ARaw) co
 template <class TOps>
 void TfcxFixedDTP<TOps>::SortEntries(std::span<TfcxCommonUV> AEntries) const {
   if constexpr (TOps::BatchKind != fcxNoBatch) {
-    std::vector<TfcxKeyedItem> LItems(AEntries.size());
+    TfcxLargeArray<TfcxKeyedItem> LItems;
+    LItems.resize(AEntries.size());
     for (size_t I = 0; I < AEntries.size(); ++I)
       LItems[I] = {OrderKey(FValues[AEntries[I]]), AEntries[I]};
-    std::vector<TfcxKeyedItem> LScratch;
+    TfcxLargeArray<TfcxKeyedItem> LScratch;
     fcxRadixSort(LItems, LScratch);
     for (size_t I = 0; I < LItems.size(); ++I) AEntries[I] = LItems[I].Item;
   } else {

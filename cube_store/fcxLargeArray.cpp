@@ -3,19 +3,76 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdlib>
 
 namespace {
 
 constexpr uintptr_t CHugePage = uintptr_t{2} << 20;
-// Below this a block holds at most one whole huge page; advising it gains little.
-constexpr size_t CAdviseFrom = 4u << 20;
+constexpr size_t CPage = 4096;
+
+size_t MappedSize(size_t ABytes) { return (ABytes + CPage - 1) & ~(CPage - 1); }
+
+// A fresh mapping of ASize bytes (a multiple of the page size) that starts on a huge page, so that
+// all of it but the last part of a huge page can be backed by huge pages. The advice is a hint:
+// where the system has no huge pages to give, small ones back the block.
+void* MapAligned(size_t ASize) {
+  void* LMapped =
+      mmap(nullptr, ASize + CHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (LMapped == MAP_FAILED) throw std::bad_alloc();
+  const uintptr_t LFrom = reinterpret_cast<uintptr_t>(LMapped);
+  const uintptr_t LStart = (LFrom + CHugePage - 1) & ~(CHugePage - 1);
+  if (LStart > LFrom) munmap(LMapped, LStart - LFrom);
+  const uintptr_t LEnd = LFrom + ASize + CHugePage;
+  if (LEnd > LStart + ASize) munmap(reinterpret_cast<void*>(LStart + ASize), LEnd - LStart - ASize);
+  madvise(reinterpret_cast<void*>(LStart), ASize, MADV_HUGEPAGE);
+  return reinterpret_cast<void*>(LStart);
+}
+
+// The pages of ABlock move to the start of a new aligned mapping; nothing is copied.
+void* GrowMapped(void* ABlock, size_t AOld, size_t ANew) {
+  if (mremap(ABlock, AOld, ANew, 0) != MAP_FAILED) return ABlock;
+  void* LTarget = MapAligned(ANew);
+  if (mremap(ABlock, AOld, AOld, MREMAP_MAYMOVE | MREMAP_FIXED, LTarget) == MAP_FAILED) {
+    munmap(LTarget, ANew);
+    throw std::bad_alloc();
+  }
+  return LTarget;
+}
 
 }  // namespace
 
-// The advice is a hint: where the system has no huge pages to give, the block keeps small ones.
-void fcxAdviseHugePages(void* AData, size_t ABytes) {
-  if (AData == nullptr || ABytes < CAdviseFrom) return;
-  const uintptr_t LStart = (reinterpret_cast<uintptr_t>(AData) + CHugePage - 1) & ~(CHugePage - 1);
-  const uintptr_t LEnd = (reinterpret_cast<uintptr_t>(AData) + ABytes) & ~(CHugePage - 1);
-  if (LEnd > LStart) madvise(reinterpret_cast<void*>(LStart), LEnd - LStart, MADV_HUGEPAGE);
+void* fcxAllocateBlock(size_t ABytes) { return fcxResizeBlock(nullptr, 0, ABytes); }
+
+void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew) {
+  if (ABlock == nullptr) AOld = 0;
+  const bool LWasMapped = AOld >= fcxLargeBlockFrom, LMapped = ANew >= fcxLargeBlockFrom;
+  if (ANew == 0) {
+    fcxFreeBlock(ABlock, AOld);
+    return nullptr;
+  }
+  if (!LWasMapped && !LMapped) {
+    void* LBlock = std::realloc(ABlock, ANew);
+    if (LBlock == nullptr) throw std::bad_alloc();
+    return LBlock;
+  }
+  if (LWasMapped && LMapped) {
+    const size_t LOld = MappedSize(AOld), LNew = MappedSize(ANew);
+    if (LNew > LOld) return GrowMapped(ABlock, LOld, LNew);
+    if (LNew < LOld) munmap(static_cast<char*>(ABlock) + LNew, LOld - LNew);
+    return ABlock;
+  }
+  // Across the threshold the values are copied, once.
+  void* LBlock = LMapped ? MapAligned(MappedSize(ANew)) : std::malloc(ANew);
+  if (LBlock == nullptr) throw std::bad_alloc();
+  if (ABlock != nullptr) std::memcpy(LBlock, ABlock, AOld < ANew ? AOld : ANew);
+  fcxFreeBlock(ABlock, AOld);
+  return LBlock;
+}
+
+void fcxFreeBlock(void* ABlock, size_t ABytes) {
+  if (ABlock == nullptr) return;
+  if (ABytes >= fcxLargeBlockFrom)
+    munmap(ABlock, MappedSize(ABytes));
+  else
+    std::free(ABlock);
 }

@@ -1,20 +1,25 @@
-// A growable array of trivially copyable values in one malloc block, for the arrays a cube load
-// fills with millions of values (dictionary columns, hash slots, sort keys). Unlike std::vector it
-// grows with realloc, which moves the pages of a large block instead of copying them, it asks the
-// system for transparent huge pages on large blocks (first touches of small pages dominate filling
-// such arrays), and new slots read as zero bytes. The array owns its block.
+// A growable array of trivially copyable values in one block, for the arrays a cube load fills
+// with millions of values (dictionary columns, hash slots, sort keys, record slots). A small block
+// comes from malloc; a large one is mapped from the system on its own, aligned for transparent
+// huge pages (on small pages, first touches dominate filling such arrays), and grows and shrinks by
+// moving and cutting its pages, never by copying its values. New slots read as zero bytes. The
+// array owns its block.
 #pragma once
 
 #include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <type_traits>
 #include <utility>
 
-// Marks the whole huge pages inside [AData, AData + ABytes) for transparent huge pages when the
-// block is large enough to hold some; nothing otherwise.
-void fcxAdviseHugePages(void* AData, size_t ABytes);
+// Blocks of ABytes bytes, the way TfcxLargeArray holds them: from fcxLargeBlockFrom bytes on
+// mapped on their own, below from malloc. The size passed must be the size the block was made or
+// last resized with. Raise std::bad_alloc when the system has no memory.
+inline constexpr size_t fcxLargeBlockFrom = size_t{4} << 20;
+void* fcxAllocateBlock(size_t ABytes);
+// The first min(AOld, ANew) bytes are kept.
+void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew);
+void fcxFreeBlock(void* ABlock, size_t ABytes);
 
 template <class T>
 class TfcxLargeArray {
@@ -29,7 +34,7 @@ class TfcxLargeArray {
     TfcxLargeArray(std::move(AOther)).Swap(*this);
     return *this;
   }
-  ~TfcxLargeArray() { std::free(FData); }
+  ~TfcxLargeArray() { fcxFreeBlock(FData, FCapacity * sizeof(T)); }
 
   size_t size() const { return FSize; }
   bool empty() const { return FSize == 0; }
@@ -69,6 +74,13 @@ class TfcxLargeArray {
   void shrink_to_fit() {
     if (FCapacity > FSize) Reallocate(FSize);
   }
+  // The array holds a copy of the ACount values at AData.
+  void assign(const T* AData, size_t ACount) {
+    clear();
+    reserve(ACount);
+    if (ACount > 0) std::memcpy(static_cast<void*>(FData), AData, ACount * sizeof(T));
+    FSize = ACount;
+  }
   // Inserts AValue before position AIndex (0 .. size()).
   void insert(size_t AIndex, const T& AValue) {
     const T LValue = AValue;
@@ -97,18 +109,9 @@ class TfcxLargeArray {
     Reallocate(LCapacity);
   }
   void Reallocate(size_t ACapacity) {
-    if (ACapacity == 0) {
-      std::free(FData);
-      FData = nullptr;
-      FCapacity = 0;
-      return;
-    }
     if (ACapacity > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
-    void* LData = std::realloc(FData, ACapacity * sizeof(T));
-    if (LData == nullptr) throw std::bad_alloc();
-    FData = static_cast<T*>(LData);
+    FData = static_cast<T*>(fcxResizeBlock(FData, FCapacity * sizeof(T), ACapacity * sizeof(T)));
     FCapacity = ACapacity;
-    fcxAdviseHugePages(FData, FCapacity * sizeof(T));
   }
 
   T* FData = nullptr;

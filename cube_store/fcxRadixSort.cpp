@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -13,7 +14,7 @@ constexpr size_t CSmall = 256;
 
 }  // namespace
 
-void fcxRadixSort(std::vector<TfcxKeyedItem>& AItems, std::vector<TfcxKeyedItem>& AScratch) {
+void fcxRadixSort(TfcxLargeArray<TfcxKeyedItem>& AItems, TfcxLargeArray<TfcxKeyedItem>& AScratch) {
   const size_t LCount = AItems.size();
   if (LCount < CSmall) {
     std::stable_sort(AItems.begin(), AItems.end(),
@@ -45,5 +46,5 @@ void fcxRadixSort(std::vector<TfcxKeyedItem>& AItems, std::vector<TfcxKeyedItem>
     }
     std::swap(LFrom, LTo);
   }
-  if (LFrom != AItems.data()) AItems.swap(AScratch);
+  if (LFrom != AItems.data()) AItems.Swap(AScratch);
 }

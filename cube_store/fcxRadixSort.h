@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
+
+#include "cube_store/fcxLargeArray.h"
 
 struct TfcxKeyedItem {
   uint64_t Key;
@@ -12,5 +13,5 @@ struct TfcxKeyedItem {
 };
 
 // Sorts AItems ascending by Key, keeping the order of equal keys. AScratch is working space (its
-// contents are lost); passing the same vector again saves its allocation.
-void fcxRadixSort(std::vector<TfcxKeyedItem>& AItems, std::vector<TfcxKeyedItem>& AScratch);
+// contents are lost); passing the same array again saves its allocation.
+void fcxRadixSort(TfcxLargeArray<TfcxKeyedItem>& AItems, TfcxLargeArray<TfcxKeyedItem>& AScratch);

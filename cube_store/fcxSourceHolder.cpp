@@ -44,67 +44,66 @@ TfcxSourceHolder::TfcxSourceHolder(TfcxCube* ACube) : FCube(ACube) {
 TfcxSourceHolder::~TfcxSourceHolder() = default;
 
 TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk(int ASlots) {
-  // calloc: the slots start empty (0) and large blocks come zeroed from the system for free.
-  auto* LSlots = static_cast<TfcxCommonUV*>(std::calloc(static_cast<size_t>(ASlots), sizeof(TfcxCommonUV)));
-  if (LSlots == nullptr) throw std::bad_alloc();
-  fcxAdviseHugePages(LSlots, static_cast<size_t>(ASlots) * sizeof(TfcxCommonUV));
-  return TChunk(LSlots);
+  TChunk LChunk;
+  LChunk.reserve(static_cast<size_t>(ASlots));
+  LChunk.resize(static_cast<size_t>(ASlots));
+  return LChunk;
 }
 
 TfcxSourceHolder::TColumn TfcxSourceHolder::NewColumn() const {
   TColumn LColumn;
-  const size_t LChunks = FColumns.empty() ? ChunksFor(FRecordsCount) : FColumns[0].size();
-  LColumn.reserve(LChunks);
-  for (size_t I = 0; I < LChunks; ++I)
-    LColumn.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : FLastChunkSlots));
+  LColumn.reserve(FChunkCount);
+  for (size_t I = 0; I < FChunkCount; ++I)
+    LColumn.push_back(NewChunk(I + 1 < FChunkCount ? fcxRecordChunkSize : FLastChunkSlots));
   return LColumn;
 }
 
-// realloc keeps the slots; a large block is moved by its pages, not copied.
+int64_t TfcxSourceHolder::SlotsPerColumn() const {
+  return FChunkCount == 0 ? 0
+                          : int64_t{fcxRecordChunkSize} * static_cast<int64_t>(FChunkCount - 1) +
+                                FLastChunkSlots;
+}
+
+// A large chunk grows and shrinks by its pages; its slots are not copied.
 void TfcxSourceHolder::ResizeLastChunks(int ASlots) {
   if (ASlots == FLastChunkSlots) return;
   for (TColumn& LColumn : FColumns) {
     TChunk& LChunk = LColumn.back();
-    void* LSlots = std::realloc(LChunk.get(), static_cast<size_t>(ASlots) * sizeof(TfcxCommonUV));
-    if (LSlots == nullptr) throw std::bad_alloc();
-    LChunk.release();
-    LChunk.reset(static_cast<TfcxCommonUV*>(LSlots));
-    if (ASlots > FLastChunkSlots)
-      std::memset(LChunk.get() + FLastChunkSlots, 0,
-                  static_cast<size_t>(ASlots - FLastChunkSlots) * sizeof(TfcxCommonUV));
-    fcxAdviseHugePages(LChunk.get(), static_cast<size_t>(ASlots) * sizeof(TfcxCommonUV));
+    LChunk.reserve(static_cast<size_t>(ASlots));
+    LChunk.resize(static_cast<size_t>(ASlots));
+    LChunk.shrink_to_fit();
   }
   FLastChunkSlots = ASlots;
 }
 
-// The last chunk grows by doubling from CFirstChunkSlots up to a whole chunk.
+// The last chunk grows by doubling, from CFirstChunkSlots up to a whole chunk.
 void TfcxSourceHolder::Reserve(int64_t ACount) {
+  if (ACount <= SlotsPerColumn()) return;
   const size_t LChunks = ChunksFor(ACount);
-  if (LChunks == 0) return;
-  const int LLastNeeded = static_cast<int>(ACount - int64_t{fcxRecordChunkSize} * (LChunks - 1));
-  const auto LGrown = [&](int ANeeded, int AFrom) {
+  const int LLastNeeded =
+      static_cast<int>(ACount - int64_t{fcxRecordChunkSize} * static_cast<int64_t>(LChunks - 1));
+  const auto LGrown = [](int ANeeded, int AFrom) {
     int LSlots = std::max(AFrom, CFirstChunkSlots);
     while (LSlots < ANeeded) LSlots *= 2;
     return std::min(LSlots, fcxRecordChunkSize);
   };
-  const size_t LHave = FColumns.empty() ? 0 : FColumns[0].size();
-  if (LChunks == LHave) {
-    if (LLastNeeded > FLastChunkSlots) ResizeLastChunks(LGrown(LLastNeeded, 2 * FLastChunkSlots));
+  if (LChunks == FChunkCount) {
+    ResizeLastChunks(LGrown(LLastNeeded, 2 * FLastChunkSlots));
     return;
   }
-  if (LChunks < LHave) return;
-  if (LHave > 0) ResizeLastChunks(fcxRecordChunkSize);
+  if (FChunkCount > 0) ResizeLastChunks(fcxRecordChunkSize);
   const int LLast = LGrown(LLastNeeded, 0);
   for (TColumn& LColumn : FColumns)
-    for (size_t I = LHave; I < LChunks; ++I)
+    for (size_t I = FChunkCount; I < LChunks; ++I)
       LColumn.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : LLast));
+  FChunkCount = LChunks;
   FLastChunkSlots = LLast;
 }
 
 int TfcxSourceHolder::AddRecord() {
   if (FRecordsCount == INT_MAX) fcxRaiseError(0, {"The cube cannot hold more records"});
   if (FRecordsCount == FCapacity) FCapacity = GrownCapacity(FCapacity, fcxRecordCapacityStep);
-  if (FRecordsCount >= FilledCapacity()) Reserve(int64_t{FRecordsCount} + 1);
+  if (FRecordsCount >= SlotsPerColumn()) Reserve(int64_t{FRecordsCount} + 1);
   return FRecordsCount++;
 }
 
@@ -118,18 +117,24 @@ void TfcxSourceHolder::AddRecords(int ACount) {
   FRecordsCount = static_cast<int>(LNewCount);
 }
 
+void TfcxSourceHolder::DropChunksFrom(size_t AChunks) {
+  if (AChunks >= FChunkCount) return;
+  for (TColumn& LColumn : FColumns) LColumn.resize(AChunks);
+  FChunkCount = AChunks;
+  FLastChunkSlots = AChunks == 0 ? 0 : fcxRecordChunkSize;
+}
+
 void TfcxSourceHolder::Truncate(int ACount, int ACapacity) {
   if (ACount < 0 || ACount > FRecordsCount || ACapacity < ACount)
     throw rtl::EListError("Record count out of range");
+  DropChunksFrom(ChunksFor(ACount));
   // The dropped slots become empty again, so that records added later start empty.
-  const size_t LKeep = ChunksFor(ACount);
-  for (TColumn& LColumn : FColumns) {
-    LColumn.resize(std::min(LColumn.size(), LKeep));
-    if ((ACount & (fcxRecordChunkSize - 1)) != 0) {
-      const int LFrom = ACount & (fcxRecordChunkSize - 1);
-      std::memset(LColumn.back().get() + LFrom, 0,
-                  sizeof(TfcxCommonUV) * (fcxRecordChunkSize - LFrom));
-    }
+  if (FChunkCount > 0) {
+    const int LFrom = static_cast<int>(
+        ACount - int64_t{fcxRecordChunkSize} * static_cast<int64_t>(FChunkCount - 1));
+    for (TColumn& LColumn : FColumns)
+      std::memset(LColumn.back().data() + LFrom, 0,
+                  sizeof(TfcxCommonUV) * static_cast<size_t>(FLastChunkSlots - LFrom));
   }
   FRecordsCount = ACount;
   FCapacity = ACapacity;
@@ -152,8 +157,10 @@ void TfcxSourceHolder::DeleteField(int AIndex) {
 
 void TfcxSourceHolder::Recapacity() {
   FCapacity = FRecordsCount;
-  const size_t LKeep = ChunksFor(FRecordsCount);
-  for (TColumn& LColumn : FColumns) LColumn.resize(std::min(LColumn.size(), LKeep));
+  DropChunksFrom(ChunksFor(FRecordsCount));
+  if (FChunkCount > 0)
+    ResizeLastChunks(static_cast<int>(
+        FRecordsCount - int64_t{fcxRecordChunkSize} * static_cast<int64_t>(FChunkCount - 1)));
 }
 
 void TfcxSourceHolder::SetEntries(int AFirstRow, int AField,
@@ -164,7 +171,7 @@ void TfcxSourceHolder::SetEntries(int AFirstRow, int AField,
     const int LRow = AFirstRow + static_cast<int>(LDone);
     const size_t LAt = LRow & (fcxRecordChunkSize - 1);
     const size_t LCount = std::min(AEntries.size() - LDone, fcxRecordChunkSize - LAt);
-    TfcxCommonUV* LSlots = LColumn[LRow >> fcxRecordChunkShift].get() + LAt;
+    TfcxCommonUV* LSlots = LColumn[LRow >> fcxRecordChunkShift].data() + LAt;
     for (size_t I = 0; I < LCount; ++I) LSlots[I] = AEntries[LDone + I] + 1;
     LDone += LCount;
   }
@@ -210,9 +217,7 @@ int TfcxSourceHolder::GetUniqueValueIndexAndAsVariant(int ARow, const TfcxCommon
 }
 
 size_t TfcxSourceHolder::AllocatedBytes() const {
-  size_t LChunks = 0;
-  for (const TColumn& LColumn : FColumns) LChunks += LColumn.size();
-  return LChunks * fcxRecordChunkSize * sizeof(TfcxCommonUV);
+  return FColumns.size() * static_cast<size_t>(SlotsPerColumn()) * sizeof(TfcxCommonUV);
 }
 
 // ---- TfcxSourceRecord ----

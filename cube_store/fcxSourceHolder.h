@@ -7,11 +7,11 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <span>
 #include <vector>
 
+#include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxRawValue.h"
 #include "cube_store/fcxTypes.h"
 #include "platform/base/rtlVariant.h"
@@ -52,7 +52,7 @@ class TfcxSourceHolder {
   int BaseFieldsCount() const { return static_cast<int>(FColumns.size()); }
   int RecordsCount() const { return FRecordsCount; }
   // Grows by fcxRecordCapacityStep (AddRecord) or by max(count, step) (AddRecords) when full;
-  // Recapacity trims it to RecordsCount.
+  // Recapacity trims it, and the slots allocated, to RecordsCount.
   int Capacity() const { return FCapacity; }
 
   // Appends a record with every slot empty; returns its row.
@@ -96,14 +96,9 @@ class TfcxSourceHolder {
 
   // Bytes held by the slots.
   size_t AllocatedBytes() const;
-  // Slots allocated in the last chunk of each column (0 without chunks).
-  int LastChunkSlots() const { return FLastChunkSlots; }
 
  private:
-  struct TFree {
-    void operator()(TfcxCommonUV* APtr) const { std::free(APtr); }
-  };
-  using TChunk = std::unique_ptr<TfcxCommonUV[], TFree>;
+  using TChunk = TfcxLargeArray<TfcxCommonUV>;
   using TColumn = std::vector<TChunk>;
 
   // Makes sure ACount records fit in allocated chunks of every column.
@@ -113,9 +108,14 @@ class TfcxSourceHolder {
   static TChunk NewChunk(int ASlots);
   // Resizes every column's last chunk from FLastChunkSlots to ASlots slots, new ones empty.
   void ResizeLastChunks(int ASlots);
+  // Frees every column's chunks from AChunks on.
+  void DropChunksFrom(size_t AChunks);
+  // Records the allocated chunks of a column hold.
+  int64_t SlotsPerColumn() const;
 
   TfcxCube* FCube;
   std::vector<TColumn> FColumns;  // one per top-level field; a slot holds entry + 1, 0 = empty
+  size_t FChunkCount = 0;         // chunks of every column
   int FLastChunkSlots = 0;
   int FRecordsCount = 0;
   int FCapacity = 0;

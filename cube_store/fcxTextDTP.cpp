@@ -81,6 +81,11 @@ class TfcxTextUVHash final : public TfcxUVHash {
     if (!FSimple || FIgnoreCase) FLoose.Add(LooseHash(LText), AEntry);
   }
 
+  void Reserve(size_t ACount) override {
+    FExact.Reserve(ACount);
+    if (!FSimple || FIgnoreCase) FLoose.Reserve(ACount);
+  }
+
   // Three passes over each part of the batch: the slots are fetched, then the entry a slot names
   // for each text, then the texts are found in order, memory being at hand by then.
   void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,

@@ -10,6 +10,16 @@
 #include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxRawValue.h"
 
+// Starts fetching the memory at AAddress into the caches. Written as the instruction where there
+// is one, because the vectoriser drops __builtin_prefetch from the loops it vectorises.
+inline void fcxPrefetch(const void* AAddress) {
+#if defined(__x86_64__) || defined(__i386__)
+  asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(AAddress)));
+#else
+  __builtin_prefetch(AAddress);
+#endif
+}
+
 // Makes the entries of the values a batch lookup did not find.
 class IfcxEntryMaker {
  public:
@@ -36,6 +46,8 @@ class TfcxUVHash {
   // batch's kind must be the raw member the processor reads. Faster than one Find per value.
   virtual void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
                               IfcxEntryMaker& AMaker);
+  // Makes room for ACount entries in all, so that adding them does not rehash; a hint.
+  virtual void Reserve(size_t) {}
 };
 
 // Values of a batch looked up together, so that their slots are fetched from memory at once.
@@ -62,7 +74,7 @@ class TfcxHashSlots {
   }
   // Starts fetching the slots where ATag is looked for.
   void Prefetch(uint32_t ATag) const {
-    if (!FSlots.empty()) __builtin_prefetch(&FSlots[Home(ATag)]);
+    if (!FSlots.empty()) fcxPrefetch(&FSlots[Home(ATag)]);
   }
   // Adds AEntry under ATag (no test for an equal entry).
   void Add(uint32_t ATag, TfcxCommonUV AEntry) {

@@ -103,12 +103,21 @@ TEST(fcxSourceHolder, FieldSlots) {
   EXPECT_EQ(LHolder.GetEntry(1, 2), fcxNoUV);
 }
 
+// A small cube holds little; after Recapacity every cube holds one slot per record and field,
+// within the first chunk and across chunks, and records added afterwards start empty.
 TEST(fcxSourceHolder, MemoryIsFourBytesPerSlot) {
-  TfcxSourceHolder LHolder(nullptr);
-  LHolder.AddFields(9);
-  LHolder.AddRecords(10 * fcxRecordChunkSize);
-  LHolder.Recapacity();
-  EXPECT_EQ(LHolder.AllocatedBytes(), size_t{9} * 10 * fcxRecordChunkSize * 4);
+  for (const int LRecords : {100, fcxRecordChunkSize + 12345}) {
+    TfcxSourceHolder LHolder(nullptr);
+    LHolder.AddFields(2);
+    LHolder.AddRecords(LRecords);
+    LHolder.SetEntry(LRecords - 1, 1, 5);
+    if (LRecords == 100) EXPECT_LE(LHolder.AllocatedBytes(), size_t{2} * 4 * 65536);
+    LHolder.Recapacity();
+    EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * 4 * LRecords) << LRecords;
+    LHolder.AddRecord();
+    EXPECT_EQ(LHolder.GetEntry(LRecords - 1, 1), 5u) << LRecords;
+    EXPECT_EQ(LHolder.GetEntry(LRecords, 1), fcxNoUV) << LRecords;
+  }
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cube_store/fcxCube.h"
-#include "cube_store/fcxDataSetSource.h"
+#include "tests/cube_store/support/fcxTestDataSource.h"
 #include "cube_store/fcxFields.h"
 #include "platform/data/rtlMemDataSet.h"
 
@@ -44,6 +44,6 @@ class TfcxSliceTestCube {
 
  private:
   rtl::TMemDataSet FData;
-  TfcxDataSetSource FSource;
+  TfcxTestDataSource FSource;
   TfcxCube FCube;
 };
