@@ -1,15 +1,17 @@
-// Building a dictionary the way a cube load does (one AddNewValue per record, then the sort), for
-// integer and text columns shaped like id1 (100 distinct values) and id3 (N/100 distinct values)
-// of the group-by data set, and sorting a million distinct texts with the collation.
+// Building a dictionary the way a cube load from a typed column does (AddNewValues in batches of
+// 64 records, then the sort), and one AddNewValue per record as the other loads do, for integer and
+// text columns shaped like id1 (100 distinct values) and id3 (N/100 distinct values) of the
+// group-by data set, and sorting a million distinct texts with the collation.
 // Counters: per_value (seconds of load and sort per record, "7.5n" is 7.5 ns), bytes_per_distinct
-// (heap kept by the dictionary after the load, per distinct value).
+// (memory the dictionary holds after the load, per distinct value, as it reports it).
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <numeric>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cube_store/fcxBaseUniqueValues.h"
@@ -19,6 +21,7 @@
 namespace {
 
 constexpr int CRecords = 10'000'000;
+constexpr int CBatch = 64;
 
 class TBenchField : public IfcxUVField {
  public:
@@ -39,11 +42,6 @@ class TBenchField : public IfcxUVField {
   std::string FNull = "Null";
 };
 
-size_t HeapInUse() {
-  const struct mallinfo2 LInfo = mallinfo2();
-  return LInfo.uordblks + LInfo.hblkhd;
-}
-
 // The value of every record: a uniform draw among ADistinct values, fixed seed.
 const std::vector<uint32_t>& Draws(int ADistinct) {
   static std::vector<uint32_t> L100, L100k;
@@ -63,27 +61,40 @@ void Finish(benchmark::State& AState, int ADistinct, size_t ABytes) {
   AState.counters["bytes_per_distinct"] = static_cast<double>(ABytes) / ADistinct;
 }
 
+// Arg 1: the distinct values; arg 2: 1 for batches, 0 for one value at a time.
 void BuildIntegers(benchmark::State& AState) {
   const int LDistinct = static_cast<int>(AState.range(0));
+  const bool LBatches = AState.range(1) != 0;
   const std::vector<uint32_t>& LDraws = Draws(LDistinct);
+  std::vector<int64_t> LInts(LDraws.begin(), LDraws.end());
   TBenchField LField(fcdt_Integer);
   size_t LBytes = 0;
   for (auto _ : AState) {
-    const size_t LBefore = HeapInUse();
     TfcxBaseUniqueValues LDict(LField, nullptr, false);
     LDict.SetLoading(true);
-    TfcxRawValue LRaw = TfcxRawValue::OfInt(0);
-    TfcxCommonUV LEntry;
-    for (const uint32_t LDraw : LDraws) {
-      LRaw.Int = LDraw;
-      LDict.AddNewValue(LRaw, LEntry);
+    TfcxCommonUV LEntries[CBatch];
+    if (LBatches) {
+      LDict.ExpectValues(CRecords);
+      TfcxValueBatch LBatch;
+      LBatch.Kind = TfcxValueBatch::vbInt;
+      for (int I = 0; I < CRecords; I += CBatch) {
+        LBatch.Count = std::min(CBatch, CRecords - I);
+        LBatch.Ints = LInts.data() + I;
+        LDict.AddNewValues(LBatch, LEntries);
+      }
+    } else {
+      TfcxRawValue LRaw = TfcxRawValue::OfInt(0);
+      for (const int64_t LValue : LInts) {
+        LRaw.Int = LValue;
+        LDict.AddNewValue(LRaw, LEntries[0]);
+      }
     }
     LDict.Sort(true);
     LDict.SetIndex();
     LDict.SetLoading(false);
     LDict.Recapacity();
-    LBytes = HeapInUse() - LBefore;
-    benchmark::DoNotOptimize(LEntry);
+    LBytes = LDict.AllocatedBytes();
+    benchmark::DoNotOptimize(LEntries[0]);
     if (LDict.Count() != LDistinct) AState.SkipWithError("wrong count");
   }
   Finish(AState, LDistinct, LBytes);
@@ -97,6 +108,7 @@ struct TTextRow {
 
 void BuildTexts(benchmark::State& AState) {
   const int LDistinct = static_cast<int>(AState.range(0));
+  const bool LBatches = AState.range(1) != 0;
   std::vector<TTextRow> LRows;
   LRows.reserve(CRecords);
   for (const uint32_t LDraw : Draws(LDistinct)) {
@@ -109,21 +121,34 @@ void BuildTexts(benchmark::State& AState) {
   TBenchField LField(fcdt_String);
   size_t LBytes = 0;
   for (auto _ : AState) {
-    const size_t LBefore = HeapInUse();
     TfcxBaseUniqueValues LDict(LField, nullptr, false);
     LDict.SetLoading(true);
-    TfcxRawValue LRaw = TfcxRawValue::OfText("");
-    TfcxCommonUV LEntry;
-    for (const TTextRow& LRow : LRows) {
-      LRaw.Text.assign(LRow.Text, LRow.Length);
-      LDict.AddNewValue(LRaw, LEntry);
+    TfcxCommonUV LEntries[CBatch];
+    if (LBatches) {
+      LDict.ExpectValues(CRecords);
+      std::string_view LTexts[CBatch];
+      TfcxValueBatch LBatch;
+      LBatch.Kind = TfcxValueBatch::vbText;
+      LBatch.Texts = LTexts;
+      for (int I = 0; I < CRecords; I += CBatch) {
+        LBatch.Count = std::min(CBatch, CRecords - I);
+        for (int K = 0; K < LBatch.Count; ++K)
+          LTexts[K] = std::string_view(LRows[I + K].Text, LRows[I + K].Length);
+        LDict.AddNewValues(LBatch, LEntries);
+      }
+    } else {
+      TfcxRawValue LRaw = TfcxRawValue::OfText("");
+      for (const TTextRow& LRow : LRows) {
+        LRaw.Text.assign(LRow.Text, LRow.Length);
+        LDict.AddNewValue(LRaw, LEntries[0]);
+      }
     }
     LDict.Sort(true);
     LDict.SetIndex();
     LDict.SetLoading(false);
     LDict.Recapacity();
-    LBytes = HeapInUse() - LBefore;
-    benchmark::DoNotOptimize(LEntry);
+    LBytes = LDict.AllocatedBytes();
+    benchmark::DoNotOptimize(LEntries[0]);
     if (LDict.Count() != LDistinct) AState.SkipWithError("wrong count");
   }
   Finish(AState, LDistinct, LBytes);
@@ -155,8 +180,10 @@ void SortTexts(benchmark::State& AState) {
       CCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BuildIntegers)->Arg(100)->Arg(100'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildTexts)->Arg(100)->Arg(100'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildIntegers)
+    ->ArgsProduct({{100, 100'000}, {1, 0}})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildTexts)->ArgsProduct({{100, 100'000}, {1, 0}})->Unit(benchmark::kMillisecond);
 BENCHMARK(SortTexts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -60,6 +60,7 @@ void TfcxBaseUniqueValues::SetLoading(bool AValue) {
     FLoading = false;
     FSplitManager->SetLoading(false);
     FUVHash.reset();
+    FExpectedValues = 0;
   }
 }
 
@@ -71,6 +72,11 @@ TfcxUVHash& TfcxBaseUniqueValues::LoadingHash() {
       if (!(FHasNull && LEntry == FNullValue)) FUVHash->AddEntry(LEntry);
   }
   return *FUVHash;
+}
+
+size_t TfcxBaseUniqueValues::AllocatedBytes() const {
+  return (FList.capacity() + FIndexList.capacity() + FTempList.capacity()) * sizeof(TfcxCommonUV) +
+         FTypeProcessor->AllocatedBytes();
 }
 
 void TfcxBaseUniqueValues::SetCount(int ACount) {
@@ -406,6 +412,14 @@ void TfcxBaseUniqueValues::ApplyOrder(std::span<const int32_t> APermutation) {
   for (IfcxPerValueArray* LArray : FPerValueArrays) LArray->Permute(APermutation);
 }
 
+// After a first load the list holds the entries in the order they were made: the null entry is
+// taken out, the rest sorted where it stands, and the null entry put first.
+void TfcxBaseUniqueValues::SortListInPlace() {
+  if (FHasNull) FList.erase(static_cast<size_t>(std::find(FList.begin(), FList.end(), FNullValue) - FList.begin()));
+  FTypeProcessor->SortEntries({FList.data(), FList.size()});
+  if (FHasNull) FList.insert(0, FNullValue);
+}
+
 bool TfcxBaseUniqueValues::ListIsEntries() const {
   if (FList.size() != static_cast<size_t>(FTypeProcessor->EntryCount())) return false;
   for (size_t I = 0; I < FList.size(); ++I)
@@ -418,35 +432,37 @@ bool TfcxBaseUniqueValues::Sort(bool AFirstStep) {
   const uint32_t LStart = fcxGetTickCount();
   bool LResult = false;
   TfcxLargeArray<int32_t> LOrder;
-  LOrder.reserve(static_cast<size_t>(FCount));
-  if (FHasNull)
-    LOrder.push_back(static_cast<int32_t>(
-        std::find(FList.begin(), FList.end(), FNullValue) - FList.begin()));
+  const auto LNullFirst = [&] {
+    LOrder.reserve(static_cast<size_t>(FCount));
+    if (FHasNull)
+      LOrder.push_back(static_cast<int32_t>(
+          std::find(FList.begin(), FList.end(), FNullValue) - FList.begin()));
+  };
   if (AFirstStep) {
     FIndexList.clear();
     FHasIndexList = false;
     if (!FLoading) fcxRaiseError(10);
     // The index is made again should values come after the sort; its memory serves the sort.
     FUVHash.reset();
-    TfcxLargeArray<TfcxCommonUV> LEntries;
-    LEntries.reserve(static_cast<size_t>(FCount));
-    for (int I = 0; I < FCount; ++I)
-      if (!(FHasNull && FList[I] == FNullValue)) LEntries.push_back(FList[I]);
-    FTypeProcessor->SortEntries({LEntries.data(), LEntries.size()});
-    // After a first load the list holds the entries in the order they were made, so an entry is
-    // its own position.
-    if (ListIsEntries()) {
-      for (const TfcxCommonUV LEntry : LEntries) LOrder.push_back(static_cast<int32_t>(LEntry));
+    if (ListIsEntries() && FPerValueArrays.empty()) {
+      SortListInPlace();
     } else {
+      LNullFirst();
+      TfcxLargeArray<TfcxCommonUV> LEntries;
+      LEntries.reserve(static_cast<size_t>(FCount));
+      for (int I = 0; I < FCount; ++I)
+        if (!(FHasNull && FList[I] == FNullValue)) LEntries.push_back(FList[I]);
+      FTypeProcessor->SortEntries({LEntries.data(), LEntries.size()});
       TfcxLargeArray<int32_t> LPositionOf;
       LPositionOf.resize(static_cast<size_t>(FTypeProcessor->EntryCount()), -1);
       for (int I = 0; I < FCount; ++I) LPositionOf[FList[I]] = I;
       for (const TfcxCommonUV LEntry : LEntries) LOrder.push_back(LPositionOf[LEntry]);
+      LEntries = {};
+      ApplyOrder({LOrder.data(), LOrder.size()});
     }
-    LEntries = {};
-    ApplyOrder({LOrder.data(), LOrder.size()});
     FSplitManager->SortedFirstStep();
   } else if (FOrderSourceAttributeIndex >= 0) {
+    LNullFirst();
     const size_t LFirst = LOrder.size();
     std::vector<int> LKeys(static_cast<size_t>(FCount));
     for (int I = 0; I < FCount; ++I) {

@@ -66,6 +66,9 @@ class TfcxBaseUniqueValues {
   const std::string& NullCaption() const { return FField.NullStr(); }
   void SetNullCaption(const std::string& AValue) { FField.SetNullStr(AValue); }
   int FieldIndex() const { return FField.Index(); }
+  // Bytes held by the values: the list, the processor's columns and the loading lists (not the
+  // managers of groups and captions, nor the load-time index).
+  size_t AllocatedBytes() const;
   // Set when a value was added after loading; cleared by FreeLoadingLists.
   bool AddedUValues() const { return FAddedUValues; }
 
@@ -221,6 +224,8 @@ class TfcxBaseUniqueValues {
   void Sample(int AValues, int ANew);
   // The list holds entry I at position I, for every entry.
   bool ListIsEntries() const;
+  // The first-step sort of a list that holds every entry and has no registered arrays to follow.
+  void SortListInPlace();
   // Reads the count and the null flag and index of a block, checked.
   struct TBlockHead {
     int32_t Count;

@@ -410,6 +410,14 @@ bool TfcxCube::FetchRecords(bool AAppend) {
   InternalOnProgressStart(fcxpFetchingData);
   AbortLoading = false;
   LBindColumns();
+  // A dataset that knows its rows lets the record store and the dictionaries be sized once.
+  if (LPositionsOf != nullptr && LPositionsOf->RecordCount() > 0) {
+    const int64_t LRowsLeft =
+        LPositionsOf->RecordCount() - std::max<int64_t>(0, LPositionsOf->RowPosition());
+    FSourceHolder->ReserveRecords(LRowsLeft);
+    for (size_t K = 0; K < LCount; ++K)
+      if (LByColumn[K]) LLoaders[K]->Field().UniqueValues()->ExpectValues(LRowsLeft);
+  }
   bool LAborted = false;
   for (int LRow = 0;; ++LRow) {
     if (LRows.Eof()) break;

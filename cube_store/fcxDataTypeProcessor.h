@@ -139,6 +139,8 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   void TruncateEntries(int ACount);
   // The columns keep room for the entries made so far only.
   void ShrinkToFit();
+  // Bytes held by the entries' columns (Index and values, texts included).
+  size_t AllocatedBytes() const { return FIndex.capacity() * sizeof(int32_t) + ValuesBytes(); }
 
  protected:
   TfcxDataTypeProcessor(TfcxBaseUniqueValues* AOwner, uint16_t AHashBucketSize);
@@ -149,6 +151,8 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   virtual void TruncateValues(size_t ACount) = 0;
   // Frees the room of the columns beyond their values.
   virtual void ShrinkValues() = 0;
+  // Bytes held by the value columns.
+  virtual size_t ValuesBytes() const = 0;
   // The value of a non-null entry.
   virtual rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const = 0;
 

@@ -321,7 +321,8 @@ class TfcxFixedUVHash final : public TfcxUVHash {
     FSlots.Add(Tag(FProcessor.Value(AEntry)), AEntry);
   }
   void Reserve(size_t ACount) override { FSlots.Reserve(ACount); }
-  // Every slot is fetched first, then the values are found in order.
+  // The tags of a part of the batch are made first and, in a table larger than the caches, every
+  // slot is fetched; then the values are found in order.
   void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
                       IfcxEntryMaker& AMaker) override {
     if constexpr (TOps::BatchKind == fcxNoBatch) {
@@ -329,22 +330,22 @@ class TfcxFixedUVHash final : public TfcxUVHash {
     } else {
       if (ABatch.Kind != TOps::BatchKind) return TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
       TValue LValues[fcxHashBatchSize];
-      uint32_t LTags[fcxHashBatchSize];
+      uint32_t LTags[fcxHashBatchSize], LSpreads[fcxHashBatchSize];
+      const bool LPrefetch = FSlots.Large();
       for (int LFirst = 0; LFirst < ABatch.Count; LFirst += fcxHashBatchSize) {
         const int LCount = std::min(fcxHashBatchSize, ABatch.Count - LFirst);
         for (int I = 0; I < LCount; ++I) {
           LValues[I] = TOps::FromBatch(ABatch, LFirst + I);
           LTags[I] = Tag(LValues[I]);
-          FSlots.Prefetch(LTags[I]);
+          LSpreads[I] = TfcxHashSlots::Spread(LTags[I]);
         }
+        if (LPrefetch)
+          for (int I = 0; I < LCount; ++I) FSlots.Prefetch(LSpreads[I]);
         for (int I = 0; I < LCount; ++I) {
           if (ABatch.IsNull(LFirst + I)) continue;
-          TfcxCommonUV LEntry = FindTagged(LTags[I], LValues[I]);
-          if (LEntry == fcxNoUV) {
-            LEntry = AMaker.MakeEntry(LFirst + I);
-            FSlots.Add(LTags[I], LEntry);
-          }
-          AEntries[LFirst + I] = LEntry;
+          AEntries[LFirst + I] = FSlots.FindOrAdd(
+              LSpreads[I], LTags[I], [&](TfcxCommonUV AEntry) { return Equal(AEntry, LValues[I]); },
+              [&] { return AMaker.MakeEntry(LFirst + I); });
         }
       }
     }
@@ -358,13 +359,15 @@ class TfcxFixedUVHash final : public TfcxUVHash {
     else
       return fcxMixHash(TOps::Key(AValue));
   }
-  TfcxCommonUV FindTagged(uint32_t ATag, const TValue& AValue) const {
+  // For an entry whose tag is that of AValue.
+  bool Equal(TfcxCommonUV AEntry, const TValue& AValue) const {
     if constexpr (TOps::KeyIsTag)
-      return FSlots.FirstWithTag(ATag);
+      return true;
     else
-      return FSlots.Find(ATag, [&](TfcxCommonUV AEntry) {
-        return TOps::Compare(FProcessor.Value(AEntry), AValue) == 0;
-      });
+      return TOps::Compare(FProcessor.Value(AEntry), AValue) == 0;
+  }
+  TfcxCommonUV FindTagged(uint32_t ATag, const TValue& AValue) const {
+    return FSlots.Find(ATag, [&](TfcxCommonUV AEntry) { return Equal(AEntry, AValue); });
   }
 
   const TfcxFixedDTP<TOps>& FProcessor;

@@ -80,6 +80,7 @@ class TfcxFixedDTP : public TfcxDataTypeProcessor {
   void AppendValue(const TfcxRawValue& ARaw) override;
   void TruncateValues(size_t ACount) override { FValues.resize(ACount); }
   void ShrinkValues() override { FValues.shrink_to_fit(); }
+  size_t ValuesBytes() const override { return FValues.capacity() * sizeof(TValue); }
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 
  private:
@@ -129,6 +130,7 @@ class TfcxNotImplementedDTP : public TfcxDataTypeProcessor {
   void AppendValue(const TfcxRawValue& ARaw) override;
   void TruncateValues(size_t ACount) override;
   void ShrinkValues() override {}
+  size_t ValuesBytes() const override { return 0; }
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 };
 

@@ -8,13 +8,14 @@
 namespace {
 
 constexpr uintptr_t CHugePage = uintptr_t{2} << 20;
-constexpr size_t CPage = 4096;
 
-size_t MappedSize(size_t ABytes) { return (ABytes + CPage - 1) & ~(CPage - 1); }
+// A fault on a small page costs about as much as clearing a huge one, so a large block is mapped
+// in whole huge pages.
+size_t MappedSize(size_t ABytes) { return (ABytes + CHugePage - 1) & ~(CHugePage - 1); }
 
-// A fresh mapping of ASize bytes (a multiple of the page size) that starts on a huge page, so that
-// all of it but the last part of a huge page can be backed by huge pages. The advice is a hint:
-// where the system has no huge pages to give, small ones back the block.
+// A fresh mapping of ASize bytes (whole huge pages) that starts on a huge page, so that all of it
+// can be backed by huge pages. The advice is a hint: where the system has no huge pages to give,
+// small ones back the block.
 void* MapAligned(size_t ASize) {
   void* LMapped =
       mmap(nullptr, ASize + CHugePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);

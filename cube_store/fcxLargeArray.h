@@ -13,9 +13,10 @@
 #include <utility>
 
 // Blocks of ABytes bytes, the way TfcxLargeArray holds them: from fcxLargeBlockFrom bytes on
-// mapped on their own, below from malloc. The size passed must be the size the block was made or
-// last resized with. Raise std::bad_alloc when the system has no memory.
-inline constexpr size_t fcxLargeBlockFrom = size_t{4} << 20;
+// mapped on their own in whole huge pages (so up to one huge page more than asked for is
+// mapped), below from malloc. The size passed must be the size the block was made or last
+// resized with. Raise std::bad_alloc when the system has no memory.
+inline constexpr size_t fcxLargeBlockFrom = size_t{1} << 20;
 void* fcxAllocateBlock(size_t ABytes);
 // The first min(AOld, ANew) bytes are kept.
 void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew);

@@ -77,12 +77,13 @@ void TfcxSourceHolder::ResizeLastChunks(int ASlots) {
 }
 
 // The last chunk grows by doubling, from CFirstChunkSlots up to a whole chunk.
-void TfcxSourceHolder::Reserve(int64_t ACount) {
+void TfcxSourceHolder::Reserve(int64_t ACount, bool AExact) {
   if (ACount <= SlotsPerColumn()) return;
   const size_t LChunks = ChunksFor(ACount);
   const int LLastNeeded =
       static_cast<int>(ACount - int64_t{fcxRecordChunkSize} * static_cast<int64_t>(LChunks - 1));
-  const auto LGrown = [](int ANeeded, int AFrom) {
+  const auto LGrown = [AExact](int ANeeded, int AFrom) {
+    if (AExact) return ANeeded;
     int LSlots = std::max(AFrom, CFirstChunkSlots);
     while (LSlots < ANeeded) LSlots *= 2;
     return std::min(LSlots, fcxRecordChunkSize);
@@ -115,6 +116,10 @@ void TfcxSourceHolder::AddRecords(int ACount) {
     FCapacity = GrownCapacity(FCapacity, std::max(ACount, fcxRecordCapacityStep));
   Reserve(LNewCount);
   FRecordsCount = static_cast<int>(LNewCount);
+}
+
+void TfcxSourceHolder::ReserveRecords(int64_t ACount) {
+  if (ACount > 0) Reserve(std::min<int64_t>(INT_MAX, int64_t{FRecordsCount} + ACount), true);
 }
 
 void TfcxSourceHolder::DropChunksFrom(size_t AChunks) {

@@ -59,6 +59,9 @@ class TfcxSourceHolder {
   int AddRecord();
   // Appends ACount empty records (nothing for ACount < 1).
   void AddRecords(int ACount);
+  // Allocates the slots of ACount more records ahead of AddRecord (a hint for a load that knows
+  // its rows); records and capacity stay as they are.
+  void ReserveRecords(int64_t ACount);
   // Drops the records from ACount on and sets the capacity (undoing an append). Raises
   // rtl::EListError unless 0 <= ACount <= RecordsCount and ACount <= ACapacity.
   void Truncate(int ACount, int ACapacity);
@@ -101,8 +104,9 @@ class TfcxSourceHolder {
   using TChunk = TfcxLargeArray<TfcxCommonUV>;
   using TColumn = std::vector<TChunk>;
 
-  // Makes sure ACount records fit in allocated chunks of every column.
-  void Reserve(int64_t ACount);
+  // Makes sure ACount records fit in allocated chunks of every column; the last chunk takes room
+  // for just ACount records with AExact, else it grows by doubling.
+  void Reserve(int64_t ACount, bool AExact = false);
   TColumn NewColumn() const;
   // A chunk of ASlots empty slots.
   static TChunk NewChunk(int ASlots);

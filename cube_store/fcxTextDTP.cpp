@@ -86,8 +86,9 @@ class TfcxTextUVHash final : public TfcxUVHash {
     if (!FSimple || FIgnoreCase) FLoose.Reserve(ACount);
   }
 
-  // Three passes over each part of the batch: the slots are fetched, then the entry a slot names
-  // for each text, then the texts are found in order, memory being at hand by then.
+  // In a table larger than the caches, three passes over each part of the batch: the slots are
+  // fetched, then the entry a slot names for each text, then the texts are found in order, memory
+  // being at hand by then.
   void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
                       IfcxEntryMaker& AMaker) override {
     if constexpr (sizeof(TChar) != 1) {
@@ -96,16 +97,17 @@ class TfcxTextUVHash final : public TfcxUVHash {
       if (ABatch.Kind != TfcxValueBatch::vbText)
         return TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
       uint32_t LTags[fcxHashBatchSize];
+      const bool LPrefetch = FExact.Large();
       for (int LFirst = 0; LFirst < ABatch.Count; LFirst += fcxHashBatchSize) {
         const int LCount = std::min(fcxHashBatchSize, ABatch.Count - LFirst);
         const std::string_view* LTexts = ABatch.Texts + LFirst;
-        for (int I = 0; I < LCount; ++I) {
-          LTags[I] = ExactHash(LTexts[I]);
-          FExact.Prefetch(LTags[I]);
-        }
-        for (int I = 0; I < LCount; ++I) {
-          const TfcxCommonUV LCandidate = FExact.FirstWithTag(LTags[I]);
-          if (LCandidate != fcxNoUV) FProcessor.PrefetchText(LCandidate);
+        for (int I = 0; I < LCount; ++I) LTags[I] = ExactHash(LTexts[I]);
+        if (LPrefetch) {
+          for (int I = 0; I < LCount; ++I) FExact.Prefetch(TfcxHashSlots::Spread(LTags[I]));
+          for (int I = 0; I < LCount; ++I) {
+            const TfcxCommonUV LCandidate = FExact.FirstWithTag(LTags[I]);
+            if (LCandidate != fcxNoUV) FProcessor.PrefetchText(LCandidate);
+          }
         }
         for (int I = 0; I < LCount; ++I) {
           if (ABatch.IsNull(LFirst + I)) continue;
@@ -124,7 +126,7 @@ class TfcxTextUVHash final : public TfcxUVHash {
   TfcxCommonUV FindText(TText AText, uint32_t AExact) {
     FLastExact = AExact;
     const TfcxCommonUV LExact = FExact.Find(
-        FLastExact, [&](TfcxCommonUV AEntry) { return FProcessor.Text(AEntry) == AText; });
+        FLastExact, [&](TfcxCommonUV AEntry) { return FProcessor.TextIs(AEntry, AText); });
     if (LExact != fcxNoUV) return LExact;
     if (FSimple && !fcxIsSimpleText(AText)) UseCollationKeys();
     // Simple texts equal with case are equal bytes: nothing more to look for.
@@ -295,11 +297,13 @@ typename TfcxPointerDTP<TChar>::TTextRef TfcxPointerDTP<TChar>::MakeRef(TText AT
   TChar* LAt;
   if (AText.size() > CChunkChars / 4) {
     FLarge.push_back(std::make_unique<TChar[]>(AText.size()));
+    FArenaChars += AText.size();
     LAt = FLarge.back().get();
   } else {
     if (FChunkSize - FChunkUsed < AText.size()) {
       FChunkSize = std::max(std::min(2 * FChunkSize, CChunkChars), std::max(CFirstChunkChars, AText.size()));
       FChunks.push_back(std::make_unique<TChar[]>(FChunkSize));
+      FArenaChars += FChunkSize;
       FChunkUsed = 0;
     }
     LAt = FChunks.back().get() + FChunkUsed;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "cube_store/fcxDataTypeProcessor.h"
+#include "cube_store/fcxUVHash.h"
 
 template <class TChar>
 class TfcxPointerDTP : public TfcxDataTypeProcessor {
@@ -29,8 +30,16 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
     std::memcpy(&LText, LRef.Data, sizeof LText);
     return TText(LText, LRef.Length);
   }
+  // Whether AEntry's text has exactly the characters of AText.
+  bool TextIs(TfcxCommonUV AEntry, TText AText) const {
+    const TTextRef& LRef = FTexts[AEntry];
+    if (LRef.Length != AText.size()) return false;
+    const TChar* LText = LRef.Data;
+    if (LRef.Length > TTextRef::CInline) std::memcpy(&LText, LRef.Data, sizeof LText);
+    return fcxSameBytes(LText, AText.data(), AText.size() * sizeof(TChar));
+  }
   // Starts fetching the place of AEntry's text.
-  void PrefetchText(TfcxCommonUV AEntry) const { __builtin_prefetch(&FTexts[AEntry]); }
+  void PrefetchText(TfcxCommonUV AEntry) const { fcxPrefetch(&FTexts[AEntry]); }
   // The collation order of two texts for this processor (case by the owner).
   int CompareTexts(TText A, TText B) const;
 
@@ -53,6 +62,9 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
   void AppendValue(const TfcxRawValue& ARaw) override;
   void TruncateValues(size_t ACount) override;
   void ShrinkValues() override { FTexts.shrink_to_fit(); }
+  size_t ValuesBytes() const override {
+    return FTexts.capacity() * sizeof(TTextRef) + FArenaChars * sizeof(TChar);
+  }
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 
  private:
@@ -73,6 +85,7 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
   std::vector<std::unique_ptr<TChar[]>> FLarge;   // long texts, one each
   size_t FChunkUsed = 0;
   size_t FChunkSize = 0;
+  size_t FArenaChars = 0;  // in the chunks and the long texts' blocks
   TfcxLargeArray<TTextRef> FTexts;
 };
 

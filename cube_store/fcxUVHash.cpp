@@ -17,7 +17,7 @@ void TfcxUVHash::FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEnt
 
 void TfcxHashSlots::Grow(size_t ACount) {
   size_t LSize = FSlots.empty() ? 64 : FSlots.size();
-  while (10 * ACount > 7 * LSize) LSize *= 2;
+  while (Full(ACount, LSize)) LSize *= 2;
   if (LSize == FSlots.size()) return;
   TfcxLargeArray<TSlot> LOld = std::move(FSlots);
   FSlots.resize(LSize);

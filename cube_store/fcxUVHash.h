@@ -54,15 +54,27 @@ class TfcxUVHash {
 inline constexpr int fcxHashBatchSize = 64;
 
 // Open-addressing slots of entry ids with a 32-bit tag each (a hash of the value, or the value
-// itself where it fits), linear probing, at most 70% full. The owner supplies the equality test
-// on probing.
+// itself where it fits), linear probing. A table that fits the caches is kept at most a quarter
+// full, so that a probe seldom goes on; a larger one at most 70% full. The owner supplies the
+// equality test on probing. Batches spread their tags first (Spread), fetch the slots (Prefetch)
+// and then probe with the spread tags, which stay valid when the table grows in between.
 class TfcxHashSlots {
  public:
+  // The tag's bits spread over the index (the finaliser of MurmurHash3), so that tags that are
+  // values (small integers, say) fill the table evenly.
+  static uint32_t Spread(uint32_t ATag) {
+    ATag ^= ATag >> 16;
+    ATag *= 0x85ebca6bU;
+    ATag ^= ATag >> 13;
+    ATag *= 0xc2b2ae35U;
+    ATag ^= ATag >> 16;
+    return ATag;
+  }
   // The entry of the first slot with ATag for which AEqual(entry) holds, or fcxNoUV.
   template <class TEqual>
   TfcxCommonUV Find(uint32_t ATag, TEqual&& AEqual) const {
     if (FSlots.empty()) return fcxNoUV;
-    for (size_t I = Home(ATag);; I = (I + 1) & FMask) {
+    for (size_t I = Spread(ATag) & FMask;; I = (I + 1) & FMask) {
       const TSlot& LSlot = FSlots[I];
       if (LSlot.EntryPlus1 == 0) return fcxNoUV;
       if (LSlot.Tag == ATag && AEqual(LSlot.EntryPlus1 - 1)) return LSlot.EntryPlus1 - 1;
@@ -72,19 +84,41 @@ class TfcxHashSlots {
   TfcxCommonUV FirstWithTag(uint32_t ATag) const {
     return Find(ATag, [](TfcxCommonUV) { return true; });
   }
-  // Starts fetching the slots where ATag is looked for.
-  void Prefetch(uint32_t ATag) const {
-    if (!FSlots.empty()) fcxPrefetch(&FSlots[Home(ATag)]);
+  // Find for a tag whose spread is ASpread, adding AMake() (a new entry) under ATag on a miss.
+  template <class TEqual, class TMake>
+  TfcxCommonUV FindOrAdd(uint32_t ASpread, uint32_t ATag, TEqual&& AEqual, TMake&& AMake) {
+    if (FSlots.empty()) Grow(1);
+    for (size_t I = ASpread & FMask;; I = (I + 1) & FMask) {
+      TSlot& LSlot = FSlots[I];
+      if (LSlot.EntryPlus1 == 0) {
+        const TfcxCommonUV LEntry = AMake();
+        if (Full(FCount + 1)) {
+          Grow(FCount + 1);
+          Place(ATag, LEntry);
+        } else {
+          LSlot = {ATag, LEntry + 1};
+        }
+        ++FCount;
+        return LEntry;
+      }
+      if (LSlot.Tag == ATag && AEqual(LSlot.EntryPlus1 - 1)) return LSlot.EntryPlus1 - 1;
+    }
+  }
+  // Whether fetching slots ahead pays: the table is larger than the caches keep at hand.
+  bool Large() const { return FSlots.size() > CCachedSlots; }
+  // Starts fetching the slots where a tag with spread ASpread is looked for.
+  void Prefetch(uint32_t ASpread) const {
+    if (!FSlots.empty()) fcxPrefetch(&FSlots[ASpread & FMask]);
   }
   // Adds AEntry under ATag (no test for an equal entry).
   void Add(uint32_t ATag, TfcxCommonUV AEntry) {
-    if (10 * (FCount + 1) > 7 * FSlots.size()) Grow(FCount + 1);
+    if (Full(FCount + 1)) Grow(FCount + 1);
     Place(ATag, AEntry);
     ++FCount;
   }
   // Makes room for ACount entries in all.
   void Reserve(size_t ACount) {
-    if (10 * ACount > 7 * FSlots.size()) Grow(ACount);
+    if (Full(ACount)) Grow(ACount);
   }
   void Clear() {
     FSlots = {};
@@ -104,19 +138,16 @@ class TfcxHashSlots {
     uint32_t Tag;
     uint32_t EntryPlus1;
   };
+  static constexpr size_t CCachedSlots = 32768;
+  static constexpr size_t CSparseSlots = 4096;
 
-  // The tag's bits spread over the index (the finaliser of MurmurHash3), so that tags that are
-  // values (small integers, say) fill the table evenly.
-  size_t Home(uint32_t ATag) const {
-    ATag ^= ATag >> 16;
-    ATag *= 0x85ebca6bU;
-    ATag ^= ATag >> 13;
-    ATag *= 0xc2b2ae35U;
-    ATag ^= ATag >> 16;
-    return ATag & FMask;
+  // ACount entries would fill more of the table than it may hold.
+  bool Full(size_t ACount) const { return Full(ACount, FSlots.size()); }
+  static bool Full(size_t ACount, size_t ASize) {
+    return ASize <= CSparseSlots ? 4 * ACount > ASize : 10 * ACount > 7 * ASize;
   }
   void Place(uint32_t ATag, TfcxCommonUV AEntry) {
-    size_t I = Home(ATag);
+    size_t I = Spread(ATag) & FMask;
     while (FSlots[I].EntryPlus1 != 0) I = (I + 1) & FMask;
     FSlots[I] = {ATag, AEntry + 1};
   }
@@ -156,6 +187,19 @@ inline uint64_t Load32(const unsigned char* P) {
 }
 
 }  // namespace fcx_detail
+
+// Whether the ASize bytes at A and at B are the same; short runs are compared in a few loads.
+inline bool fcxSameBytes(const void* A, const void* B, size_t ASize) {
+  using namespace fcx_detail;
+  const auto* P = static_cast<const unsigned char*>(A);
+  const auto* Q = static_cast<const unsigned char*>(B);
+  if (ASize > 16) return __builtin_memcmp(P, Q, ASize) == 0;
+  if (ASize >= 8) return Load64(P) == Load64(Q) && Load64(P + ASize - 8) == Load64(Q + ASize - 8);
+  if (ASize >= 4) return Load32(P) == Load32(Q) && Load32(P + ASize - 4) == Load32(Q + ASize - 4);
+  for (size_t I = 0; I < ASize; ++I)
+    if (P[I] != Q[I]) return false;
+  return true;
+}
 
 // A 32-bit hash of ASize bytes: sixteen bytes at a time folded by a 64 x 64 -> 128-bit multiply;
 // a text of up to 16 bytes costs one multiply and a final one.

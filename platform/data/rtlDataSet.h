@@ -126,6 +126,8 @@ class TDataSet : public TComponent {
   // The position of the current row in its fields' column views (0-based); -1 without a current
   // row and for a dataset whose fields offer no views.
   virtual int64_t RowPosition() const { return -1; }
+  // The rows, when the dataset knows them before they are read; -1 otherwise.
+  virtual int64_t RecordCount() const { return -1; }
 
   int FieldCount() const { return static_cast<int>(FFields.size()); }
   // Raises EListError unless 0 <= AIndex < FieldCount().

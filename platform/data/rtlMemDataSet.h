@@ -28,7 +28,7 @@ class TMemDataSet : public TDataSet {
   void CreateDataSet();
   // Drops every record (a pending append too); the dataset stays open or closed as it was.
   void EmptyDataSet();
-  int64_t RecordCount() const { return FRecordCount; }
+  int64_t RecordCount() const override { return FRecordCount; }
   // Makes room for that many records in every column.
   void ReserveRecords(int64_t ACount);
 
