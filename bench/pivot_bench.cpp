@@ -1,8 +1,9 @@
 // pivot_bench: generates the group-by data set for --rows N (deterministic for --seed), loads it
 // into a cube and prints one line per task as key=value pairs:
 //   task=read  the time to read every value of the in-memory dataset once (the load's baseline)
-//   task=load  the cube's load time, its memory per record as the cube reports it (AllocatedBytes)
-//              and as the heap the open cube holds (heap_bytes_per_record: records, dictionaries
+//   task=load  the cube's load time, its memory per record as the cube reports it (AllocatedBytes:
+//              records and dictionaries) and as the memory the open cube holds
+//              (heap_bytes_per_record: the heap and the large mapped blocks, records, dictionaries
 //              and everything else the cube keeps), and the process's peak resident memory
 // --csv FILE and --sqlite FILE also write the rows as CSV and as SQLite table x. --from-sqlite FILE
 // loads the cube from table x of that database through platform/db instead, after the plain
@@ -23,6 +24,7 @@
 
 #include "bench/pivot_bench_data.h"
 #include "cube_store/fcxCube.h"
+#include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxDataSet.h"
 #include "cube_store/fcxDataSource.h"
 #include "platform/data/rtlMemDataSet.h"
@@ -87,10 +89,11 @@ double MillisecondsOf(const std::function<void()>& AWork) {
       .count();
 }
 
-// Bytes the allocator has handed out and not taken back.
+// Bytes the allocator has handed out and not taken back, and the large blocks the cube maps
+// itself.
 size_t HeapInUse() {
   const struct mallinfo2 LInfo = mallinfo2();
-  return LInfo.uordblks + LInfo.hblkhd;
+  return LInfo.uordblks + LInfo.hblkhd + fcxMappedBytes();
 }
 
 double PeakRssMb() {

@@ -65,18 +65,17 @@ void TfcxBaseUniqueValues::SetLoading(bool AValue) {
 }
 
 // Values already present are indexed, so that loading never duplicates one of them.
-TfcxUVHash& TfcxBaseUniqueValues::LoadingHash() {
-  if (!FUVHash) {
-    FUVHash = FTypeProcessor->CreateHash();
-    for (const TfcxCommonUV LEntry : FList)
-      if (!(FHasNull && LEntry == FNullValue)) FUVHash->AddEntry(LEntry);
-  }
+TfcxUVHash& TfcxBaseUniqueValues::MakeLoadingHash() {
+  FUVHash = FTypeProcessor->CreateHash();
+  for (const TfcxCommonUV LEntry : FList)
+    if (!(FHasNull && LEntry == FNullValue)) FUVHash->AddEntry(LEntry);
   return *FUVHash;
 }
 
 size_t TfcxBaseUniqueValues::AllocatedBytes() const {
   return (FList.capacity() + FIndexList.capacity() + FTempList.capacity()) * sizeof(TfcxCommonUV) +
-         FTypeProcessor->AllocatedBytes();
+         FTypeProcessor->AllocatedBytes() + (FUVHash ? FUVHash->AllocatedBytes() : 0) +
+         (FCustomCaptionManager ? FCustomCaptionManager->AllocatedBytes() : 0);
 }
 
 void TfcxBaseUniqueValues::SetCount(int ACount) {
@@ -280,6 +279,23 @@ void TfcxBaseUniqueValues::AddNewValues(const TfcxValueBatch& ABatch, TfcxCommon
       if (ABatch.IsNull(I)) AEntries[I] = FNullValue;
 }
 
+TfcxCommonUV TfcxBaseUniqueValues::AddDistinctValue(const TfcxRawValue& ARaw) {
+  FUVHash.reset();
+  const TfcxCommonUV LEntry = FTypeProcessor->NewUValue(ARaw);
+  FSplitManager->EntryAddedLoading(AddUValue(LEntry));
+  return LEntry;
+}
+
+void TfcxBaseUniqueValues::ReserveValues(size_t ACount) {
+  FList.reserve(ACount);
+  FTypeProcessor->ReserveEntries(ACount);
+}
+
+void TfcxBaseUniqueValues::PrefaultValues(size_t AFrom, size_t ATo) {
+  FList.Prefault(AFrom, ATo);
+  FTypeProcessor->PrefaultEntries(AFrom, ATo);
+}
+
 void TfcxBaseUniqueValues::ExpectValues(int64_t AValues) {
   FExpectedValues = FLoading && AValues > CSampleValues ? AValues : 0;
   FSampledValues = 0;
@@ -287,28 +303,35 @@ void TfcxBaseUniqueValues::ExpectValues(int64_t AValues) {
 }
 
 // Values drawn evenly from D distinct ones give, among the first n, D(1 - exp(-n/D)) distinct;
-// the new values in the two halves of the sample tell D, and so the distinct values to expect.
-// Where the second half brings about as many new values as the first, the share of new values is
-// taken to last.
-void TfcxBaseUniqueValues::Sample(int AValues, int ANew) {
-  FSampleNew[FSampledValues < CSampleValues / 2 ? 0 : 1] += ANew;
-  FSampledValues += AValues;
-  if (FSampledValues < CSampleValues) return;
-  const double LFirst = static_cast<double>(FSampleNew[0]);
-  const double LAll = LFirst + static_cast<double>(FSampleNew[1]);
-  const double LTotal = static_cast<double>(FExpectedValues);
-  FExpectedValues = 0;
-  if (LFirst <= 0) return;
+// the distinct values in the two halves of the sample tell D, and so the distinct values to
+// expect. Where the second half brings about as many new values as the first, the share of new
+// values is taken to last.
+double TfcxBaseUniqueValues::ExpectedDistinct(int64_t AFirstHalf, int64_t AAll, int64_t ASampled,
+                                              int64_t ATotal) {
+  if (AFirstHalf <= 0 || ASampled <= 0) return 0;
+  const double LFirst = static_cast<double>(AFirstHalf);
+  const double LAll = static_cast<double>(AAll);
+  const double LTotal = static_cast<double>(ATotal);
   const double LRatio = LAll / LFirst;
   double LExpected;
   if (LRatio >= 1.98) {
-    LExpected = LTotal * LAll / static_cast<double>(FSampledValues);
+    LExpected = LTotal * LAll / static_cast<double>(ASampled);
   } else {
     const double LDistinct = LFirst / (2 - LRatio);
     LExpected = LDistinct * (1 - std::exp(-LTotal / LDistinct));
   }
-  LExpected = std::min(LExpected, LTotal);
-  if (LExpected > 2.0 * FTypeProcessor->EntryCount()) LoadingHash().Reserve(static_cast<size_t>(LExpected));
+  return std::min(LExpected, LTotal);
+}
+
+void TfcxBaseUniqueValues::Sample(int AValues, int ANew) {
+  FSampleNew[FSampledValues < CSampleValues / 2 ? 0 : 1] += ANew;
+  FSampledValues += AValues;
+  if (FSampledValues < CSampleValues) return;
+  const double LExpected = ExpectedDistinct(FSampleNew[0], FSampleNew[0] + FSampleNew[1],
+                                            FSampledValues, FExpectedValues);
+  FExpectedValues = 0;
+  if (LExpected > 2.0 * FTypeProcessor->EntryCount())
+    LoadingHash().Reserve(static_cast<size_t>(LExpected));
 }
 
 bool TfcxBaseUniqueValues::AddNewVarValue(const rtl::Variant& AValue, TfcxCommonUV& AEntry) {
@@ -415,7 +438,8 @@ void TfcxBaseUniqueValues::ApplyOrder(std::span<const int32_t> APermutation) {
 // After a first load the list holds the entries in the order they were made: the null entry is
 // taken out, the rest sorted where it stands, and the null entry put first.
 void TfcxBaseUniqueValues::SortListInPlace() {
-  if (FHasNull) FList.erase(static_cast<size_t>(std::find(FList.begin(), FList.end(), FNullValue) - FList.begin()));
+  if (FHasNull)
+    FList.erase(static_cast<size_t>(std::find(FList.begin(), FList.end(), FNullValue) - FList.begin()));
   FTypeProcessor->SortEntries({FList.data(), FList.size()});
   if (FHasNull) FList.insert(0, FNullValue);
 }

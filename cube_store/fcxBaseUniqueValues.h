@@ -66,8 +66,8 @@ class TfcxBaseUniqueValues {
   const std::string& NullCaption() const { return FField.NullStr(); }
   void SetNullCaption(const std::string& AValue) { FField.SetNullStr(AValue); }
   int FieldIndex() const { return FField.Index(); }
-  // Bytes held by the values: the list, the processor's columns and the loading lists (not the
-  // managers of groups and captions, nor the load-time index).
+  // Bytes held by the values: the lists, the processor's columns, the load-time index and the
+  // custom captions (the group and split managers hold no per-value data of their own).
   size_t AllocatedBytes() const;
   // Set when a value was added after loading; cleared by FreeLoadingLists.
   bool AddedUValues() const { return FAddedUValues; }
@@ -123,10 +123,23 @@ class TfcxBaseUniqueValues {
   // data type reads); AEntries[I] receives the entry of value I. Faster than one AddNewValue per
   // value while loading.
   void AddNewValues(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries);
+  // While loading: adds ARaw's value, which the caller knows is not in the dictionary (not a
+  // null), without the load-time index, which is made again should it be needed. Returns the
+  // entry.
+  TfcxCommonUV AddDistinctValue(const TfcxRawValue& ARaw);
   // While loading: about AValues more values are to come (the rows a source still has). Once the
   // first values have come, the load-time index is sized for the distinct values they let expect,
   // instead of growing step by step. A hint: nothing changes what is found or added.
   void ExpectValues(int64_t AValues);
+  // While loading: room for about ACount values in all, so that the lists and columns do not
+  // grow step by step (a hint), and the room of values AFrom .. ATo - 1 backed with memory now,
+  // so that adding them meets no first touch of it.
+  void ReserveValues(size_t ACount);
+  void PrefaultValues(size_t AFrom, size_t ATo);
+  // The distinct values to expect among ATotal values drawn like a sample of ASampled values, among
+  // whose first half AFirstHalf and among all of which AAll were distinct.
+  static double ExpectedDistinct(int64_t AFirstHalf, int64_t AAll, int64_t ASampled,
+                                 int64_t ATotal);
   // AddNewValue of the value converted by VarValueToPointer.
   bool AddNewVarValue(const rtl::Variant& AValue, TfcxCommonUV& AEntry);
   // The processor's ToPointer.
@@ -219,7 +232,8 @@ class TfcxBaseUniqueValues {
   // Moves the list and every registered array to the order APermutation gives.
   void ApplyOrder(std::span<const int32_t> APermutation);
   // The load-time index, made (over the entries present) when there is none.
-  TfcxUVHash& LoadingHash();
+  TfcxUVHash& LoadingHash() { return FUVHash ? *FUVHash : MakeLoadingHash(); }
+  TfcxUVHash& MakeLoadingHash();
   // Counts a batch of AValues values of which ANew were new, for ExpectValues.
   void Sample(int AValues, int ANew);
   // The list holds entry I at position I, for every entry.

@@ -5,12 +5,17 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "cube_store/fcxBaseUniqueValues.h"
 #include "cube_store/fcxDataLoader.h"
 #include "cube_store/fcxDefaultSettings.h"
 #include "cube_store/fcxError.h"
+#include "cube_store/fcxLoadWorkers.h"
 #include "cube_store/fcxSlicesManager.h"
 #include "cube_store/fcxSplitManager.h"
 
@@ -141,6 +146,14 @@ void TfcxCube::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperat
   if (AOperation == rtl::TOperation::opRemove && FDataSource != nullptr &&
       static_cast<rtl::TComponent*>(FDataSource) == AComponent)
     FDataSource = nullptr;
+}
+
+size_t TfcxCube::AllocatedBytes() const {
+  size_t LBytes = FSourceHolder->AllocatedBytes();
+  for (int I = 0; I < FFields->Count(); ++I)
+    if (const TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues())
+      LBytes += LValues->AllocatedBytes();
+  return LBytes;
 }
 
 void TfcxCube::SetCaption(const TfcxString& AValue) {
@@ -347,6 +360,14 @@ bool TfcxCube::LoadFromStream(rtl::TStream& ACubeStream) {
 
 // ---- fetching rows ----
 
+// A load whose fields are all on the column path goes on with them side by side (one task per
+// field, each field's dictionary and slots being its own) once it has read CParallelFrom rows, in
+// batches of CParallelBatch rows. Fields read row by row stay on the loop's thread: their values
+// pass through the row loop one by one, and holding large batches of them costs more than the
+// tasks gain.
+constexpr int CParallelFrom = 1 << 16;
+constexpr int CParallelBatch = 1 << 16;
+
 bool TfcxCube::FetchRecords(bool AAppend) {
   IfcxCubeDataSet& LRows = SourceRows();
   // The fields read from the source in the row loop, with their slots.
@@ -382,24 +403,41 @@ bool TfcxCube::FetchRecords(bool AAppend) {
         if (LPositionsOf == nullptr) LPositionsOf = LLoaders[K]->ColumnDataSet();
         LByColumn[K] = LLoaders[K]->ColumnDataSet() == LPositionsOf;
       }
+      if (!LByColumn[K] && LLoaders[K]->Collecting()) LLoaders[K]->FinishColumn();
       LAllByColumn = LAllByColumn && LByColumn[K];
     }
   };
+  // Side by side once there is more than one field, more than one core and a batch to share.
+  std::unique_ptr<TfcxLoadWorkers> LWorkers;
+  const int LThreads = std::min(TfcxLoadWorkers::DefaultThreads(), static_cast<int>(LCount) - 1);
   std::vector<int64_t> LPositions(static_cast<size_t>(LBatch));
-  std::vector<TfcxCommonUV> LEntries(static_cast<size_t>(LBatch));
   // Rows of the batch read so far, from record LFirst on.
   int LFirst = FSourceHolder->RecordsCount();
   int LPending = 0;
+  const auto LInsertField = [&](int K) {
+    const std::span<const int64_t> LBatchRows{LPositions.data(), static_cast<size_t>(LPending)};
+    if (LByColumn[K])
+      LLoaders[K]->InsertColumnRows(LBatchRows, LFirst, *FSourceHolder, LSlots[K]);
+    else
+      LLoaders[K]->InsertRows(LPending, LFirst, *FSourceHolder, LSlots[K]);
+  };
+  // Side by side, a collected field's memory for the end is readied by a task of its own.
+  std::vector<TfcxDSDataLoader*> LPreparing;
+  const auto LTask = [&](int K) {
+    if (K < static_cast<int>(LCount))
+      LInsertField(K);
+    else
+      LPreparing[static_cast<size_t>(K) - LCount]->PrepareCollected(LFirst, LPending);
+  };
   const auto LInsertPending = [&] {
-    for (size_t K = 0; K < LCount; ++K) {
-      if (LByColumn[K]) {
-        LLoaders[K]->InsertColumnValues({LPositions.data(), static_cast<size_t>(LPending)},
-                                        LEntries.data());
-        FSourceHolder->SetEntries(LFirst, LSlots[K],
-                                  {LEntries.data(), static_cast<size_t>(LPending)});
+    if (LPending > 0) {
+      if (LWorkers) {
+        LPreparing.clear();
+        for (size_t K = 0; K < LCount; ++K)
+          if (LByColumn[K] && LLoaders[K]->Collecting()) LPreparing.push_back(LLoaders[K]);
+        LWorkers->Run(static_cast<int>(LCount + LPreparing.size()), LTask);
       } else {
-        for (int I = 0; I < LPending; ++I)
-          FSourceHolder->SetEntry(LFirst + I, LSlots[K], LLoaders[K]->InsertValue(I));
+        for (size_t K = 0; K < LCount; ++K) LInsertField(static_cast<int>(K));
       }
     }
     LFirst += LPending;
@@ -416,7 +454,7 @@ bool TfcxCube::FetchRecords(bool AAppend) {
         LPositionsOf->RecordCount() - std::max<int64_t>(0, LPositionsOf->RowPosition());
     FSourceHolder->ReserveRecords(LRowsLeft);
     for (size_t K = 0; K < LCount; ++K)
-      if (LByColumn[K]) LLoaders[K]->Field().UniqueValues()->ExpectValues(LRowsLeft);
+      if (LByColumn[K]) LLoaders[K]->PlanColumn(LRowsLeft, *FSourceHolder, LSlots[K]);
   }
   bool LAborted = false;
   for (int LRow = 0;; ++LRow) {
@@ -427,6 +465,14 @@ bool TfcxCube::FetchRecords(bool AAppend) {
       FDataSource->InitFields(false);
       LRows.SetNeedInitDataSource(false);
       LBindColumns();
+    }
+    if (LRow == CParallelFrom && LThreads > 0 && LAllByColumn && LBatch > 1) {
+      // The tasks run while the row loop waits for them, so the loop's events and the growing
+      // record store never meet a task.
+      LInsertPending();
+      LWorkers = std::make_unique<TfcxLoadWorkers>(LThreads);
+      LBatch = CParallelBatch;
+      LPositions.resize(static_cast<size_t>(LBatch));
     }
     InternalOnProgress(fcxpFetchingData, LRow);
     if (AbortLoading) {
@@ -449,7 +495,26 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     LRows.Next();
   }
   // An aborted load is taken back whole, so the rows read last need no values.
-  if (!LAborted) LInsertPending();
+  if (!LAborted) {
+    LInsertPending();
+    std::vector<TfcxDSDataLoader*> LCollecting;
+    for (TfcxDSDataLoader* LLoader : LLoaders)
+      if (LLoader->Collecting()) LCollecting.push_back(LLoader);
+    // Collected columns are merged side by side, then all their runs filled side by side.
+    std::vector<std::pair<TfcxDSDataLoader*, int>> LRuns;
+    const auto LRunTasks = [&](int ATasks, const std::function<void(int)>& ATask) {
+      if (LWorkers)
+        LWorkers->Run(ATasks, ATask);
+      else
+        for (int K = 0; K < ATasks; ++K) ATask(K);
+    };
+    LRunTasks(static_cast<int>(LCollecting.size()), [&](int K) { LCollecting[K]->MergeColumn(); });
+    for (TfcxDSDataLoader* LLoader : LCollecting)
+      for (int R = 0; R < LLoader->MergedRuns(); ++R) LRuns.emplace_back(LLoader, R);
+    LRunTasks(static_cast<int>(LRuns.size()),
+              [&](int K) { LRuns[K].first->FillRun(LRuns[K].second); });
+    for (TfcxDSDataLoader* LLoader : LCollecting) LLoader->EndColumn();
+  }
   InternalOnProgressStop(fcxpFetchingData);
   FTimeStat.DBMoveTime += RowTick() - LMark;
   return !LAborted;

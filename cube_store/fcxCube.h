@@ -88,9 +88,8 @@ class TfcxCube : public TfcxComponent {
   TfcxSourceHolder& SourceHolder() const { return *FSourceHolder; }
   TfcxSlicesManager& SlicesManager() const { return *FSlicesManager; }
   int RecordsCount() const { return FSourceHolder->RecordsCount(); }
-  // Bytes held by the record store. The dictionaries report no size of their own, so their share
-  // is not counted.
-  size_t AllocatedBytes() const { return FSourceHolder->AllocatedBytes(); }
+  // Bytes held by the record store and by the dictionaries of the top-level fields.
+  size_t AllocatedBytes() const;
   const TfcxCubeTimeStat& TimeStat() const { return FTimeStat; }
   TfcxCubeTimeStat& TimeStat() { return FTimeStat; }
   TfcxCubeTimeStat& TimeStatStart() { return FTimeStatStart; }

@@ -51,3 +51,33 @@ bool fcxVariantToRaw(const rtl::Variant& AValue, TfcxDataType ADataType, TfcxRaw
   }
   return fcxDataTypeProcessorClass(ADataType).ToPointer(AValue, ARaw);
 }
+
+// The direct paths of fcxVariantToRaw, for the variant type the cell stands for.
+bool fcxCellToRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, TfcxDataType ADataType,
+                  TfcxRawValue& ARaw) {
+  switch (ACell.Kind) {
+    case rtl::TFieldCell::fcNull:
+      ARaw.Assigned = false;
+      return true;
+    case rtl::TFieldCell::fcText:
+      if (ADataType != fcdt_String) return false;
+      ARaw.Text.assign(ACell.Text);
+      break;
+    case rtl::TFieldCell::fcFloat:
+      if (ADataType != fcdt_Double) return false;
+      ARaw.Float = ACell.Float;
+      break;
+    case rtl::TFieldCell::fcInt: {
+      const rtl::TVarType LType = rtl::FieldTypeVarType(AFieldType);
+      const bool LNative = (ADataType == fcdt_Integer && LType == rtl::varInteger) ||
+                           (ADataType == fcdt_SmallInteger && LType == rtl::varSmallint) ||
+                           (ADataType == fcdt_ShortInteger && LType == rtl::varShortInt) ||
+                           (ADataType == fcdt_LargeInteger && LType == rtl::varInt64);
+      if (!LNative) return false;
+      ARaw.Int = ACell.Int;
+      break;
+    }
+  }
+  ARaw.Assigned = true;
+  return true;
+}

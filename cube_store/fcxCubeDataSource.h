@@ -12,6 +12,7 @@
 #include "cube_store/fcxTypes.h"
 #include "platform/base/rtlComponent.h"
 #include "platform/base/rtlVariant.h"
+#include "platform/data/rtlDataSet.h"
 
 // One source field: a cube field to be made (or matched when appending) and its reader.
 class IfcxCubeSourceField {
@@ -107,3 +108,8 @@ class IfcxCubeDataSource : public rtl::TComponent {
 // through the type's processor class. False (ARaw without value) for an empty or null variant and
 // for one that does not convert; raises as the processor class's ToPointer does.
 bool fcxVariantToRaw(const rtl::Variant& AValue, TfcxDataType ADataType, TfcxRawValue& ARaw);
+// fcxVariantToRaw of the value a field of AFieldType delivered as ACell, where that takes its
+// direct path (ARaw then filled, without value for a null cell); false, ARaw untouched, where it
+// would not.
+bool fcxCellToRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, TfcxDataType ADataType,
+                  TfcxRawValue& ARaw);

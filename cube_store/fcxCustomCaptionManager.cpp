@@ -31,6 +31,16 @@ void TfcxCustomCaptionManager::SetCaption(int APosition, std::string AText) {
 
 void TfcxCustomCaptionManager::Clear() { FCaptions.Reset(); }
 
+size_t TfcxCustomCaptionManager::AllocatedBytes() const {
+  const std::vector<std::string>& LItems = FCaptions.Items();
+  size_t LBytes = LItems.capacity() * sizeof(std::string);
+  // A text beyond the string's own room has a block of its own.
+  const size_t LInline = std::string().capacity();
+  for (const std::string& LItem : LItems)
+    if (LItem.capacity() > LInline) LBytes += LItem.capacity() + 1;
+  return LBytes;
+}
+
 void TfcxCustomCaptionManager::SaveToStream(rtl::TStream& AStream) const {
   const std::vector<std::string>& LItems = FCaptions.Items();
   const int LCount = std::min(FUniqueValues.Count(), static_cast<int>(LItems.size()));

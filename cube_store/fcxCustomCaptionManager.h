@@ -29,6 +29,8 @@ class TfcxCustomCaptionManager : public IfcxPerValueArray {
   void SetCaption(int APosition, std::string AText);
   // Every slot empty.
   void Clear();
+  // Bytes held by the slots and by the texts that do not fit in them.
+  size_t AllocatedBytes() const;
 
   // The captions of positions below the dictionary's count.
   void SaveToStream(rtl::TStream& AStream) const;

@@ -104,10 +104,14 @@ bool TfcxReferenceDataField::GetData(TfcxRawValue& ARaw) {
   // A value the dataset cannot deliver reads as a null; reading stays exception-free per row
   // otherwise.
   try {
-    if (FField != nullptr)
+    if (FField != nullptr) {
+      rtl::TFieldCell LCell;
+      if (FField->GetCell(LCell) && fcxCellToRaw(LCell, FField->DataType(), FDataFieldType, ARaw))
+        return ARaw.Assigned;
       FField->GetValue(FValue);
-    else
+    } else {
       FAdapter->GetFieldValue(FDataFieldIndex, FValue);
+    }
     return fcxVariantToRaw(FValue, FDataFieldType, ARaw);
   } catch (const rtl::Exception&) {
     ARaw.Assigned = false;

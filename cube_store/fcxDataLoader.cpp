@@ -1,5 +1,7 @@
 #include "cube_store/fcxDataLoader.h"
 
+#include <algorithm>
+
 #include "cube_store/fcxBaseUniqueValues.h"
 #include "cube_store/fcxCube.h"
 #include "cube_store/fcxCubeDataSource.h"
@@ -7,6 +9,7 @@
 #include "cube_store/fcxDataField.h"
 #include "cube_store/fcxFields.h"
 #include "cube_store/fcxSourceField.h"
+#include "cube_store/fcxSourceHolder.h"
 #include "cube_store/fcxSplitManager.h"
 
 namespace {
@@ -50,6 +53,35 @@ rtl::TColumnView::TKind ViewKindOf(TfcxDataType AType) {
     case fcdt_Double: return rtl::TColumnView::cvFloat;
     case fcdt_String: return rtl::TColumnView::cvText;
     default: return rtl::TColumnView::cvNone;
+  }
+}
+
+// Collecting pays for loads of this many rows on, whose values are at least half distinct.
+constexpr int64_t CCollectFrom = 1 << 17;
+// The values of the view that judge it.
+constexpr int64_t CCollectSample = 1 << 16;
+constexpr uint64_t CZeroKey = uint64_t{1} << 63;  // fcxFloatOrderKey of both zeros
+constexpr uint64_t CNaNKey = ~uint64_t{0};
+
+// The batch kind whose values are the raw member a data type's processor reads; false for the
+// types whose values are no integer, float or 8-bit text.
+bool BatchKindOf(TfcxDataType AType, TfcxValueBatch::TKind& AKind) {
+  switch (AType) {
+    case fcdt_Integer:
+    case fcdt_Byte:
+    case fcdt_Word:
+    case fcdt_Date:
+    case fcdt_Time:
+    case fcdt_SmallInteger:
+    case fcdt_LargeInteger:
+    case fcdt_ShortInteger:
+    case fcdt_Boolean: AKind = TfcxValueBatch::vbInt; return true;
+    case fcdt_DateTime:
+    case fcdt_Double:
+    case fcdt_Currency:
+    case fcdt_Single: AKind = TfcxValueBatch::vbFloat; return true;
+    case fcdt_String: AKind = TfcxValueBatch::vbText; return true;
+    default: return false;
   }
 }
 
@@ -105,7 +137,8 @@ TfcxCommonUV TfcxDSDataLoader::LoadValue(int, TfcxSourceRecord*) {
 }
 
 void TfcxDSDataLoader::ReadValue(int ASlot) {
-  if (FBatch.empty()) FBatch.resize(fcxLoadBatchSize);
+  if (static_cast<size_t>(ASlot) >= FBatch.size())
+    FBatch.resize(std::max<size_t>({fcxLoadBatchSize, 2 * FBatch.size(), size_t(ASlot) + 1}));
   TfcxRawValue& LTarget = FBatch[ASlot];
   const TfcxDataType LFrom = FSourceField->ValueDataType();
   const TfcxDataType LTo = Field().DataType();
@@ -126,35 +159,313 @@ void TfcxDSDataLoader::ReadValue(int ASlot) {
 
 TfcxCommonUV TfcxDSDataLoader::InsertValue(int ASlot) { return AddValue(Field(), FBatch[ASlot]); }
 
+void TfcxDSDataLoader::InsertValues(int ACount, TfcxCommonUV* AEntries) {
+  TfcxValueBatch LBatch;
+  if (!BatchKindOf(Field().DataType(), LBatch.Kind)) {
+    for (int I = 0; I < ACount; ++I) AEntries[I] = InsertValue(I);
+    return;
+  }
+  ResizeGathered(static_cast<size_t>(ACount));
+  LBatch.Count = ACount;
+  LBatch.Nulls = FNulls.data();
+  LBatch.Ints = FInts.data();
+  LBatch.Floats = FFloats.data();
+  LBatch.Texts = FTexts.data();
+  for (int I = 0; I < ACount; ++I) {
+    const TfcxRawValue& LRaw = FBatch[I];
+    FNulls[I] = !LRaw.Assigned;
+    FInts[I] = LRaw.Int;
+    FFloats[I] = LRaw.Float;
+    FTexts[I] = LRaw.Text;
+  }
+  Field().UniqueValues()->AddNewValues(LBatch, AEntries);
+}
+
+void TfcxDSDataLoader::InsertRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder,
+                                  int ASlot) {
+  if (FEntries.size() < static_cast<size_t>(ACount)) FEntries.resize(static_cast<size_t>(ACount));
+  InsertValues(ACount, FEntries.data());
+  AHolder.SetEntries(AFirstRecord, ASlot, {FEntries.data(), static_cast<size_t>(ACount)});
+}
+
+// A large batch is inserted in parts, so that the values gathered for a part stay in the caches
+// and the dictionary's sample of the first values sees its two halves.
+void TfcxDSDataLoader::InsertColumnRows(std::span<const int64_t> ARows, int AFirstRecord,
+                                        TfcxSourceHolder& AHolder, int ASlot) {
+  if (FCollecting) {
+    CollectColumnValues(ARows, AFirstRecord);
+    return;
+  }
+  constexpr size_t CPart = 4096;
+  if (FEntries.size() < std::min(CPart, ARows.size()))
+    FEntries.resize(std::min(CPart, ARows.size()));
+  for (size_t LDone = 0; LDone < ARows.size(); LDone += CPart) {
+    const size_t LCount = std::min(CPart, ARows.size() - LDone);
+    InsertColumnValues(ARows.subspan(LDone, LCount), FEntries.data());
+    AHolder.SetEntries(AFirstRecord + static_cast<int>(LDone), ASlot, {FEntries.data(), LCount});
+  }
+}
+
+// The slots are set, and the dictionary filled, in the order of the values at the end; touched
+// now, while the load runs side by side, their memory is not first met then.
+void TfcxDSDataLoader::PrepareCollected(int AFirstRecord, int ACount) {
+  FHolder->ClearEntries(AFirstRecord, FSlot, ACount);
+  FPreparedRows += static_cast<size_t>(ACount);
+  const size_t LTo = std::min(FExpectedDistinct, FPreparedRows + 1);
+  if (LTo > FPrefaulted) {
+    Field().UniqueValues()->PrefaultValues(FPrefaulted, LTo);
+    FPrefaulted = LTo;
+  }
+}
+
+void TfcxDSDataLoader::ResizeGathered(size_t ACount) {
+  if (FNulls.size() >= ACount) return;
+  FNulls.resize(ACount);
+  FInts.resize(ACount);
+  FFloats.resize(ACount);
+  FTexts.resize(ACount);
+}
+
+// A column that is collected and no longer read by the column path has its values made entries
+// at once; later values go through the dictionary's index.
 bool TfcxDSDataLoader::BindColumn() {
   FColumn = nullptr;
   FColumnKind = rtl::TColumnView::cvNone;
   const TfcxDataType LType = Field().DataType();
-  if (FSourceField->ValueDataType() != LType || Field().UniqueValues() == nullptr) return false;
   const rtl::TField* LColumn = DirectColumn(*FSourceField);
   const rtl::TColumnView::TKind LKind = ViewKindOf(LType);
-  if (LColumn == nullptr || LKind == rtl::TColumnView::cvNone || LColumn->ColumnView().Kind != LKind)
-    return false;
-  FColumn = LColumn;
-  FColumnKind = LKind;
-  return true;
+  if (FSourceField->ValueDataType() == LType && Field().UniqueValues() != nullptr &&
+      LColumn != nullptr && LKind != rtl::TColumnView::cvNone &&
+      LColumn->ColumnView().Kind == LKind) {
+    FColumn = LColumn;
+    FColumnKind = LKind;
+    return true;
+  }
+  if (FCollecting) FinishColumn();
+  return false;
+}
+
+void TfcxDSDataLoader::PlanColumn(int64_t ARows, TfcxSourceHolder& AHolder, int ASlot) {
+  FHolder = &AHolder;
+  FSlot = ASlot;
+  TfcxBaseUniqueValues& LValues = *Field().UniqueValues();
+  const bool LCandidate = FColumn != nullptr && FColumnKind != rtl::TColumnView::cvText &&
+                          ARows >= CCollectFrom && LValues.Count() == 0 &&
+                          Field().Splits() == nullptr;
+  const double LDistinct = LCandidate ? DistinctToExpect(ARows) : 0;
+  FCollecting = LCandidate && LDistinct >= 0.5 * static_cast<double>(ARows);
+  if (!FCollecting) {
+    LValues.ExpectValues(ARows);
+    return;
+  }
+  FCollected.reserve(static_cast<size_t>(ARows));
+  // One more for a null entry.
+  FExpectedDistinct = static_cast<size_t>(LDistinct) + 1;
+  FPrefaulted = FPreparedRows = 0;
+  LValues.ReserveValues(FExpectedDistinct);
+}
+
+double TfcxDSDataLoader::DistinctToExpect(int64_t ARows) const {
+  const rtl::TColumnView LView = FColumn->ColumnView();
+  const int64_t LFrom = std::max<int64_t>(0, FColumn->DataSet().RowPosition());
+  if (LView.Kind != FColumnKind || LView.Count - LFrom < CCollectSample) return 0;
+  // The keys go into an open-addressing set a quarter full; a slot holds key + 1, so the NaN key
+  // (all bits) is counted apart.
+  TfcxLargeArray<uint64_t> LSet;
+  LSet.resize(static_cast<size_t>(4 * CCollectSample));
+  const size_t LMask = LSet.size() - 1;
+  int64_t LDistinct[2] = {0, 0};
+  bool LNaN = false;
+  for (int64_t I = 0; I < CCollectSample; ++I) {
+    const int64_t R = LFrom + I;
+    if (LView.IsNull(R)) continue;
+    const uint64_t LKey = FColumnKind == rtl::TColumnView::cvInt
+                              ? fcxIntOrderKey(LView.Ints[R])
+                              : fcxFloatOrderKey(LView.Floats[R]);
+    bool LNew;
+    if (LKey == CNaNKey) {
+      LNew = !LNaN;
+      LNaN = true;
+    } else {
+      size_t P = (LKey * 0x9E3779B97F4A7C15ULL) >> 40 & LMask;
+      while (LSet[P] != 0 && LSet[P] != LKey + 1) P = (P + 1) & LMask;
+      LNew = LSet[P] == 0;
+      LSet[P] = LKey + 1;
+    }
+    if (LNew) ++LDistinct[I < CCollectSample / 2 ? 0 : 1];
+  }
+  return TfcxBaseUniqueValues::ExpectedDistinct(LDistinct[0], LDistinct[0] + LDistinct[1],
+                                                CCollectSample, ARows);
+}
+
+void TfcxDSDataLoader::CollectColumnValues(std::span<const int64_t> ARows, int AFirstRecord) {
+  const rtl::TColumnView LView = FColumn->ColumnView();
+  const bool LSameKind = LView.Kind == FColumnKind;
+  for (size_t I = 0; I < ARows.size(); ++I) {
+    const int64_t R = ARows[I];
+    const int32_t LRecord = AFirstRecord + static_cast<int32_t>(I);
+    if (!LSameKind || R < 0 || R >= LView.Count || LView.IsNull(R)) {
+      FNullRecords.push_back(LRecord);
+      continue;
+    }
+    uint64_t LKey;
+    if (FColumnKind == rtl::TColumnView::cvInt) {
+      LKey = fcxIntOrderKey(LView.Ints[R]);
+    } else {
+      const double LValue = LView.Floats[R];
+      LKey = fcxFloatOrderKey(LValue);
+      if (LKey == CZeroKey && !FHasZero) {
+        FHasZero = true;
+        FZero = LValue;
+      } else if (LKey == CNaNKey && !FHasNaN) {
+        FHasNaN = true;
+        FNaN = LValue;
+      }
+    }
+    FCollected.push_back({LKey, static_cast<uint32_t>(LRecord)});
+  }
+  SortRuns(false);
+}
+
+// Runs fit the caches when sorted, so collecting costs no second array the size of the column and
+// the sorting is spread over the load.
+void TfcxDSDataLoader::SortRuns(bool ALast) {
+  constexpr size_t CRun = size_t{1} << 18;
+  for (;;) {
+    const size_t LStart = FRunEnds.empty() ? 0 : FRunEnds.back();
+    const size_t LSize = std::min(CRun, FCollected.size() - LStart);
+    if (LSize == 0 || (LSize < CRun && !ALast)) return;
+    fcxRadixSortRange(FCollected.data() + LStart, LSize, FRunScratch);
+    FRunEnds.push_back(LStart + LSize);
+  }
+}
+
+void TfcxDSDataLoader::FinishColumn() {
+  MergeColumn();
+  for (int R = 0; R < MergedRuns(); ++R) FillRun(R);
+  EndColumn();
+}
+
+// The sorted runs are merged by a tournament of their heads; the runs are in record order and a
+// tie goes to the earlier run, so the records of equal values come in order and the first of them
+// gives the value its entry holds, as an insertion row by row would. Each item's key is replaced
+// by its entry as the merge passes it: written in the runs' order, the entries reach the record
+// slots run by run (FillRun), each run's records lying close together.
+void TfcxDSDataLoader::MergeColumn() {
+  FCollecting = false;
+  TfcxBaseUniqueValues& LValues = *Field().UniqueValues();
+  if (!FNullRecords.empty()) {
+    TfcxCommonUV LNull = fcxNoUV;
+    LValues.AddNewValue(TfcxRawValue(), LNull);
+    for (const int32_t LRecord : FNullRecords) FHolder->SetEntry(LRecord, FSlot, LNull);
+  }
+  SortRuns(true);
+  FRunScratch = {};
+  const size_t LRuns = FRunEnds.size();
+  std::vector<size_t> LPos(LRuns), LEnd(FRunEnds.begin(), FRunEnds.end());
+  for (size_t R = 1; R < LRuns; ++R) LPos[R] = LEnd[R - 1];
+  // The head key of each run, and whether the run is done (a done run comes last, also after the
+  // NaN key, which is all ones). More runs are read at once than the hardware follows: the heads
+  // are fetched ahead.
+  constexpr size_t CAhead = 8;
+  std::vector<uint64_t> LHead(LRuns);
+  std::vector<uint8_t> LDone(LRuns);
+  const auto LLoadHead = [&](size_t R) {
+    LDone[R] = LPos[R] == LEnd[R];
+    LHead[R] = LDone[R] ? ~uint64_t{0} : FCollected[LPos[R]].Key;
+    if (LPos[R] + CAhead < LEnd[R]) fcxPrefetch(&FCollected[LPos[R] + CAhead]);
+  };
+  for (size_t R = 0; R < LRuns; ++R) LLoadHead(R);
+  const auto LBefore = [&](size_t A, size_t B) {
+    if (LHead[A] != LHead[B]) return LHead[A] < LHead[B];
+    return LDone[A] != LDone[B] ? LDone[B] != 0 : A < B;
+  };
+  // LTree[0] is the winner, LTree[1 ..] the losers of the inner nodes; leaf R is node LRuns + R.
+  constexpr size_t CNone = ~size_t{0};
+  std::vector<size_t> LTree(std::max<size_t>(LRuns, 1), CNone);
+  const auto LPlay = [&](size_t AWinner, bool AFilling) {
+    for (size_t LNode = (AWinner + LRuns) / 2; LNode > 0; LNode /= 2) {
+      if (AFilling && LTree[LNode] == CNone) {
+        LTree[LNode] = AWinner;
+        return;
+      }
+      if (LBefore(LTree[LNode], AWinner)) std::swap(LTree[LNode], AWinner);
+    }
+    LTree[0] = AWinner;
+  };
+  for (size_t R = 0; R < LRuns; ++R) LPlay(R, true);
+
+  TfcxRawValue LRaw;
+  LRaw.Assigned = true;
+  TfcxCommonUV LEntry = fcxNoUV;
+  bool LFirst = true;
+  uint64_t LLastKey = 0;
+  while (LRuns > 0 && !LDone[LTree[0]]) {
+    const size_t LRun = LTree[0];
+    TfcxKeyedItem& LItem = FCollected[LPos[LRun]++];
+    LLoadHead(LRun);
+    LPlay(LRun, false);
+    if (LFirst || LItem.Key != LLastKey) {
+      if (FColumnKind == rtl::TColumnView::cvInt)
+        LRaw.Int = fcxIntOfOrderKey(LItem.Key);
+      else
+        LRaw.Float = LItem.Key == CZeroKey  ? FZero
+                     : LItem.Key == CNaNKey ? FNaN
+                                            : fcxFloatOfOrderKey(LItem.Key);
+      LEntry = LValues.AddDistinctValue(LRaw);
+      LFirst = false;
+      LLastKey = LItem.Key;
+    }
+    LItem.Key = LEntry;
+  }
+}
+
+void TfcxDSDataLoader::FillRun(int ARun) {
+  const size_t LFrom = ARun == 0 ? 0 : FRunEnds[static_cast<size_t>(ARun) - 1];
+  const size_t LTo = FRunEnds[static_cast<size_t>(ARun)];
+  for (size_t I = LFrom; I < LTo; ++I)
+    FHolder->SetEntry(static_cast<int>(FCollected[I].Item), FSlot,
+                      static_cast<TfcxCommonUV>(FCollected[I].Key));
+}
+
+void TfcxDSDataLoader::EndColumn() {
+  FRunEnds = {};
+  FCollected = {};
+  FNullRecords = {};
+  FHasZero = FHasNaN = false;
 }
 
 // The view is taken anew for each batch: rows added to the dataset meanwhile may have moved its
-// arrays.
+// arrays. Rows one after another within the view, none of them null, are read from the view itself.
 void TfcxDSDataLoader::InsertColumnValues(std::span<const int64_t> ARows, TfcxCommonUV* AEntries) {
   const rtl::TColumnView LView = FColumn->ColumnView();
   const int LCount = static_cast<int>(ARows.size());
-  if (FNulls.size() < ARows.size()) {
-    FNulls.resize(ARows.size());
-    FInts.resize(ARows.size());
-    FFloats.resize(ARows.size());
-    FTexts.resize(ARows.size());
-  }
   TfcxValueBatch LBatch;
   LBatch.Count = LCount;
-  LBatch.Nulls = FNulls.data();
   const bool LSameKind = LView.Kind == FColumnKind;
+  if (LSameKind && IsPlainRun(LView, ARows)) {
+    const int64_t LFirst = ARows[0];
+    switch (FColumnKind) {
+      case rtl::TColumnView::cvInt:
+        LBatch.Kind = TfcxValueBatch::vbInt;
+        LBatch.Ints = LView.Ints + LFirst;
+        break;
+      case rtl::TColumnView::cvFloat:
+        LBatch.Kind = TfcxValueBatch::vbFloat;
+        LBatch.Floats = LView.Floats + LFirst;
+        break;
+      default:
+        ResizeGathered(ARows.size());
+        LBatch.Kind = TfcxValueBatch::vbText;
+        LBatch.Texts = FTexts.data();
+        for (int I = 0; I < LCount; ++I) FTexts[I] = LView.Text(LFirst + I);
+        break;
+    }
+    Field().UniqueValues()->AddNewValues(LBatch, AEntries);
+    return;
+  }
+  ResizeGathered(ARows.size());
+  LBatch.Nulls = FNulls.data();
   for (int I = 0; I < LCount; ++I) {
     const int64_t R = ARows[I];
     FNulls[I] = !LSameKind || R < 0 || R >= LView.Count || LView.IsNull(R);
@@ -178,6 +489,22 @@ void TfcxDSDataLoader::InsertColumnValues(std::span<const int64_t> ARows, TfcxCo
       break;
   }
   Field().UniqueValues()->AddNewValues(LBatch, AEntries);
+}
+
+bool TfcxDSDataLoader::IsPlainRun(const rtl::TColumnView& AView, std::span<const int64_t> ARows) {
+  if (ARows.empty()) return false;
+  const int64_t LFirst = ARows[0], LLast = LFirst + static_cast<int64_t>(ARows.size()) - 1;
+  if (LFirst < 0 || LLast >= AView.Count) return false;
+  for (size_t I = 1; I < ARows.size(); ++I)
+    if (ARows[I] != LFirst + static_cast<int64_t>(I)) return false;
+  // The null bits of the run, a word at a time.
+  for (int64_t LWord = LFirst >> 6; LWord <= LLast >> 6; ++LWord) {
+    uint64_t LBits = AView.Nulls[LWord];
+    if (LWord == LFirst >> 6) LBits &= ~uint64_t{0} << (LFirst & 63);
+    if (LWord == LLast >> 6 && (LLast & 63) != 63) LBits &= (uint64_t{1} << ((LLast & 63) + 1)) - 1;
+    if (LBits != 0) return false;
+  }
+  return true;
 }
 
 void TfcxDSDataLoader::RebindSourceField() {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cube_store/fcxLargeArray.h"
+#include "cube_store/fcxRadixSort.h"
 #include "cube_store/fcxRawValue.h"
 #include "cube_store/fcxTypes.h"
 #include "platform/base/rtlVariant.h"
@@ -60,9 +62,15 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) override;
   // The row loop reads a batch of rows before it inserts their values field by field, so that
   // each dictionary stays in the caches while it takes its values: ReadValue keeps the current
-  // row's value in slot ASlot (0 .. fcxLoadBatchSize-1), InsertValue inserts it.
+  // row's value in slot ASlot (0 .. the batch's size - 1), InsertValue inserts it.
   void ReadValue(int ASlot);
   TfcxCommonUV InsertValue(int ASlot);
+  // InsertValue of slots 0 .. ACount-1 at once, their entries written to AEntries.
+  void InsertValues(int ACount, TfcxCommonUV* AEntries);
+  // InsertValues of slots 0 .. ACount-1, their entries set in column ASlot of AHolder for the
+  // records from AFirstRecord on. Touches nothing of other fields, so the loaders of different
+  // fields may run it side by side.
+  void InsertRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder, int ASlot);
   // Binds the attribute fields to the attribute source fields of the same names.
   void RebindSourceField() override;
 
@@ -70,26 +78,82 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // the field's own type (no conversion), the row loop skips ReadValue and inserts the values of
   // a whole batch from the view by row position. BindColumn decides it for the current binding of
   // the source field (call it again after the data source's fields were initialised again) and
-  // returns whether the column path is taken.
+  // returns whether the column path is taken; a collecting column (PlanColumn) that leaves it has
+  // its values collected so far made entries first.
   bool BindColumn();
   // The dataset whose RowPosition addresses the bound column; nullptr without one.
   const rtl::TDataSet* ColumnDataSet() const { return FColumn ? &FColumn->DataSet() : nullptr; }
   // Inserts the values of the bound column at the row positions ARows (a position outside the
   // view, such as -1 for no current row, reads as a null), writing their entries to AEntries.
   void InsertColumnValues(std::span<const int64_t> ARows, TfcxCommonUV* AEntries);
+  // The column path's InsertRows: the values at ARows are inserted (or kept, while collecting)
+  // for the records from AFirstRecord on. May run side by side with other fields' loaders too.
+  void InsertColumnRows(std::span<const int64_t> ARows, int AFirstRecord,
+                        TfcxSourceHolder& AHolder, int ASlot);
+  // How the column path takes the values of the ARows rows to come, whose entries go to column
+  // ASlot of AHolder. A column of numbers whose values are mostly distinct (judged from the first
+  // values of its view), loaded into an empty dictionary, is collected: its values are kept with
+  // their records, sorted in runs as they come, and at the end merged and made entries in their
+  // order (FinishColumn), so that no hash index is needed. Any other column is inserted batch by
+  // batch, its dictionary told how many values come.
+  void PlanColumn(int64_t ARows, TfcxSourceHolder& AHolder, int ASlot);
+  bool Collecting() const { return FCollecting; }
+  // Keeps the values of the bound column at ARows (read as InsertColumnValues reads them) for the
+  // records from AFirstRecord on.
+  void CollectColumnValues(std::span<const int64_t> ARows, int AFirstRecord);
+  // While collecting, for ACount records from AFirstRecord on: readies the memory that their
+  // slots and values take at the end. Touches nothing CollectColumnValues touches, so the two may
+  // run side by side.
+  void PrepareCollected(int AFirstRecord, int ACount);
+  // Makes the entries of the values collected, fills their records' slots and ends collecting:
+  // MergeColumn, FillRun of every run, EndColumn. The runs touch the slots of different records,
+  // so they may be filled side by side (also with the runs of other fields' loaders).
+  void FinishColumn();
+  void MergeColumn();
+  int MergedRuns() const { return static_cast<int>(FRunEnds.size()); }
+  void FillRun(int ARun);
+  void EndColumn();
 
  private:
+  // The gathered arrays hold at least ACount values.
+  void ResizeGathered(size_t ACount);
+  // ARows are positions one after another within AView, none of them null.
+  static bool IsPlainRun(const rtl::TColumnView& AView, std::span<const int64_t> ARows);
+  // Sorts the collected values that are not in a sorted run yet into runs of a fixed size; with
+  // ALast the rest too.
+  void SortRuns(bool ALast);
+  // The distinct values to expect among ARows values of the view from the current row on, judged
+  // from its first values; 0 when the view has too few.
+  double DistinctToExpect(int64_t ARows) const;
+
   IfcxCubeSourceField* FSourceField;
   // Reused from row to row, so that texts keep their buffers.
   std::vector<TfcxRawValue> FBatch;
   TfcxRawValue FRead;
-  // The column path's column and the batch gathered from its view.
+  // The column path's column, and the batch gathered from its view or from the slots.
   const rtl::TField* FColumn = nullptr;
   rtl::TColumnView::TKind FColumnKind = rtl::TColumnView::cvNone;
   std::vector<int64_t> FInts;
   std::vector<double> FFloats;
   std::vector<std::string_view> FTexts;
   std::vector<uint8_t> FNulls;
+  // The entries of a batch, before they go to the record store.
+  std::vector<TfcxCommonUV> FEntries;
+  // Collecting: the order keys of the values with their records, the records of nulls, and the
+  // first of the zeros and of the NaNs seen (whose keys stand for several bit patterns).
+  bool FCollecting = false;
+  TfcxSourceHolder* FHolder = nullptr;
+  int FSlot = 0;
+  TfcxLargeArray<TfcxKeyedItem> FCollected;
+  // Where each sorted run of FCollected ends, and the room its sorting needs.
+  std::vector<size_t> FRunEnds;
+  TfcxLargeArray<TfcxKeyedItem> FRunScratch;
+  std::vector<int32_t> FNullRecords;
+  bool FHasZero = false, FHasNaN = false;
+  // The dictionary's room for the distinct values expected, how much of it is backed yet, and the
+  // rows PrepareCollected has seen.
+  size_t FExpectedDistinct = 0, FPrefaulted = 0, FPreparedRows = 0;
+  double FZero = 0, FNaN = 0;
 };
 
 // For fields read from a cube stream: values come with the stream.

@@ -135,6 +135,16 @@ void TfcxDataTypeProcessor::ShrinkToFit() {
   ShrinkValues();
 }
 
+void TfcxDataTypeProcessor::ReserveEntries(size_t ACount) {
+  FIndex.reserve(ACount);
+  ReserveValues(ACount);
+}
+
+void TfcxDataTypeProcessor::PrefaultEntries(size_t AFrom, size_t ATo) {
+  FIndex.Prefault(AFrom, ATo);
+  PrefaultValues(AFrom, ATo);
+}
+
 void TfcxDataTypeProcessor::TruncateEntries(int ACount) {
   if (ACount < 0 || ACount > EntryCount()) return;
   FIndex.resize(static_cast<size_t>(ACount));

@@ -139,6 +139,10 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   void TruncateEntries(int ACount);
   // The columns keep room for the entries made so far only.
   void ShrinkToFit();
+  // The columns make room for ACount entries in all (a hint for a load that knows about how many
+  // come), and back the room of entries AFrom .. ATo - 1 with memory now (PrefaultEntries).
+  void ReserveEntries(size_t ACount);
+  void PrefaultEntries(size_t AFrom, size_t ATo);
   // Bytes held by the entries' columns (Index and values, texts included).
   size_t AllocatedBytes() const { return FIndex.capacity() * sizeof(int32_t) + ValuesBytes(); }
 
@@ -151,6 +155,9 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   virtual void TruncateValues(size_t ACount) = 0;
   // Frees the room of the columns beyond their values.
   virtual void ShrinkValues() = 0;
+  // ReserveEntries and PrefaultEntries for the value columns; nothing by default.
+  virtual void ReserveValues(size_t) {}
+  virtual void PrefaultValues(size_t, size_t) {}
   // Bytes held by the value columns.
   virtual size_t ValuesBytes() const = 0;
   // The value of a non-null entry.

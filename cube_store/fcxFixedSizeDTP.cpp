@@ -53,21 +53,13 @@ uint32_t CanonicalBits(float AValue) {
   return std::bit_cast<uint32_t>(AValue);
 }
 
-// A key whose unsigned order is Compare's order and that is equal for equal values: integers with
-// the sign bit flipped; floats by their bits (negative ones inverted), -0.0 as +0.0 and every NaN
-// above all numbers.
+// A key whose unsigned order is Compare's order and that is equal for equal values.
 template <class T>
 uint64_t OrderKey(T AValue) {
-  if constexpr (std::is_floating_point_v<T>) {
-    if (std::isnan(AValue)) return ~uint64_t{0};
-    const double LValue = AValue == 0 ? 0.0 : static_cast<double>(AValue);
-    const uint64_t LBits = std::bit_cast<uint64_t>(LValue);
-    return (LBits >> 63) != 0 ? ~LBits : LBits | (uint64_t{1} << 63);
-  } else if constexpr (std::is_signed_v<T>) {
-    return static_cast<uint64_t>(static_cast<int64_t>(AValue)) ^ (uint64_t{1} << 63);
-  } else {
-    return AValue;
-  }
+  if constexpr (std::is_floating_point_v<T>)
+    return fcxFloatOrderKey(static_cast<double>(AValue));
+  else
+    return fcxIntOrderKey(static_cast<int64_t>(AValue));
 }
 
 }  // namespace
@@ -321,6 +313,7 @@ class TfcxFixedUVHash final : public TfcxUVHash {
     FSlots.Add(Tag(FProcessor.Value(AEntry)), AEntry);
   }
   void Reserve(size_t ACount) override { FSlots.Reserve(ACount); }
+  size_t AllocatedBytes() const override { return FSlots.AllocatedBytes(); }
   // The tags of a part of the batch are made first and, in a table larger than the caches, every
   // slot is fetched; then the values are found in order.
   void FindOrAddBatch(const TfcxValueBatch& ABatch, TfcxCommonUV* AEntries,
@@ -328,7 +321,8 @@ class TfcxFixedUVHash final : public TfcxUVHash {
     if constexpr (TOps::BatchKind == fcxNoBatch) {
       TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
     } else {
-      if (ABatch.Kind != TOps::BatchKind) return TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
+      if (ABatch.Kind != TOps::BatchKind)
+        return TfcxUVHash::FindOrAddBatch(ABatch, AEntries, AMaker);
       TValue LValues[fcxHashBatchSize];
       uint32_t LTags[fcxHashBatchSize], LSpreads[fcxHashBatchSize];
       const bool LPrefetch = FSlots.Large();
@@ -424,6 +418,11 @@ void TfcxFixedDTP<TOps>::GetRawValue(TfcxCommonUV AEntry, TfcxRawValue& ARaw) co
 template <class TOps>
 void TfcxFixedDTP<TOps>::SortEntries(std::span<TfcxCommonUV> AEntries) const {
   if constexpr (TOps::BatchKind != fcxNoBatch) {
+    // Entries made in value order (a column built from its sorted values) need no sort.
+    bool LSorted = true;
+    for (size_t I = 1; LSorted && I < AEntries.size(); ++I)
+      LSorted = OrderKey(FValues[AEntries[I - 1]]) <= OrderKey(FValues[AEntries[I]]);
+    if (LSorted) return;
     TfcxLargeArray<TfcxKeyedItem> LItems;
     LItems.resize(AEntries.size());
     for (size_t I = 0; I < AEntries.size(); ++I)

@@ -80,6 +80,8 @@ class TfcxFixedDTP : public TfcxDataTypeProcessor {
   void AppendValue(const TfcxRawValue& ARaw) override;
   void TruncateValues(size_t ACount) override { FValues.resize(ACount); }
   void ShrinkValues() override { FValues.shrink_to_fit(); }
+  void ReserveValues(size_t ACount) override { FValues.reserve(ACount); }
+  void PrefaultValues(size_t AFrom, size_t ATo) override { FValues.Prefault(AFrom, ATo); }
   size_t ValuesBytes() const override { return FValues.capacity() * sizeof(TValue); }
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;
 

@@ -2,10 +2,13 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
 namespace {
+
+std::atomic<size_t> GMappedBytes{0};
 
 constexpr uintptr_t CHugePage = uintptr_t{2} << 20;
 
@@ -26,17 +29,24 @@ void* MapAligned(size_t ASize) {
   const uintptr_t LEnd = LFrom + ASize + CHugePage;
   if (LEnd > LStart + ASize) munmap(reinterpret_cast<void*>(LStart + ASize), LEnd - LStart - ASize);
   madvise(reinterpret_cast<void*>(LStart), ASize, MADV_HUGEPAGE);
+  GMappedBytes += ASize;
   return reinterpret_cast<void*>(LStart);
 }
 
 // The pages of ABlock move to the start of a new aligned mapping; nothing is copied.
 void* GrowMapped(void* ABlock, size_t AOld, size_t ANew) {
-  if (mremap(ABlock, AOld, ANew, 0) != MAP_FAILED) return ABlock;
+  if (mremap(ABlock, AOld, ANew, 0) != MAP_FAILED) {
+    GMappedBytes += ANew - AOld;
+    return ABlock;
+  }
   void* LTarget = MapAligned(ANew);
   if (mremap(ABlock, AOld, AOld, MREMAP_MAYMOVE | MREMAP_FIXED, LTarget) == MAP_FAILED) {
     munmap(LTarget, ANew);
+    GMappedBytes -= ANew;
     throw std::bad_alloc();
   }
+  // The old range is gone; the target's pages beyond AOld are fresh.
+  GMappedBytes -= AOld;
   return LTarget;
 }
 
@@ -59,7 +69,10 @@ void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew) {
   if (LWasMapped && LMapped) {
     const size_t LOld = MappedSize(AOld), LNew = MappedSize(ANew);
     if (LNew > LOld) return GrowMapped(ABlock, LOld, LNew);
-    if (LNew < LOld) munmap(static_cast<char*>(ABlock) + LNew, LOld - LNew);
+    if (LNew < LOld) {
+      munmap(static_cast<char*>(ABlock) + LNew, LOld - LNew);
+      GMappedBytes -= LOld - LNew;
+    }
     return ABlock;
   }
   // Across the threshold the values are copied, once.
@@ -72,8 +85,24 @@ void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew) {
 
 void fcxFreeBlock(void* ABlock, size_t ABytes) {
   if (ABlock == nullptr) return;
-  if (ABytes >= fcxLargeBlockFrom)
+  if (ABytes >= fcxLargeBlockFrom) {
     munmap(ABlock, MappedSize(ABytes));
-  else
+    GMappedBytes -= MappedSize(ABytes);
+  } else {
     std::free(ABlock);
+  }
 }
+
+void fcxPrefaultBlock(void* ABlock, size_t ABytes, size_t AFrom, size_t ATo) {
+#ifndef MADV_POPULATE_WRITE
+  constexpr int MADV_POPULATE_WRITE = 23;
+#endif
+  if (ABlock == nullptr || ABytes < fcxLargeBlockFrom || AFrom >= ATo) return;
+  constexpr uintptr_t CPage = 4096;
+  const uintptr_t LBase = reinterpret_cast<uintptr_t>(ABlock);
+  const uintptr_t LFrom = (LBase + AFrom) & ~(CPage - 1);
+  const uintptr_t LTo = LBase + ATo;
+  madvise(reinterpret_cast<void*>(LFrom), LTo - LFrom, MADV_POPULATE_WRITE);
+}
+
+size_t fcxMappedBytes() { return GMappedBytes.load(std::memory_order_relaxed); }

@@ -21,6 +21,12 @@ void* fcxAllocateBlock(size_t ABytes);
 // The first min(AOld, ANew) bytes are kept.
 void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew);
 void fcxFreeBlock(void* ABlock, size_t ABytes);
+// Backs bytes AFrom .. ATo of a block of ABytes bytes with memory now, as writing them would,
+// without changing them; nothing for a block from malloc. A hint: failing changes nothing.
+void fcxPrefaultBlock(void* ABlock, size_t ABytes, size_t AFrom, size_t ATo);
+// The bytes of the blocks mapped on their own now, by all arrays of the process (the heap
+// counters of the allocator do not see them).
+size_t fcxMappedBytes();
 
 template <class T>
 class TfcxLargeArray {
@@ -56,9 +62,14 @@ class TfcxLargeArray {
   }
   // New values are zero bytes (value-initialised for the arithmetic types and plain records
   // whose zero is all zero bytes).
+  // Only slots that may have held values are cleared: fresh pages are zero already, and are left
+  // untouched until they are written.
   void resize(size_t ASize) {
     if (ASize > FCapacity) Grow(ASize);
-    if (ASize > FSize) std::memset(static_cast<void*>(FData + FSize), 0, (ASize - FSize) * sizeof(T));
+    if (ASize < FSize) Shrunk();
+    const size_t LDirtyEnd = ASize < FClean ? ASize : FClean;
+    if (LDirtyEnd > FSize)
+      std::memset(static_cast<void*>(FData + FSize), 0, (LDirtyEnd - FSize) * sizeof(T));
     FSize = ASize;
   }
   void resize(size_t ASize, const T& AValue) {
@@ -70,7 +81,17 @@ class TfcxLargeArray {
   void reserve(size_t ACapacity) {
     if (ACapacity > FCapacity) Reallocate(ACapacity);
   }
-  void clear() { FSize = 0; }
+  void clear() {
+    Shrunk();
+    FSize = 0;
+  }
+  // Backs the slots AFrom .. ATo - 1 (cut to the capacity) with memory now, so that writing them
+  // later meets no first touch; their values stay as they are.
+  void Prefault(size_t AFrom, size_t ATo) {
+    if (ATo > FCapacity) ATo = FCapacity;
+    if (AFrom < ATo)
+      fcxPrefaultBlock(FData, FCapacity * sizeof(T), AFrom * sizeof(T), ATo * sizeof(T));
+  }
   // The block shrinks to the values held (nothing is copied for a large block).
   void shrink_to_fit() {
     if (FCapacity > FSize) Reallocate(FSize);
@@ -86,19 +107,23 @@ class TfcxLargeArray {
   void insert(size_t AIndex, const T& AValue) {
     const T LValue = AValue;
     if (FSize == FCapacity) Grow(FSize + 1);
-    std::memmove(static_cast<void*>(FData + AIndex + 1), FData + AIndex, (FSize - AIndex) * sizeof(T));
+    std::memmove(static_cast<void*>(FData + AIndex + 1), FData + AIndex,
+                 (FSize - AIndex) * sizeof(T));
     FData[AIndex] = LValue;
     ++FSize;
   }
   // Removes the value at AIndex (0 .. size() - 1).
   void erase(size_t AIndex) {
-    std::memmove(static_cast<void*>(FData + AIndex), FData + AIndex + 1, (FSize - AIndex - 1) * sizeof(T));
+    std::memmove(static_cast<void*>(FData + AIndex), FData + AIndex + 1,
+                 (FSize - AIndex - 1) * sizeof(T));
+    Shrunk();
     --FSize;
   }
   void Swap(TfcxLargeArray& AOther) noexcept {
     std::swap(FData, AOther.FData);
     std::swap(FSize, AOther.FSize);
     std::swap(FCapacity, AOther.FCapacity);
+    std::swap(FClean, AOther.FClean);
   }
 
  private:
@@ -111,11 +136,26 @@ class TfcxLargeArray {
   }
   void Reallocate(size_t ACapacity) {
     if (ACapacity > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
+    const bool LWasMapped = FCapacity * sizeof(T) >= fcxLargeBlockFrom;
     FData = static_cast<T*>(fcxResizeBlock(FData, FCapacity * sizeof(T), ACapacity * sizeof(T)));
+    // A mapped block keeps its pages (a shrunk one its last partial huge page too) and gets zero
+    // ones; what malloc gives, or what was copied from a malloc block, is not known to be zero.
+    if (ACapacity * sizeof(T) < fcxLargeBlockFrom)
+      FClean = ACapacity;
+    else if (!LWasMapped)
+      FClean = FCapacity;
+    else
+      Shrunk();
     FCapacity = ACapacity;
+  }
+  // The values from FSize on may be let go of: they are not known to be zero.
+  void Shrunk() {
+    if (FClean < FSize) FClean = FSize;
   }
 
   T* FData = nullptr;
   size_t FSize = 0;
   size_t FCapacity = 0;
+  // The slots from max(FSize, FClean) on hold zero bytes.
+  size_t FClean = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <cstddef>
 #include <vector>
 
@@ -17,25 +18,22 @@ constexpr size_t CSmall = 1024;
 
 }  // namespace
 
-void fcxRadixSort(TfcxLargeArray<TfcxKeyedItem>& AItems, TfcxLargeArray<TfcxKeyedItem>& AScratch) {
-  const size_t LCount = AItems.size();
-  if (LCount < CSmall) {
-    std::stable_sort(AItems.begin(), AItems.end(),
-                     [](const TfcxKeyedItem& A, const TfcxKeyedItem& B) { return A.Key < B.Key; });
-    return;
-  }
+namespace {
+
+// Sorts the ACount items at AItems (at least CSmall of them) with the room for as many at
+// AScratch; returns where the sorted items are, AItems or AScratch.
+TfcxKeyedItem* SortInto(TfcxKeyedItem* AItems, size_t ACount, TfcxKeyedItem* AScratch) {
   // All histograms in one pass.
   std::vector<std::array<size_t, CBuckets>> LCounts(CDigits);
   for (auto& LDigit : LCounts) LDigit.fill(0);
-  for (const TfcxKeyedItem& LItem : AItems)
-    for (int D = 0; D < CDigits; ++D) ++LCounts[D][(LItem.Key >> (CBits * D)) & CMask];
-  AScratch.resize(LCount);
-  TfcxKeyedItem* LFrom = AItems.data();
-  TfcxKeyedItem* LTo = AScratch.data();
+  for (size_t I = 0; I < ACount; ++I)
+    for (int D = 0; D < CDigits; ++D) ++LCounts[D][(AItems[I].Key >> (CBits * D)) & CMask];
+  TfcxKeyedItem* LFrom = AItems;
+  TfcxKeyedItem* LTo = AScratch;
   for (int D = 0; D < CDigits; ++D) {
     std::array<size_t, CBuckets>& LDigit = LCounts[D];
     // A digit every key shares leaves the order as it is.
-    if (LDigit[(LFrom[0].Key >> (CBits * D)) & CMask] == LCount) continue;
+    if (LDigit[(LFrom[0].Key >> (CBits * D)) & CMask] == ACount) continue;
     size_t LOffset = 0;
     for (size_t& LBucket : LDigit) {
       const size_t LSize = LBucket;
@@ -43,11 +41,33 @@ void fcxRadixSort(TfcxLargeArray<TfcxKeyedItem>& AItems, TfcxLargeArray<TfcxKeye
       LOffset += LSize;
     }
     const int LShift = CBits * D;
-    for (size_t I = 0; I < LCount; ++I) {
+    for (size_t I = 0; I < ACount; ++I) {
       const TfcxKeyedItem LItem = LFrom[I];
       LTo[LDigit[(LItem.Key >> LShift) & CMask]++] = LItem;
     }
     std::swap(LFrom, LTo);
   }
-  if (LFrom != AItems.data()) AItems.Swap(AScratch);
+  return LFrom;
+}
+
+void CompareSort(TfcxKeyedItem* AItems, size_t ACount) {
+  std::stable_sort(AItems, AItems + ACount,
+                   [](const TfcxKeyedItem& A, const TfcxKeyedItem& B) { return A.Key < B.Key; });
+}
+
+}  // namespace
+
+void fcxRadixSort(TfcxLargeArray<TfcxKeyedItem>& AItems, TfcxLargeArray<TfcxKeyedItem>& AScratch) {
+  const size_t LCount = AItems.size();
+  if (LCount < CSmall) return CompareSort(AItems.data(), LCount);
+  AScratch.resize(LCount);
+  if (SortInto(AItems.data(), LCount, AScratch.data()) != AItems.data()) AItems.Swap(AScratch);
+}
+
+void fcxRadixSortRange(TfcxKeyedItem* AItems, size_t ACount,
+                       TfcxLargeArray<TfcxKeyedItem>& AScratch) {
+  if (ACount < CSmall) return CompareSort(AItems, ACount);
+  if (AScratch.size() < ACount) AScratch.resize(ACount);
+  const TfcxKeyedItem* LSorted = SortInto(AItems, ACount, AScratch.data());
+  if (LSorted != AItems) std::memcpy(AItems, LSorted, ACount * sizeof(TfcxKeyedItem));
 }

@@ -182,6 +182,18 @@ void TfcxSourceHolder::SetEntries(int AFirstRow, int AField,
   }
 }
 
+void TfcxSourceHolder::ClearEntries(int AFirstRow, int AField, int ACount) {
+  TColumn& LColumn = FColumns[AField];
+  for (int LDone = 0; LDone < ACount;) {
+    const int LRow = AFirstRow + LDone;
+    const int LAt = LRow & (fcxRecordChunkSize - 1);
+    const int LCount = std::min(ACount - LDone, fcxRecordChunkSize - LAt);
+    std::memset(LColumn[LRow >> fcxRecordChunkShift].data() + LAt, 0,
+                sizeof(TfcxCommonUV) * static_cast<size_t>(LCount));
+    LDone += LCount;
+  }
+}
+
 TfcxCommonUV TfcxSourceHolder::GetFilledEntry(int ARow, const TfcxCommonField& AField) const {
   const TfcxCommonUV LEntry = GetEntry(ARow, AField.Index());
   if (LEntry != fcxNoUV) return LEntry;

@@ -13,6 +13,7 @@
 
 #include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxRawValue.h"
+#include "cube_store/fcxUVHash.h"
 #include "cube_store/fcxTypes.h"
 #include "platform/base/rtlVariant.h"
 
@@ -82,8 +83,15 @@ class TfcxSourceHolder {
   void SetEntry(int ARow, int AField, TfcxCommonUV AEntry) {
     FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)] = AEntry + 1;
   }
+  // Starts fetching the slot of ARow and AField, for a SetEntry soon after.
+  void PrefetchEntry(int ARow, int AField) const {
+    fcxPrefetch(&FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)]);
+  }
   // SetEntry of AEntries[I] for record AFirstRow + I; positions are not checked either.
   void SetEntries(int AFirstRow, int AField, std::span<const TfcxCommonUV> AEntries);
+  // Empties the slots of AField in ACount records from AFirstRow on; positions are not checked.
+  // A load that fills them later does this as the rows pass, so that their memory is at hand.
+  void ClearEntries(int AFirstRow, int AField, int ACount);
   // The entry of a top-level field in a record, or that field's null entry for a slot never
   // filled (fcxNoUV when the field has no dictionary, or no null entry).
   TfcxCommonUV GetFilledEntry(int ARow, const TfcxCommonField& AField) const;

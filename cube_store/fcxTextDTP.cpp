@@ -85,6 +85,9 @@ class TfcxTextUVHash final : public TfcxUVHash {
     FExact.Reserve(ACount);
     if (!FSimple || FIgnoreCase) FLoose.Reserve(ACount);
   }
+  size_t AllocatedBytes() const override {
+    return FExact.AllocatedBytes() + FLoose.AllocatedBytes();
+  }
 
   // In a table larger than the caches, three passes over each part of the batch: the slots are
   // fetched, then the entry a slot names for each text, then the texts are found in order, memory

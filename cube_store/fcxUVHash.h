@@ -48,6 +48,8 @@ class TfcxUVHash {
                               IfcxEntryMaker& AMaker);
   // Makes room for ACount entries in all, so that adding them does not rehash; a hint.
   virtual void Reserve(size_t) {}
+  // Bytes held by the index.
+  virtual size_t AllocatedBytes() const { return 0; }
 };
 
 // Values of a batch looked up together, so that their slots are fetched from memory at once.
@@ -126,6 +128,7 @@ class TfcxHashSlots {
     FCount = 0;
   }
   size_t Count() const { return FCount; }
+  size_t AllocatedBytes() const { return FSlots.capacity() * sizeof(TSlot); }
   template <class TVisit>
   void ForEach(TVisit&& AVisit) const {
     for (const TSlot& LSlot : FSlots)

@@ -33,6 +33,13 @@ void TField::GetValue(Variant& AOut) const {
   AOut.SetNull();
 }
 
+bool TField::GetCell(TFieldCell& AOut) const {
+  if (FDataSet.HasRecord()) return ReadCell(AOut);
+  RequireActive();
+  AOut.Kind = TFieldCell::fcNull;
+  return true;
+}
+
 Variant TField::Value() const {
   Variant result;
   GetValue(result);

@@ -50,6 +50,17 @@ struct TColumnView {
   }
 };
 
+// The value of a field in the current row in a plain form, for readers that take many values (a
+// cube load) without a Variant each: a null, an integer, a float or a text. The text is valid until
+// the dataset moves or the field is read again.
+struct TFieldCell {
+  enum TKind : uint8_t { fcNull, fcInt, fcFloat, fcText };
+  TKind Kind = fcNull;
+  int64_t Int = 0;
+  double Float = 0;
+  std::string_view Text;
+};
+
 class TField {
  public:
   TField(TDataSet& ADataSet, std::string AFieldName, TFieldType ADataType, int ASize, int AIndex);
@@ -81,6 +92,11 @@ class TField {
   // the dataset is closed, and when the stored value cannot be read as the field's type.
   void GetValue(Variant& AOut) const;
   Variant Value() const;
+  // Fills AOut with the current row's value when the field can deliver it in a cell, as GetValue
+  // would give it: fcInt for a value of the field's integer Variant type, fcFloat for varDouble,
+  // fcText for varString, fcNull for Null. False when it cannot (read it with GetValue then);
+  // raises as GetValue.
+  bool GetCell(TFieldCell& AOut) const;
   // The column's stored values when the dataset keeps them in memory in one of the view's kinds;
   // Kind cvNone otherwise (read through GetValue). Valid until a row is added or removed or the
   // dataset's records are emptied.
@@ -90,6 +106,8 @@ class TField {
   // The current row exists when these are called.
   virtual bool ReadIsNull() const = 0;
   virtual void ReadValue(Variant& AOut) const = 0;
+  // GetCell's reading; by default no value comes as a cell.
+  virtual bool ReadCell(TFieldCell&) const { return false; }
 
  private:
   void RequireActive() const;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/base/rtlVariant.h"
+#include "platform/data/rtlDataSet.h"
 #include "platform/data/rtlFieldType.h"
 #include "platform/db/rtlDBBinding.h"
 
@@ -45,6 +46,9 @@ class TDBCursor {
   // raises EDatabaseError for a stored value that cannot be read as that type.
   virtual bool IsNull(int AColumn) const = 0;
   virtual void GetValue(int AColumn, Variant& AOut) const = 0;
+  // The value as GetValue would give it, in a cell (see TField::GetCell); false where the cursor
+  // has no quicker way than GetValue.
+  virtual bool GetCell(int, TFieldCell&) const { return false; }
 
  protected:
   // "Cannot read the value 'AText' of field 'name' as LargeInt".

@@ -14,6 +14,7 @@ class TDBQuery::TDBField : public TField {
  protected:
   bool ReadIsNull() const override { return FQuery.FCursor->IsNull(Index()); }
   void ReadValue(Variant& AOut) const override { FQuery.FCursor->GetValue(Index(), AOut); }
+  bool ReadCell(TFieldCell& AOut) const override { return FQuery.FCursor->GetCell(Index(), AOut); }
 
  private:
   const TDBQuery& FQuery;

@@ -134,6 +134,32 @@ class TSqliteCursor : public TDBCursor {
     GetConverted(AColumn, storage, AOut);
   }
 
+  // The cases GetValue delivers as they are stored.
+  bool GetCell(int AColumn, TFieldCell& AOut) const override {
+    const int storage = sqlite_api::sqlite3_column_type(FStmt, AColumn);
+    if (storage == SQLITE_NULL) {
+      AOut.Kind = TFieldCell::fcNull;
+      return true;
+    }
+    switch (FColumns[AColumn].Type) {
+      case ftLargeint:
+        if (storage != SQLITE_INTEGER) return false;
+        AOut.Kind = TFieldCell::fcInt;
+        AOut.Int = sqlite_api::sqlite3_column_int64(FStmt, AColumn);
+        return true;
+      case ftFloat:
+        if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) return false;
+        AOut.Kind = TFieldCell::fcFloat;
+        AOut.Float = sqlite_api::sqlite3_column_double(FStmt, AColumn);
+        return true;
+      case ftString:
+        AOut.Kind = TFieldCell::fcText;
+        AOut.Text = Text(AColumn);
+        return true;
+      default: return false;
+    }
+  }
+
  private:
   sqlite3_stmt* Stmt() {
     return static_cast<soci::sqlite3_statement_backend*>(FStatement.get_backend())->stmt_;

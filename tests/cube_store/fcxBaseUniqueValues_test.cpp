@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cube_store/fcxCustomCaptionManager.h"
@@ -90,6 +93,94 @@ TEST_F(UniqueValues, LoadingSortsNullFirstAndSharesEntries) {
   EXPECT_EQ(LDict.UVIndex(rtl::Variant()), 0);
   EXPECT_EQ(LDict.UVIndex(rtl::Variant("c")), -1);
   EXPECT_FALSE(LDict.Sort(false));
+}
+
+// A column of one kind as a typed dataset column holds it, with nulls.
+struct TColumnCase {
+  const char* Name;
+  TfcxDataType Type;
+  bool CaseSensitive;
+  TfcxValueBatch::TKind Kind;
+  std::vector<int64_t> Ints;
+  std::vector<double> Floats;
+  std::vector<std::string> Texts;
+  std::vector<uint8_t> Nulls;  // per value; empty: none
+  int Count() const {
+    return static_cast<int>(Kind == TfcxValueBatch::vbInt     ? Ints.size()
+                            : Kind == TfcxValueBatch::vbFloat ? Floats.size()
+                                                              : Texts.size());
+  }
+};
+
+std::vector<TColumnCase> ColumnCases() {
+  std::vector<TColumnCase> LCases;
+  LCases.push_back({"integers", fcdt_Integer, true, TfcxValueBatch::vbInt,
+                    {5, -3, 5, 0, 7, -3, 100000, 0}, {}, {}, {0, 0, 0, 1, 0, 0, 0, 1}});
+  LCases.push_back({"large integers", fcdt_LargeInteger, true, TfcxValueBatch::vbInt,
+                    {int64_t{1} << 40, -1, int64_t{1} << 40, 7}, {}, {}, {}});
+  LCases.push_back({"small integers", fcdt_SmallInteger, true, TfcxValueBatch::vbInt,
+                    {-2, 300, -2, 1}, {}, {}, {}});
+  LCases.push_back({"doubles", fcdt_Double, true, TfcxValueBatch::vbFloat, {},
+                    {-0.0, 1.5, 0.0, NAN, -NAN, 1.5, -1e300, 2.25, 0.0}, {},
+                    {0, 0, 0, 0, 0, 0, 0, 1, 0}});
+  LCases.push_back({"texts ignoring case", fcdt_String, false, TfcxValueBatch::vbText, {}, {},
+                    {"b", "B", "", "a", "\xC3\xA4", "\xC3\x84", "b", "long text beyond twelve"},
+                    {0, 0, 0, 1, 0, 0, 0, 0}});
+  LCases.push_back({"texts with case", fcdt_String, true, TfcxValueBatch::vbText, {}, {},
+                    {"b", "B", "", "a", "b", "A"}, {}});
+  // Enough values for the sample that sizes the index, and for several parts of a batch.
+  TColumnCase LMany{"many values", fcdt_Integer, true, TfcxValueBatch::vbInt, {}, {}, {}, {}};
+  TColumnCase LManyFloats{
+      "many floats", fcdt_Double, true, TfcxValueBatch::vbFloat, {}, {}, {}, {}};
+  for (int I = 0; I < 70000; ++I) {
+    LMany.Ints.push_back((I * 7919) % 1000);
+    LManyFloats.Floats.push_back(static_cast<double>((I * 7919) % 65000) / 8);
+  }
+  LCases.push_back(LMany);
+  LCases.push_back(LManyFloats);
+  return LCases;
+}
+
+// AddNewValues in batches of several sizes gives the dictionary, and the entry of each value,
+// that AddNewValue value by value gives.
+TEST_F(UniqueValues, BatchesGiveWhatSingleValuesGive) {
+  for (const TColumnCase& LCase : ColumnCases()) {
+    const int LCount = LCase.Count();
+    std::vector<std::string_view> LTexts(LCase.Texts.begin(), LCase.Texts.end());
+    const auto LBatchOf = [&](int AFirst, int ACount) {
+      TfcxValueBatch LBatch;
+      LBatch.Kind = LCase.Kind;
+      LBatch.Count = ACount;
+      LBatch.Nulls = LCase.Nulls.empty() ? nullptr : LCase.Nulls.data() + AFirst;
+      LBatch.Ints = LCase.Ints.data() + AFirst;
+      LBatch.Floats = LCase.Floats.data() + AFirst;
+      LBatch.Texts = LTexts.data() + AFirst;
+      return LBatch;
+    };
+    TfcxTestUVField LField(LCase.Type, LCase.CaseSensitive);
+    TfcxBaseUniqueValues LSingle(LField, nullptr, false);
+    std::vector<TfcxRawValue> LRaws(static_cast<size_t>(LCount));
+    for (int I = 0; I < LCount; ++I) LBatchOf(I, 1).GetRaw(0, LRaws[I]);
+    const std::vector<TfcxCommonUV> LExpected = Load(LSingle, LRaws);
+    for (const int LBatchSize : {1, 3, 64, 200}) {
+      TfcxBaseUniqueValues LDict(LField, nullptr, false);
+      LDict.SetLoading(true);
+      LDict.ExpectValues(LCount);
+      std::vector<TfcxCommonUV> LEntries(static_cast<size_t>(LCount), fcxNoUV);
+      for (int I = 0; I < LCount; I += LBatchSize)
+        LDict.AddNewValues(LBatchOf(I, std::min(LBatchSize, LCount - I)), LEntries.data() + I);
+      LDict.Sort(true);
+      LDict.SetIndex();
+      LDict.SetLoading(false);
+      LDict.Recapacity();
+      ASSERT_EQ(LDict.Count(), LSingle.Count()) << LCase.Name << " " << LBatchSize;
+      EXPECT_EQ(Captions(LDict), Captions(LSingle)) << LCase.Name << " " << LBatchSize;
+      for (int I = 0; I < LCount; ++I)
+        ASSERT_EQ(LDict.DataTypeProcessor().GetIndex(LEntries[I]),
+                  LSingle.DataTypeProcessor().GetIndex(LExpected[I]))
+            << LCase.Name << " " << LBatchSize << " value " << I;
+    }
+  }
 }
 
 TEST_F(UniqueValues, OnlyNullsGiveOneNullEntry) {

@@ -72,6 +72,32 @@ TEST(fcxSourceHolder, NewSlotsAreEmpty) {
   EXPECT_THROW(LHolder.Truncate(LCount + 1, LCount + 1), rtl::EListError);
 }
 
+// Slots reserved ahead add no records; a run of entries set at once may cross into the next chunk.
+TEST(fcxSourceHolder, ReservedSlotsAndRunsOfEntries) {
+  TfcxSourceHolder LHolder(nullptr);
+  LHolder.AddFields(2);
+  LHolder.ReserveRecords(fcxRecordChunkSize + 10);
+  EXPECT_EQ(LHolder.RecordsCount(), 0);
+  EXPECT_EQ(LHolder.Capacity(), 0);
+  EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * 4 * (fcxRecordChunkSize + 10));
+  LHolder.AddRecords(fcxRecordChunkSize + 10);
+  const TfcxCommonUV LEntries[] = {11, 12, 13, 14, 15, 16};
+  LHolder.SetEntries(fcxRecordChunkSize - 3, 1, LEntries);
+  for (int I = 0; I < 6; ++I) {
+    EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3 + I, 1), LEntries[I]) << I;
+    EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3 + I, 0), fcxNoUV) << I;
+  }
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize + 3, 1), fcxNoUV);
+  // Emptying a run across the chunks leaves the slots around it and the other field as they are.
+  LHolder.SetEntry(fcxRecordChunkSize - 3, 0, 21);
+  LHolder.ClearEntries(fcxRecordChunkSize - 2, 1, 4);
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3, 1), LEntries[0]);
+  for (int I = 1; I < 5; ++I)
+    EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3 + I, 1), fcxNoUV) << I;
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize + 2, 1), LEntries[5]);
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3, 0), 21u);
+}
+
 TEST(fcxSourceHolder, FieldSlots) {
   TfcxSourceHolder LHolder(nullptr);
   LHolder.AddFields(2);
@@ -111,7 +137,9 @@ TEST(fcxSourceHolder, MemoryIsFourBytesPerSlot) {
     LHolder.AddFields(2);
     LHolder.AddRecords(LRecords);
     LHolder.SetEntry(LRecords - 1, 1, 5);
-    if (LRecords == 100) EXPECT_LE(LHolder.AllocatedBytes(), size_t{2} * 4 * 65536);
+    if (LRecords == 100) {
+      EXPECT_LE(LHolder.AllocatedBytes(), size_t{2} * 4 * 65536);
+    }
     LHolder.Recapacity();
     EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * 4 * LRecords) << LRecords;
     LHolder.AddRecord();

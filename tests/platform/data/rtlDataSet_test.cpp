@@ -78,9 +78,20 @@ TEST_F(rtlDataSet, WalksRowsAndReadsValues) {
   ds.Next();  // at Eof: nothing
   EXPECT_TRUE(ds.Eof());
   EXPECT_TRUE(ds.Fields(0)->Value().IsNull());  // no current row
+  TFieldCell atEnd;
+  atEnd.Kind = TFieldCell::fcInt;
+  EXPECT_TRUE(ds.Fields(0)->GetCell(atEnd));  // nor a cell: a null
+  EXPECT_EQ(atEnd.Kind, TFieldCell::fcNull);
   ds.First();
   EXPECT_FALSE(ds.Eof());
   EXPECT_EQ(ds.Fields(0)->Value().VarType(), varInteger);
+  // A dataset that keeps no stored rows offers no column views and knows no row count, and its
+  // fields give no cells.
+  EXPECT_EQ(ds.Fields(0)->ColumnView().Kind, TColumnView::cvNone);
+  TFieldCell cell;
+  EXPECT_FALSE(ds.Fields(0)->GetCell(cell));
+  EXPECT_EQ(ds.RowPosition(), -1);
+  EXPECT_EQ(ds.RecordCount(), -1);
 }
 
 TEST_F(rtlDataSet, FieldLookupAndDescription) {

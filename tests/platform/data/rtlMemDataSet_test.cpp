@@ -59,14 +59,13 @@ std::vector<TTypeCase> TypeCases() {
   };
 }
 
-TEST_F(rtlMemDataSet, StoresAndReadsEveryKindWithNulls) {
-  const auto cases = TypeCases();
-  TMemDataSet ds;
+// One field per case; row 0 holds the values, row 1 nulls, row 2 the values again (a text arena
+// that grew between).
+void FillTypeCases(TMemDataSet& ds, const std::vector<TTypeCase>& cases) {
   for (size_t i = 0; i < cases.size(); ++i) {
     ds.AddFieldDef("F" + std::to_string(i), cases[i].Type, 10);
   }
   ds.CreateDataSet();
-  // Row 0 holds the values, row 1 nulls, row 2 the values again (a text arena that grew between).
   for (int row = 0; row < 3; ++row) {
     ds.Append();
     for (size_t i = 0; i < cases.size(); ++i) {
@@ -74,6 +73,12 @@ TEST_F(rtlMemDataSet, StoresAndReadsEveryKindWithNulls) {
     }
     ds.Post();
   }
+}
+
+TEST_F(rtlMemDataSet, StoresAndReadsEveryKindWithNulls) {
+  const auto cases = TypeCases();
+  TMemDataSet ds;
+  FillTypeCases(ds, cases);
   EXPECT_EQ(ds.RecordCount(), 3);
   ds.First();
   Variant v;
@@ -102,6 +107,47 @@ TEST_F(rtlMemDataSet, StoresAndReadsEveryKindWithNulls) {
   }
   EXPECT_TRUE(ds.Eof());
   EXPECT_EQ(ds.Fields(0)->Size(), 10);
+}
+
+// A column view, where a kind offers one, holds what GetValue reads at each row position.
+TEST_F(rtlMemDataSet, ColumnViewsHoldWhatReadingGives) {
+  const auto cases = TypeCases();
+  TMemDataSet ds;
+  FillTypeCases(ds, cases);
+  EXPECT_EQ(ds.RecordCount(), 3);
+  ds.First();
+  Variant v;
+  for (int row = 0; row < 3; ++row, ds.Next()) {
+    ASSERT_EQ(ds.RowPosition(), row);
+    for (size_t i = 0; i < cases.size(); ++i) {
+      const TField& f = *ds.Fields(static_cast<int>(i));
+      SCOPED_TRACE(FieldTypeName(f.DataType()));
+      const TColumnView view = f.ColumnView();
+      const TVarType type = FieldTypeVarType(f.DataType());
+      const TColumnView::TKind expected =
+          type == varString                                   ? TColumnView::cvText
+          : type == varDouble                                 ? TColumnView::cvFloat
+          : type == varBoolean || type == varCurrency         ? TColumnView::cvNone
+          : type == varSmallint || type == varInteger || type == varWord || type == varInt64 ||
+                  type == varShortInt || type == varByte || type == varLongWord
+              ? TColumnView::cvInt
+              : TColumnView::cvNone;
+      ASSERT_EQ(view.Kind, expected);
+      if (view.Kind == TColumnView::cvNone) continue;
+      ASSERT_EQ(view.Count, 3);
+      f.GetValue(v);
+      ASSERT_EQ(view.IsNull(row), v.IsNull());
+      if (v.IsNull()) continue;
+      switch (view.Kind) {
+        case TColumnView::cvInt: EXPECT_EQ(view.Ints[row], v.AsInt64()); break;
+        case TColumnView::cvFloat: EXPECT_EQ(view.Floats[row], v.AsDouble()); break;
+        default: EXPECT_EQ(view.Text(row), v.RawString()); break;
+      }
+    }
+  }
+  EXPECT_EQ(ds.RowPosition(), -1);
+  ds.Close();
+  EXPECT_EQ(ds.RowPosition(), -1);
 }
 
 TEST_F(rtlMemDataSet, TypedSettersAndReplacingAPendingValue) {

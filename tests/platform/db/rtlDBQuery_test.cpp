@@ -88,6 +88,30 @@ void ExpectSame(const Variant& AActual, const Variant& AExpected) {
   }
 }
 
+// Where the field delivers the current value as a cell, the cell holds what GetValue gives.
+// Returns whether it did.
+bool ExpectCellAsValue(const TField& AField) {
+  TFieldCell cell;
+  if (!AField.GetCell(cell)) return false;
+  const Variant value = AField.Value();
+  switch (cell.Kind) {
+    case TFieldCell::fcNull: EXPECT_TRUE(value.IsNull()); break;
+    case TFieldCell::fcInt:
+      EXPECT_EQ(value.VarType(), FieldTypeVarType(AField.DataType()));
+      EXPECT_EQ(cell.Int, value.AsInt64());
+      break;
+    case TFieldCell::fcFloat:
+      EXPECT_EQ(value.VarType(), varDouble);
+      EXPECT_EQ(cell.Float, value.RawDouble());
+      break;
+    case TFieldCell::fcText:
+      EXPECT_EQ(value.VarType(), varString);
+      EXPECT_EQ(cell.Text, value.RawString());
+      break;
+  }
+  return true;
+}
+
 class rtlDBQuery : public ::testing::Test {
  protected:
   void SetUp() override { SetCollationLocale("en_US"); }
@@ -130,6 +154,11 @@ class rtlDBQuery : public ::testing::Test {
         SCOPED_TRACE(c.Name);
         TField& field = FQuery.FieldByName(c.Name);
         EXPECT_EQ(field.DataType(), c.FieldType) << FieldTypeName(field.DataType());
+        // SQLite gives its plain kinds, and nulls, as cells; the others are read as values.
+        const bool plain = c.FieldType == ftLargeint || c.FieldType == ftString ||
+                           c.FieldType == ftFloat;
+        const bool sqlite = FConnection.DriverName() == "SQLite";
+        EXPECT_EQ(ExpectCellAsValue(field), sqlite && (plain || id == 2));
         field.GetValue(value);
         if (id == 2) {
           EXPECT_TRUE(value.IsNull());
@@ -205,8 +234,13 @@ TEST_F(rtlDBQuery, SqliteComputedColumnsAndStoredForms) {
   EXPECT_EQ(FQuery.FieldByName("twice").Value().AsInt64(), 10000000000);
   EXPECT_EQ(FQuery.FieldByName("half").Value().AsDouble(), 2500000000.0);
   EXPECT_EQ(FQuery.FieldByName("d").Value().AsDate(), EncodeDate(2024, 2, 29));
+  EXPECT_TRUE(ExpectCellAsValue(FQuery.FieldByName("x")));  // a float stored as one
   FQuery.Next();
   EXPECT_EQ(FQuery.FieldByName("d").Value().AsDate(), EncodeDate(2024, 2, 29));
+  // The stored text of the float column and the computed null come as no cell or as a null.
+  TFieldCell cell;
+  EXPECT_FALSE(FQuery.FieldByName("x").GetCell(cell));
+  EXPECT_TRUE(ExpectCellAsValue(FQuery.FieldByName("z")));
   // a stored text in a column typed as a float by its first value cannot be read as one
   try {
     FQuery.FieldByName("x").Value();

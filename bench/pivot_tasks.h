@@ -1,0 +1,35 @@
+// The pivot tasks of a tasks file: for each task the axis fields of its rows and its columns, in
+// order, and its measures (function and field). The file is JSON of the form
+//   {"tasks": {"q1": {"rows": ["id1"], "cols": [], "measures": [["sum", "v1"], ["count", null]],
+//                     "filter": {...}}}}
+// Tasks keep the order of the file.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "cube_store/fcxTypes.h"
+
+struct TPivotMeasure {
+  std::string Function;
+  // Empty: the measure counts records.
+  std::string Field;
+};
+
+struct TPivotTask {
+  std::string Name;
+  std::vector<std::string> Rows;
+  std::vector<std::string> Cols;
+  std::vector<TPivotMeasure> Measures;
+  // The task restricts the records (its "filter" member is present).
+  bool HasFilter = false;
+};
+
+// Raises std::runtime_error naming the file and the problem when it cannot be read, is not JSON
+// of the form above, or names an unknown function.
+std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName);
+
+// The aggregate of a task function: sum, count, avg, min, max, median, count_distinct, stddev,
+// variance, first, last (stddev and variance of a sample, as SQL's). Raises std::runtime_error
+// for any other name.
+TfcxAgrFunc PivotAgrFunc(const std::string& AFunction);
