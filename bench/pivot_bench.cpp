@@ -5,6 +5,9 @@
 //              records and dictionaries) and as the memory the open cube holds
 //              (heap_bytes_per_record: the heap and the large mapped blocks, records, dictionaries
 //              and everything else the cube keeps), and the process's peak resident memory
+//   task=T     with --task T (or all): the pivot task T of the tasks file (--tasks FILE, by default
+//              ../shared/bench/tasks.json) computed on the loaded cube, with the checksum of its
+//              first measure: cells=C (non-empty cells over every level pair), sum=S, sumsq=Q
 // --csv FILE and --sqlite FILE also write the rows as CSV and as SQLite table x. --from-sqlite FILE
 // loads the cube from table x of that database through platform/db instead, after the plain
 // SQLite C API loop over the same table (task=sqlite_floor).
@@ -20,9 +23,12 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "bench/pivot_bench_data.h"
+#include "bench/pivot_tasks.h"
 #include "cube_store/fcxCube.h"
 #include "cube_store/fcxLargeArray.h"
 #include "cube_store/fcxDataSet.h"
@@ -39,13 +45,15 @@ struct TOptions {
   std::string Csv;
   std::string Sqlite;
   std::string FromSqlite;
+  std::string Task;
+  std::string Tasks = "../shared/bench/tasks.json";
 };
 
 [[noreturn]] void Usage(const std::string& AProblem) {
   std::fprintf(stderr,
                "pivot_bench: %s\n"
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
-               "[--from-sqlite FILE]\n",
+               "[--from-sqlite FILE] [--task T|all] [--tasks FILE]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -76,6 +84,10 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
       LOptions.Sqlite = LValue;
     else if (LArg == "--from-sqlite")
       LOptions.FromSqlite = LValue;
+    else if (LArg == "--task")
+      LOptions.Task = LValue;
+    else if (LArg == "--tasks")
+      LOptions.Tasks = LValue;
     else
       Usage("unknown option " + LArg);
   }
@@ -102,8 +114,36 @@ double PeakRssMb() {
   return static_cast<double>(LUsage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
-// Opens a cube over ADataSet and prints the load line; false when the cube did not load.
-bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource) {
+// The selected tasks of the tasks file, in its order; none without --task.
+std::vector<TPivotTask> SelectedTasks(const TOptions& AOptions) {
+  if (AOptions.Task.empty()) return {};
+  std::vector<TPivotTask> LTasks = LoadPivotTasks(AOptions.Tasks);
+  if (AOptions.Task == "all") {
+    // Field filters do not exist yet: the tasks that need them are left out of "all".
+    std::erase_if(LTasks, [](const TPivotTask& ATask) { return ATask.HasFilter; });
+    return LTasks;
+  }
+  for (TPivotTask& LTask : LTasks)
+    if (LTask.Name == AOptions.Task) return {std::move(LTask)};
+  throw std::runtime_error("no task " + AOptions.Task + " in " + AOptions.Tasks);
+}
+
+void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALoadMs) {
+  for (const TPivotTask& LTask : ATasks) {
+    const TPivotResult LResult = RunPivotTask(ACube, LTask);
+    std::printf(
+        "task=%s rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g "
+        "peak_rss_mb=%.1f\n",
+        LTask.Name.c_str(), ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
+        static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb());
+    std::fflush(stdout);
+  }
+}
+
+// Opens a cube over ADataSet, prints the load line and runs ATasks on it; false when the cube
+// did not load.
+bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource,
+              const std::vector<TPivotTask>& ATasks) {
   const size_t LHeapBefore = HeapInUse();
   TfcxDBDataSet LRows;
   LRows.SetDataSet(&ADataSet);
@@ -127,10 +167,12 @@ bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource) {
       "peak_rss_mb=%.1f source=%s\n",
       LRecords, LMs, LPerRecord(LCube.AllocatedBytes()), LPerRecord(HeapInUse() - LHeapBefore),
       PeakRssMb(), ASource);
+  std::fflush(stdout);
+  RunTasks(LCube, ATasks, LMs);
   return true;
 }
 
-bool FromMemory(const TOptions& AOptions) {
+bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
   rtl::TMemDataSet LData;
   FillPivotDataSet(LData, AOptions.Rows, AOptions.Seed);
   double LChecksum = 0;
@@ -138,10 +180,10 @@ bool FromMemory(const TOptions& AOptions) {
   const double LMs = MillisecondsOf([&] { LRows = ReadPivotDataSet(LData, LChecksum); });
   std::printf("task=read rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
               LMs, LChecksum);
-  return LoadCube(LData, "mem");
+  return LoadCube(LData, "mem", ATasks);
 }
 
-bool FromSqlite(const TOptions& AOptions) {
+bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
   double LChecksum = 0;
   int64_t LRows = 0;
   const double LMs =
@@ -155,7 +197,7 @@ bool FromSqlite(const TOptions& AOptions) {
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
   LQuery.SetSQL("select * from x");
-  return LoadCube(LQuery, "sqlite");
+  return LoadCube(LQuery, "sqlite", ATasks);
 }
 
 }  // namespace
@@ -163,6 +205,7 @@ bool FromSqlite(const TOptions& AOptions) {
 int main(int AArgc, char** AArgv) {
   const TOptions LOptions = ParseOptions(AArgc, AArgv);
   try {
+    const std::vector<TPivotTask> LTasks = SelectedTasks(LOptions);
     if (!LOptions.Csv.empty()) {
       const double LMs =
           MillisecondsOf([&] { WritePivotCsv(LOptions.Csv, LOptions.Rows, LOptions.Seed); });
@@ -176,7 +219,8 @@ int main(int AArgc, char** AArgv) {
                   static_cast<long long>(LOptions.Rows), LMs);
     }
     std::fflush(stdout);
-    const bool LOk = LOptions.FromSqlite.empty() ? FromMemory(LOptions) : FromSqlite(LOptions);
+    const bool LOk = LOptions.FromSqlite.empty() ? FromMemory(LOptions, LTasks)
+                                                 : FromSqlite(LOptions, LTasks);
     return LOk ? 0 : 1;
   } catch (const std::exception& E) {
     std::fprintf(stderr, "pivot_bench: %s\n", E.what());

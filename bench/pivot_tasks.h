@@ -5,6 +5,7 @@
 // Tasks keep the order of the file.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,3 +34,19 @@ std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName);
 // variance, first, last (stddev and variance of a sample, as SQL's). Raises std::runtime_error
 // for any other name.
 TfcxAgrFunc PivotAgrFunc(const std::string& AFunction);
+
+class TfcxCube;
+
+struct TPivotResult {
+  double ComputeMs = 0;
+  // Non-empty cells of the first measure over every level pair, their sum and sum of squares.
+  int64_t Cells = 0;
+  double Sum = 0;
+  double SumSq = 0;
+};
+
+// Builds the task's slice on the open cube ACube: rows on the Y axis, columns on the X axis, each
+// level with its subtotals and each axis with its grand total, the measures on the page; times
+// the computation and checksums the first measure. Raises std::runtime_error for a field the
+// cube does not have and for a task with a filter (field filters do not exist yet).
+TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask);

@@ -1,0 +1,72 @@
+#include <chrono>
+#include <stdexcept>
+
+#include "bench/pivot_tasks.h"
+#include "slice_engine/fcxAxisContainer.h"
+#include "slice_engine/fcxLevelPairs.h"
+#include "slice_engine/fcxMeasureProcessor.h"
+#include "slice_engine/fcxMeasuresContainer.h"
+#include "slice_engine/fcxSlice.h"
+
+namespace {
+
+TfcxSliceField& FieldOf(TfcxSlice& ASlice, const std::string& AName) {
+  TfcxSliceField* LField = ASlice.GetSliceFieldByName(AName);
+  if (LField == nullptr) throw std::runtime_error("the cube has no field \"" + AName + "\"");
+  return *LField;
+}
+
+void AddCell(const TfcxCell* ACell, TPivotResult& AResult) {
+  if (ACell == nullptr || ACell->Value.IsEmptyOrNull()) return;
+  const double LValue = ACell->Value.AsDouble();
+  ++AResult.Cells;
+  AResult.Sum += LValue;
+  AResult.SumSq += LValue * LValue;
+}
+
+// Every cell of measure 0: each pair, each base node, each second node that has a slot.
+void Checksum(const TfcxMeasuresContainer& AMeasures, TPivotResult& AResult) {
+  const TfcxLevelPairs& LPairs = AMeasures.LevelPairs();
+  if (!LPairs.Built()) return;
+  for (int P = 0; P < LPairs.PairCount(); ++P) {
+    const int LBaseLevel = LPairs.BaseLevelOfPair(P);
+    const int LSecondLevel = LPairs.SecondLevelOfPair(P);
+    for (int B = 0; B < LPairs.BaseNodeCount(P); ++B) {
+      if (LPairs.NodeIsDense(P, B)) {
+        for (int S = 0; S < LPairs.SecondNodeCount(P); ++S)
+          AddCell(AMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0), AResult);
+      } else {
+        for (const int32_t S : LPairs.IndexList(P, B))
+          AddCell(AMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0), AResult);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask) {
+  if (ATask.HasFilter)
+    throw std::runtime_error("task " + ATask.Name + " needs field filters, not built yet");
+  TfcxSlice LSlice;
+  LSlice.SetCube(&ACube);
+  TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+  const auto LStart = std::chrono::steady_clock::now();
+  LSlice.BeginUpdate();
+  for (const std::string& LName : ATask.Rows)
+    LSlice.YAxisContainer()->AddDimension(&FieldOf(LSlice, LName));
+  for (const std::string& LName : ATask.Cols)
+    LSlice.XAxisContainer()->AddDimension(&FieldOf(LSlice, LName));
+  for (size_t K = 0; K < ATask.Measures.size(); ++K) {
+    const TPivotMeasure& LMeasure = ATask.Measures[K];
+    TfcxSliceField* LField =
+        LMeasure.Field.empty() ? nullptr : &FieldOf(LSlice, LMeasure.Field);
+    LMeasures.AddMeasure(LField, "m" + std::to_string(K), "", PivotAgrFunc(LMeasure.Function));
+  }
+  LSlice.EndUpdate();
+  TPivotResult LResult;
+  LResult.ComputeMs =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LStart).count();
+  Checksum(LMeasures, LResult);
+  return LResult;
+}
