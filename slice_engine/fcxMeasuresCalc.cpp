@@ -1,8 +1,6 @@
 #include "slice_engine/fcxMeasuresCalc.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 
 #include "cube_store/fcxFilterManager.h"
 #include "slice_engine/fcxAxisContainer.h"
@@ -64,7 +62,6 @@ void TfcxMeasuresCalc::ReadRecords() {
     if (!LAxis->NoFields() && LAxis->AxisTree().LevelCount() > 0)
       LCount = std::min(LCount, LAxis->SourceTree().GoodRecordCount());
   FRecordCount = std::max(LCount, 0);
-  if (getenv("CALC_DEBUG")) fprintf(stderr, "good %d base %d second %d at %p off %zu\n", LFilter.GoodRecCount(), FBase->SourceTree().GoodRecordCount(), FSecond->SourceTree().GoodRecordCount(), (void*)&FC, sizeof(TfcxMeasuresContainer));
   FC.FSaveGoodRecCount = FRecordCount;
   FAbsolute = LFilter.AbsIndexMap();
   if (!FAbsolute.empty()) FAbsolute = FAbsolute.first(std::min<size_t>(FAbsolute.size(), FRecordCount));

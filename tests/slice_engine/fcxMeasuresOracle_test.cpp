@@ -424,7 +424,6 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
   if (LShape.Filter && LRecordCount > 0) {
     ASSERT_LT(LRecords.size(), static_cast<size_t>(LRecordCount));
   }
-  fprintf(stderr, "test %p size %zu\n", (void*)&LMeasures, sizeof(TfcxMeasuresContainer));
   ASSERT_EQ(LMeasures.SaveGoodRecCount(), static_cast<int>(LRecords.size()));
 
   const bool LBaseIsX = LMeasures.BaseAxisIsX();
