@@ -1,7 +1,8 @@
 // Building the axis source tree over 10^6 and 10^7 records in random order, with 1 to 4 levels
 // of cardinalities 10 to 10^5, and the baseline it is measured against: one pass reading the
 // dictionary positions of id1 and id2 (100 values each) of every record.
-// Counters: per_record (seconds per record, "12n" is 12 ns), peak_bytes (the most heap the fill
+// Times are wall times (the builds use threads; CPU is the whole process's).
+// Counters: per_record (wall seconds per record, "12n" is 12 ns), peak_bytes (the most heap the fill
 // held at once above what was held before it), nodes (last-level nodes).
 #include <benchmark/benchmark.h>
 
@@ -163,5 +164,14 @@ void TreeArgs(benchmark::internal::Benchmark* B) {
 
 }  // namespace
 
-BENCHMARK(ReadTwoFields)->Arg(1'000'000)->Arg(10'000'000)->Unit(benchmark::kMillisecond);
-BENCHMARK(FillTree)->Apply(TreeArgs)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadTwoFields)
+    ->Arg(1'000'000)
+    ->Arg(10'000'000)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(FillTree)
+    ->Apply(TreeArgs)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);

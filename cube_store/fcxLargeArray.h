@@ -1,8 +1,9 @@
 // A growable array of trivially copyable values in one block, for the arrays a cube load fills
 // with millions of values (dictionary columns, hash slots, sort keys, record slots). A small block
-// comes from malloc; a large one is mapped from the system on its own, aligned for transparent
-// huge pages (on small pages, first touches dominate filling such arrays), and grows and shrinks by
-// moving and cutting its pages, never by copying its values. New slots read as zero bytes. The
+// comes from malloc; a large one is mapped on its own (or taken from the cache of released
+// mappings), aligned for transparent huge pages (on small pages, first touches dominate filling
+// such arrays), and grows and shrinks by moving and cutting its pages, never by copying its
+// values. New slots read as zero bytes. The
 // array owns its block.
 #pragma once
 
@@ -14,7 +15,9 @@
 
 // Blocks of ABytes bytes, the way TfcxLargeArray holds them: from fcxLargeBlockFrom bytes on
 // mapped on their own in whole huge pages (so up to one huge page more than asked for is
-// mapped), below from malloc. The size passed must be the size the block was made or last
+// mapped), below from malloc. Released mappings are kept in a bounded process-wide cache (at
+// most 1 GiB, an eighth of the memory on smaller machines) and cleared for the next large
+// blocks, whose pages are then backed already. The size passed must be the size the block was made or last
 // resized with. Raise std::bad_alloc when the system has no memory.
 inline constexpr size_t fcxLargeBlockFrom = size_t{1} << 20;
 void* fcxAllocateBlock(size_t ABytes);
@@ -25,8 +28,11 @@ void fcxFreeBlock(void* ABlock, size_t ABytes);
 // without changing them; nothing for a block from malloc. A hint: failing changes nothing.
 void fcxPrefaultBlock(void* ABlock, size_t ABytes, size_t AFrom, size_t ATo);
 // The bytes of the blocks mapped on their own now, by all arrays of the process (the heap
-// counters of the allocator do not see them).
+// counters of the allocator do not see them); the cache is not counted.
 size_t fcxMappedBytes();
+// The bytes of released mappings the cache holds, and giving them all back to the system.
+size_t fcxCachedBytes();
+void fcxReleaseCachedBlocks();
 
 template <class T>
 class TfcxLargeArray {

@@ -420,7 +420,11 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
   // The records lie in tree order: the running position of each good one is its order.
   int LPosition = 0;
   if (FGoodRecordCount == FFullRecordCount) {
-    for (int P = 0; P < FFullRecordCount; ++P) FSourceOrderIndexes[FRecords[P]] = P;
+    fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
+                 [this](int, size_t AFrom, size_t ATo) {
+                   for (size_t P = AFrom; P < ATo; ++P)
+                     FSourceOrderIndexes[FRecords[P]] = static_cast<int32_t>(P);
+                 });
     LPosition = FFullRecordCount;
   } else {
     for (int P = 0; P < FFullRecordCount; ++P) {

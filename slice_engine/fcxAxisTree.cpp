@@ -72,6 +72,8 @@ class TGoodKeys {
  public:
   TGoodKeys(const TfcxAxisSourceTree& ASource, const TfcxFilterManager* AFilters)
       : FAll(ASource.GoodRecordCount() == ASource.FullRecordCount()), FFilters(AFilters) {}
+  // Every record passes.
+  bool All() const { return FAll; }
   int Key(int ARecord) const {
     if (FAll) return ARecord;
     return FFilters != nullptr ? FFilters->GetGoodIndex(ARecord) : -1;
@@ -153,16 +155,25 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
         }
       }
     }
-    // Each passing record's order position points at its last-level node.
+    // Each passing record's order position points at its last-level node. When every record
+    // passes, the order positions of a node's records are its record range.
     const int32_t* LOrder = ASource.SourceOrderIndexes();
     TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
-    for (int N = 0; N < LLast.Count(); ++N)
-      for (int32_t LRecord : ASource.NodeRecords(LLevelCount - 1, LLast.Nodes[N].SSelfNode)) {
-        const int LKey = LKeys.Key(LRecord);
-        if (LKey < 0 || LKey >= LGoodCount) continue;
-        const int LPosition = LOrder[LKey];
-        if (LPosition >= 0 && LPosition < LGoodCount) FCoordinate[LPosition] = N;
+    if (LKeys.All()) {
+      for (int N = 0; N < LLast.Count(); ++N) {
+        const int LFirst = ASource.FirstChild(LLevelCount - 1, LLast.Nodes[N].SSelfNode);
+        const int LCount = ASource.ChildCount(LLevelCount - 1, LLast.Nodes[N].SSelfNode);
+        std::fill(FCoordinate.begin() + LFirst, FCoordinate.begin() + LFirst + LCount, N);
       }
+    } else {
+      for (int N = 0; N < LLast.Count(); ++N)
+        for (int32_t LRecord : ASource.NodeRecords(LLevelCount - 1, LLast.Nodes[N].SSelfNode)) {
+          const int LKey = LKeys.Key(LRecord);
+          if (LKey < 0 || LKey >= LGoodCount) continue;
+          const int LPosition = LOrder[LKey];
+          if (LPosition >= 0 && LPosition < LGoodCount) FCoordinate[LPosition] = N;
+        }
+    }
   }
   NumberCells();
 }

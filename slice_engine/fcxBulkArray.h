@@ -2,6 +2,8 @@
 // ask the system for huge pages (a fault on a small page costs about as much as clearing a huge
 // one, and a fresh array is first touched page by page), and the bulk vector leaves the values
 // that resize() adds unset, so that an array about to be written whole is not cleared first.
+// Large blocks the bulk vectors free are kept, up to a bound, for the next build to take: their
+// pages are already mapped, so that a rebuild does not fault them in again.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,14 @@ size_t fcxBulkBytes(size_t ABytes);
 // Advises huge pages for the huge pages that the block [AData, AData + ABytes) covers, those it
 // shares only a page with included; a hint only.
 void fcxAdviseHugePages(void* AData, size_t ABytes);
+// A block of at least ABytes bytes (a multiple of 16, as fcxBulkBytes gives them): a kept one
+// that is not much larger when there is one, else a fresh one advised for huge pages.
+void* fcxTakeBulkBlock(size_t ABytes);
+// Gives back a block of fcxTakeBulkBlock asked for ABytes bytes; kept while the kept blocks stay
+// within their bound, else freed.
+void fcxGiveBulkBlock(void* ABlock, size_t ABytes) noexcept;
+// Frees every kept block.
+void fcxReleaseBulkBlocks() noexcept;
 
 template <class T>
 struct TfcxBulkAllocator : std::allocator<T> {
@@ -32,12 +42,11 @@ struct TfcxBulkAllocator : std::allocator<T> {
 
   T* allocate(size_t ACount) {
     if (ACount > static_cast<size_t>(-1) / 2 / sizeof(T)) throw std::bad_alloc();
-    const size_t LBytes = fcxBulkBytes(ACount * sizeof(T));
-    void* P = ::operator new(LBytes);
-    fcxAdviseHugePages(P, LBytes);
-    return static_cast<T*>(P);
+    return static_cast<T*>(fcxTakeBulkBlock(fcxBulkBytes(ACount * sizeof(T))));
   }
-  void deallocate(T* P, size_t) noexcept { ::operator delete(P); }
+  void deallocate(T* P, size_t ACount) noexcept {
+    fcxGiveBulkBlock(P, fcxBulkBytes(ACount * sizeof(T)));
+  }
   // Default-initialised: nothing is written.
   template <class U>
   void construct(U* P) noexcept {

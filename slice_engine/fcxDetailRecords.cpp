@@ -7,6 +7,10 @@
 
 void TfcxDetailRecords::Clear() {
   FPairs = nullptr;
+  FBaseNodes = TfcxLargeArray<int32_t>();
+  FSecondNodes = TfcxLargeArray<int32_t>();
+  FAbsolute = TfcxLargeArray<int32_t>();
+  FBaseBuilt = false;
   FBaseRecords = TfcxLargeArray<int32_t>();
   FBaseStart = {};
   FSecondRecords = TfcxLargeArray<int32_t>();
@@ -43,40 +47,49 @@ void TfcxDetailRecords::BuildDescendants(const std::vector<std::vector<int32_t>>
   }
 }
 
-void TfcxDetailRecords::Build(const TfcxLevelPairs& APairs, const TfcxRecordNodes& ANodes,
-                              std::span<const int32_t> AAbsolute) {
+void TfcxDetailRecords::Prepare(const TfcxLevelPairs& APairs, TfcxLargeArray<int32_t> ABaseNodes,
+                                TfcxLargeArray<int32_t> ASecondNodes,
+                                std::span<const int32_t> AAbsolute) {
   Clear();
   FPairs = &APairs;
-  const int LDeepest = APairs.PairIndex(APairs.BaseLevelCount() - 1, APairs.SecondLevelCount() - 1);
-  const int LSlots = APairs.SlotCount(LDeepest);
-  // Records by deepest cell, each cell's in record order.
-  TfcxSlotArray LSlotStart;
-  LSlotStart.resize(static_cast<size_t>(LSlots) + 1);
-  for (int S = 0; S < LSlots; ++S) LSlotStart[S + 1] = LSlotStart[S] + APairs.DetailCount(LDeepest, S);
-  const int LRecords = APairs.RecordCount();
-  FBaseRecords.resize(LRecords);
-  {
-    TfcxSlotArray LNext;
-    LNext.assign(LSlotStart.data(), LSlots);
-    std::vector<int32_t> LBase(TfcxLevelPairs::kBlockSize), LSecond(TfcxLevelPairs::kBlockSize);
-    for (int LFirst = 0; LFirst < LRecords; LFirst += TfcxLevelPairs::kBlockSize) {
-      const int LCount = std::min(TfcxLevelPairs::kBlockSize, LRecords - LFirst);
-      ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-      for (int K = 0; K < LCount; ++K)
-        FBaseRecords[LNext[APairs.DeepestSlot(LBase[K], LSecond[K])]++] =
-            AAbsolute.empty() ? LFirst + K : AAbsolute[LFirst + K];
-    }
-  }
-  const int LBaseNodes = APairs.BaseNodeCount(LDeepest);
-  FBaseStart.resize(LBaseNodes + 1);
-  for (int B = 0; B <= LBaseNodes; ++B)
-    FBaseStart[B] = LSlotStart[B < LBaseNodes ? APairs.NodeFirstSlot(LDeepest, B) : LSlots];
+  FBaseNodes = std::move(ABaseNodes);
+  FSecondNodes = std::move(ASecondNodes);
+  FAbsolute.assign(AAbsolute.data(), AAbsolute.size());
   BuildDescendants(APairs.Base().Parents, APairs.BaseLevelCount(), FBaseDescendants);
   BuildDescendants(APairs.Second().Parents, APairs.SecondLevelCount(), FSecondDescendants);
 }
 
+void TfcxDetailRecords::EnsureBaseRecords() const {
+  if (FPairs == nullptr || FBaseBuilt) return;
+  const TfcxLevelPairs& LPairs = *FPairs;
+  const int LDeepest = LPairs.PairIndex(LPairs.BaseLevelCount() - 1, LPairs.SecondLevelCount() - 1);
+  const int LSlots = LPairs.SlotCount(LDeepest);
+  // Records by deepest cell, each cell's in record order.
+  TfcxSlotArray LSlotStart;
+  LSlotStart.resize(static_cast<size_t>(LSlots) + 1);
+  for (int S = 0; S < LSlots; ++S) LSlotStart[S + 1] = LSlotStart[S] + LPairs.DetailCount(LDeepest, S);
+  const int LRecords = LPairs.RecordCount();
+  FBaseRecords.resize(LRecords);
+  {
+    TfcxSlotArray LNext;
+    LNext.assign(LSlotStart.data(), LSlots);
+    for (int P = 0; P < LRecords; ++P)
+      FBaseRecords[LNext[LPairs.DeepestSlot(FBaseNodes[P], FSecondNodes[P])]++] =
+          FAbsolute.empty() ? P : FAbsolute[P];
+  }
+  const int LBaseNodes = LPairs.BaseNodeCount(LDeepest);
+  FBaseStart.resize(LBaseNodes + 1);
+  for (int B = 0; B <= LBaseNodes; ++B)
+    FBaseStart[B] = LSlotStart[B < LBaseNodes ? LPairs.NodeFirstSlot(LDeepest, B) : LSlots];
+  FBaseNodes = TfcxLargeArray<int32_t>();
+  FSecondNodes = TfcxLargeArray<int32_t>();
+  FAbsolute = TfcxLargeArray<int32_t>();
+  FBaseBuilt = true;
+}
+
 void TfcxDetailRecords::EnsureSecondRecords() const {
   if (FPairs == nullptr || !FSecondStart.empty()) return;
+  EnsureBaseRecords();
   const TfcxLevelPairs& LPairs = *FPairs;
   const int LDeepest = LPairs.PairIndex(LPairs.BaseLevelCount() - 1, LPairs.SecondLevelCount() - 1);
   const int LSecondNodes = LPairs.SecondNodeCount(LDeepest);
@@ -96,6 +109,7 @@ void TfcxDetailRecords::EnsureSecondRecords() const {
 }
 
 std::span<const int32_t> TfcxDetailRecords::BaseRecords(int ABaseNode) const {
+  EnsureBaseRecords();
   if (ABaseNode < 0 || ABaseNode + 1 >= static_cast<int>(FBaseStart.size())) return {};
   return std::span<const int32_t>(FBaseRecords.data(), FBaseRecords.size())
       .subspan(FBaseStart[ABaseNode], FBaseStart[ABaseNode + 1] - FBaseStart[ABaseNode]);
@@ -118,6 +132,7 @@ int TfcxDetailRecords::Record(int APair, int ABaseNode, int ASecondNode, int ARe
   if (FPairs == nullptr) return -1;
   const int LSlot = FPairs->Slot(APair, ABaseNode, ASecondNode);
   if (LSlot < 0 || ARecIndex < 0 || ARecIndex >= FPairs->DetailCount(APair, LSlot)) return -1;
+  EnsureBaseRecords();
   const int LBaseLevels = FPairs->BaseLevelCount();
   const int LSecondLevels = FPairs->SecondLevelCount();
   const int LBaseLevel = FPairs->BaseLevelOfPair(APair);

@@ -565,7 +565,6 @@ void TfcxMeasuresCalc::Run() {
   FC.FSecondCount = FSecond->CellsCount();
   if (FC.FCount == 0) return;
   ReadRecords();
-  FC.FDetailRecords.Build(FC.FLevelPairs, FNodes, FAbsolute);
   FC.FCells.clear();
   FC.FCells.resize(FC.Count());
   for (int M = 0; M < FC.Count(); ++M) BuildProps(M);
@@ -577,5 +576,7 @@ void TfcxMeasuresCalc::Run() {
   for (int LPass = 1; LPass < FPassCount; ++LPass) TotalsPass(LPass);
   for (int M = 0; M < FC.Count(); ++M) Restructure(M);
   FColumns.clear();
+  FC.FDetailRecords.Prepare(FC.FLevelPairs, std::move(FBaseNodes), std::move(FSecondNodes),
+                            FAbsolute);
   FC.FFinalized = true;
 }

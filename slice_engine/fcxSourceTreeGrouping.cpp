@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <system_error>
+#include <thread>
 
 #include "cube_store/fcxSourceHolder.h"
 #include "slice_engine/fcxSliceField.h"
@@ -22,6 +24,43 @@ namespace {
 bool RecordIsOther(const TfcxTopNProcessor*, int) { return false; }
 
 }  // namespace
+
+namespace {
+
+// A part smaller than this does not pay for its thread.
+constexpr size_t kMinPartRecords = size_t{1} << 19;
+constexpr int kMaxParts = 8;
+
+size_t PartBound(size_t ACount, int AParts, int APart, size_t AAlign) {
+  if (APart >= AParts) return ACount;
+  const size_t LBound = ACount / AParts * APart / AAlign * AAlign;
+  return std::min(LBound, ACount);
+}
+
+}  // namespace
+
+int fcxRangeParts(size_t ACount) {
+  size_t LCores = std::max(1u, std::thread::hardware_concurrency());
+  if (getenv("TP2_PARTS")) LCores = atoi(getenv("TP2_PARTS"));
+  return static_cast<int>(
+      std::clamp<size_t>(ACount / kMinPartRecords, 1, std::min<size_t>(LCores, kMaxParts)));
+}
+
+void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
+                  const std::function<void(int, size_t, size_t)>& AWork) {
+  std::vector<std::jthread> LThreads;
+  for (int P = 1; P < AParts; ++P) {
+    const size_t LFrom = PartBound(ACount, AParts, P, AAlign);
+    const size_t LTo = PartBound(ACount, AParts, P + 1, AAlign);
+    try {
+      LThreads.emplace_back([&AWork, P, LFrom, LTo] { AWork(P, LFrom, LTo); });
+    } catch (const std::system_error&) {
+      // No thread to be had: the part is done here.
+      AWork(P, LFrom, LTo);
+    }
+  }
+  AWork(0, 0, PartBound(ACount, AParts, 1, AAlign));
+}
 
 uint32_t TfcxSourceLevelReader::Key(int ARecord) const {
   if (Holder != nullptr) return KeyOfEntry[Holder->GetEntry(ARecord, Slot) + 1];
@@ -219,6 +258,16 @@ class TGrouping {
  private:
   int Record(size_t J) const { return FIdentity ? static_cast<int>(J) : FRecords[J]; }
 
+  // The parts the passes over the records of AStage are cut into: one unless every level of the
+  // stage reads the record store alone (the field's and the Top N rule's reads may not be shared
+  // between threads).
+  int Parts(const TStage& AStage) const {
+    for (int L = AStage.First; L < AStage.End; ++L)
+      if (FBits[L] > 0 && (FSources[L]->Holder == nullptr || FSources[L]->TopN != nullptr))
+        return 1;
+    return fcxRangeParts(FCount);
+  }
+
   // The keys of level L for the records at positions AFirst .. AFirst + ACount - 1.
   void LevelKeys(int L, size_t AFirst, size_t ACount, uint32_t* AOut) const {
     const TfcxSourceLevelReader& S = *FSources[L];
@@ -299,36 +348,48 @@ class TGrouping {
     }
   }
 
-  // Every level in one counting sort: the records go straight to their places.
+  // Every level in one counting sort: the records go straight to their places. Each part of the
+  // records counts its keys on its own, so that it can place its records from its own first
+  // place in every bucket, in record order as one pass would.
   void CountingStage(const TStage& AStage, TNodeWriter& AWriter,
                      TfcxBulkVector<int32_t>& AOrdered) {
     const size_t N = FCount;
     const size_t LBuckets = size_t{1} << AStage.Bits;
-    std::vector<uint32_t> LStart(LBuckets + 1, 0);
+    const int LParts = Parts(AStage);
+    std::vector<uint32_t> LCounts(LParts * LBuckets, 0);
     TfcxBulkVector<uint16_t> LKeys(N);
-    uint32_t* LCount = LStart.data() + 1;
-    uint32_t LBlockKeys[kBlock];
-    for (size_t J = 0; J < N; J += kBlock) {
-      const size_t LSize = std::min(kBlock, N - J);
-      StageKeys<uint32_t>(AStage, J, LSize, LBlockKeys);
-      uint16_t* LOut = LKeys.data() + J;
-      for (size_t I = 0; I < LSize; ++I) {
-        LOut[I] = static_cast<uint16_t>(LBlockKeys[I]);
-        ++LCount[LBlockKeys[I]];
+    fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+      uint32_t* LCount = LCounts.data() + APart * LBuckets;
+      uint32_t LBlockKeys[kBlock];
+      for (size_t J = AFrom; J < ATo; J += kBlock) {
+        const size_t LSize = std::min(kBlock, ATo - J);
+        StageKeys<uint32_t>(AStage, J, LSize, LBlockKeys);
+        uint16_t* LOut = LKeys.data() + J;
+        for (size_t I = 0; I < LSize; ++I) {
+          LOut[I] = static_cast<uint16_t>(LBlockKeys[I]);
+          ++LCount[LBlockKeys[I]];
+        }
       }
+    });
+    // LStart[C]: the first place of bucket C; each part's count becomes its first place.
+    std::vector<uint32_t> LStart(LBuckets + 1, 0);
+    uint32_t LSum = 0;
+    for (size_t C = 0; C < LBuckets; ++C) {
+      LStart[C] = LSum;
+      for (int P = 0; P < LParts; ++P) LSum += std::exchange(LCounts[P * LBuckets + C], LSum);
     }
-    for (size_t C = 1; C <= LBuckets; ++C) LStart[C] += LStart[C - 1];
+    LStart[LBuckets] = LSum;
     AOrdered.resize(N);
-    {
-      std::vector<uint32_t> LPos(LStart.begin(), LStart.end() - 1);
+    fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+      uint32_t* LPos = LCounts.data() + APart * LBuckets;
       int32_t* LOrdered = AOrdered.data();
       const uint16_t* LKey = LKeys.data();
       if (FIdentity) {
-        for (size_t J = 0; J < N; ++J) LOrdered[LPos[LKey[J]]++] = static_cast<int32_t>(J);
+        for (size_t J = AFrom; J < ATo; ++J) LOrdered[LPos[LKey[J]]++] = static_cast<int32_t>(J);
       } else {
-        for (size_t J = 0; J < N; ++J) LOrdered[LPos[LKey[J]]++] = FRecords[J];
+        for (size_t J = AFrom; J < ATo; ++J) LOrdered[LPos[LKey[J]]++] = FRecords[J];
       }
-    }
+    });
     TfcxBulkVector<uint16_t>().swap(LKeys);
     if (FStages.size() == 1) {
       const std::vector<int8_t> LLevelOf = LevelOfBit(AStage);
@@ -358,38 +419,66 @@ class TGrouping {
     const int W = (AStage.Bits + LPasses - 1) / LPasses;
     const size_t LBuckets = size_t{1} << W;
     const K LMask = static_cast<K>(LBuckets - 1);
-    // The read pass makes the pairs and counts every digit.
-    std::vector<uint32_t> LHistograms(LPasses * LBuckets, 0);
+    // The read pass makes the pairs and counts every digit, each part of the records on its own.
+    const int LParts = Parts(AStage);
+    const size_t LPartSize = LPasses * LBuckets;
+    std::vector<uint32_t> LHistograms(LParts * LPartSize, 0);
     TfcxBulkVector<TItem<K>> LItems(N);
-    {
+    fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+      uint32_t* LHistogram = LHistograms.data() + APart * LPartSize;
       K LBlockKeys[kBlock];
-      for (size_t J = 0; J < N; J += kBlock) {
-        const size_t LSize = std::min(kBlock, N - J);
+      for (size_t J = AFrom; J < ATo; J += kBlock) {
+        const size_t LSize = std::min(kBlock, ATo - J);
         StageKeys<K>(AStage, J, LSize, LBlockKeys);
         TItem<K>* LOut = LItems.data() + J;
         for (size_t I = 0; I < LSize; ++I) {
           const K LKey = LBlockKeys[I];
           LOut[I].Key = LKey;
           LOut[I].Pos = static_cast<uint32_t>(J + I);
-          for (int D = 0; D < LPasses; ++D) ++LHistograms[D * LBuckets + ((LKey >> (D * W)) & LMask)];
+          for (int D = 0; D < LPasses; ++D) ++LHistogram[D * LBuckets + ((LKey >> (D * W)) & LMask)];
         }
       }
-    }
+    });
+    // The counts of the read pass hold for the parts of the items until they first move (for one
+    // part, always).
+    bool LMoved = false;
+    std::vector<uint32_t> LPos(LParts * LBuckets);
     TfcxBulkVector<TItem<K>> LOther;
     for (int D = 0; D < LPasses; ++D) {
-      uint32_t* H = LHistograms.data() + D * LBuckets;
-      if (std::find(H, H + LBuckets, static_cast<uint32_t>(N)) != H + LBuckets) continue;
-      uint32_t LSum = 0;
-      for (size_t C = 0; C < LBuckets; ++C) LSum += std::exchange(H[C], LSum);
-      if (LOther.empty()) LOther.resize(N);
-      const TItem<K>* LFrom = LItems.data();
-      TItem<K>* LTo = LOther.data();
       const int LShift = D * W;
-      for (size_t I = 0; I < N; ++I) {
-        const TItem<K> LItem = LFrom[I];
-        LTo[H[(LItem.Key >> LShift) & LMask]++] = LItem;
+      if (LMoved && LParts > 1) {
+        fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+          uint32_t* H = LHistograms.data() + APart * LPartSize + D * LBuckets;
+          std::fill(H, H + LBuckets, 0);
+          const TItem<K>* LFrom = LItems.data();
+          for (size_t I = AFrom; I < ATo; ++I) ++H[(LFrom[I].Key >> LShift) & LMask];
+        });
       }
+      // A digit all keys share moves nothing; else each part places from its own first places.
+      uint32_t LSum = 0;
+      bool LShared = false;
+      for (size_t C = 0; C < LBuckets && !LShared; ++C) {
+        uint32_t LBucket = 0;
+        for (int P = 0; P < LParts; ++P) {
+          LPos[P * LBuckets + C] = LSum + LBucket;
+          LBucket += LHistograms[P * LPartSize + D * LBuckets + C];
+        }
+        LShared = LBucket == N;
+        LSum += LBucket;
+      }
+      if (LShared) continue;
+      if (LOther.empty()) LOther.resize(N);
+      fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+        uint32_t* H = LPos.data() + APart * LBuckets;
+        const TItem<K>* LFrom = LItems.data();
+        TItem<K>* LTo = LOther.data();
+        for (size_t I = AFrom; I < ATo; ++I) {
+          const TItem<K> LItem = LFrom[I];
+          LTo[H[(LItem.Key >> LShift) & LMask]++] = LItem;
+        }
+      });
       LItems.swap(LOther);
+      LMoved = true;
     }
     TfcxBulkVector<TItem<K>>().swap(LOther);
     std::vector<uint32_t>().swap(LHistograms);
@@ -407,20 +496,28 @@ class TGrouping {
     }
     TfcxBulkVector<uint32_t>().swap(FDenseOf);
     AOrdered.resize(N);
-    int32_t* LOrdered = AOrdered.data();
-    if (FIdentity) {
-      for (size_t I = 0; I < N; ++I) LOrdered[I] = static_cast<int32_t>(LSorted[I].Pos);
-    } else {
-      for (size_t I = 0; I < N; ++I) LOrdered[I] = FRecords[LSorted[I].Pos];
-    }
+    fcxForRanges(N, LParts, kBlock, [&](int, size_t AFrom, size_t ATo) {
+      int32_t* LOrdered = AOrdered.data();
+      if (FIdentity) {
+        for (size_t I = AFrom; I < ATo; ++I) LOrdered[I] = static_cast<int32_t>(LSorted[I].Pos);
+      } else {
+        for (size_t I = AFrom; I < ATo; ++I) LOrdered[I] = FRecords[LSorted[I].Pos];
+      }
+    });
     if (FStages.size() == 1) {
       const std::vector<int8_t> LLevelOf = LevelOfBit(AStage);
+      std::vector<size_t> LPartNew(LParts * FLevelCount, 0);
+      fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+        size_t* LNew = LPartNew.data() + APart * FLevelCount;
+        for (size_t I = std::max<size_t>(AFrom, 1); I < ATo; ++I) {
+          const uint64_t X = static_cast<uint64_t>(LSorted[I].Key ^ LSorted[I - 1].Key);
+          if (X != 0) ++LNew[LLevelOf[63 - std::countl_zero(X)]];
+        }
+      });
       std::vector<size_t> LNew(FLevelCount, 0);
       LNew[0] = 1;
-      for (size_t I = 1; I < N; ++I) {
-        const uint64_t X = static_cast<uint64_t>(LSorted[I].Key ^ LSorted[I - 1].Key);
-        if (X != 0) ++LNew[LLevelOf[63 - std::countl_zero(X)]];
-      }
+      for (int P = 0; P < LParts; ++P)
+        for (int L = 0; L < FLevelCount; ++L) LNew[L] += LPartNew[P * FLevelCount + L];
       ReserveNodes(LNew, AWriter);
     }
     std::vector<uint32_t> LTuple(FLevelCount);

@@ -57,6 +57,15 @@ struct TfcxBuiltLevel {
   std::vector<int32_t> ChildCount;
 };
 
+// How many parts of about equal size a pass over ACount records is worth cutting into, one per
+// thread (1: not worth a thread).
+int fcxRangeParts(size_t ACount);
+// Runs AWork(APart, AFrom, ATo) for the APart-th of AParts ranges that cut [0, ACount) in order at
+// multiples of AAlign, each on a thread of its own (the first on the calling thread); returns when
+// all are done. AWork must not throw.
+void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
+                  const std::function<void(int, size_t, size_t)>& AWork);
+
 // Groups the records below one parent whose Index is AParentIndex into the nodes of ASources'
 // levels (one reader per level, outermost first). The records are ARecords (ascending), or
 // 0..ACount-1 when ARecords is empty. AOrdered receives the records in tree order (records of a

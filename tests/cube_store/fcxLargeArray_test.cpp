@@ -48,6 +48,32 @@ TEST(fcxLargeArray, MappedBytesFollowTheBlocks) {
   EXPECT_EQ(fcxMappedBytes(), LBefore);
 }
 
+// A released mapping stays cached for the next large block, which still reads as zero; giving the
+// cache back empties it.
+TEST(fcxLargeArray, ReleasedBlocksAreReusedClearedAndCanBeGivenBack) {
+  fcxReleaseCachedBlocks();
+  const size_t LCount = fcxLargeBlockFrom;  // eight times the threshold in bytes
+  const uint64_t* LFirst = nullptr;
+  {
+    TfcxLargeArray<uint64_t> LArray;
+    LArray.resize(LCount);
+    for (size_t I = 0; I < LCount; ++I) LArray[I] = I + 1;
+    LFirst = LArray.data();
+  }
+  EXPECT_GE(fcxCachedBytes(), LCount * sizeof(uint64_t));
+  {
+    TfcxLargeArray<uint64_t> LArray;
+    LArray.resize(LCount / 2);
+    EXPECT_EQ(LArray.data(), LFirst);
+    for (size_t I = 0; I < LArray.size(); ++I) ASSERT_EQ(LArray[I], 0u) << I;
+    // The rest of the cut block serves the growth, cleared as well.
+    LArray.resize(LCount);
+    for (size_t I = 0; I < LArray.size(); ++I) ASSERT_EQ(LArray[I], 0u) << I;
+  }
+  fcxReleaseCachedBlocks();
+  EXPECT_EQ(fcxCachedBytes(), 0u);
+}
+
 TEST(fcxLargeArray, PushInsertEraseAssignAndMove) {
   TfcxLargeArray<int64_t> LArray;
   for (int64_t I = 0; I < 1000; ++I) LArray.push_back(I);

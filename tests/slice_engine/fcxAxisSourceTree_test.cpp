@@ -240,7 +240,10 @@ INSTANTIATE_TEST_SUITE_P(
         TOracleCase{1500, {4, 200, 50}, {0, 1, 2}, 80, {false, true, true}},  // show-all, radix
         TOracleCase{60, {8, 6}, {0, 1}, 100, {true, false}},
         TOracleCase{60, {8, 6, 3}, {0, 1, 2}, 40, {false, true, true}},
-        TOracleCase{0, {8}, {0}, 100, {true}}));
+        TOracleCase{0, {8}, {0}, 100, {true}},
+        // Enough records for the passes to be cut into parts run side by side.
+        TOracleCase{1100000, {40, 30}, {0, 1}, 100, {}},
+        TOracleCase{1100000, {300, 500}, {1, 0}, 80, {}}));
 
 TEST(TfcxAxisSourceTree, LevelPosTypeTable) {
   struct TCase {
