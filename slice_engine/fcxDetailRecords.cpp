@@ -74,7 +74,8 @@ void TfcxDetailRecords::EnsureBaseRecords() const {
     TfcxSlotArray LNext;
     LNext.assign(LSlotStart.data(), LSlots);
     for (int P = 0; P < LRecords; ++P)
-      FBaseRecords[LNext[LPairs.DeepestSlot(FBaseNodes[P], FSecondNodes[P])]++] =
+      FBaseRecords[LNext[LPairs.DeepestSlot(FBaseNodes.empty() ? 0 : FBaseNodes[P],
+                                            FSecondNodes.empty() ? 0 : FSecondNodes[P])]++] =
           FAbsolute.empty() ? P : FAbsolute[P];
   }
   const int LBaseNodes = LPairs.BaseNodeCount(LDeepest);

@@ -14,7 +14,7 @@
 class TfcxDetailRecords {
  public:
   // ABaseNodes, ASecondNodes: the records' last-level nodes as APairs was built from (kept
-  // until the lists are built); AAbsolute: the absolute record number of every record position
+  // until the lists are built; empty for an axis without levels, node 0); AAbsolute: the absolute record number of every record position
   // (empty: the position itself), copied.
   void Prepare(const TfcxLevelPairs& APairs, TfcxLargeArray<int32_t> ABaseNodes,
                TfcxLargeArray<int32_t> ASecondNodes, std::span<const int32_t> AAbsolute);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "platform/base/rtlExceptions.h"
 #include "slice_engine/fcxRecordColumn.h"
@@ -69,20 +71,28 @@ TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecor
     : FAgrFunc(AAgrFunc), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
   FGather = AAgrFunc == af_Median || AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
   if (FGather) return;
-  switch (AAgrFunc) {
-    case af_Count:
-    case af_Min:
-    case af_Max:
-      FCount.resize(ASlots, -1);
-      break;
-    case af_Avg:
-      FCount.resize(ASlots);
-      [[fallthrough]];
-    default:
-      FSum.resize(ASlots);
-      FState.resize(ASlots);
-      break;
+  const int32_t LCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
+  for (int S = 0; S < ASlots; ++S) {
+    std::destroy_at(&FBlock[S]);
+    ::new (Storage(S)) TAccumulator{0, LCount, sEmpty};
   }
+  FOverlaid = true;
+}
+
+TfcxFastFold::~TfcxFastFold() { RestoreCells(); }
+
+void* TfcxFastFold::Storage(size_t ASlot) const {
+  return reinterpret_cast<char*>(FBlock) + ASlot * sizeof(TfcxCell);
+}
+
+TfcxFastFold::TAccumulator& TfcxFastFold::Acc(size_t ASlot) const {
+  return *std::launder(static_cast<TAccumulator*>(Storage(ASlot)));
+}
+
+void TfcxFastFold::RestoreCells() {
+  if (!FOverlaid) return;
+  for (int S = 0; S < FSlots; ++S) ::new (Storage(S)) TfcxCell();
+  FOverlaid = false;
 }
 
 // One step of the variant sum A + v per slot, in the states of TState: an Integer sum stays
@@ -92,20 +102,18 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
                            bool ACount) {
   const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
-  int64_t* LSums = FSum.data();
-  uint8_t* LStates = FState.data();
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LSlot = ASlots[K];
     const int32_t LIndex = LIndexes[K];
-    uint8_t& LState = LStates[LSlot];
-    int64_t& LSum = LSums[LSlot];
+    TAccumulator& LAcc = Acc(ASlots[K]);
+    uint8_t& LState = LAcc.State;
+    int64_t& LSum = LAcc.Sum;
     if (FColumn->IsNullIndex(LIndex)) {
       // The sum takes the null it meets while empty; the average skips it.
       if (!ACount && LState == sEmpty) LState = sNull;
       continue;
     }
-    if (ACount) ++FCount[LSlot];
+    if (ACount) ++LAcc.Count;
     if constexpr (ADouble) {
       const double LValue = FColumn->DoubleOf(LIndex);
       if (LState < sSingle) {
@@ -162,13 +170,12 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
     }
     return;
   }
-  int32_t* LCounts = FCount.data();
   switch (FAgrFunc) {
     case af_Count: {
       const int32_t* LIndexes = FColumn != nullptr ? FColumn->UniqueIndexes().data() + AFirst : nullptr;
       for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-        int32_t& LCount = LCounts[ASlots[K]];
+        int32_t& LCount = Acc(ASlots[K]).Count;
         if (LCount < 0) LCount = 0;
         if (LIndexes == nullptr || !FColumn->IsNullIndex(LIndexes[K])) ++LCount;
       }
@@ -182,7 +189,7 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
         const int32_t LIndex = LIndexes[K];
         if (FColumn->IsNullIndex(LIndex)) continue;
-        int32_t& LBest = LCounts[ASlots[K]];
+        int32_t& LBest = Acc(ASlots[K]).Count;
         if (LBest < 0 || (LMin ? LIndex < LBest : LIndex > LBest)) LBest = LIndex;
       }
       return;
@@ -196,9 +203,9 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
   }
 }
 
-rtl::Variant TfcxFastFold::SumOf(size_t ASlot) const {
-  const int64_t LSum = FSum[ASlot];
-  switch (FState[ASlot]) {
+rtl::Variant TfcxFastFold::SumOf(const TAccumulator& AAcc) const {
+  const int64_t LSum = AAcc.Sum;
+  switch (AAcc.State) {
     case sEmpty:
       return rtl::Variant();
     case sNull:
@@ -279,29 +286,40 @@ void TfcxFastFold::Finish() {
     FinishGathered();
     return;
   }
-  for (int S = 0; S < FSlots; ++S) {
-    rtl::Variant& A = FBlock[S].Value;
-    switch (FAgrFunc) {
-      case af_Count:
-        if (FCount[S] >= 0) A = rtl::Variant(FCount[S]);
-        break;
-      case af_Min:
-      case af_Max:
-        if (FCount[S] >= 0) A = ValueOf(FCount[S]);
-        break;
-      case af_Sum:
-        if (FState[S] != sEmpty) A = SumOf(S);
-        break;
-      default:
-        if (FCount[S] == 0) break;
-        A = SumOf(S);
-        if (FCount[S] < 2) break;
-        try {
-          A = A / rtl::Variant(static_cast<uint32_t>(FCount[S]));
-        } catch (const rtl::EVariantError&) {
-          A = rtl::Variant();
-        }
-        break;
+  if (!FOverlaid) return;
+  // Each slot's cell is made again in place from its accumulator; a failure leaves the rest empty.
+  int S = 0;
+  try {
+    for (; S < FSlots; ++S) {
+      const TAccumulator L = Acc(S);
+      rtl::Variant& A = (::new (Storage(S)) TfcxCell())->Value;
+      switch (FAgrFunc) {
+        case af_Count:
+          if (L.Count >= 0) A = rtl::Variant(L.Count);
+          break;
+        case af_Min:
+        case af_Max:
+          if (L.Count >= 0) A = ValueOf(L.Count);
+          break;
+        case af_Sum:
+          if (L.State != sEmpty) A = SumOf(L);
+          break;
+        default:
+          if (L.Count == 0) break;
+          A = SumOf(L);
+          if (L.Count < 2) break;
+          try {
+            A = A / rtl::Variant(static_cast<uint32_t>(L.Count));
+          } catch (const rtl::EVariantError&) {
+            A = rtl::Variant();
+          }
+          break;
+      }
     }
+  } catch (...) {
+    for (++S; S < FSlots; ++S) ::new (Storage(S)) TfcxCell();
+    FOverlaid = false;
+    throw;
   }
+  FOverlaid = false;
 }

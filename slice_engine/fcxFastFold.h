@@ -28,11 +28,15 @@ class TfcxFastFold {
   // Requires Supports(AAgrFunc, ADistinct, AColumn). ABlock holds ASlots empty cells.
   TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
                TfcxCell* ABlock, int ASlots);
+  TfcxFastFold(const TfcxFastFold&) = delete;
+  TfcxFastFold& operator=(const TfcxFastFold&) = delete;
+  // Leaves empty cells where Finish was not reached.
+  ~TfcxFastFold();
 
   // Folds record AFirst + k into the cell of slot ASlots[k] for every k with AAccepted == nullptr
   // or AAccepted[AFirst + k] != 0.
   void AddRecords(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted);
-  // Turns the running state into the final values (the average's division).
+  // Turns the running state into the final values (the average's division); once.
   void Finish();
 
  private:
@@ -40,9 +44,24 @@ class TfcxFastFold {
   // Int64, a Double (its bits in the accumulator).
   enum TState : uint8_t { sEmpty, sNull, sSingle, sInteger, sInt64, sDouble };
 
+  // The running state of a slot until Finish, kept in the storage of the slot's cell (the cells
+  // are empty until then, and a fold's arrays beside the cells would be fresh memory to touch).
+  // Count: the count, -1 while untouched; Avg: the values; Min/Max: the best unique index. Sum
+  // and Avg: the running sum (a double's bits in sDouble and for a Double column) and state.
+  struct TAccumulator {
+    int64_t Sum;
+    int32_t Count;
+    uint8_t State;
+  };
+  static_assert(sizeof(TAccumulator) <= sizeof(TfcxCell) && alignof(TAccumulator) <= alignof(TfcxCell));
+  void* Storage(size_t ASlot) const;
+  TAccumulator& Acc(size_t ASlot) const;
+  // Empty cells again in the storage of the accumulators.
+  void RestoreCells();
+
   template <bool ADouble>
   void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount);
-  rtl::Variant SumOf(size_t ASlot) const;
+  rtl::Variant SumOf(const TAccumulator& AAcc) const;
   rtl::Variant ValueOf(int32_t AIndex) const;
   // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.
   void FinishGathered();
@@ -51,11 +70,8 @@ class TfcxFastFold {
   const TfcxRecordColumn* FColumn;
   TfcxCell* FBlock;
   int FSlots;
-  // Count: the count, -1 while untouched; Avg: the values; Min/Max: the best unique index.
-  TfcxLargeArray<int32_t> FCount;
-  // Sum and Avg: the running sum (a double's bits in sDouble and for a Double column) and state.
-  TfcxLargeArray<int64_t> FSum;
-  TfcxLargeArray<uint8_t> FState;
+  // The cells hold accumulators (not gathering, Finish not reached).
+  bool FOverlaid = false;
   // Median and count of unique: per non-empty record its slot and unique index.
   bool FGather = false;
   TfcxLargeArray<int32_t> FGatherSlots;

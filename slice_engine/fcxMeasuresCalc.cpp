@@ -17,12 +17,8 @@ bool KeepsUniqueLists(TfcxAgrFunc AAgrFunc) {
   return AAgrFunc == af_CountOfUnique || AAgrFunc == af_ListOfUnique || AAgrFunc == af_Median;
 }
 
-// The last-level nodes of the records AFirst.. on an axis (0 on an axis without fields).
+// The last-level nodes of the records AFirst.. on an axis with levels.
 void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int32_t* ANodes) {
-  if (AAxis.NoFields() || AAxis.AxisTree().LevelCount() == 0) {
-    std::fill_n(ANodes, ACount, 0);
-    return;
-  }
   const int32_t* LCoordinate = AAxis.Coordinate();
   const int32_t* LOrder = AAxis.SourceTree().SourceOrderIndexes() + AFirst;
   for (int K = 0; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
@@ -65,14 +61,20 @@ void TfcxMeasuresCalc::ReadRecords() {
   FC.FSaveGoodRecCount = FRecordCount;
   FAbsolute = LFilter.AbsIndexMap();
   if (!FAbsolute.empty()) FAbsolute = FAbsolute.first(std::min<size_t>(FAbsolute.size(), FRecordCount));
-  // Gathered once: the record order's maps are read at random, the copies in sequence.
-  FBaseNodes.resize(FRecordCount);
-  FSecondNodes.resize(FRecordCount);
-  NodesOfRecords(*FBase, 0, FRecordCount, FBaseNodes.data());
-  NodesOfRecords(*FSecond, 0, FRecordCount, FSecondNodes.data());
+  // Gathered once: the record order's maps are read at random, the copies in sequence. An axis
+  // without levels has node 0 everywhere and keeps no list.
+  for (auto [LAxis, LNodes] : {std::pair{FBase, &FBaseNodes}, std::pair{FSecond, &FSecondNodes}}) {
+    if (LAxis->NoFields() || LAxis->AxisTree().LevelCount() == 0) continue;
+    LNodes->resize(FRecordCount);
+    NodesOfRecords(*LAxis, 0, FRecordCount, LNodes->data());
+  }
   FNodes = [this](int AFirst, int ACount, int32_t* ABaseNodes, int32_t* ASecondNodes) {
-    std::copy_n(FBaseNodes.data() + AFirst, ACount, ABaseNodes);
-    std::copy_n(FSecondNodes.data() + AFirst, ACount, ASecondNodes);
+    for (auto [LFrom, LTo] : {std::pair{&FBaseNodes, ABaseNodes}, std::pair{&FSecondNodes, ASecondNodes}}) {
+      if (LFrom->empty())
+        std::fill_n(LTo, ACount, 0);
+      else
+        std::copy_n(LFrom->data() + AFirst, ACount, LTo);
+    }
   };
   FC.FLevelPairs.Build(TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields()),
                        TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields()),

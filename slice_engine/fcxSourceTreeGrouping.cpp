@@ -15,17 +15,15 @@
 // at most 11 bits, skipping the digits all keys share. Levels whose fields do not fit 64 bits
 // together are sorted in stages: a stage's distinct keys are numbered in order, and that number
 // heads the key of the next stage. One walk over the runs of equal keys then lists the nodes of
-// every level in depth-first order.
+// every level in depth-first order. Large inputs are read, counted and scattered in parts side by
+// side, each part counting on its own and placing its records after those of the parts before it,
+// so that the order is the one of a single pass.
 
 namespace {
 
 // Whether the Top N rule marks good record AGoodIndex as "other". The rules carry no marks yet,
 // so no record is "other".
 bool RecordIsOther(const TfcxTopNProcessor*, int) { return false; }
-
-}  // namespace
-
-namespace {
 
 // A part smaller than this does not pay for its thread.
 constexpr size_t kMinPartRecords = size_t{1} << 19;
@@ -40,8 +38,7 @@ size_t PartBound(size_t ACount, int AParts, int APart, size_t AAlign) {
 }  // namespace
 
 int fcxRangeParts(size_t ACount) {
-  size_t LCores = std::max(1u, std::thread::hardware_concurrency());
-  if (getenv("TP2_PARTS")) LCores = atoi(getenv("TP2_PARTS"));
+  const size_t LCores = std::max(1u, std::thread::hardware_concurrency());
   return static_cast<int>(
       std::clamp<size_t>(ACount / kMinPartRecords, 1, std::min<size_t>(LCores, kMaxParts)));
 }
@@ -49,6 +46,7 @@ int fcxRangeParts(size_t ACount) {
 void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
                   const std::function<void(int, size_t, size_t)>& AWork) {
   std::vector<std::jthread> LThreads;
+  LThreads.reserve(AParts);
   for (int P = 1; P < AParts; ++P) {
     const size_t LFrom = PartBound(ACount, AParts, P, AAlign);
     const size_t LTo = PartBound(ACount, AParts, P + 1, AAlign);
