@@ -56,6 +56,34 @@ int ChildCount(const TfcxAxisTree& ATree, int ALevel, int AIndex) {
   return LNode == nullptr || LNode->IndFirst < 0 ? 0 : LNode->IndLast - LNode->IndFirst + 1;
 }
 
+// The path of node AIndex of AStartLevel up to AOffsetLevel (entries AOffsetLevel..AStartLevel);
+// AIndex becomes the node's ancestor at AOffsetLevel.
+std::vector<TPathStep> PathUpTo(const TfcxAxisContainer& AAxis, int AStartLevel,
+                                int AOffsetLevel, int& AIndex) {
+  std::vector<TPathStep> LPath(AStartLevel + 1);
+  for (int L = AStartLevel; L >= AOffsetLevel; --L) {
+    LPath[L] = StepOf(AAxis, L, AIndex);
+    if (L > AOffsetLevel) AIndex = AAxis.NodeParent(L, AIndex);
+  }
+  return LPath;
+}
+
+// From node AIndex of AOffsetLevel down to AStartLevel, taking at each level the child with the
+// step APath records there; -1 when a level has none (or AIndex is -1).
+int FollowPath(const TfcxAxisContainer& AAxis, const std::vector<TPathStep>& APath,
+               int AOffsetLevel, int AStartLevel, int AIndex) {
+  for (int L = AOffsetLevel + 1; L <= AStartLevel && AIndex >= 0; ++L) {
+    const TfcxAxisTreeNode* LNode = AAxis.AxisTree().Node(L - 1, AIndex);
+    AIndex = -1;
+    for (int C = LNode->IndFirst; C >= 0 && C <= LNode->IndLast; ++C)
+      if (StepOf(AAxis, L, C) == APath[L]) {
+        AIndex = C;
+        break;
+      }
+  }
+  return AIndex;
+}
+
 }  // namespace
 
 int TfcxAxisContainer::CellIndexWithOffset(int AStartLevel, int AOffsetLevel, int AIndexInLevel,
@@ -64,27 +92,13 @@ int TfcxAxisContainer::CellIndexWithOffset(int AStartLevel, int AOffsetLevel, in
       FAxisTree.Node(AStartLevel, AIndexInLevel) == nullptr || !FAxisSourceTree->Filled())
     return -1;
   if (AOffset == 0) return AIndexInLevel;
-  // The path of the start node, from its level up to the offset level.
-  std::vector<TPathStep> LPath(AStartLevel + 1);
   int LIndex = AIndexInLevel;
-  for (int L = AStartLevel; L >= AOffsetLevel; --L) {
-    LPath[L] = StepOf(*this, L, LIndex);
-    if (L > AOffsetLevel) LIndex = NodeParent(L, LIndex);
-  }
+  const std::vector<TPathStep> LPath = PathUpTo(*this, AStartLevel, AOffsetLevel, LIndex);
   const int LParent = NodeParent(AOffsetLevel, LIndex);
   const int LTarget = SortedPosition(AOffsetLevel, LIndex) + AOffset;
   if (LTarget < 0 || LTarget >= ChildCount(FAxisTree, AOffsetLevel - 1, LParent)) return -1;
-  LIndex = SortedChild(AOffsetLevel - 1, LParent, LTarget);
-  for (int L = AOffsetLevel + 1; L <= AStartLevel && LIndex >= 0; ++L) {
-    const TfcxAxisTreeNode* LNode = FAxisTree.Node(L - 1, LIndex);
-    LIndex = -1;
-    for (int C = LNode->IndFirst; C >= 0 && C <= LNode->IndLast; ++C)
-      if (StepOf(*this, L, C) == LPath[L]) {
-        LIndex = C;
-        break;
-      }
-  }
-  return LIndex;
+  return FollowPath(*this, LPath, AOffsetLevel, AStartLevel,
+                    SortedChild(AOffsetLevel - 1, LParent, LTarget));
 }
 
 int TfcxAxisContainer::CellIndexWithOffsetOnValue(int AStartLevel, int AOffsetLevel,
@@ -94,12 +108,8 @@ int TfcxAxisContainer::CellIndexWithOffsetOnValue(int AStartLevel, int AOffsetLe
       FAxisTree.Node(AStartLevel, AIndexInLevel) == nullptr || !FAxisSourceTree->Filled())
     return -1;
   if (AOffsetValue.IsEmpty()) return AIndexInLevel;
-  std::vector<TPathStep> LPath(AStartLevel + 1);
   int LIndex = AIndexInLevel;
-  for (int L = AStartLevel; L >= AOffsetLevel; --L) {
-    LPath[L] = StepOf(*this, L, LIndex);
-    if (L > AOffsetLevel) LIndex = NodeParent(L, LIndex);
-  }
+  const std::vector<TPathStep> LPath = PathUpTo(*this, AStartLevel, AOffsetLevel, LIndex);
   const TfcxAxisTreeNode* LParent =
       FAxisTree.Node(AOffsetLevel - 1, NodeParent(AOffsetLevel, LIndex));
   LIndex = -1;
@@ -108,16 +118,7 @@ int TfcxAxisContainer::CellIndexWithOffsetOnValue(int AStartLevel, int AOffsetLe
       LIndex = C;
       break;
     }
-  for (int L = AOffsetLevel + 1; L <= AStartLevel && LIndex >= 0; ++L) {
-    const TfcxAxisTreeNode* LNode = FAxisTree.Node(L - 1, LIndex);
-    LIndex = -1;
-    for (int C = LNode->IndFirst; C >= 0 && C <= LNode->IndLast; ++C)
-      if (StepOf(*this, L, C) == LPath[L]) {
-        LIndex = C;
-        break;
-      }
-  }
-  return LIndex;
+  return FollowPath(*this, LPath, AOffsetLevel, AStartLevel, LIndex);
 }
 
 int TfcxAxisContainer::CellIndexWithOffsetThrough(int ALevel, int AIndexInLevel,

@@ -97,6 +97,24 @@ TfcxCell* TfcxMeasureProcessor::Restructure(TfcxCellArena& AArena, TfcxCell* ACe
 
 // ---- sum, product, count ----
 
+namespace {
+
+// Sum and product: the first value is taken as it is (even an empty one), later non-empty ones
+// are folded in with AOperation; a time stamp turns the cell into an empty text.
+template <typename TOperation>
+void FoldArithmetic(rtl::Variant& A, const rtl::Variant& AValue, TOperation AOperation) {
+  if (A.IsEmptyOrNull()) {
+    A = AValue;
+  } else if (!AValue.IsEmptyOrNull()) {
+    if (IsTimeStamp(AValue))
+      A = rtl::Variant("");
+    else
+      AOperation(A, AValue);
+  }
+}
+
+}  // namespace
+
 const TfcxSumMeasureProcessor& TfcxSumMeasureProcessor::Instance() {
   static const TfcxSumMeasureProcessor LInstance;
   return LInstance;
@@ -106,15 +124,7 @@ const char* TfcxSumMeasureProcessor::ClassName() const { return "TfcxSumMeasureP
 
 void TfcxSumMeasureProcessor::AddValue(TfcxCell* ACell, const rtl::Variant& AValue,
                                        TfcxMeasureField*, int, int) const {
-  rtl::Variant& A = ACell->Value;
-  if (A.IsEmptyOrNull()) {
-    A = AValue;
-  } else if (!AValue.IsEmptyOrNull()) {
-    if (IsTimeStamp(AValue))
-      A = rtl::Variant("");
-    else
-      AddSwallowed(A, AValue);
-  }
+  FoldArithmetic(ACell->Value, AValue, AddSwallowed);
 }
 
 const TfcxMulMeasureProcessor& TfcxMulMeasureProcessor::Instance() {
@@ -126,15 +136,7 @@ const char* TfcxMulMeasureProcessor::ClassName() const { return "TfcxMulMeasureP
 
 void TfcxMulMeasureProcessor::AddValue(TfcxCell* ACell, const rtl::Variant& AValue,
                                        TfcxMeasureField*, int, int) const {
-  rtl::Variant& A = ACell->Value;
-  if (A.IsEmptyOrNull()) {
-    A = AValue;
-  } else if (!AValue.IsEmptyOrNull()) {
-    if (IsTimeStamp(AValue))
-      A = rtl::Variant("");
-    else
-      MulSwallowed(A, AValue);
-  }
+  FoldArithmetic(ACell->Value, AValue, MulSwallowed);
 }
 
 const TfcxCountMeasureProcessor& TfcxCountMeasureProcessor::Instance() {
