@@ -15,7 +15,7 @@
 #include "cube_store/fcxDataLoader.h"
 #include "cube_store/fcxDefaultSettings.h"
 #include "cube_store/fcxError.h"
-#include "cube_store/fcxLoadWorkers.h"
+#include "cube_store/fcxWorkerTeam.h"
 #include "cube_store/fcxSlicesManager.h"
 #include "cube_store/fcxSplitManager.h"
 
@@ -408,8 +408,8 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     }
   };
   // Side by side once there is more than one field, more than one core and a batch to share.
-  std::unique_ptr<TfcxLoadWorkers> LWorkers;
-  const int LThreads = std::min(TfcxLoadWorkers::DefaultThreads(), static_cast<int>(LCount) - 1);
+  std::unique_ptr<TfcxWorkerTeam> LWorkers;
+  const int LThreads = std::min(TfcxWorkerTeam::DefaultThreads(), static_cast<int>(LCount) - 1);
   std::vector<int64_t> LPositions(static_cast<size_t>(LBatch));
   // Rows of the batch read so far, from record LFirst on.
   int LFirst = FSourceHolder->RecordsCount();
@@ -470,7 +470,7 @@ bool TfcxCube::FetchRecords(bool AAppend) {
       // The tasks run while the row loop waits for them, so the loop's events and the growing
       // record store never meet a task.
       LInsertPending();
-      LWorkers = std::make_unique<TfcxLoadWorkers>(LThreads);
+      LWorkers = std::make_unique<TfcxWorkerTeam>(LThreads);
       LBatch = CParallelBatch;
       LPositions.resize(static_cast<size_t>(LBatch));
     }

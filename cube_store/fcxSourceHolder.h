@@ -83,6 +83,12 @@ class TfcxSourceHolder {
   void SetEntry(int ARow, int AField, TfcxCommonUV AEntry) {
     FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)] = AEntry + 1;
   }
+  // The raw slots (entry + 1, 0 for a slot never filled) of AField from ARow on, contiguous up to
+  // the end of ARow's chunk (the next multiple of fcxRecordChunkSize) or of the records; for
+  // passes that read a column in bulk.
+  const TfcxCommonUV* SlotRun(int ARow, int AField) const {
+    return FColumns[AField][ARow >> fcxRecordChunkShift].data() + (ARow & (fcxRecordChunkSize - 1));
+  }
   // Starts fetching the slot of ARow and AField, for a SetEntry soon after.
   void PrefetchEntry(int ARow, int AField) const {
     fcxPrefetch(&FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)]);

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <bit>
-#include <system_error>
 #include <thread>
 
 #include "cube_store/fcxSourceHolder.h"
+#include "cube_store/fcxWorkerTeam.h"
 #include "slice_engine/fcxSliceField.h"
 
 // The records are put in tree order by sorting on one packed key per record: the keys of the
@@ -26,7 +26,7 @@ namespace {
 bool RecordIsOther(const TfcxTopNProcessor*, int) { return false; }
 
 // A part smaller than this does not pay for its thread.
-constexpr size_t kMinPartRecords = size_t{1} << 19;
+constexpr size_t kMinPartRecords = size_t{1} << 17;
 constexpr int kMaxParts = 8;
 
 size_t PartBound(size_t ACount, int AParts, int APart, size_t AAlign) {
@@ -43,21 +43,16 @@ int fcxRangeParts(size_t ACount) {
       std::clamp<size_t>(ACount / kMinPartRecords, 1, std::min<size_t>(LCores, kMaxParts)));
 }
 
+void fcxForParts(int AParts, const std::function<void(int)>& AWork) {
+  TfcxWorkerTeam::RunShared(AParts, AWork);
+}
+
 void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
                   const std::function<void(int, size_t, size_t)>& AWork) {
-  std::vector<std::jthread> LThreads;
-  LThreads.reserve(AParts);
-  for (int P = 1; P < AParts; ++P) {
-    const size_t LFrom = PartBound(ACount, AParts, P, AAlign);
-    const size_t LTo = PartBound(ACount, AParts, P + 1, AAlign);
-    try {
-      LThreads.emplace_back([&AWork, P, LFrom, LTo] { AWork(P, LFrom, LTo); });
-    } catch (const std::system_error&) {
-      // No thread to be had: the part is done here.
-      AWork(P, LFrom, LTo);
-    }
-  }
-  AWork(0, 0, PartBound(ACount, AParts, 1, AAlign));
+  fcxForParts(AParts, [&](int APart) {
+    AWork(APart, PartBound(ACount, AParts, APart, AAlign),
+          PartBound(ACount, AParts, APart + 1, AAlign));
+  });
 }
 
 uint32_t TfcxSourceLevelReader::Key(int ARecord) const {
@@ -91,8 +86,10 @@ namespace {
 
 constexpr int kCountingBits = 16;
 constexpr int kMaxDigitBits = 11;
-// Records whose keys are made together, in arrays that stay in the first-level cache.
+// Records whose keys are made together, in arrays that stay in the first-level cache. A block
+// starts at a multiple of kBlock, so it never straddles two chunks of the record store.
 constexpr size_t kBlock = 512;
+static_assert(fcxRecordChunkSize % kBlock == 0);
 
 template <class K>
 struct __attribute__((packed)) TItem {
@@ -274,9 +271,8 @@ class TGrouping {
       const TfcxSourceHolder& H = *S.Holder;
       const int LSlot = S.Slot;
       if (FIdentity) {
-        const int LFrom = static_cast<int>(AFirst);
-        for (size_t J = 0; J < ACount; ++J)
-          AOut[J] = LKeyOf[H.GetEntry(LFrom + static_cast<int>(J), LSlot) + 1];
+        const TfcxCommonUV* LSlots = H.SlotRun(static_cast<int>(AFirst), LSlot);
+        for (size_t J = 0; J < ACount; ++J) AOut[J] = LKeyOf[LSlots[J]];
       } else {
         const int32_t* LRecords = FRecords.data() + AFirst;
         for (size_t J = 0; J < ACount; ++J) AOut[J] = LKeyOf[H.GetEntry(LRecords[J], LSlot) + 1];

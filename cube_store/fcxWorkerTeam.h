@@ -1,7 +1,6 @@
-// A team of threads that a cube load uses to work on its fields side by side: the fields'
-// dictionaries and record slots are independent of one another, so each task works on one field.
-// The team belongs to the load that made it; the threads start on the first run that has work for
-// them and end with the team.
+// A team of threads for work cut into independent tasks: a cube load works on its fields side by
+// side (each task one field's dictionary and record slots), an axis build on parts of the records.
+// A team's threads start on the first run that has work for them and end with the team.
 #pragma once
 
 #include <condition_variable>
@@ -11,16 +10,21 @@
 #include <thread>
 #include <vector>
 
-class TfcxLoadWorkers {
+class TfcxWorkerTeam {
  public:
   // At most AThreads threads besides the caller's (0: the caller does every task).
-  explicit TfcxLoadWorkers(int AThreads);
-  TfcxLoadWorkers(const TfcxLoadWorkers&) = delete;
-  TfcxLoadWorkers& operator=(const TfcxLoadWorkers&) = delete;
-  ~TfcxLoadWorkers();
+  explicit TfcxWorkerTeam(int AThreads);
+  TfcxWorkerTeam(const TfcxWorkerTeam&) = delete;
+  TfcxWorkerTeam& operator=(const TfcxWorkerTeam&) = delete;
+  ~TfcxWorkerTeam();
 
-  // The threads a load may use besides its own: one less than the machine's cores.
+  // The threads a run may use besides its caller's: one less than the machine's cores.
   static int DefaultThreads();
+  // Run on a team the whole process shares, of DefaultThreads threads, kept for the next run
+  // (starting threads costs more than many a pass they would share). While the team is busy
+  // with another run (another thread's, or the very run a task of which calls this), the tasks
+  // run on the calling thread, in order.
+  static void RunShared(int ATasks, const std::function<void(int)>& ATask);
   // Runs ATask(0) .. ATask(ATasks - 1), each once, on the team and the calling thread, and
   // returns when all have ended. When tasks raise, the others still run and the first exception
   // is raised here.

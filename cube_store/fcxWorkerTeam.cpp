@@ -1,11 +1,11 @@
-#include "cube_store/fcxLoadWorkers.h"
+#include "cube_store/fcxWorkerTeam.h"
 
 #include <algorithm>
 #include <utility>
 
-TfcxLoadWorkers::TfcxLoadWorkers(int AThreads) : FMaxThreads(std::max(0, AThreads)) {}
+TfcxWorkerTeam::TfcxWorkerTeam(int AThreads) : FMaxThreads(std::max(0, AThreads)) {}
 
-TfcxLoadWorkers::~TfcxLoadWorkers() {
+TfcxWorkerTeam::~TfcxWorkerTeam() {
   {
     std::lock_guard LGuard(FLock);
     FStop = true;
@@ -14,12 +14,32 @@ TfcxLoadWorkers::~TfcxLoadWorkers() {
   for (std::thread& LThread : FThreads) LThread.join();
 }
 
-int TfcxLoadWorkers::DefaultThreads() {
+int TfcxWorkerTeam::DefaultThreads() {
   const unsigned LCores = std::thread::hardware_concurrency();
   return LCores > 1 ? static_cast<int>(LCores) - 1 : 0;
 }
 
-void TfcxLoadWorkers::Run(int ATasks, const std::function<void(int)>& ATask) {
+void TfcxWorkerTeam::RunShared(int ATasks, const std::function<void(int)>& ATask) {
+  // Never destroyed: its threads wait for work until the process ends.
+  static TfcxWorkerTeam& LTeam = *new TfcxWorkerTeam(DefaultThreads());
+  static std::mutex LBusy;
+  std::unique_lock LRunning(LBusy, std::try_to_lock);
+  if (LRunning.owns_lock()) {
+    LTeam.Run(ATasks, ATask);
+    return;
+  }
+  std::exception_ptr LError;
+  for (int T = 0; T < ATasks; ++T) {
+    try {
+      ATask(T);
+    } catch (...) {
+      if (!LError) LError = std::current_exception();
+    }
+  }
+  if (LError) std::rethrow_exception(LError);
+}
+
+void TfcxWorkerTeam::Run(int ATasks, const std::function<void(int)>& ATask) {
   if (ATasks <= 0) return;
   std::unique_lock LLock(FLock);
   // Threads are started as runs first need them.
@@ -38,7 +58,7 @@ void TfcxLoadWorkers::Run(int ATasks, const std::function<void(int)>& ATask) {
   if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
 }
 
-void TfcxLoadWorkers::RunTasks(std::unique_lock<std::mutex>& ALock) {
+void TfcxWorkerTeam::RunTasks(std::unique_lock<std::mutex>& ALock) {
   while (FNext < FTasks) {
     const int LTask = FNext++;
     const std::function<void(int)>& LRun = *FTask;
@@ -55,7 +75,7 @@ void TfcxLoadWorkers::RunTasks(std::unique_lock<std::mutex>& ALock) {
   }
 }
 
-void TfcxLoadWorkers::Work() {
+void TfcxWorkerTeam::Work() {
   std::unique_lock LLock(FLock);
   for (;;) {
     FStart.wait(LLock, [this] { return FStop || FNext < FTasks; });
