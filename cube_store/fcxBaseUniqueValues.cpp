@@ -286,6 +286,22 @@ TfcxCommonUV TfcxBaseUniqueValues::AddDistinctValue(const TfcxRawValue& ARaw) {
   return LEntry;
 }
 
+TfcxCommonUV TfcxBaseUniqueValues::AddDistinctValues(size_t ACount) {
+  FUVHash.reset();
+  const TfcxCommonUV LFirst = FTypeProcessor->NewUValues(ACount);
+  const int LFrom = FCount;
+  const int64_t LCount = static_cast<int64_t>(FCount) + static_cast<int64_t>(ACount);
+  if (LCount > FCapacity) {
+    const int64_t LSteps = (LCount - FCapacity + CLoadingGrowth - 1) / CLoadingGrowth;
+    SetCapacity(static_cast<int>(FCapacity + LSteps * CLoadingGrowth));
+  }
+  FList.resize(static_cast<size_t>(LCount));
+  for (size_t I = 0; I < ACount; ++I) FList[static_cast<size_t>(LFrom) + I] = LFirst + static_cast<TfcxCommonUV>(I);
+  FCount = static_cast<int>(LCount);
+  for (int P = LFrom; P < FCount; ++P) FSplitManager->EntryAddedLoading(P);
+  return LFirst;
+}
+
 void TfcxBaseUniqueValues::ReserveValues(size_t ACount) {
   FList.reserve(ACount);
   FTypeProcessor->ReserveEntries(ACount);

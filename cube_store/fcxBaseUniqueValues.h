@@ -127,6 +127,13 @@ class TfcxBaseUniqueValues {
   // null), without the load-time index, which is made again should it be needed. Returns the
   // entry.
   TfcxCommonUV AddDistinctValue(const TfcxRawValue& ARaw);
+  // While loading: AddDistinctValue of ACount values at once, their entries following the
+  // returned first one in list order; each value is then set with SetDistinctValue, for fixed-size
+  // values side by side if wished. The list's capacity grows in the same steps.
+  TfcxCommonUV AddDistinctValues(size_t ACount);
+  void SetDistinctValue(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) {
+    FTypeProcessor->SetRawValue(AEntry, ARaw);
+  }
   // While loading: about AValues more values are to come (the rows a source still has). Once the
   // first values have come, the load-time index is sized for the distinct values they let expect,
   // instead of growing step by step. A hint: nothing changes what is found or added.

@@ -3,10 +3,12 @@
 #include <time.h>
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>
@@ -421,13 +423,20 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     else
       LLoaders[K]->InsertRows(LPending, LFirst, *FSourceHolder, LSlots[K]);
   };
-  // Side by side, a collected field's memory for the end is readied by a task of its own.
+  // Side by side, a collected field's memory for the end is readied by a task of its own. The
+  // tasks that took longest on the last batch start first, so that a batch does not wait for a
+  // long task that began last.
   std::vector<TfcxDSDataLoader*> LPreparing;
+  std::vector<int> LTaskOrder;
+  std::vector<std::chrono::steady_clock::duration> LTaskTime;
   const auto LTask = [&](int K) {
-    if (K < static_cast<int>(LCount))
-      LInsertField(K);
+    const int LTaskIndex = LTaskOrder[static_cast<size_t>(K)];
+    const auto LStart = std::chrono::steady_clock::now();
+    if (LTaskIndex < static_cast<int>(LCount))
+      LInsertField(LTaskIndex);
     else
-      LPreparing[static_cast<size_t>(K) - LCount]->PrepareCollected(LFirst, LPending);
+      LPreparing[static_cast<size_t>(LTaskIndex) - LCount]->PrepareCollected(LFirst, LPending);
+    LTaskTime[static_cast<size_t>(LTaskIndex)] = std::chrono::steady_clock::now() - LStart;
   };
   const auto LInsertPending = [&] {
     if (LPending > 0) {
@@ -435,7 +444,16 @@ bool TfcxCube::FetchRecords(bool AAppend) {
         LPreparing.clear();
         for (size_t K = 0; K < LCount; ++K)
           if (LByColumn[K] && LLoaders[K]->Collecting()) LPreparing.push_back(LLoaders[K]);
-        LWorkers->Run(static_cast<int>(LCount + LPreparing.size()), LTask);
+        const size_t LTasks = LCount + LPreparing.size();
+        if (LTaskOrder.size() != LTasks) {
+          LTaskOrder.resize(LTasks);
+          std::iota(LTaskOrder.begin(), LTaskOrder.end(), 0);
+          LTaskTime.assign(LTasks, {});
+        } else {
+          std::stable_sort(LTaskOrder.begin(), LTaskOrder.end(),
+                           [&](int A, int B) { return LTaskTime[A] > LTaskTime[B]; });
+        }
+        LWorkers->Run(static_cast<int>(LTasks), LTask);
       } else {
         for (size_t K = 0; K < LCount; ++K) LInsertField(static_cast<int>(K));
       }
@@ -500,7 +518,8 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     std::vector<TfcxDSDataLoader*> LCollecting;
     for (TfcxDSDataLoader* LLoader : LLoaders)
       if (LLoader->Collecting()) LCollecting.push_back(LLoader);
-    // Collected columns are merged side by side, then all their runs filled side by side.
+    // Collected columns are merged one after another, each in parts side by side, then all their
+    // runs filled side by side.
     std::vector<std::pair<TfcxDSDataLoader*, int>> LRuns;
     const auto LRunTasks = [&](int ATasks, const std::function<void(int)>& ATask) {
       if (LWorkers)
@@ -508,7 +527,7 @@ bool TfcxCube::FetchRecords(bool AAppend) {
       else
         for (int K = 0; K < ATasks; ++K) ATask(K);
     };
-    LRunTasks(static_cast<int>(LCollecting.size()), [&](int K) { LCollecting[K]->MergeColumn(); });
+    for (TfcxDSDataLoader* LLoader : LCollecting) LLoader->MergeColumn(LRunTasks);
     for (TfcxDSDataLoader* LLoader : LCollecting)
       for (int R = 0; R < LLoader->MergedRuns(); ++R) LRuns.emplace_back(LLoader, R);
     LRunTasks(static_cast<int>(LRuns.size()),

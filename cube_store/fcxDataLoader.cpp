@@ -341,17 +341,87 @@ void TfcxDSDataLoader::SortRuns(bool ALast) {
 }
 
 void TfcxDSDataLoader::FinishColumn() {
-  MergeColumn();
+  MergeColumn([](int ATasks, const std::function<void(int)>& ATask) {
+    for (int T = 0; T < ATasks; ++T) ATask(T);
+  });
   for (int R = 0; R < MergedRuns(); ++R) FillRun(R);
   EndColumn();
 }
 
-// The sorted runs are merged by a tournament of their heads; the runs are in record order and a
-// tie goes to the earlier run, so the records of equal values come in order and the first of them
-// gives the value its entry holds, as an insertion row by row would. Each item's key is replaced
-// by its entry as the merge passes it: written in the runs' order, the entries reach the record
-// slots run by run (FillRun), each run's records lying close together.
-void TfcxDSDataLoader::MergeColumn() {
+namespace {
+
+// Merges sorted runs of items by a tournament of their heads; a tie goes to the earlier run, so
+// that the items of equal keys come in run order. More runs are read at once than the hardware
+// follows: the heads are fetched ahead.
+class TRunMerger {
+ public:
+  // Run R is the items [AFrom[R], ATo[R]) of AItems.
+  TRunMerger(TfcxKeyedItem* AItems, std::vector<size_t> AFrom, std::vector<size_t> ATo)
+      : FItems(AItems), FRuns(AFrom.size()), FPos(std::move(AFrom)), FEnd(std::move(ATo)),
+        FHead(FRuns), FDone(FRuns), FTree(std::max<size_t>(FRuns, 1), CNone) {
+    for (size_t R = 0; R < FRuns; ++R) LoadHead(R);
+    for (size_t R = 0; R < FRuns; ++R) Play(R, true);
+  }
+
+  // AVisit(item) for every item in merged order; the item may be changed, its run having moved on.
+  template <class F>
+  void Merge(F&& AVisit) {
+    while (FRuns > 0 && !FDone[FTree[0]]) {
+      const size_t LRun = FTree[0];
+      TfcxKeyedItem& LItem = FItems[FPos[LRun]++];
+      LoadHead(LRun);
+      Play(LRun, false);
+      AVisit(LItem);
+    }
+  }
+
+ private:
+  static constexpr size_t CAhead = 8;
+  static constexpr size_t CNone = ~size_t{0};
+
+  // A done run comes last, also after the NaN key, which is all ones.
+  void LoadHead(size_t R) {
+    FDone[R] = FPos[R] == FEnd[R];
+    FHead[R] = FDone[R] ? ~uint64_t{0} : FItems[FPos[R]].Key;
+    if (FPos[R] + CAhead < FEnd[R]) fcxPrefetch(&FItems[FPos[R] + CAhead]);
+  }
+  bool Before(size_t A, size_t B) const {
+    if (FHead[A] != FHead[B]) return FHead[A] < FHead[B];
+    return FDone[A] != FDone[B] ? FDone[B] != 0 : A < B;
+  }
+  // FTree[0] is the winner, FTree[1 ..] the losers of the inner nodes; leaf R is node FRuns + R.
+  void Play(size_t AWinner, bool AFilling) {
+    for (size_t LNode = (AWinner + FRuns) / 2; LNode > 0; LNode /= 2) {
+      if (AFilling && FTree[LNode] == CNone) {
+        FTree[LNode] = AWinner;
+        return;
+      }
+      if (Before(FTree[LNode], AWinner)) std::swap(FTree[LNode], AWinner);
+    }
+    FTree[0] = AWinner;
+  }
+
+  TfcxKeyedItem* FItems;
+  size_t FRuns;
+  std::vector<size_t> FPos, FEnd;
+  std::vector<uint64_t> FHead;
+  std::vector<uint8_t> FDone;
+  std::vector<size_t> FTree;
+};
+
+// Merges are cut into parts of about this many items.
+constexpr size_t CMergePart = size_t{1} << 16;
+constexpr size_t CSamplesPerPart = 16;
+
+}  // namespace
+
+// The runs are in record order, so the records of equal values come in order, as an insertion
+// row by row would have them. The merge is cut into parts by key ranges, whose bounds are drawn
+// from a sample of every run: the parts are merged side by side, once to count their distinct
+// values, so that each knows the entries its values take, and once more to set the values and
+// to replace each item's key by its entry. Written in the runs' order, the entries reach the
+// record slots run by run (FillRun), each run's records lying close together.
+void TfcxDSDataLoader::MergeColumn(const TfcxRunTasks& ARunTasks) {
   FCollecting = false;
   TfcxBaseUniqueValues& LValues = *Field().UniqueValues();
   if (!FNullRecords.empty()) {
@@ -362,62 +432,72 @@ void TfcxDSDataLoader::MergeColumn() {
   SortRuns(true);
   FRunScratch = {};
   const size_t LRuns = FRunEnds.size();
-  std::vector<size_t> LPos(LRuns), LEnd(FRunEnds.begin(), FRunEnds.end());
-  for (size_t R = 1; R < LRuns; ++R) LPos[R] = LEnd[R - 1];
-  // The head key of each run, and whether the run is done (a done run comes last, also after the
-  // NaN key, which is all ones). More runs are read at once than the hardware follows: the heads
-  // are fetched ahead.
-  constexpr size_t CAhead = 8;
-  std::vector<uint64_t> LHead(LRuns);
-  std::vector<uint8_t> LDone(LRuns);
-  const auto LLoadHead = [&](size_t R) {
-    LDone[R] = LPos[R] == LEnd[R];
-    LHead[R] = LDone[R] ? ~uint64_t{0} : FCollected[LPos[R]].Key;
-    if (LPos[R] + CAhead < LEnd[R]) fcxPrefetch(&FCollected[LPos[R] + CAhead]);
-  };
-  for (size_t R = 0; R < LRuns; ++R) LLoadHead(R);
-  const auto LBefore = [&](size_t A, size_t B) {
-    if (LHead[A] != LHead[B]) return LHead[A] < LHead[B];
-    return LDone[A] != LDone[B] ? LDone[B] != 0 : A < B;
-  };
-  // LTree[0] is the winner, LTree[1 ..] the losers of the inner nodes; leaf R is node LRuns + R.
-  constexpr size_t CNone = ~size_t{0};
-  std::vector<size_t> LTree(std::max<size_t>(LRuns, 1), CNone);
-  const auto LPlay = [&](size_t AWinner, bool AFilling) {
-    for (size_t LNode = (AWinner + LRuns) / 2; LNode > 0; LNode /= 2) {
-      if (AFilling && LTree[LNode] == CNone) {
-        LTree[LNode] = AWinner;
-        return;
-      }
-      if (LBefore(LTree[LNode], AWinner)) std::swap(LTree[LNode], AWinner);
-    }
-    LTree[0] = AWinner;
-  };
-  for (size_t R = 0; R < LRuns; ++R) LPlay(R, true);
+  std::vector<size_t> LStart(LRuns, 0);
+  for (size_t R = 1; R < LRuns; ++R) LStart[R] = FRunEnds[R - 1];
+  const size_t LItems = FCollected.size();
+  const size_t LParts = std::max<size_t>(1, std::min<size_t>(LItems / CMergePart, 256));
 
-  TfcxRawValue LRaw;
-  LRaw.Assigned = true;
-  TfcxCommonUV LEntry = fcxNoUV;
-  bool LFirst = true;
-  uint64_t LLastKey = 0;
-  while (LRuns > 0 && !LDone[LTree[0]]) {
-    const size_t LRun = LTree[0];
-    TfcxKeyedItem& LItem = FCollected[LPos[LRun]++];
-    LLoadHead(LRun);
-    LPlay(LRun, false);
-    if (LFirst || LItem.Key != LLastKey) {
-      if (FColumnKind == rtl::TColumnView::cvInt)
-        LRaw.Int = fcxIntOfOrderKey(LItem.Key);
-      else
-        LRaw.Float = LItem.Key == CZeroKey  ? FZero
-                     : LItem.Key == CNaNKey ? FNaN
-                                            : fcxFloatOfOrderKey(LItem.Key);
-      LEntry = LValues.AddDistinctValue(LRaw);
-      LFirst = false;
-      LLastKey = LItem.Key;
-    }
-    LItem.Key = LEntry;
+  // Part P holds the keys from LSplit[P - 1] (inclusive) to LSplit[P] (exclusive).
+  std::vector<uint64_t> LSample;
+  for (size_t R = 0; R < LRuns; ++R) {
+    const size_t LSize = FRunEnds[R] - LStart[R];
+    const size_t LTake = std::min(LSize, LParts * CSamplesPerPart * LSize / std::max<size_t>(LItems, 1) + 1);
+    for (size_t I = 0; I < LTake; ++I) LSample.push_back(FCollected[LStart[R] + I * LSize / LTake].Key);
   }
+  std::sort(LSample.begin(), LSample.end());
+  std::vector<uint64_t> LSplit(LParts - 1);
+  for (size_t P = 1; P < LParts; ++P) LSplit[P - 1] = LSample[P * LSample.size() / LParts];
+  // LBound[P][R]: where part P starts in run R.
+  std::vector<std::vector<size_t>> LBound(LParts + 1, LStart);
+  LBound[LParts].assign(FRunEnds.begin(), FRunEnds.end());
+  for (size_t P = 1; P < LParts; ++P)
+    for (size_t R = 0; R < LRuns; ++R)
+      LBound[P][R] = static_cast<size_t>(
+          std::lower_bound(FCollected.begin() + LStart[R], FCollected.begin() + FRunEnds[R],
+                           LSplit[P - 1],
+                           [](const TfcxKeyedItem& A, uint64_t K) { return A.Key < K; }) -
+          FCollected.begin());
+  const auto LMerger = [&](size_t P) {
+    return TRunMerger(FCollected.data(), LBound[P], LBound[P + 1]);
+  };
+
+  std::vector<size_t> LDistinct(LParts + 1, 0);
+  ARunTasks(static_cast<int>(LParts), [&](int P) {
+    size_t LCount = 0;
+    bool LFirst = true;
+    uint64_t LLastKey = 0;
+    LMerger(static_cast<size_t>(P)).Merge([&](const TfcxKeyedItem& AItem) {
+      if (LFirst || AItem.Key != LLastKey) ++LCount;
+      LFirst = false;
+      LLastKey = AItem.Key;
+    });
+    LDistinct[static_cast<size_t>(P) + 1] = LCount;
+  });
+  for (size_t P = 1; P <= LParts; ++P) LDistinct[P] += LDistinct[P - 1];
+  const TfcxCommonUV LFirstEntry = LValues.AddDistinctValues(LDistinct[LParts]);
+
+  ARunTasks(static_cast<int>(LParts), [&](int P) {
+    TfcxRawValue LRaw;
+    LRaw.Assigned = true;
+    TfcxCommonUV LEntry = LFirstEntry + static_cast<TfcxCommonUV>(LDistinct[static_cast<size_t>(P)]);
+    bool LFirst = true;
+    uint64_t LLastKey = 0;
+    LMerger(static_cast<size_t>(P)).Merge([&](TfcxKeyedItem& AItem) {
+      if (LFirst || AItem.Key != LLastKey) {
+        if (!LFirst) ++LEntry;
+        if (FColumnKind == rtl::TColumnView::cvInt)
+          LRaw.Int = fcxIntOfOrderKey(AItem.Key);
+        else
+          LRaw.Float = AItem.Key == CZeroKey  ? FZero
+                       : AItem.Key == CNaNKey ? FNaN
+                                              : fcxFloatOfOrderKey(AItem.Key);
+        LValues.SetDistinctValue(LEntry, LRaw);
+        LFirst = false;
+        LLastKey = AItem.Key;
+      }
+      AItem.Key = LEntry;
+    });
+  });
 }
 
 void TfcxDSDataLoader::FillRun(int ARun) {

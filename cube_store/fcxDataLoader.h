@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -44,6 +45,10 @@ class TfcxCommonDataLoader {
  private:
   TfcxCommonUVField& FField;
 };
+
+// Runs ATask(0) .. ATask(ATasks - 1), each once, and returns when all have ended: on a team of
+// threads side by side, or one after another.
+using TfcxRunTasks = std::function<void(int ATasks, const std::function<void(int)>& ATask)>;
 
 // Reads a data source field.
 class TfcxDSDataLoader final : public TfcxCommonDataLoader {
@@ -109,7 +114,9 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // MergeColumn, FillRun of every run, EndColumn. The runs touch the slots of different records,
   // so they may be filled side by side (also with the runs of other fields' loaders).
   void FinishColumn();
-  void MergeColumn();
+  // Makes the entries of the values collected, in their order; ARunTasks runs the tasks the
+  // merge is cut into, side by side if it can.
+  void MergeColumn(const TfcxRunTasks& ARunTasks);
   int MergedRuns() const { return static_cast<int>(FRunEnds.size()); }
   void FillRun(int ARun);
   void EndColumn();

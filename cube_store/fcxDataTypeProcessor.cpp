@@ -130,6 +130,14 @@ TfcxCommonUV TfcxDataTypeProcessor::NewUValue(const TfcxRawValue& ARaw) {
   return static_cast<TfcxCommonUV>(FIndex.size() - 1);
 }
 
+TfcxCommonUV TfcxDataTypeProcessor::NewUValues(size_t ACount) {
+  const size_t LFirst = FIndex.size();
+  if (ACount > fcxNoUV - LFirst) throw std::length_error("Too many unique values");
+  FIndex.resize(LFirst + ACount);
+  ResizeValues(LFirst + ACount);
+  return static_cast<TfcxCommonUV>(LFirst);
+}
+
 void TfcxDataTypeProcessor::ShrinkToFit() {
   FIndex.shrink_to_fit();
   ShrinkValues();
@@ -148,5 +156,5 @@ void TfcxDataTypeProcessor::PrefaultEntries(size_t AFrom, size_t ATo) {
 void TfcxDataTypeProcessor::TruncateEntries(int ACount) {
   if (ACount < 0 || ACount > EntryCount()) return;
   FIndex.resize(static_cast<size_t>(ACount));
-  TruncateValues(static_cast<size_t>(ACount));
+  ResizeValues(static_cast<size_t>(ACount));
 }

@@ -124,6 +124,13 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   virtual void FreeUValue(TfcxCommonUV AEntry) = 0;
   // A new entry with Index 0 holding ARaw's value, or the zero value when ARaw holds none.
   TfcxCommonUV NewUValue(const TfcxRawValue& ARaw);
+  // ACount new entries with Index 0, their values all zero bytes until SetRawValue sets them;
+  // returns the first (the others follow it). Raises std::length_error, making none, when the
+  // ids would run out.
+  TfcxCommonUV NewUValues(size_t ACount);
+  // Overwrites the value of AEntry with ARaw's (the zero value when ARaw holds none). Fixed-size
+  // values of different entries may be set side by side.
+  virtual void SetRawValue(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) = 0;
   // The bucket of ARaw's value, 0 .. HashBucketSize - 1; equal values share a bucket.
   virtual int Hash(const TfcxRawValue& ARaw) const = 0;
 
@@ -151,8 +158,8 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
 
   // Appends the column value of a new entry (the zero value when ARaw holds none).
   virtual void AppendValue(const TfcxRawValue& ARaw) = 0;
-  // Cuts the columns to ACount values.
-  virtual void TruncateValues(size_t ACount) = 0;
+  // Cuts the columns to ACount values, or grows them with values of zero bytes.
+  virtual void ResizeValues(size_t ACount) = 0;
   // Frees the room of the columns beyond their values.
   virtual void ShrinkValues() = 0;
   // ReserveEntries and PrefaultEntries for the value columns; nothing by default.

@@ -695,5 +695,6 @@ std::unique_ptr<TfcxUVHash> TfcxNotImplementedDTP::CreateHash() const {
   return std::make_unique<TfcxSingleEntryHash>();
 }
 void TfcxNotImplementedDTP::AppendValue(const TfcxRawValue&) {}
-void TfcxNotImplementedDTP::TruncateValues(size_t) {}
+void TfcxNotImplementedDTP::ResizeValues(size_t) {}
+void TfcxNotImplementedDTP::SetRawValue(TfcxCommonUV, const TfcxRawValue&) {}
 rtl::Variant TfcxNotImplementedDTP::ValueAsVariant(TfcxCommonUV) const { return rtl::Variant(); }

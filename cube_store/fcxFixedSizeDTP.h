@@ -63,6 +63,9 @@ class TfcxFixedDTP : public TfcxDataTypeProcessor {
   int Compare(TfcxCommonUV AEntry1, TfcxCommonUV AEntry2) const override;
   int CompareForInsert(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) const override;
   void FreeUValue(TfcxCommonUV AEntry) override;
+  void SetRawValue(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) override {
+    FValues[AEntry] = ARaw.Assigned ? TOps::FromRaw(ARaw) : TOps::Zero();
+  }
   int Hash(const TfcxRawValue& ARaw) const override;
   void GetRawValue(TfcxCommonUV AEntry, TfcxRawValue& ARaw) const override;
   int MinStreamValueSize() const override { return TOps::StreamSize; }
@@ -78,7 +81,7 @@ class TfcxFixedDTP : public TfcxDataTypeProcessor {
     return ToPointer(AValue, ARaw);
   }
   void AppendValue(const TfcxRawValue& ARaw) override;
-  void TruncateValues(size_t ACount) override { FValues.resize(ACount); }
+  void ResizeValues(size_t ACount) override { FValues.resize(ACount); }
   void ShrinkValues() override { FValues.shrink_to_fit(); }
   void ReserveValues(size_t ACount) override { FValues.reserve(ACount); }
   void PrefaultValues(size_t AFrom, size_t ATo) override { FValues.Prefault(AFrom, ATo); }
@@ -122,6 +125,7 @@ class TfcxNotImplementedDTP : public TfcxDataTypeProcessor {
   int Compare(TfcxCommonUV AEntry1, TfcxCommonUV AEntry2) const override;
   int CompareForInsert(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) const override;
   void FreeUValue(TfcxCommonUV AEntry) override;
+  void SetRawValue(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) override;
   int Hash(const TfcxRawValue& ARaw) const override;
   void GetRawValue(TfcxCommonUV AEntry, TfcxRawValue& ARaw) const override;
   int MinStreamValueSize() const override { return 0; }
@@ -130,7 +134,7 @@ class TfcxNotImplementedDTP : public TfcxDataTypeProcessor {
 
  protected:
   void AppendValue(const TfcxRawValue& ARaw) override;
-  void TruncateValues(size_t ACount) override;
+  void ResizeValues(size_t ACount) override;
   void ShrinkValues() override {}
   size_t ValuesBytes() const override { return 0; }
   rtl::Variant ValueAsVariant(TfcxCommonUV AEntry) const override;

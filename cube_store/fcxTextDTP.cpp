@@ -194,6 +194,11 @@ void TfcxPointerDTP<TChar>::FreeUValue(TfcxCommonUV AEntry) {
 }
 
 template <class TChar>
+void TfcxPointerDTP<TChar>::SetRawValue(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) {
+  FTexts[AEntry] = MakeRef(ARaw.Assigned ? RawText<TChar>(ARaw) : TText());
+}
+
+template <class TChar>
 int TfcxPointerDTP<TChar>::Hash(const TfcxRawValue& ARaw) const {
   const std::string LKey = CollationKeyOf(ARaw.Assigned ? RawText<TChar>(ARaw) : TText());
   uint32_t H = 0;
@@ -277,7 +282,7 @@ void TfcxPointerDTP<TChar>::AppendValue(const TfcxRawValue& ARaw) {
 }
 
 template <class TChar>
-void TfcxPointerDTP<TChar>::TruncateValues(size_t ACount) {
+void TfcxPointerDTP<TChar>::ResizeValues(size_t ACount) {
   FTexts.resize(ACount);
 }
 

@@ -47,6 +47,7 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
   int Compare(TfcxCommonUV AEntry1, TfcxCommonUV AEntry2) const override;
   int CompareForInsert(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) const override;
   void FreeUValue(TfcxCommonUV AEntry) override;
+  void SetRawValue(TfcxCommonUV AEntry, const TfcxRawValue& ARaw) override;
   // The classic multiply-by-31 hash, taken over the text's collation key so that equal texts
   // share their bucket.
   int Hash(const TfcxRawValue& ARaw) const override;
@@ -60,7 +61,7 @@ class TfcxPointerDTP : public TfcxDataTypeProcessor {
       : TfcxDataTypeProcessor(AOwner, AHashBucketSize) {}
 
   void AppendValue(const TfcxRawValue& ARaw) override;
-  void TruncateValues(size_t ACount) override;
+  void ResizeValues(size_t ACount) override;
   void ShrinkValues() override { FTexts.shrink_to_fit(); }
   size_t ValuesBytes() const override {
     return FTexts.capacity() * sizeof(TTextRef) + FArenaChars * sizeof(TChar);

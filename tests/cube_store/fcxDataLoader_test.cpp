@@ -110,8 +110,9 @@ TLoaded Load(rtl::TDataSet& ADataSet) {
 // Columns of every kind the column path reads (and a date, which it leaves to the rows), with
 // nulls and without, repeats, texts equal ignoring case, -0.0 beside 0.0 (either first) and NaN;
 // the row counts cross the batches, and the largest makes the mostly distinct columns (large,
-// float, float2) collected (in several sorted runs) while the others go into dictionaries sized
-// from a sample, and has the fields loaded side by side after its first rows.
+// float, float2, mixed) collected (in several sorted runs, merged in parts; mixed repeats three
+// values so often that parts start within their copies) while the others go into dictionaries
+// sized from a sample, and has the fields loaded side by side after its first rows.
 TEST(fcxDataLoader, ColumnsLoadAsTheRowsDo) {
   rtl::SetCollationLocale("en_US");
   for (const int LRows : {0, 1, 200, 300001}) {
@@ -125,6 +126,7 @@ TEST(fcxDataLoader, ColumnsLoadAsTheRowsDo) {
     LData.AddFieldDef("float2", rtl::ftFloat);
     LData.AddFieldDef("code", rtl::ftString, 20);
     LData.AddFieldDef("plain", rtl::ftFloat);
+    LData.AddFieldDef("mixed", rtl::ftFloat);
     LData.CreateDataSet();
     static const char* const CTexts[] = {"b", "B", "", "abc", "\xC3\xA4", "a text beyond twelve"};
     static const double CFloats[] = {0.0, -0.0, 1.5, NAN, -2.25};
@@ -139,12 +141,13 @@ TEST(fcxDataLoader, ColumnsLoadAsTheRowsDo) {
       if (R % 23 != 7) LData.SetDouble(6, R < 100 ? CFloats[(R + 1) % 5] : -R * 0.5);
       LData.SetText(7, CTexts[(R * 5) % 6]);
       LData.SetDouble(8, (R % 1000) * 0.25);
+      LData.SetDouble(9, R % 5 < 2 ? R % 3 : R + 0.5);
       LData.Post();
     }
     const TLoaded LByColumn = Load(LData);
     TRowByRow LRowsOnly(LData);
     const TLoaded LByRow = Load(LRowsOnly);
-    ASSERT_EQ(LByColumn.Captions.size(), 9u);
+    ASSERT_EQ(LByColumn.Captions.size(), 10u);
     EXPECT_EQ(LByColumn.Captions, LByRow.Captions) << LRows;
     ASSERT_EQ(LByColumn.Records.size(), static_cast<size_t>(LRows));
     EXPECT_EQ(LByColumn.Records, LByRow.Records) << LRows;
