@@ -362,13 +362,13 @@ bool TfcxCube::LoadFromStream(rtl::TStream& ACubeStream) {
 
 // ---- fetching rows ----
 
-// A load whose fields are all on the column path goes on with them side by side (one task per
-// field, each field's dictionary and slots being its own) once it has read CParallelFrom rows, in
-// batches of CParallelBatch rows. Fields read row by row stay on the loop's thread: their values
-// pass through the row loop one by one, and holding large batches of them costs more than the
-// tasks gain.
+// Once a load has read CParallelFrom rows, its fields take the values of each batch side by side
+// (one task per field, each field's dictionary and slots being its own) while the row loop reads
+// the next batch: CParallelBatch rows when every field is on the column path, CRowParallelBatch
+// when some are read row by row (their values are held in the batch until taken).
 constexpr int CParallelFrom = 1 << 16;
 constexpr int CParallelBatch = 1 << 16;
+constexpr int CRowParallelBatch = 1 << 13;
 
 bool TfcxCube::FetchRecords(bool AAppend) {
   IfcxCubeDataSet& LRows = SourceRows();
@@ -409,19 +409,24 @@ bool TfcxCube::FetchRecords(bool AAppend) {
       LAllByColumn = LAllByColumn && LByColumn[K];
     }
   };
-  // Side by side once there is more than one field, more than one core and a batch to share.
+  // Side by side once there are more cores than one and a batch to share.
   std::unique_ptr<TfcxWorkerTeam> LWorkers;
-  const int LThreads = std::min(TfcxWorkerTeam::DefaultThreads(), static_cast<int>(LCount) - 1);
+  const int LThreads = std::min(TfcxWorkerTeam::DefaultThreads(), static_cast<int>(LCount));
   std::vector<int64_t> LPositions(static_cast<size_t>(LBatch));
   // Rows of the batch read so far, from record LFirst on.
   int LFirst = FSourceHolder->RecordsCount();
   int LPending = 0;
+  // The batch taken from the row loop: its row positions, its first record and its rows.
+  std::vector<int64_t> LTakenPositions;
+  int LTakenFirst = 0;
+  int LTakenCount = 0;
   const auto LInsertField = [&](int K) {
-    const std::span<const int64_t> LBatchRows{LPositions.data(), static_cast<size_t>(LPending)};
+    const std::span<const int64_t> LBatchRows{LTakenPositions.data(),
+                                              static_cast<size_t>(LTakenCount)};
     if (LByColumn[K])
-      LLoaders[K]->InsertColumnRows(LBatchRows, LFirst, *FSourceHolder, LSlots[K]);
+      LLoaders[K]->InsertColumnRows(LBatchRows, LTakenFirst, *FSourceHolder, LSlots[K]);
     else
-      LLoaders[K]->InsertRows(LPending, LFirst, *FSourceHolder, LSlots[K]);
+      LLoaders[K]->InsertTakenRows(LTakenCount, LTakenFirst, *FSourceHolder, LSlots[K]);
   };
   // Side by side, a collected field's memory for the end is readied by a task of its own. The
   // tasks that took longest on the last batch start first, so that a batch does not wait for a
@@ -435,11 +440,38 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     if (LTaskIndex < static_cast<int>(LCount))
       LInsertField(LTaskIndex);
     else
-      LPreparing[static_cast<size_t>(LTaskIndex) - LCount]->PrepareCollected(LFirst, LPending);
+      LPreparing[static_cast<size_t>(LTaskIndex) - LCount]->PrepareCollected(LTakenFirst,
+                                                                             LTakenCount);
     LTaskTime[static_cast<size_t>(LTaskIndex)] = std::chrono::steady_clock::now() - LStart;
   };
-  const auto LInsertPending = [&] {
+  // The tasks of the batch taken last, while they run beside the row loop: the loop's events and
+  // the records it adds never meet them, as the slots of its rows are there before they start.
+  bool LRunning = false;
+  const auto LEndTasks = [&] {
+    if (LRunning) {
+      LRunning = false;
+      LWorkers->Wait();
+    }
+  };
+  // A fetch that ends by an error waits for them too: they use what is here.
+  TScopeExit LEndTasksOnError([&] {
+    try {
+      LEndTasks();
+    } catch (...) {
+      // The error that ends the fetch is the one to report.
+    }
+  });
+  // Takes the rows read so far as a batch and inserts its values, beside the row loop with
+  // AAside (the tasks end at the next batch or the end of the fetch), else before returning.
+  const auto LInsertPending = [&](bool AAside) {
+    LEndTasks();
     if (LPending > 0) {
+      for (size_t K = 0; K < LCount; ++K)
+        if (!LByColumn[K]) LLoaders[K]->TakeBatch();
+      LTakenPositions.swap(LPositions);
+      LPositions.resize(static_cast<size_t>(LBatch));
+      LTakenFirst = LFirst;
+      LTakenCount = LPending;
       if (LWorkers) {
         LPreparing.clear();
         for (size_t K = 0; K < LCount; ++K)
@@ -453,7 +485,13 @@ bool TfcxCube::FetchRecords(bool AAppend) {
           std::stable_sort(LTaskOrder.begin(), LTaskOrder.end(),
                            [&](int A, int B) { return LTaskTime[A] > LTaskTime[B]; });
         }
-        LWorkers->Run(static_cast<int>(LTasks), LTask);
+        if (AAside) {
+          FSourceHolder->ReserveAhead(LBatch);
+          LWorkers->Start(static_cast<int>(LTasks), LTask);
+          LRunning = true;
+        } else {
+          LWorkers->Run(static_cast<int>(LTasks), LTask);
+        }
       } else {
         for (size_t K = 0; K < LCount; ++K) LInsertField(static_cast<int>(K));
       }
@@ -479,17 +517,15 @@ bool TfcxCube::FetchRecords(bool AAppend) {
     if (LRows.Eof()) break;
     if (!AAppend && LRows.NeedInitDataSource()) {
       // The rows read so far take their values from the fields as they were bound.
-      LInsertPending();
+      LInsertPending(false);
       FDataSource->InitFields(false);
       LRows.SetNeedInitDataSource(false);
       LBindColumns();
     }
-    if (LRow == CParallelFrom && LThreads > 0 && LAllByColumn && LBatch > 1) {
-      // The tasks run while the row loop waits for them, so the loop's events and the growing
-      // record store never meet a task.
-      LInsertPending();
+    if (LRow == CParallelFrom && LThreads > 0 && LBatch > 1) {
+      LInsertPending(false);
       LWorkers = std::make_unique<TfcxWorkerTeam>(LThreads);
-      LBatch = CParallelBatch;
+      LBatch = LAllByColumn ? CParallelBatch : CRowParallelBatch;
       LPositions.resize(static_cast<size_t>(LBatch));
     }
     InternalOnProgress(fcxpFetchingData, LRow);
@@ -506,15 +542,16 @@ bool TfcxCube::FetchRecords(bool AAppend) {
       FTimeStat.DBMoveTime += LValuesStart - LMark;
       for (size_t K = 0; K < LCount; ++K)
         if (!LByColumn[K]) LLoaders[K]->ReadValue(LSlot);
-      if (LPending == LBatch) LInsertPending();
+      if (LPending == LBatch) LInsertPending(true);
       LMark = RowTick();
       FTimeStat.DBGetDataTime += LMark - LValuesStart;
     }
     LRows.Next();
   }
   // An aborted load is taken back whole, so the rows read last need no values.
+  LEndTasks();
   if (!LAborted) {
-    LInsertPending();
+    LInsertPending(false);
     std::vector<TfcxDSDataLoader*> LCollecting;
     for (TfcxDSDataLoader* LLoader : LLoaders)
       if (LLoader->Collecting()) LCollecting.push_back(LLoader);

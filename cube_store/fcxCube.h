@@ -131,6 +131,9 @@ class TfcxCube : public TfcxComponent {
   TfcxGetCalcValue OnGetCalcValue;
   TfcxGetCustomAttributeValue OnGetCustomAttributeValue;
   TfcxProgressEvent OnProgressStart;
+  // While rows are fetched, the fields take the values of earlier rows on other threads: a
+  // handler reports the progress and may set AbortLoading, but reads nothing of the cube's fields
+  // and records until OnProgressStop.
   TfcxProgressEvent OnProgress;
   TfcxProgressEvent OnProgressStop;
   // Set by the application (typically in OnProgress) to stop a fetch; read once per row and

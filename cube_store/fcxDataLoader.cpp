@@ -132,60 +132,93 @@ std::unique_ptr<TfcxBaseUniqueValues> TfcxDSDataLoader::CreateUniqueValues() {
 }
 
 TfcxCommonUV TfcxDSDataLoader::LoadValue(int, TfcxSourceRecord*) {
-  ReadValue(0);
-  return InsertValue(0);
+  TfcxRawValue LValue;
+  ReadRaw(LValue);
+  return AddValue(Field(), LValue);
 }
 
-void TfcxDSDataLoader::ReadValue(int ASlot) {
-  if (static_cast<size_t>(ASlot) >= FBatch.size())
-    FBatch.resize(std::max<size_t>({fcxLoadBatchSize, 2 * FBatch.size(), size_t(ASlot) + 1}));
-  TfcxRawValue& LTarget = FBatch[ASlot];
+void TfcxDSDataLoader::ReadRaw(TfcxRawValue& ATarget) {
   const TfcxDataType LFrom = FSourceField->ValueDataType();
   const TfcxDataType LTo = Field().DataType();
   if (LFrom == LTo) {
-    if (!FSourceField->GetData(LTarget)) LTarget.Assigned = false;
+    if (!FSourceField->GetData(ATarget)) ATarget.Assigned = false;
     return;
   }
   // The source delivers another type: through a variant into the field's type.
   if (!FSourceField->GetData(FRead)) {
-    LTarget.Assigned = false;
+    ATarget.Assigned = false;
     return;
   }
   const uint32_t LStart = fcxGetTickCount();
   const rtl::Variant LValue = fcxDataTypeProcessorClass(LFrom).PointerAsVariant(FRead);
-  if (!fcxDataTypeProcessorClass(LTo).ToPointer(LValue, LTarget)) LTarget.Assigned = false;
+  if (!fcxDataTypeProcessorClass(LTo).ToPointer(LValue, ATarget)) ATarget.Assigned = false;
   if (TfcxCube* LCube = Field().Cube()) LCube->TimeStat().ConvertTime += fcxGetTickCount() - LStart;
 }
 
-TfcxCommonUV TfcxDSDataLoader::InsertValue(int ASlot) { return AddValue(Field(), FBatch[ASlot]); }
-
-void TfcxDSDataLoader::InsertValues(int ACount, TfcxCommonUV* AEntries) {
-  TfcxValueBatch LBatch;
-  if (!BatchKindOf(Field().DataType(), LBatch.Kind)) {
-    for (int I = 0; I < ACount; ++I) AEntries[I] = InsertValue(I);
-    return;
-  }
-  ResizeGathered(static_cast<size_t>(ACount));
-  LBatch.Count = ACount;
-  LBatch.Nulls = FNulls.data();
-  LBatch.Ints = FInts.data();
-  LBatch.Floats = FFloats.data();
-  LBatch.Texts = FTexts.data();
-  for (int I = 0; I < ACount; ++I) {
-    const TfcxRawValue& LRaw = FBatch[I];
-    FNulls[I] = !LRaw.Assigned;
-    FInts[I] = LRaw.Int;
-    FFloats[I] = LRaw.Float;
-    FTexts[I] = LRaw.Text;
-  }
-  Field().UniqueValues()->AddNewValues(LBatch, AEntries);
+void TfcxDSDataLoader::TRowBatch::Resize(size_t ACount) {
+  Nulls.resize(ACount);
+  Ints.resize(ACount);
+  Floats.resize(ACount);
+  TextStarts.resize(ACount);
+  TextSizes.resize(ACount);
 }
 
-void TfcxDSDataLoader::InsertRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder,
-                                  int ASlot) {
-  if (FEntries.size() < static_cast<size_t>(ACount)) FEntries.resize(static_cast<size_t>(ACount));
-  InsertValues(ACount, FEntries.data());
-  AHolder.SetEntries(AFirstRecord, ASlot, {FEntries.data(), static_cast<size_t>(ACount)});
+void TfcxDSDataLoader::ReadValue(int ASlot) {
+  const size_t LSlot = static_cast<size_t>(ASlot);
+  TfcxValueBatch::TKind LKind;
+  if (!BatchKindOf(Field().DataType(), LKind)) {
+    if (LSlot >= FBatch.size())
+      FBatch.resize(std::max<size_t>({fcxLoadBatchSize, 2 * FBatch.size(), LSlot + 1}));
+    ReadRaw(FBatch[LSlot]);
+    return;
+  }
+  if (LSlot >= FRows.Nulls.size())
+    FRows.Resize(std::max<size_t>({fcxLoadBatchSize, 2 * FRows.Nulls.size(), LSlot + 1}));
+  if (LSlot == 0) FRows.Chars.clear();
+  // The value passes through a raw value that stays in the caches.
+  ReadRaw(FRead);
+  FRows.Nulls[LSlot] = !FRead.Assigned;
+  if (!FRead.Assigned) return;
+  switch (LKind) {
+    case TfcxValueBatch::vbInt: FRows.Ints[LSlot] = FRead.Int; break;
+    case TfcxValueBatch::vbFloat: FRows.Floats[LSlot] = FRead.Float; break;
+    default:
+      FRows.TextStarts[LSlot] = static_cast<uint32_t>(FRows.Chars.size());
+      FRows.TextSizes[LSlot] = static_cast<uint32_t>(FRead.Text.size());
+      FRows.Chars += FRead.Text;
+      break;
+  }
+}
+
+void TfcxDSDataLoader::TakeBatch() {
+  FBatch.swap(FTaken);
+  std::swap(FRows, FTakenRows);
+}
+
+void TfcxDSDataLoader::InsertTakenRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder,
+                                       int ASlot) {
+  const size_t LCount = static_cast<size_t>(ACount);
+  if (FEntries.size() < LCount) FEntries.resize(LCount);
+  TfcxValueBatch LBatch;
+  if (!BatchKindOf(Field().DataType(), LBatch.Kind)) {
+    for (size_t I = 0; I < LCount; ++I) FEntries[I] = AddValue(Field(), FTaken[I]);
+  } else {
+    LBatch.Count = ACount;
+    LBatch.Nulls = FTakenRows.Nulls.data();
+    LBatch.Ints = FTakenRows.Ints.data();
+    LBatch.Floats = FTakenRows.Floats.data();
+    if (LBatch.Kind == TfcxValueBatch::vbText) {
+      ResizeGathered(LCount);
+      for (size_t I = 0; I < LCount; ++I)
+        FTexts[I] = FTakenRows.Nulls[I]
+                        ? std::string_view()
+                        : std::string_view(FTakenRows.Chars.data() + FTakenRows.TextStarts[I],
+                                           FTakenRows.TextSizes[I]);
+      LBatch.Texts = FTexts.data();
+    }
+    Field().UniqueValues()->AddNewValues(LBatch, FEntries.data());
+  }
+  AHolder.SetEntries(AFirstRecord, ASlot, {FEntries.data(), LCount});
 }
 
 // A large batch is inserted in parts, so that the values gathered for a part stay in the caches

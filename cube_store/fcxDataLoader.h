@@ -67,15 +67,14 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) override;
   // The row loop reads a batch of rows before it inserts their values field by field, so that
   // each dictionary stays in the caches while it takes its values: ReadValue keeps the current
-  // row's value in slot ASlot (0 .. the batch's size - 1), InsertValue inserts it.
+  // row's value in slot ASlot of the batch (the slots filled in order from 0). TakeBatch makes
+  // the values read so far the taken batch and starts a new one, so that the taken one can be
+  // inserted while the next rows are read: InsertTakenRows inserts slots 0 .. ACount-1 and sets
+  // their entries in column ASlot of AHolder for the records from AFirstRecord on. It touches
+  // nothing of other fields, so the loaders of different fields may run it side by side.
   void ReadValue(int ASlot);
-  TfcxCommonUV InsertValue(int ASlot);
-  // InsertValue of slots 0 .. ACount-1 at once, their entries written to AEntries.
-  void InsertValues(int ACount, TfcxCommonUV* AEntries);
-  // InsertValues of slots 0 .. ACount-1, their entries set in column ASlot of AHolder for the
-  // records from AFirstRecord on. Touches nothing of other fields, so the loaders of different
-  // fields may run it side by side.
-  void InsertRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder, int ASlot);
+  void TakeBatch();
+  void InsertTakenRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder, int ASlot);
   // Binds the attribute fields to the attribute source fields of the same names.
   void RebindSourceField() override;
 
@@ -122,6 +121,19 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   void EndColumn();
 
  private:
+  // The values of a batch of rows of a field whose values come in a value batch: a number or a
+  // text each, the texts' characters one after another, so that a row writes a few bytes.
+  struct TRowBatch {
+    std::vector<uint8_t> Nulls;
+    std::vector<int64_t> Ints;
+    std::vector<double> Floats;
+    std::vector<uint32_t> TextStarts, TextSizes;
+    std::string Chars;
+    void Resize(size_t ACount);
+  };
+  // The current row's value in ATarget, converted to the field's type when the source delivers
+  // another (the time goes to the cube's ConvertTime).
+  void ReadRaw(TfcxRawValue& ATarget);
   // The gathered arrays hold at least ACount values.
   void ResizeGathered(size_t ACount);
   // ARows are positions one after another within AView, none of them null.
@@ -135,7 +147,9 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
 
   IfcxCubeSourceField* FSourceField;
   // Reused from row to row, so that texts keep their buffers.
-  std::vector<TfcxRawValue> FBatch;
+  // The batches of a field read row by row: packed for the value batch kinds, else raw values.
+  TRowBatch FRows, FTakenRows;
+  std::vector<TfcxRawValue> FBatch, FTaken;
   TfcxRawValue FRead;
   // The column path's column, and the batch gathered from its view or from the slots.
   const rtl::TField* FColumn = nullptr;

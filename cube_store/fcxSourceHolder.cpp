@@ -118,6 +118,10 @@ void TfcxSourceHolder::AddRecords(int ACount) {
   FRecordsCount = static_cast<int>(LNewCount);
 }
 
+void TfcxSourceHolder::ReserveAhead(int ACount) {
+  if (ACount > 0) Reserve(std::min<int64_t>(INT_MAX, int64_t{FRecordsCount} + ACount));
+}
+
 void TfcxSourceHolder::ReserveRecords(int64_t ACount) {
   if (ACount > 0) Reserve(std::min<int64_t>(INT_MAX, int64_t{FRecordsCount} + ACount), true);
 }

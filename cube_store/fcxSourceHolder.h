@@ -63,6 +63,10 @@ class TfcxSourceHolder {
   // Allocates the slots of ACount more records ahead of AddRecord (a hint for a load that knows
   // its rows); records and capacity stay as they are.
   void ReserveRecords(int64_t ACount);
+  // Makes sure that the next ACount AddRecord calls allocate nothing (the slots grow as
+  // AddRecord grows them), so that other threads may meanwhile write the slots of the records
+  // there are.
+  void ReserveAhead(int ACount);
   // Drops the records from ACount on and sets the capacity (undoing an append). Raises
   // rtl::EListError unless 0 <= ACount <= RecordsCount and ACount <= ACapacity.
   void Truncate(int ACount, int ACapacity);

@@ -39,11 +39,9 @@ void TfcxWorkerTeam::RunShared(int ATasks, const std::function<void(int)>& ATask
   if (LError) std::rethrow_exception(LError);
 }
 
-void TfcxWorkerTeam::Run(int ATasks, const std::function<void(int)>& ATask) {
-  if (ATasks <= 0) return;
-  std::unique_lock LLock(FLock);
+void TfcxWorkerTeam::Begin(int ATasks, const std::function<void(int)>& ATask, int AThreads) {
   // Threads are started as runs first need them.
-  const int LWanted = std::min(FMaxThreads, ATasks - 1);
+  const int LWanted = std::min(FMaxThreads, AThreads);
   while (static_cast<int>(FThreads.size()) < LWanted) FThreads.emplace_back([this] { Work(); });
   FTask = &ATask;
   FTasks = ATasks;
@@ -51,10 +49,31 @@ void TfcxWorkerTeam::Run(int ATasks, const std::function<void(int)>& ATask) {
   FPending = ATasks;
   FError = nullptr;
   FStart.notify_all();
+}
+
+void TfcxWorkerTeam::Run(int ATasks, const std::function<void(int)>& ATask) {
+  if (ATasks <= 0) return;
+  std::unique_lock LLock(FLock);
+  Begin(ATasks, ATask, ATasks - 1);
   RunTasks(LLock);
+  LLock.unlock();
+  Wait();
+}
+
+void TfcxWorkerTeam::Start(int ATasks, std::function<void(int)> ATask) {
+  if (ATasks <= 0) return;
+  std::unique_lock LLock(FLock);
+  FStarted = std::move(ATask);
+  Begin(ATasks, FStarted, ATasks);
+  if (FMaxThreads == 0) RunTasks(LLock);
+}
+
+void TfcxWorkerTeam::Wait() {
+  std::unique_lock LLock(FLock);
   FDone.wait(LLock, [this] { return FPending == 0; });
   FTask = nullptr;
   FTasks = 0;
+  FStarted = nullptr;
   if (FError) std::rethrow_exception(std::exchange(FError, nullptr));
 }
 

@@ -29,8 +29,16 @@ class TfcxWorkerTeam {
   // returns when all have ended. When tasks raise, the others still run and the first exception
   // is raised here.
   void Run(int ATasks, const std::function<void(int)>& ATask);
+  // Run without the calling thread: the team starts the tasks and the caller goes on until Wait,
+  // which returns when all have ended and raises the first exception of a task. With no threads
+  // the tasks run here and now. One run at a time: Wait before the next Start or Run, and before
+  // what the tasks use goes away.
+  void Start(int ATasks, std::function<void(int)> ATask);
+  void Wait();
 
  private:
+  // Hands the run of ATasks to the team (with FLock held), starting up to AThreads threads.
+  void Begin(int ATasks, const std::function<void(int)>& ATask, int AThreads);
   void Work();
   // Takes and runs tasks of the current run until none is left; call with FLock held.
   void RunTasks(std::unique_lock<std::mutex>& ALock);
@@ -40,6 +48,8 @@ class TfcxWorkerTeam {
   std::mutex FLock;
   std::condition_variable FStart, FDone;
   const std::function<void(int)>* FTask = nullptr;
+  // The task of a started run.
+  std::function<void(int)> FStarted;
   int FTasks = 0, FNext = 0, FPending = 0;
   bool FStop = false;
   std::exception_ptr FError;

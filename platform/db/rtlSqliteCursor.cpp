@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "platform/base/rtlBcd.h"
 #include "platform/base/rtlConvert.h"
@@ -71,6 +73,29 @@ TFieldType StorageType(int AStorage) {
   }
 }
 
+// The connection's lock, held while a row is current: reading the row's cells then re-enters a
+// lock this thread holds, which takes no atomic operation, instead of taking the lock anew for
+// every cell. A connection serves one thread at a time, so that nothing else waits for it.
+class TRowLock {
+ public:
+  TRowLock() = default;
+  TRowLock(const TRowLock&) = delete;
+  TRowLock& operator=(const TRowLock&) = delete;
+  ~TRowLock() { Release(); }
+
+  void Hold(sqlite3_stmt* AStatement) {
+    if (FMutex != nullptr || AStatement == nullptr) return;
+    FMutex = sqlite_api::sqlite3_db_mutex(sqlite_api::sqlite3_db_handle(AStatement));
+    if (FMutex != nullptr) sqlite_api::sqlite3_mutex_enter(FMutex);
+  }
+  void Release() {
+    if (FMutex != nullptr) sqlite_api::sqlite3_mutex_leave(std::exchange(FMutex, nullptr));
+  }
+
+ private:
+  sqlite_api::sqlite3_mutex* FMutex = nullptr;
+};
+
 class TSqliteCursor : public TDBCursor {
  public:
   TSqliteCursor(TDBSession& ASession, TBoundStatement AStatement)
@@ -88,14 +113,30 @@ class TSqliteCursor : public TDBCursor {
   }
 
   bool Execute() override {
+    FRowLock.Release();
     const bool hasRow = FSession.Run([&] { return FStatement.execute(true); });
     FStmt = Stmt();
     if (FColumns.empty()) Describe(hasRow);
+    FDone = !hasRow;
+    if (hasRow) FRowLock.Hold(FStmt);
     return hasRow;
   }
 
+  // The rows after the first are stepped here rather than fetched through the statement, whose
+  // bookkeeping per row costs about as much as the step: the values stay in the SQLite statement
+  // either way. A step after the last row would start the query again, so none is made.
   bool Next() override {
-    return FSession.Run([&] { return FStatement.fetch(); });
+    FRowLock.Release();
+    if (FDone) return false;
+    const int status = sqlite_api::sqlite3_step(FStmt);
+    if (status == SQLITE_ROW) {
+      FRowLock.Hold(FStmt);
+      return true;
+    }
+    FDone = true;
+    if (status == SQLITE_DONE) return false;
+    FSession.Raise(std::runtime_error(
+        sqlite_api::sqlite3_errmsg(sqlite_api::sqlite3_db_handle(FStmt))));
   }
 
   bool IsNull(int AColumn) const override {
@@ -134,9 +175,12 @@ class TSqliteCursor : public TDBCursor {
     GetConverted(AColumn, storage, AOut);
   }
 
-  // The cases GetValue delivers as they are stored.
+  // The cases GetValue delivers as they are stored. A cell is read through the column's value:
+  // one call into the connection (and its lock) per cell, not one per property of the cell. The
+  // connection serves one thread at a time, which is what reading that value needs.
   bool GetCell(int AColumn, TFieldCell& AOut) const override {
-    const int storage = sqlite_api::sqlite3_column_type(FStmt, AColumn);
+    sqlite_api::sqlite3_value* value = sqlite_api::sqlite3_column_value(FStmt, AColumn);
+    const int storage = sqlite_api::sqlite3_value_type(value);
     if (storage == SQLITE_NULL) {
       AOut.Kind = TFieldCell::fcNull;
       return true;
@@ -145,17 +189,20 @@ class TSqliteCursor : public TDBCursor {
       case ftLargeint:
         if (storage != SQLITE_INTEGER) return false;
         AOut.Kind = TFieldCell::fcInt;
-        AOut.Int = sqlite_api::sqlite3_column_int64(FStmt, AColumn);
+        AOut.Int = sqlite_api::sqlite3_value_int64(value);
         return true;
       case ftFloat:
         if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) return false;
         AOut.Kind = TFieldCell::fcFloat;
-        AOut.Float = sqlite_api::sqlite3_column_double(FStmt, AColumn);
+        AOut.Float = sqlite_api::sqlite3_value_double(value);
         return true;
-      case ftString:
+      case ftString: {
         AOut.Kind = TFieldCell::fcText;
-        AOut.Text = Text(AColumn);
+        const unsigned char* text = sqlite_api::sqlite3_value_text(value);
+        const int size = sqlite_api::sqlite3_value_bytes(value);
+        AOut.Text = {reinterpret_cast<const char*>(text), static_cast<size_t>(size)};
         return true;
+      }
       default: return false;
     }
   }
@@ -287,6 +334,9 @@ class TSqliteCursor : public TDBCursor {
   TBoundStatement FBound;  // bound by reference: declared before the statement, destroyed after it
   soci::statement FStatement;
   sqlite3_stmt* FStmt = nullptr;
+  bool FDone = true;
+  // Declared last: released before the statement goes.
+  TRowLock FRowLock;
 };
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -151,6 +152,59 @@ TEST(fcxDataLoader, ColumnsLoadAsTheRowsDo) {
     EXPECT_EQ(LByColumn.Captions, LByRow.Captions) << LRows;
     ASSERT_EQ(LByColumn.Records.size(), static_cast<size_t>(LRows));
     EXPECT_EQ(LByColumn.Records, LByRow.Records) << LRows;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A load that stops while the fields take earlier rows on other threads, by an abort or by an
+// error of the progress handler, leaves the cube closed and empty, through the column path and
+// row by row; the same cube then loads in full.
+TEST(fcxDataLoader, LoadStoppedWhileFieldsTakeRowsBesideTheLoop) {
+  constexpr int CRows = 150000;
+  rtl::TMemDataSet LData;
+  LData.AddFieldDef("text", rtl::ftString, 20);
+  LData.AddFieldDef("int", rtl::ftInteger);
+  LData.AddFieldDef("float", rtl::ftFloat);
+  LData.CreateDataSet();
+  for (int R = 0; R < CRows; ++R) {
+    LData.Append();
+    if (R % 7 != 0) LData.SetText(0, "t" + std::to_string(R % 500));
+    LData.SetInt64(1, R % 1000);
+    LData.SetDouble(2, R * 0.5);
+    LData.Post();
+  }
+  TRowByRow LRowsOnly(LData);
+  rtl::TDataSet* const CSources[] = {&LData, &LRowsOnly};
+  enum TStop { stAbort, stError };
+  for (rtl::TDataSet* LRows : CSources) {
+    for (const TStop LStop : {stAbort, stError}) {
+      TfcxTestDataSource LSource(LRows);
+      TfcxCube LCube;
+      LCube.SetDataSource(&LSource);
+      LCube.SetCubeSource(fccs_DataSource);
+      LCube.OnProgress = [LStop](TfcxCube* ACube, TfcxProgressType, int AProgress) {
+        if (AProgress != CRows - 1000) return;
+        if (LStop == stError) throw std::runtime_error("the connection broke");
+        ACube->AbortLoading = true;
+      };
+      if (LStop == stError) {
+        EXPECT_THROW(LCube.Open(), std::runtime_error);
+      } else {
+        LCube.Open();
+      }
+      EXPECT_FALSE(LCube.Active());
+      EXPECT_EQ(LCube.RecordsCount(), 0);
+      LCube.OnProgress = nullptr;
+      LCube.Open();
+      ASSERT_TRUE(LCube.Active());
+      EXPECT_EQ(LCube.RecordsCount(), CRows);
+      EXPECT_EQ(LCube.SourceHolder().GetUniqueValueAsVariant(CRows - 1, *LCube.Fields().GetItem(2))
+                    .AsDouble(),
+                (CRows - 1) * 0.5);
+    }
   }
 }
 

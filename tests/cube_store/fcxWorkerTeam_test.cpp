@@ -79,3 +79,30 @@ TEST(fcxWorkerTeam, SharedTeamServesNestedAndConcurrentRuns) {
 }
 
 }  // namespace
+
+namespace {
+
+// A started run goes on while the caller works; Wait ends it and raises a task's error, and the
+// team takes the next run. Without threads the tasks are done by Start itself.
+TEST(fcxWorkerTeam, StartedRunsEndAtWait) {
+  for (const int LThreads : {0, 1, 4}) {
+    TfcxWorkerTeam LTeam(LThreads);
+    std::vector<std::atomic<int>> LRuns(12);
+    LTeam.Start(12, [&](int ATask) { ++LRuns[static_cast<size_t>(ATask)]; });
+    if (LThreads == 0)
+      for (const auto& R : LRuns) EXPECT_EQ(R.load(), 1);
+    LTeam.Wait();
+    for (const auto& R : LRuns) EXPECT_EQ(R.load(), 1) << LThreads << " threads";
+    LTeam.Wait();
+
+    LTeam.Start(3, [](int ATask) {
+      if (ATask == 2) throw std::runtime_error("task failed");
+    });
+    EXPECT_THROW(LTeam.Wait(), std::runtime_error) << LThreads << " threads";
+    std::atomic<int> LDone{0};
+    LTeam.Run(5, [&](int) { ++LDone; });
+    EXPECT_EQ(LDone.load(), 5);
+  }
+}
+
+}  // namespace
