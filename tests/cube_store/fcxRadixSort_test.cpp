@@ -24,6 +24,10 @@ TEST(fcxRadixSort, AgreesWithAStableSort) {
       {"small keys", 5000, 300, 0},
       {"high bits only", 5000, 1u << 20, 0xFFFF000000000000ULL},
       {"any keys", 50000, 0, 0},
+      // Enough items for the passes to be cut into parts done side by side.
+      {"small keys, in parts", 1100000, 5000, 0},
+      {"high bits only, in parts", 1100000, 1u << 20, 0xFFFF000000000000ULL},
+      {"any keys, in parts", 1100000, 0, 0},
   };
   for (const TCase& LCase : LCases) {
     std::mt19937_64 LRandom(7);
