@@ -406,6 +406,7 @@ bool TfcxCube::FetchRecords(bool AAppend) {
         LByColumn[K] = LLoaders[K]->ColumnDataSet() == LPositionsOf;
       }
       if (!LByColumn[K] && LLoaders[K]->Collecting()) LLoaders[K]->FinishColumn();
+      if (!LByColumn[K]) LLoaders[K]->BindCells();
       LAllByColumn = LAllByColumn && LByColumn[K];
     }
   };

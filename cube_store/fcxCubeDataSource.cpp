@@ -53,31 +53,31 @@ bool fcxVariantToRaw(const rtl::Variant& AValue, TfcxDataType ADataType, TfcxRaw
 }
 
 // The direct paths of fcxVariantToRaw, for the variant type the cell stands for.
-bool fcxCellToRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, TfcxDataType ADataType,
-                  TfcxRawValue& ARaw) {
+bool fcxCellIsRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, TfcxDataType ADataType) {
   switch (ACell.Kind) {
-    case rtl::TFieldCell::fcNull:
-      ARaw.Assigned = false;
-      return true;
-    case rtl::TFieldCell::fcText:
-      if (ADataType != fcdt_String) return false;
-      ARaw.Text.assign(ACell.Text);
-      break;
-    case rtl::TFieldCell::fcFloat:
-      if (ADataType != fcdt_Double) return false;
-      ARaw.Float = ACell.Float;
-      break;
+    case rtl::TFieldCell::fcNull: return true;
+    case rtl::TFieldCell::fcText: return ADataType == fcdt_String;
+    case rtl::TFieldCell::fcFloat: return ADataType == fcdt_Double;
     case rtl::TFieldCell::fcInt: {
       const rtl::TVarType LType = rtl::FieldTypeVarType(AFieldType);
-      const bool LNative = (ADataType == fcdt_Integer && LType == rtl::varInteger) ||
-                           (ADataType == fcdt_SmallInteger && LType == rtl::varSmallint) ||
-                           (ADataType == fcdt_ShortInteger && LType == rtl::varShortInt) ||
-                           (ADataType == fcdt_LargeInteger && LType == rtl::varInt64);
-      if (!LNative) return false;
-      ARaw.Int = ACell.Int;
-      break;
+      return (ADataType == fcdt_Integer && LType == rtl::varInteger) ||
+             (ADataType == fcdt_SmallInteger && LType == rtl::varSmallint) ||
+             (ADataType == fcdt_ShortInteger && LType == rtl::varShortInt) ||
+             (ADataType == fcdt_LargeInteger && LType == rtl::varInt64);
     }
   }
-  ARaw.Assigned = true;
+  return false;
+}
+
+bool fcxCellToRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, TfcxDataType ADataType,
+                  TfcxRawValue& ARaw) {
+  if (!fcxCellIsRaw(ACell, AFieldType, ADataType)) return false;
+  ARaw.Assigned = ACell.Kind != rtl::TFieldCell::fcNull;
+  switch (ACell.Kind) {
+    case rtl::TFieldCell::fcText: ARaw.Text.assign(ACell.Text); break;
+    case rtl::TFieldCell::fcFloat: ARaw.Float = ACell.Float; break;
+    case rtl::TFieldCell::fcInt: ARaw.Int = ACell.Int; break;
+    case rtl::TFieldCell::fcNull: break;
+  }
   return true;
 }

@@ -113,3 +113,6 @@ bool fcxVariantToRaw(const rtl::Variant& AValue, TfcxDataType ADataType, TfcxRaw
 // would not.
 bool fcxCellToRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, TfcxDataType ADataType,
                   TfcxRawValue& ARaw);
+// Whether fcxCellToRaw takes its direct path for ACell: a null cell, or a cell whose kind holds
+// ADataType's raw member as it is.
+bool fcxCellIsRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, TfcxDataType ADataType);

@@ -163,6 +163,40 @@ void TfcxDSDataLoader::TRowBatch::Resize(size_t ACount) {
   TextSizes.resize(ACount);
 }
 
+// Cells are read as the source field's reading would take them (TfcxReferenceDataField::GetData),
+// without its calls in between: a reference to a dataset field, no conversion, a batch kind.
+void TfcxDSDataLoader::BindCells() {
+  FCellColumn = nullptr;
+  TfcxValueBatch::TKind LKind;
+  if (FSourceField->ValueDataType() == Field().DataType() &&
+      BatchKindOf(Field().DataType(), LKind))
+    FCellColumn = DirectColumn(*FSourceField);
+}
+
+bool TfcxDSDataLoader::PackCell(size_t ASlot) {
+  rtl::TFieldCell LCell;
+  const TfcxDataType LType = Field().DataType();
+  try {
+    if (!FCellColumn->GetCell(LCell) || !fcxCellIsRaw(LCell, FCellColumn->DataType(), LType))
+      return false;
+  } catch (const rtl::Exception&) {
+    // As the source field reads it: a value the dataset cannot deliver is a null.
+    LCell.Kind = rtl::TFieldCell::fcNull;
+  }
+  FRows.Nulls[ASlot] = LCell.Kind == rtl::TFieldCell::fcNull;
+  switch (LCell.Kind) {
+    case rtl::TFieldCell::fcInt: FRows.Ints[ASlot] = LCell.Int; break;
+    case rtl::TFieldCell::fcFloat: FRows.Floats[ASlot] = LCell.Float; break;
+    case rtl::TFieldCell::fcText:
+      FRows.TextStarts[ASlot] = static_cast<uint32_t>(FRows.Chars.size());
+      FRows.TextSizes[ASlot] = static_cast<uint32_t>(LCell.Text.size());
+      FRows.Chars += LCell.Text;
+      break;
+    case rtl::TFieldCell::fcNull: break;
+  }
+  return true;
+}
+
 void TfcxDSDataLoader::ReadValue(int ASlot) {
   const size_t LSlot = static_cast<size_t>(ASlot);
   TfcxValueBatch::TKind LKind;
@@ -175,6 +209,7 @@ void TfcxDSDataLoader::ReadValue(int ASlot) {
   if (LSlot >= FRows.Nulls.size())
     FRows.Resize(std::max<size_t>({fcxLoadBatchSize, 2 * FRows.Nulls.size(), LSlot + 1}));
   if (LSlot == 0) FRows.Chars.clear();
+  if (FCellColumn != nullptr && PackCell(LSlot)) return;
   // The value passes through a raw value that stays in the caches.
   ReadRaw(FRead);
   FRows.Nulls[LSlot] = !FRead.Assigned;

@@ -73,6 +73,10 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // their entries in column ASlot of AHolder for the records from AFirstRecord on. It touches
   // nothing of other fields, so the loaders of different fields may run it side by side.
   void ReadValue(int ASlot);
+  // Decides how ReadValue reads: straight from the cells of the dataset field that the source
+  // field reads as the field's own type, where it does, else through the source field. Call it
+  // before a fetch, and again after the data source's fields were initialised again.
+  void BindCells();
   void TakeBatch();
   void InsertTakenRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder, int ASlot);
   // Binds the attribute fields to the attribute source fields of the same names.
@@ -134,6 +138,9 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // The current row's value in ATarget, converted to the field's type when the source delivers
   // another (the time goes to the cube's ConvertTime).
   void ReadRaw(TfcxRawValue& ATarget);
+  // The current row's value packed into slot ASlot of FRows straight from the cell of
+  // FCellColumn; false, nothing written, for a cell that needs the source field's reading.
+  bool PackCell(size_t ASlot);
   // The gathered arrays hold at least ACount values.
   void ResizeGathered(size_t ACount);
   // ARows are positions one after another within AView, none of them null.
@@ -149,6 +156,8 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // Reused from row to row, so that texts keep their buffers.
   // The batches of a field read row by row: packed for the value batch kinds, else raw values.
   TRowBatch FRows, FTakenRows;
+  // The dataset field ReadValue reads cells of (BindCells), or nullptr.
+  const rtl::TField* FCellColumn = nullptr;
   std::vector<TfcxRawValue> FBatch, FTaken;
   TfcxRawValue FRead;
   // The column path's column, and the batch gathered from its view or from the slots.

@@ -20,12 +20,12 @@
 namespace {
 
 // The rows of a memory dataset through fields that offer no column views, so that a cube reads
-// them value by value.
+// them value by value; with ACells the fields also deliver their values as cells (all but dates).
 class TRowByRow : public rtl::TDataSet {
  public:
-  explicit TRowByRow(rtl::TMemDataSet& AInner) : FInner(AInner) {
+  explicit TRowByRow(rtl::TMemDataSet& AInner, bool ACells = false) : FInner(AInner) {
     for (int I = 0; I < AInner.FieldCount(); ++I)
-      AddField(std::make_unique<TField>(*this, *AInner.Fields(I), I));
+      AddField(std::make_unique<TField>(*this, *AInner.Fields(I), I, ACells));
   }
   ~TRowByRow() override { Close(); }
 
@@ -47,16 +47,42 @@ class TRowByRow : public rtl::TDataSet {
  private:
   class TField : public rtl::TField {
    public:
-    TField(TRowByRow& AOwner, const rtl::TField& AInner, int AIndex)
+    TField(TRowByRow& AOwner, const rtl::TField& AInner, int AIndex, bool ACells)
         : rtl::TField(AOwner, AInner.FieldName(), AInner.DataType(), AInner.Size(), AIndex),
-          FInner(AInner) {}
+          FInner(AInner), FCells(ACells) {}
 
    protected:
     bool ReadIsNull() const override { return FInner.IsNull(); }
     void ReadValue(rtl::Variant& AOut) const override { FInner.GetValue(AOut); }
+    bool ReadCell(rtl::TFieldCell& AOut) const override {
+      if (!FCells) return false;
+      FInner.GetValue(FValue);
+      switch (FValue.VarType()) {
+        case rtl::varNull: AOut.Kind = rtl::TFieldCell::fcNull; return true;
+        case rtl::varString:
+          FText = FValue.AsString();
+          AOut.Kind = rtl::TFieldCell::fcText;
+          AOut.Text = FText;
+          return true;
+        case rtl::varDouble:
+          AOut.Kind = rtl::TFieldCell::fcFloat;
+          AOut.Float = FValue.AsDouble();
+          return true;
+        case rtl::varSmallint:
+        case rtl::varInteger:
+        case rtl::varInt64:
+          AOut.Kind = rtl::TFieldCell::fcInt;
+          AOut.Int = FValue.AsInt64();
+          return true;
+        default: return false;
+      }
+    }
 
    private:
     const rtl::TField& FInner;
+    bool FCells;
+    mutable rtl::Variant FValue;
+    mutable std::string FText;
   };
 
   rtl::TMemDataSet& FInner;
@@ -146,12 +172,14 @@ TEST(fcxDataLoader, ColumnsLoadAsTheRowsDo) {
       LData.Post();
     }
     const TLoaded LByColumn = Load(LData);
-    TRowByRow LRowsOnly(LData);
-    const TLoaded LByRow = Load(LRowsOnly);
     ASSERT_EQ(LByColumn.Captions.size(), 10u);
-    EXPECT_EQ(LByColumn.Captions, LByRow.Captions) << LRows;
     ASSERT_EQ(LByColumn.Records.size(), static_cast<size_t>(LRows));
-    EXPECT_EQ(LByColumn.Records, LByRow.Records) << LRows;
+    for (const bool LCells : {false, true}) {
+      TRowByRow LRowsOnly(LData, LCells);
+      const TLoaded LByRow = Load(LRowsOnly);
+      EXPECT_EQ(LByColumn.Captions, LByRow.Captions) << LRows << (LCells ? " cells" : "");
+      EXPECT_EQ(LByColumn.Records, LByRow.Records) << LRows << (LCells ? " cells" : "");
+    }
   }
 }
 
