@@ -11,6 +11,7 @@
 #include "cube_store/fcxSourceField.h"
 #include "cube_store/fcxSourceHolder.h"
 #include "cube_store/fcxSplitManager.h"
+#include "cube_store/fcxWorkerTeam.h"
 
 namespace {
 
@@ -409,9 +410,7 @@ void TfcxDSDataLoader::SortRuns(bool ALast) {
 }
 
 void TfcxDSDataLoader::FinishColumn() {
-  MergeColumn([](int ATasks, const std::function<void(int)>& ATask) {
-    for (int T = 0; T < ATasks; ++T) ATask(T);
-  });
+  MergeColumn(&TfcxWorkerTeam::RunShared);
   for (int R = 0; R < MergedRuns(); ++R) FillRun(R);
   EndColumn();
 }
