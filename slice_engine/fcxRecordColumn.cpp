@@ -5,6 +5,7 @@
 #include "cube_store/fcxBaseUniqueValues.h"
 #include "cube_store/fcxCube.h"
 #include "cube_store/fcxCubeField.h"
+#include "cube_store/fcxFixedSizeDTP.h"
 #include "cube_store/fcxSourceHolder.h"
 #include "slice_engine/fcxSliceField.h"
 
@@ -114,9 +115,41 @@ void TfcxRecordColumn::EnsureValues() {
     if (FSeen[I]) FValues[I] = LField.GetValueAsVariantAtIndex(static_cast<int>(I));
 }
 
+// A field whose dictionary holds doubles: the typed view straight from the value column, as the
+// values' variants (Double, or Null for the null entry) would give it.
+bool TfcxRecordColumn::BuildDoubles(const TfcxCommonField& AField) {
+  const auto* LField = dynamic_cast<const TfcxCommonUVField*>(&AField);
+  const TfcxBaseUniqueValues* LValues = LField != nullptr ? LField->UniqueValues() : nullptr;
+  if (LValues == nullptr || LValues->DataTypeProcessor().DataType() != fcdt_Double) return false;
+  const auto* LColumn =
+      dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor());
+  if (LColumn == nullptr) return false;
+  const size_t LCount = FSeen.size();
+  FNull.resize(LCount, 1);
+  FDoubles.resize(LCount);
+  bool LAscending = true;
+  bool LAny = false;
+  double LLast = 0;
+  for (size_t I = 0; I < LCount; ++I) {
+    if (!FSeen[I]) continue;
+    const TfcxCommonUV LEntry = LValues->UValue(static_cast<int>(I));
+    if (LColumn->IsNull(LEntry)) continue;
+    FNull[I] = 0;
+    const double LDouble = LColumn->Value(LEntry);
+    if (!(LDouble == LDouble) || (LAny && !(LLast < LDouble))) LAscending = false;
+    FDoubles[I] = LLast = LDouble;
+    LAny = true;
+  }
+  FNumeric = nkDouble;
+  FOrdinalType = LAny ? rtl::varDouble : rtl::varEmpty;
+  FAscending = LAscending;
+  return true;
+}
+
 // The typed view from each seen value, read once (the variants are not kept).
 void TfcxRecordColumn::BuildNumeric() {
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  if (BuildDoubles(LField)) return;
   const size_t LCount = FSeen.size();
   FNull.resize(LCount, 1);
   TNumeric LKind = nkNone;

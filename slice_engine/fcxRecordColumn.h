@@ -11,6 +11,7 @@
 #include "cube_store/fcxLargeArray.h"
 #include "platform/base/rtlVariant.h"
 
+class TfcxCommonField;
 class TfcxSliceField;
 
 class TfcxRecordColumn {
@@ -52,6 +53,7 @@ class TfcxRecordColumn {
   void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
   void MarkSeen();
   void BuildNumeric();
+  bool BuildDoubles(const TfcxCommonField& AField);
 
   const TfcxSliceField* FField;
   TfcxLargeArray<int32_t> FIndex;
