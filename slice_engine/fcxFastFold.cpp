@@ -102,7 +102,12 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
                            bool ACount) {
   const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
+  constexpr size_t CAhead = 16;
   for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (K + CAhead < ASlots.size()) {
+      FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      __builtin_prefetch(&Acc(ASlots[K + CAhead]));
+    }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = LIndexes[K];
     TAccumulator& LAcc = Acc(ASlots[K]);

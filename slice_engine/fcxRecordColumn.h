@@ -46,6 +46,14 @@ class TfcxRecordColumn {
   bool IsNullIndex(int32_t AIndex) const { return AIndex < 0 || FNull[AIndex] != 0; }
   double DoubleOf(int32_t AIndex) const { return FDoubles[AIndex]; }
   int64_t IntOf(int32_t AIndex) const { return FInts[AIndex]; }
+  // Starts fetching what IsNullIndex, DoubleOf and IntOf read for AIndex: a pass over records in
+  // their order meets the values of a mostly distinct field far apart.
+  void PrefetchIndex(int32_t AIndex) const {
+    if (AIndex < 0 || static_cast<size_t>(AIndex) >= FNull.size()) return;
+    __builtin_prefetch(FNull.data() + AIndex);
+    if (static_cast<size_t>(AIndex) < FDoubles.size()) __builtin_prefetch(FDoubles.data() + AIndex);
+    if (static_cast<size_t>(AIndex) < FInts.size()) __builtin_prefetch(FInts.data() + AIndex);
+  }
   // The value of a unique index of a by-index column.
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
 
