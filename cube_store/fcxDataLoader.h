@@ -153,13 +153,14 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   double DistinctToExpect(int64_t ARows) const;
 
   IfcxCubeSourceField* FSourceField;
-  // Reused from row to row, so that texts keep their buffers.
-  // The batches of a field read row by row: packed for the value batch kinds, else raw values.
+  // The batches of a field read row by row: packed for the value batch kinds, else raw values
+  // (reused from batch to batch, so that texts keep their buffers).
   TRowBatch FRows, FTakenRows;
+  std::vector<TfcxRawValue> FBatch, FTaken;
+  // What a packed value passes through, and a converted one comes from.
+  TfcxRawValue FRead;
   // The dataset field ReadValue reads cells of (BindCells), or nullptr.
   const rtl::TField* FCellColumn = nullptr;
-  std::vector<TfcxRawValue> FBatch, FTaken;
-  TfcxRawValue FRead;
   // The column path's column, and the batch gathered from its view or from the slots.
   const rtl::TField* FColumn = nullptr;
   rtl::TColumnView::TKind FColumnKind = rtl::TColumnView::cvNone;
