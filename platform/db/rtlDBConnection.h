@@ -1,6 +1,9 @@
 // A database connection: a driver id and its parameters, opened through the client library. The
 // connection owns its session; queries attached to it are closed when it disconnects and are
 // detached when it is destroyed. No text that the connection shows or raises holds the password.
+// A connection and its queries serve one thread at a time: an open SQLite query holds the
+// connection's lock while it stands on a row, so that another thread using the connection waits
+// until the query moves past its last row or closes.
 #pragma once
 
 #include <memory>
