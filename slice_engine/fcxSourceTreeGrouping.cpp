@@ -313,6 +313,21 @@ class TGrouping {
     }
   }
 
+  // AUse(APart, AFirst, AKeys, ACount) with the packed keys of stage AStage for the records at
+  // AFirst .. AFirst + ACount - 1, a block at a time, each of AParts parts of the records on a
+  // thread of its own.
+  template <class K, class F>
+  void ForKeyBlocks(const TStage& AStage, int AParts, const F& AUse) const {
+    fcxForRanges(FCount, AParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+      K LBlockKeys[kBlock];
+      for (size_t J = AFrom; J < ATo; J += kBlock) {
+        const size_t LSize = std::min(kBlock, ATo - J);
+        StageKeys<K>(AStage, J, LSize, LBlockKeys);
+        AUse(APart, J, LBlockKeys, LSize);
+      }
+    });
+  }
+
   // With one stage the first level in which two keys differ is the one holding their highest
   // differing bit: ANew[L] counts the runs that start a node at level L and below, from which
   // the node count of every level follows.
@@ -352,17 +367,13 @@ class TGrouping {
     const int LParts = Parts(AStage);
     std::vector<uint32_t> LCounts(LParts * LBuckets, 0);
     TfcxBulkVector<uint16_t> LKeys(N);
-    fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+    ForKeyBlocks<uint32_t>(AStage, LParts, [&](int APart, size_t AFirst, const uint32_t* AKeys,
+                                               size_t ASize) {
       uint32_t* LCount = LCounts.data() + APart * LBuckets;
-      uint32_t LBlockKeys[kBlock];
-      for (size_t J = AFrom; J < ATo; J += kBlock) {
-        const size_t LSize = std::min(kBlock, ATo - J);
-        StageKeys<uint32_t>(AStage, J, LSize, LBlockKeys);
-        uint16_t* LOut = LKeys.data() + J;
-        for (size_t I = 0; I < LSize; ++I) {
-          LOut[I] = static_cast<uint16_t>(LBlockKeys[I]);
-          ++LCount[LBlockKeys[I]];
-        }
+      uint16_t* LOut = LKeys.data() + AFirst;
+      for (size_t I = 0; I < ASize; ++I) {
+        LOut[I] = static_cast<uint16_t>(AKeys[I]);
+        ++LCount[AKeys[I]];
       }
     });
     // LStart[C]: the first place of bucket C; each part's count becomes its first place.
@@ -418,19 +429,14 @@ class TGrouping {
     const size_t LPartSize = LPasses * LBuckets;
     std::vector<uint32_t> LHistograms(LParts * LPartSize, 0);
     TfcxBulkVector<TItem<K>> LItems(N);
-    fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+    ForKeyBlocks<K>(AStage, LParts, [&](int APart, size_t AFirst, const K* AKeys, size_t ASize) {
       uint32_t* LHistogram = LHistograms.data() + APart * LPartSize;
-      K LBlockKeys[kBlock];
-      for (size_t J = AFrom; J < ATo; J += kBlock) {
-        const size_t LSize = std::min(kBlock, ATo - J);
-        StageKeys<K>(AStage, J, LSize, LBlockKeys);
-        TItem<K>* LOut = LItems.data() + J;
-        for (size_t I = 0; I < LSize; ++I) {
-          const K LKey = LBlockKeys[I];
-          LOut[I].Key = LKey;
-          LOut[I].Pos = static_cast<uint32_t>(J + I);
-          for (int D = 0; D < LPasses; ++D) ++LHistogram[D * LBuckets + ((LKey >> (D * W)) & LMask)];
-        }
+      TItem<K>* LOut = LItems.data() + AFirst;
+      for (size_t I = 0; I < ASize; ++I) {
+        const K LKey = AKeys[I];
+        LOut[I].Key = LKey;
+        LOut[I].Pos = static_cast<uint32_t>(AFirst + I);
+        for (int D = 0; D < LPasses; ++D) ++LHistogram[D * LBuckets + ((LKey >> (D * W)) & LMask)];
       }
     });
     // The counts of the read pass hold for the parts of the items until they first move (for one

@@ -17,35 +17,26 @@
 #include "slice_engine/fcxSlice.h"
 #include "slice_engine/fcxSliceField.h"
 #include "slice_engine/fcxSliceFields.h"
-#include "tests/cube_store/support/fcxTestDataSource.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
 
 namespace {
 
 // A cube of ARecords rows with integer columns c0..c(n-1); column k draws from 0..ACards[k]-1.
-class TRandomCube {
+class TRandomCube : public TfcxMemTestCube {
  public:
-  TRandomCube(int ARecords, const std::vector<int>& ACards, unsigned ASeed) {
-    for (size_t K = 0; K < ACards.size(); ++K)
-      FData.AddFieldDef("c" + std::to_string(K), rtl::ftInteger);
-    FData.CreateDataSet();
-    std::mt19937 LRandom(ASeed);
-    for (int R = 0; R < ARecords; ++R) {
-      FData.Append();
-      for (size_t K = 0; K < ACards.size(); ++K)
-        FData.SetInt64(static_cast<int>(K), static_cast<int64_t>(LRandom() % ACards[K]));
-      FData.Post();
-    }
-    FSource.SetSourceDataSet(&FData);
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    FCube.SetActive(true);
-  }
-  TfcxCube& Cube() { return FCube; }
-
- private:
-  rtl::TMemDataSet FData;
-  TfcxTestDataSource FSource;
-  TfcxCube FCube;
+  TRandomCube(int ARecords, const std::vector<int>& ACards, unsigned ASeed)
+      : TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
+          for (size_t K = 0; K < ACards.size(); ++K)
+            AData.AddFieldDef("c" + std::to_string(K), rtl::ftInteger);
+          AData.CreateDataSet();
+          std::mt19937 LRandom(ASeed);
+          for (int R = 0; R < ARecords; ++R) {
+            AData.Append();
+            for (size_t K = 0; K < ACards.size(); ++K)
+              AData.SetInt64(static_cast<int>(K), static_cast<int64_t>(LRandom() % ACards[K]));
+            AData.Post();
+          }
+        }) {}
 };
 
 // Lets through the records whose flag is set.

@@ -22,7 +22,7 @@
 #include "slice_engine/fcxPageContainer.h"
 #include "slice_engine/fcxSlice.h"
 #include "slice_engine/fcxSliceField.h"
-#include "tests/cube_store/support/fcxTestDataSource.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
 
 namespace {
 
@@ -30,58 +30,50 @@ using rtl::Variant;
 
 // Dimensions a, b, c (c with nulls), filter field f, values vi (with nulls), vd (with nulls),
 // vs (texts), vb (integers near the 32-bit limit) and the weight w (with nulls and zeros).
-class TRandomCube {
+class TRandomCube : public TfcxMemTestCube {
  public:
-  TRandomCube(unsigned ASeed, int ARows) {
-    FData.AddFieldDef("a", rtl::ftString, 10);
-    FData.AddFieldDef("b", rtl::ftInteger);
-    FData.AddFieldDef("c", rtl::ftString, 10);
-    FData.AddFieldDef("f", rtl::ftInteger);
-    FData.AddFieldDef("vi", rtl::ftInteger);
-    FData.AddFieldDef("vd", rtl::ftFloat);
-    FData.AddFieldDef("vs", rtl::ftString, 10);
-    FData.AddFieldDef("vb", rtl::ftInteger);
-    FData.AddFieldDef("w", rtl::ftFloat);
-    FData.CreateDataSet();
-    std::mt19937 LRandom(ASeed);
-    auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
-    const char* LTexts[] = {"p", "q", "r", "s", "t"};
-    for (int R = 0; R < ARows; ++R) {
-      FData.Append();
-      FData.SetValue(0, Variant(LTexts[Pick(3)]));
-      FData.SetValue(1, Variant(int32_t(Pick(4))));
-      if (Pick(5) == 0)
-        FData.SetNull(2);
-      else
-        FData.SetValue(2, Variant(LTexts[Pick(5)]));
-      FData.SetValue(3, Variant(int32_t(Pick(4))));
-      if (Pick(6) == 0)
-        FData.SetNull(4);
-      else
-        FData.SetValue(4, Variant(int32_t(Pick(19) - 6)));
-      if (Pick(6) == 0)
-        FData.SetNull(5);
-      else
-        FData.SetValue(5, Variant(Pick(1000) / 7.0 - 40.0));
-      FData.SetValue(6, Variant(LTexts[Pick(5)]));
-      FData.SetValue(7, Variant(int32_t(Pick(2) == 0 ? 2000000000 - Pick(9) : -1900000000 + Pick(9))));
-      if (Pick(5) == 0)
-        FData.SetNull(8);
-      else
-        FData.SetValue(8, Variant(double(Pick(4))));
-      FData.Post();
-    }
-    FSource.SetSourceDataSet(&FData);
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    FCube.SetActive(true);
-  }
-  TfcxCube& Cube() { return FCube; }
-
- private:
-  rtl::TMemDataSet FData;
-  TfcxTestDataSource FSource;
-  TfcxCube FCube;
+  TRandomCube(unsigned ASeed, int ARows)
+      : TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
+          AData.AddFieldDef("a", rtl::ftString, 10);
+          AData.AddFieldDef("b", rtl::ftInteger);
+          AData.AddFieldDef("c", rtl::ftString, 10);
+          AData.AddFieldDef("f", rtl::ftInteger);
+          AData.AddFieldDef("vi", rtl::ftInteger);
+          AData.AddFieldDef("vd", rtl::ftFloat);
+          AData.AddFieldDef("vs", rtl::ftString, 10);
+          AData.AddFieldDef("vb", rtl::ftInteger);
+          AData.AddFieldDef("w", rtl::ftFloat);
+          AData.CreateDataSet();
+          std::mt19937 LRandom(ASeed);
+          auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
+          const char* LTexts[] = {"p", "q", "r", "s", "t"};
+          for (int R = 0; R < ARows; ++R) {
+            AData.Append();
+            AData.SetValue(0, Variant(LTexts[Pick(3)]));
+            AData.SetValue(1, Variant(int32_t(Pick(4))));
+            if (Pick(5) == 0)
+              AData.SetNull(2);
+            else
+              AData.SetValue(2, Variant(LTexts[Pick(5)]));
+            AData.SetValue(3, Variant(int32_t(Pick(4))));
+            if (Pick(6) == 0)
+              AData.SetNull(4);
+            else
+              AData.SetValue(4, Variant(int32_t(Pick(19) - 6)));
+            if (Pick(6) == 0)
+              AData.SetNull(5);
+            else
+              AData.SetValue(5, Variant(Pick(1000) / 7.0 - 40.0));
+            AData.SetValue(6, Variant(LTexts[Pick(5)]));
+            AData.SetValue(7, Variant(int32_t(Pick(2) == 0 ? 2000000000 - Pick(9)
+                                                           : -1900000000 + Pick(9))));
+            if (Pick(5) == 0)
+              AData.SetNull(8);
+            else
+              AData.SetValue(8, Variant(double(Pick(4))));
+            AData.Post();
+          }
+        }) {}
 };
 
 // Rejects the records whose f is 1.

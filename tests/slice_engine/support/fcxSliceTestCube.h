@@ -6,34 +6,32 @@
 #include <string>
 
 #include "cube_store/fcxCube.h"
-#include "tests/cube_store/support/fcxTestDataSource.h"
 #include "cube_store/fcxFields.h"
 #include "platform/data/rtlMemDataSet.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
 
-class TfcxSliceTestCube {
+class TfcxSliceTestCube : public TfcxMemTestCube {
  public:
   // Fields in cube order: region, product, qty, price, year. Open unless AOpen is false.
-  explicit TfcxSliceTestCube(bool AOpen = true) {
-    FData.AddFieldDef("region", rtl::ftString, 20);
-    FData.AddFieldDef("product", rtl::ftString, 20);
-    FData.AddFieldDef("qty", rtl::ftInteger);
-    FData.AddFieldDef("price", rtl::ftFloat);
-    FData.AddFieldDef("year", rtl::ftInteger);
-    FData.CreateDataSet();
-    FData.AppendRecord({"north", "pear", int32_t(5), 1.5, int32_t(2023)});
-    FData.AppendRecord({"south", "apple", int32_t(3), 2.25, int32_t(2024)});
-    FData.AppendRecord({"east", "pear", int32_t(7), 0.5, int32_t(2024)});
-    FData.AppendRecord({"north", "plum", int32_t(1), 3.0, int32_t(2023)});
-    FSource.SetSourceDataSet(&FData);
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    if (AOpen) FCube.SetActive(true);
-  }
+  explicit TfcxSliceTestCube(bool AOpen = true)
+      : TfcxMemTestCube(
+            [](rtl::TMemDataSet& AData) {
+              AData.AddFieldDef("region", rtl::ftString, 20);
+              AData.AddFieldDef("product", rtl::ftString, 20);
+              AData.AddFieldDef("qty", rtl::ftInteger);
+              AData.AddFieldDef("price", rtl::ftFloat);
+              AData.AddFieldDef("year", rtl::ftInteger);
+              AData.CreateDataSet();
+              AData.AppendRecord({"north", "pear", int32_t(5), 1.5, int32_t(2023)});
+              AData.AppendRecord({"south", "apple", int32_t(3), 2.25, int32_t(2024)});
+              AData.AppendRecord({"east", "pear", int32_t(7), 0.5, int32_t(2024)});
+              AData.AppendRecord({"north", "plum", int32_t(1), 3.0, int32_t(2023)});
+            },
+            AOpen) {}
 
-  TfcxCube& Cube() { return FCube; }
   // Appends an attribute sub-field AName to top-level field AMaster; returns it.
   TfcxCommonField* AddAttribute(int AMaster, const std::string& AName) {
-    auto& LMaster = static_cast<TfcxCommonUVField&>(*FCube.Fields().GetItem(AMaster));
+    auto& LMaster = static_cast<TfcxCommonUVField&>(*Cube().Fields().GetItem(AMaster));
     TfcxFieldProperties LProperties;
     LProperties.CubeFieldName = AName;
     LProperties.CubeFieldDisplayLabel = AName;
@@ -41,9 +39,4 @@ class TfcxSliceTestCube {
     const int LIndex = LMaster.Fields()->AddAttributeStreamField(LProperties, fcxsft_Custom);
     return LMaster.Fields()->GetItem(LIndex);
   }
-
- private:
-  rtl::TMemDataSet FData;
-  TfcxTestDataSource FSource;
-  TfcxCube FCube;
 };
