@@ -15,15 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/fcxBaseUniqueValues.h"
-#include "cube_store/fcxCube.h"
-#include "cube_store/fcxCubeField.h"
-#include "cube_store/fcxSourceHolder.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/cube/fcxSourceHolder.h"
 #include "platform/data/rtlMemDataSet.h"
-#include "slice_engine/fcxAxisContainer.h"
-#include "slice_engine/fcxAxisSourceTree.h"
-#include "slice_engine/fcxSlice.h"
-#include "slice_engine/fcxSliceField.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"
 
 // ---- heap accounting of this program ----

@@ -14,8 +14,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cube_store/fcxBaseUniqueValues.h"
-#include "cube_store/fcxDefaultSettings.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/format/fcxDefaultSettings.h"
 #include "platform/base/rtlCollation.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "cube_store/fcxFormats.h"
+#include "cube_store/format/fcxFormats.h"
 #include "platform/base/rtlFormatSettings.h"
 
 namespace {

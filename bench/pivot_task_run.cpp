@@ -2,11 +2,11 @@
 #include <stdexcept>
 
 #include "bench/pivot_tasks.h"
-#include "slice_engine/fcxAxisContainer.h"
-#include "slice_engine/fcxLevelPairs.h"
-#include "slice_engine/fcxMeasureProcessor.h"
-#include "slice_engine/fcxMeasuresContainer.h"
-#include "slice_engine/fcxSlice.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/kernel/fcxLevelPairs.h"
+#include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
 
 namespace {
 

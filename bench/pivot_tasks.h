@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/fcxTypes.h"
+#include "cube_store/base/fcxTypes.h"
 
 struct TPivotMeasure {
   std::string Function;

@@ -5,10 +5,11 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 include(GoogleTest)
 
-# tessar_folder_library(NAME [DEPS ...]): a static library of all .cpp files in the current folder.
+# tessar_folder_library(NAME [DEPS ...]): a static library of all .cpp files in the current folder
+# and its sub-folders.
 function(tessar_folder_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
@@ -18,10 +19,11 @@ function(tessar_folder_library name)
   endif()
 endfunction()
 
-# tessar_folder_tests(DEPS ...): one gtest executable per *_test.cpp of the current folder.
+# tessar_folder_tests(DEPS ...): one gtest executable per *_test.cpp of the current folder and its
+# sub-folders, each linked with the folder's support/ sources.
 function(tessar_folder_tests)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   foreach(test ${tests})
     get_filename_component(exe ${test} NAME_WE)

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "cube_store/fcxCube.h"
+#include "cube_store/cube/fcxCube.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"
 

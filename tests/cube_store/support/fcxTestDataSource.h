@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "cube_store/fcxDataSet.h"
-#include "cube_store/fcxDataSource.h"
+#include "cube_store/source/fcxDataSet.h"
+#include "cube_store/source/fcxDataSource.h"
 #include "platform/data/rtlDataSet.h"
 
 class TfcxTestDataSource : public TfcxDataSource {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/fcxAlerts.h"
-#include "cube_store/fcxFormats.h"
-#include "slice_engine/fcxSlice.h"
-#include "slice_engine/fcxSliceField.h"
-#include "slice_engine/fcxSliceFields.h"
+#include "cube_store/component/fcxAlerts.h"
+#include "cube_store/format/fcxFormats.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
+#include "slice_engine/slice/fcxSliceFields.h"
 
 // A dimension named Name with GroupCaptions as its groups; its display format is its own when
 // OwnFormat is set.

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cube_store/fcxCube.h"
-#include "cube_store/fcxFields.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/cube/fcxFields.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "tests/cube_store/support/fcxMemTestCube.h"
 

@@ -1,0 +1,484 @@
+#include "cube_store/filter/fcxFilterManager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <numeric>
+#include <stdexcept>
+#include <vector>
+
+#include "cube_store/component/fcxAlerts.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/base/fcxError.h"
+#include "platform/base/rtlFormatSettings.h"
+#include "platform/xml/rpXML.h"
+
+namespace {
+
+constexpr int kFiltersVersion = 2;
+
+}  // namespace
+
+TfcxFilterManager::TfcxFilterManager() : FFilters(std::make_unique<TfcxFilters>(this)) {
+  auto LUVFilter = std::make_unique<TfcxUVFilter>(this);
+  FUVFilter = LUVFilter.get();
+  FFilters->Add(std::move(LUVFilter));
+}
+
+TfcxFilterManager::~TfcxFilterManager() {
+  // The notices make the cube drop the manager from its listeners and the slices let go of it;
+  // no bracket is opened and nothing is sent from here on.
+  Destroying();
+  FUVFilter = nullptr;
+  FFilters.reset();
+  FreeArrays();
+  FCube = nullptr;
+}
+
+// ---- binding ----
+
+void TfcxFilterManager::SetCube(TfcxCube* AValue) {
+  if (AValue == FCube) return;
+  auto* LSlice = dynamic_cast<TfcxAbstractSlice*>(Owner());
+  if (LSlice != nullptr && !LSlice->CubeIsEqual(AValue)) {
+    if (FCube != nullptr) {
+      FCube->ListnersManager().RemoveListner(this);
+      // Still bound: the manager must hear of the cube's destruction even though it no longer
+      // listens.
+      FCube->FreeNotification(this);
+    }
+    return;
+  }
+  BindCube(AValue, true);
+}
+
+void TfcxFilterManager::BindCube(TfcxCube* AValue, bool ALeaveOld) {
+  const bool LBracket = !IsDestroying();
+  if (LBracket) StartChange();
+  TfcxStopChangeGuard LGuard([this, LBracket] {
+    if (LBracket) StopChange({chf_SetCube});
+  });
+  if (ALeaveOld && FCube != nullptr) {
+    FCube->ListnersManager().RemoveListner(this);
+    FCube->RemoveFreeNotification(this);
+  }
+  FCube = AValue;
+  // A slice may leave the manager when it lets go of it, so the walk is over a snapshot.
+  ListnersManager().Listners_Proc([AValue](rtl::TComponent* AListner) {
+    auto* LSlice = dynamic_cast<TfcxAbstractSlice*>(AListner);
+    if (LSlice != nullptr && !LSlice->CubeIsEqual(AValue)) LSlice->ClearFilterManager();
+  });
+  if (AValue != nullptr) AValue->ListnersManager().AddListner(this);
+}
+
+void TfcxFilterManager::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) {
+  TfcxComponent::Notification(AComponent, AOperation);
+  if (AOperation != rtl::TOperation::opRemove || FCube == nullptr ||
+      static_cast<rtl::TComponent*>(FCube) != AComponent)
+    return;
+  // The cube is in its destruction: only its address may be used, so it is not asked to let go.
+  BindCube(nullptr, false);
+}
+
+TfcxScriptStringList* TfcxFilterManager::CommonScript() {
+  return FCube != nullptr ? FCube->CommonScript() : nullptr;
+}
+
+uint32_t TfcxFilterManager::GetCommonScriptChangedTick() {
+  return FCube != nullptr ? FCube->GetCommonScriptChangedTick() : 0;
+}
+
+uint64_t TfcxFilterManager::GetCommonScriptChangeGeneration() {
+  return FCube != nullptr ? FCube->GetCommonScriptChangeGeneration() : 0;
+}
+
+void TfcxFilterManager::SetOnlyAvailableSupport(bool AValue) {
+  if (AValue == FOnlyAvailableSupport) return;
+  FOnlyAvailableSupport = AValue;
+  FUVFilter->SetAvailabilityTracking(AValue);
+  if (AValue) CalcFilter();
+}
+
+// ---- per-cube structures ----
+
+void TfcxFilterManager::FreeArrays() {
+  FRecBits.reset();
+  FRecBitsSize = 0;
+  FGoodIndex.reset();
+  FGoodIndexSize = 0;
+  FAbsIndex.reset();
+  FAbsIndexSize = 0;
+}
+
+void TfcxFilterManager::CloseStructures() {
+  if (!FOpened) return;
+  for (TfcxFilter* LFilter : *FFilters) LFilter->CloseFilter();
+  FreeArrays();
+  FRecordCount = 0;
+  FFieldCount = 0;
+  FGoodRecCount = 0;
+  FOpened = false;
+}
+
+void TfcxFilterManager::OpenStructures() {
+  if (FOpened || FCube == nullptr || !FCube->Active()) return;
+  FreeArrays();
+  FRecordCount = FCube->RecordsCount();
+  FFieldCount = FCube->Fields().Count();
+  FGoodRecCount = FRecordCount;
+  FFilterRecCount = 0;
+  for (TfcxFilter* LFilter : *FFilters) LFilter->OpenFilter();
+  FOpened = true;
+}
+
+void TfcxFilterManager::ReopenStructures() {
+  CloseStructures();
+  if (FCube != nullptr) OpenStructures();
+}
+
+// ---- filters ----
+
+int TfcxFilterManager::GetFilterIndexByName(const TfcxString& AName) const {
+  for (int I = 0; I < FFilters->Count(); ++I)
+    if (fcxCompareText(FFilters->GetItem(I)->Name(), AName) == 0) return I;
+  return -1;
+}
+
+TfcxFilter* TfcxFilterManager::GetFilterByName(const TfcxString& AName) const {
+  const int LIndex = GetFilterIndexByName(AName);
+  return LIndex < 0 ? nullptr : FFilters->GetItem(LIndex);
+}
+
+int TfcxFilterManager::AppendFilter(std::unique_ptr<TfcxFilter> AFilter) {
+  if (GetFilterIndexByName(AFilter->Name()) >= 0) return -1;
+  StartChange();
+  TfcxStopChangeGuard LGuard([this] { StopChange({chf_ActivedFilterChanged}); });
+  return FFilters->Add(std::move(AFilter));
+}
+
+int TfcxFilterManager::AddFilter(std::unique_ptr<TfcxFilter> AFilter) {
+  if (AFilter == nullptr || AFilter->FilterManager() != this)
+    throw std::invalid_argument("The filter does not belong to this filter manager");
+  return AppendFilter(std::move(AFilter));
+}
+
+int TfcxFilterManager::CreateEventFilter(const TfcxString& AName, const TfcxString& ACaption) {
+  return AppendFilter(std::make_unique<TfcxEventFilter>(this, ACaption, AName));
+}
+
+int TfcxFilterManager::CreateExpressionFilter(const TfcxString& AName, const TfcxString& ACaption,
+                                              const TfcxString&) {
+  return AppendFilter(std::make_unique<TfcxExpFilter>(this, ACaption, AName));
+}
+
+int TfcxFilterManager::CreateScriptFilter(const TfcxString& AName, const TfcxString& ACaption,
+                                          const TfcxString&) {
+  return AppendFilter(std::make_unique<TfcxScriptFilter>(this, ACaption, AName));
+}
+
+void TfcxFilterManager::DeleteFilter(const TfcxString& AName) {
+  const int LIndex = GetFilterIndexByName(AName);
+  if (LIndex <= 0) return;  // unknown, or the unique-value filter, which always stays
+  const bool LActive = FFilters->GetItem(LIndex)->Active();
+  StartChange();
+  TfcxStopChangeGuard LGuard([this, LActive] {
+    StopChange({LActive ? chf_ActivedFilterChanged : chf_NonActivedFilterChanged});
+  });
+  FFilters->Delete(LIndex);
+}
+
+void TfcxFilterManager::ResetAllFilters() {
+  StartChange();
+  TfcxStopChangeGuard LGuard([this] { StopChange({chf_ResetAllFilters}); });
+  for (TfcxFilter* LFilter : *FFilters) LFilter->ResetFilter();
+}
+
+// ---- per-record answers ----
+
+bool TfcxFilterManager::GetRecFilter(int ARecIndex) const {
+  if (FRecBits == nullptr || ARecIndex < 0 || ARecIndex >= FRecordCount) return false;
+  return (FRecBits[ARecIndex >> 3] & (1u << (ARecIndex & 7))) != 0;
+}
+
+int TfcxFilterManager::GetGoodIndex(int ARecIndex) const {
+  if (FGoodIndex == nullptr) return ARecIndex;
+  if (ARecIndex < 0 || ARecIndex >= FRecordCount) return -1;
+  return FGoodIndex[ARecIndex];
+}
+
+int TfcxFilterManager::GetAbsIndex(int AGoodIndex) const {
+  if (FAbsIndex != nullptr)
+    return AGoodIndex >= 0 && AGoodIndex < FGoodRecCount ? FAbsIndex[AGoodIndex] : -1;
+  // Without the map either nothing is filtered (identity) or nothing passes.
+  return FGoodRecCount > 0 ? AGoodIndex : -1;
+}
+
+// ---- computation ----
+
+void TfcxFilterManager::CalcFilter() {
+  bool LSomething = false;
+  std::vector<TfcxFilter*> LOthers;
+  for (int I = 0; I < FFilters->Count(); ++I) {
+    TfcxFilter* LFilter = FFilters->GetItem(I);
+    LFilter->FFilterRecCount = 0;
+    // A filter without filtered values rejects nothing, so it is not asked per record.
+    if (!LFilter->Active() || !LFilter->HasFilteredValues()) continue;
+    LSomething = true;
+    if (I > 0) LOthers.push_back(LFilter);
+  }
+  if (FRecBits != nullptr) std::memset(FRecBits.get(), 0, FRecBitsSize);
+  FFilterRecCount = 0;
+  FUVFilter->PrepareCalc(!LSomething);
+  if (LSomething) TestRecords(FUVFilter->Active() && FUVFilter->HasFilteredValues(), LOthers);
+  FGoodRecCount = FRecordCount - FFilterRecCount;
+  if (FFilterRecCount == 0)
+    FreeArrays();
+  else if (FGoodRecCount > 0)
+    BuildAbsIndex();
+  else {
+    FAbsIndex.reset();
+    FAbsIndexSize = 0;
+  }
+}
+
+void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers) {
+  // Two tight loops: the per-record work is only the filters' own tests and, once the first
+  // record was filtered, one store into the good index map.
+  const int LCount = FRecordCount;
+  if (FOnlyAvailableSupport) {
+    for (int I = 0; I < LCount; ++I) {
+      const bool LUVRejected = ATestUV && !FUVFilter->CountRecord(I);
+      bool LOtherRejected = false;
+      for (TfcxFilter* LFilter : AOthers)
+        if (!LFilter->RecordPasses(I)) {
+          ++LFilter->FFilterRecCount;
+          LOtherRejected = true;
+          break;
+        }
+      FUVFilter->MarkAvailable(I, LOtherRejected);
+      if (LUVRejected || LOtherRejected)
+        MarkFiltered(I);
+      else if (FGoodIndex != nullptr)
+        FGoodIndex[I] = I - FFilterRecCount;
+    }
+    return;
+  }
+  for (int I = 0; I < LCount; ++I) {
+    bool LRejected = false;
+    if (ATestUV && !FUVFilter->RecordPasses(I)) {
+      ++FUVFilter->FFilterRecCount;
+      LRejected = true;
+    } else {
+      for (TfcxFilter* LFilter : AOthers)
+        if (!LFilter->RecordPasses(I)) {
+          ++LFilter->FFilterRecCount;
+          LRejected = true;
+          break;
+        }
+    }
+    if (LRejected)
+      MarkFiltered(I);
+    else if (FGoodIndex != nullptr)
+      FGoodIndex[I] = I - FFilterRecCount;
+  }
+}
+
+void TfcxFilterManager::MarkFiltered(int ARecIndex) {
+  if (FRecBits == nullptr) {
+    FRecBitsSize = static_cast<size_t>(((FRecordCount - 1) >> 3) + 1);
+    FRecBits = std::make_unique<uint8_t[]>(FRecBitsSize);  // zeroed
+  }
+  FRecBits[ARecIndex >> 3] |= static_cast<uint8_t>(1u << (ARecIndex & 7));
+  if (FGoodIndex == nullptr) {
+    FGoodIndexSize = static_cast<size_t>(FRecordCount);
+    FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
+    // The records before the first filtered one keep their own numbers.
+    std::iota(FGoodIndex.get(), FGoodIndex.get() + ARecIndex, 0);
+  }
+  FGoodIndex[ARecIndex] = -1;
+  ++FFilterRecCount;
+}
+
+void TfcxFilterManager::BuildAbsIndex() {
+  if (FAbsIndexSize != static_cast<size_t>(FGoodRecCount)) {
+    FAbsIndexSize = static_cast<size_t>(FGoodRecCount);
+    FAbsIndex = std::make_unique_for_overwrite<int32_t[]>(FAbsIndexSize);
+  }
+  const int32_t* LGood = FGoodIndex.get();
+  int32_t* LAbs = FAbsIndex.get();
+  for (int I = 0; I < FRecordCount; ++I)
+    if (LGood[I] >= 0) LAbs[LGood[I]] = I;
+}
+
+// ---- change bracket ----
+
+void TfcxFilterManager::StopChange(TfcxChangesInFilters AChanges) {
+  if (FChangeSemaphore > 0 || FChangeCount == 0) return;
+  FPendingChanges |= AChanges;
+  if (--FChangeCount > 0 || FPendingChanges.Empty()) return;
+  // The set is taken before the work, so that a bracket opened by a listener while the alert is
+  // sent starts from nothing.
+  TfcxChangesInFilters LChanges = FPendingChanges;
+  FPendingChanges = {};
+  if (LChanges.Contains(chf_SetCube)) {
+    ReopenStructures();
+    LChanges.Include(chf_Changed);
+  }
+  if (LChanges == TfcxChangesInFilters{chf_ResetAllFilters}) {
+    // Everything passes again: no record test is needed.
+    for (TfcxFilter* LFilter : *FFilters) LFilter->FFilterRecCount = 0;
+    FUVFilter->PrepareCalc(true);
+    FFilterRecCount = 0;
+    FGoodRecCount = FRecordCount;
+    FreeArrays();
+  } else if (!(LChanges - TfcxChangesInFilters{chf_NonActivedFilterChanged}).Empty()) {
+    CalcFilter();
+  }
+  SendChangeAlert(
+      std::make_unique<TfcxFiltersChangeAlert>(fcxFiltersChangeTypeOf(LChanges), LChanges));
+  if (OnStopChange) OnStopChange(this);
+}
+
+// ---- transactions ----
+
+void TfcxFilterManager::BeginUpdate() {
+  if (FCube == nullptr) return;
+  if (FUpdating) fcxRaiseError(15);
+  StartChange();
+  FUpdating = true;
+  try {
+    for (TfcxFilter* LFilter : *FFilters) LFilter->SaveState();
+  } catch (...) {
+    FUpdating = false;
+    StopChange({});
+    throw;
+  }
+}
+
+void TfcxFilterManager::EndUpdate() {
+  if (FCube == nullptr || !FUpdating) return;
+  for (TfcxFilter* LFilter : *FFilters)
+    if (!LFilter->CommitState()) {
+      RollBack();
+      return;
+    }
+  FUpdating = false;
+  StopChange({});
+}
+
+void TfcxFilterManager::RollBack() {
+  if (FCube == nullptr || !FUpdating) return;
+  FUpdating = false;
+  TfcxStopChangeGuard LGuard([this] {
+    FPendingChanges -= {chf_Changed, chf_ActivedFilterChanged, chf_NonActivedFilterChanged};
+    StopChange({});
+  });
+  for (TfcxFilter* LFilter : *FFilters) LFilter->RestoreState();
+}
+
+// ---- cube alerts ----
+
+bool TfcxFilterManager::ExecuteAction(rtl::TBasicAction* AAction) {
+  auto* LAction = dynamic_cast<TfcxAction*>(AAction);
+  if (LAction == nullptr) return false;
+  const auto* LAlert = dynamic_cast<const TfcxCubeChangeAlert*>(LAction->ChangeAlert());
+  if (LAlert != nullptr && dynamic_cast<TfcxCube*>(LAction->Owner()) != nullptr)
+    HandleCubeAlert(*LAction, *LAlert);
+  return true;
+}
+
+void TfcxFilterManager::HandleCubeAlert(TfcxAction& AAction, const TfcxCubeChangeAlert& AAlert) {
+  const TfcxChangesInCube LChanges = AAlert.ChangesInCube();
+  if (const auto* LSplits = dynamic_cast<const TfcxCubeSplitsChangeAlert*>(&AAlert)) {
+    if (LSplits->CubeChangeType() != ccht_OneSplit) return;
+    if (LChanges.Contains(chc_AddedOneSplit))
+      FUVFilter->AddSplitFilter(LSplits->MasterField(), LSplits->SplitFieldIndex());
+    else if (LChanges.Contains(chc_DeletedOneSplit))
+      FUVFilter->DeleteSplitFilter(LSplits->MasterField(), LSplits->SplitFieldIndex());
+    ListnersManager().SendAction(&AAction);
+    return;
+  }
+  switch (AAlert.CubeChangeType()) {
+    case ccht_All:
+    case ccht_ChangesInData: {
+      StartChange();
+      TfcxStopChangeGuard LGuard([this] { StopChange({chf_Changed}); });
+      ReopenStructures();
+      return;
+    }
+    case ccht_FieldList: {
+      StartChange();
+      TfcxStopChangeGuard LGuard([this] { StopChange({chf_Changed}); });
+      if (!FOpened) return;
+      if (LChanges.Contains(chc_AddedFields)) {
+        FFieldCount = FCube->Fields().Count();
+        FUVFilter->AddFieldFilters();
+      } else if (LChanges.Contains(chc_DeletedField)) {
+        --FFieldCount;
+        FUVFilter->DeleteFieldFilter(AAlert.FieldIndex());
+      } else if (LChanges.Contains(chc_ChangedSplits)) {
+        FUVFilter->RebuildFieldFilter(AAlert.FieldIndex());
+      }
+      return;
+    }
+    default:
+      ListnersManager().SendAction(&AAction);
+      return;
+  }
+}
+
+// ---- XML, stream and file forms ----
+
+void TfcxFilterManager::SaveToXMLItem(TrpXMLItem& AItem) {
+  AItem.SetName("filters");
+  rpStampHead(AItem, rtl::UserFormatSettings());
+  for (TfcxFilter* LFilter : *FFilters) LFilter->SaveToXML(AItem);
+}
+
+bool TfcxFilterManager::LoadFromXMLItem(const TrpXMLItem& AItem) {
+  if (!rpXMLSameName(AItem.Name(), "filters") ||
+      AItem.GetPropAsInteger("version", -1) != kFiltersVersion)
+    return false;
+  StartChange();
+  // The reset and the filters' own changes are pending already.
+  TfcxStopChangeGuard LGuard([this] { StopChange({}); });
+  ResetAllFilters();
+  for (int I = 0; I < AItem.Count(); ++I) {
+    const TrpXMLItem& LChild = AItem.Items(I);
+    if (TfcxFilter* LFilter = GetFilterByName(LChild.GetProp("name"))) LFilter->LoadFromXML(LChild);
+  }
+  return true;
+}
+
+void TfcxFilterManager::SaveToXML(TrpXMLDocument& ADocument) { SaveToXMLItem(ADocument.Root()); }
+
+bool TfcxFilterManager::LoadFromXML(const TrpXMLDocument& ADocument) {
+  return LoadFromXMLItem(ADocument.Root());
+}
+
+void TfcxFilterManager::SaveToStream(rtl::TStream& AStream) {
+  TrpXMLDocument LDocument;
+  LDocument.SetAutoIndent(true);
+  SaveToXML(LDocument);
+  LDocument.SaveToStream(AStream);
+}
+
+bool TfcxFilterManager::LoadFromStream(rtl::TStream& AStream) {
+  uint8_t LHead[2] = {0, 0};
+  if (AStream.Read(LHead, 2) < 2 || LHead[0] != 0x3C || LHead[1] != 0x3F) return false;
+  AStream.Seek(-2, rtl::TSeekOrigin::soCurrent);
+  TrpXMLDocument LDocument;
+  LDocument.LoadFromStream(AStream);
+  return LoadFromXML(LDocument);
+}
+
+void TfcxFilterManager::SaveToFile(const TfcxString& AFileName) {
+  // Built in memory first, so that a failure leaves no half-written file.
+  rtl::TMemoryStream LStream;
+  SaveToStream(LStream);
+  LStream.SaveToFile(AFileName);
+}
+
+bool TfcxFilterManager::LoadFromFile(const TfcxString& AFileName) {
+  rtl::TFileStream LStream(AFileName, rtl::TFileMode::fmOpenRead);
+  return LoadFromStream(LStream);
+}

@@ -1,0 +1,571 @@
+// The lines of an axis: the visible-node pass, hidden and zero lines, and line and level sizes.
+// Every state and size lives in the property arrays of the source tree, addressed by a node's
+// row there (its IndexInProp), so it survives display rebuilds.
+#include <algorithm>
+#include <limits>
+#include <stdexcept>
+
+#include "cube_store/component/fcxComponent.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/measure/fcxMeasureField.h"
+#include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+
+namespace {
+
+template <class T>
+T* Entry(std::vector<std::vector<T>>& AArrays, int AArray, int ARow) {
+  if (AArray < 0 || AArray >= static_cast<int>(AArrays.size())) return nullptr;
+  std::vector<T>& LArray = AArrays[AArray];
+  return ARow >= 0 && ARow < static_cast<int>(LArray.size()) ? &LArray[ARow] : nullptr;
+}
+
+// The array of a per-measure kind: the measure's own when the level keeps one per measure.
+int PerMeasure(int AArrayCount, int AMeasure) {
+  return AArrayCount > 1 ? std::max(AMeasure, 0) : 0;
+}
+
+bool Hidden(const uint8_t* AState) {
+  return AState != nullptr && (*AState & fcxNodeHiddenMask) != 0;
+}
+
+bool Collapsed(const uint8_t* AState) {
+  return AState != nullptr && (*AState & fcxNodeCollapsed) != 0;
+}
+
+void SetBit(uint8_t* AState, uint8_t ABit, bool AOn) {
+  if (AState == nullptr) return;
+  *AState = AOn ? static_cast<uint8_t>(*AState | ABit) : static_cast<uint8_t>(*AState & ~ABit);
+}
+
+// A value that zero hiding treats as zero: empty, null or 0; never a text.
+bool IsZeroValue(const rtl::Variant& AValue) {
+  if (AValue.IsEmptyOrNull()) return true;
+  if (AValue.IsStr() || AValue.IsArray()) return false;
+  try {
+    return AValue == rtl::Variant(0);
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+int16_t StoredSize(int AValue) {
+  if (AValue < std::numeric_limits<int16_t>::min() || AValue > std::numeric_limits<int16_t>::max())
+    throw std::out_of_range("axis line size outside -32768..32767");
+  return static_cast<int16_t>(AValue);
+}
+
+}  // namespace
+
+// ---- state bytes ----
+
+struct TfcxAxisContainer::TNodeRef {
+  int Level = -1;
+  int Prop = -1;
+  TfcxSourceTreeLevel* Source = nullptr;
+};
+
+TfcxAxisContainer::TNodeRef TfcxAxisContainer::NodeOf(int ALevel, int AIndexInLevel) const {
+  TNodeRef LRef;
+  const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndexInLevel);
+  if (LNode == nullptr || !FAxisSourceTree->Filled() || ALevel >= FAxisSourceTree->LevelCount())
+    return LRef;
+  LRef.Level = ALevel;
+  LRef.Prop = FAxisSourceTree->IndexInProp(ALevel, LNode->SSelfNode);
+  LRef.Source = &FAxisSourceTree->Level(ALevel);
+  return LRef;
+}
+
+namespace {
+
+uint8_t* SelfByte(const auto& ARef, int AMeasure) {
+  if (ARef.Source == nullptr) return nullptr;
+  return Entry(ARef.Source->FPropSelf, PerMeasure(ARef.Source->FPropSelfCount, AMeasure),
+               ARef.Prop);
+}
+
+uint8_t* TotalByte(const auto& ARef, int AMeasure) {
+  if (ARef.Source == nullptr) return nullptr;
+  return Entry(ARef.Source->FPropTotalSelf, PerMeasure(ARef.Source->FPropTotalSelfCount, AMeasure),
+               ARef.Prop);
+}
+
+uint8_t* MeasureByte(const auto& ARef, int AMeasure) {
+  if (ARef.Source == nullptr) return nullptr;
+  return Entry(ARef.Source->FPropMeasures, std::max(AMeasure, 0), ARef.Prop);
+}
+
+}  // namespace
+
+// ---- the visible-node pass ----
+
+bool TfcxAxisContainer::MeasureVisible(int AMeasure) const {
+  const TfcxMeasuresContainer* LMeasures = Slice()->MeasuresContainer();
+  return AMeasure >= 0 && AMeasure < LMeasures->Count() &&
+         LMeasures->GetMeasure(AMeasure)->Visible();
+}
+
+TfcxTotalPosition TfcxAxisContainer::TotalPositionOf(int ALevel, int AMeasure) const {
+  if (FAxisType == at_Tree) return fctp_Before;
+  const TfcxMeasureField* LMeasure = nullptr;
+  if (AMeasure >= 0 && MeasuresHere() && AMeasure < MeasuresCountHere())
+    LMeasure = Slice()->MeasuresContainer()->GetMeasure(AMeasure);
+  if (ALevel < 0) {
+    if (LMeasure != nullptr && FUseGrandTotalPositionFromMeasure)
+      return LMeasure->TotalPositionByLevel(IsX(), -1);
+    return FGrandTotalPosition;
+  }
+  const TfcxAxisField* LField = FieldOfLevel(ALevel);
+  if (LField == nullptr) return fctp_Before;
+  if (LMeasure != nullptr && LField->UseTotalPositionFromMeasure())
+    return LMeasure->TotalPositionByLevel(IsX(), ALevel);
+  return LField->TotalPosition();
+}
+
+void TfcxAxisContainer::AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals) {
+  const int LAdditional = AWithTotals ? GetCountAdditionalTotalFunctionsInLevel(ALevel) : 0;
+  auto AddFor = [&](int AMeasureIndex) {
+    FVisibleAxisNodes.AddPosition(ACell, AMeasureIndex, -1);
+    for (int K = 0; K < LAdditional; ++K) FVisibleAxisNodes.AddPosition(ACell, AMeasureIndex, K);
+  };
+  if (AMeasure >= 0 || !MeasuresHere()) {
+    AddFor(std::max(AMeasure, 0));
+    return;
+  }
+  // Above the measures level a line repeats for every visible measure.
+  for (int M = 0; M < MeasuresCountHere(); ++M)
+    if (MeasureVisible(M)) AddFor(M);
+}
+
+bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
+                                TfcxTotalPosition ATotalPosition, bool AProbe) {
+  const int LLevelCount = LevelCount();
+  const TNodeRef LRef = NodeOf(ALevel, AIndex);
+  const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
+  const int LCell = GetCellOfNode(ALevel, AIndex);
+  const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
+
+  // A node of the base level above the measures: one measure line per visible measure, each
+  // walked as the node itself with that measure.
+  if (AMeasure < 0 && LMeasuresLevel >= 0 && ALevel + 1 == LMeasuresLevel) {
+    bool LAny = false;
+    for (int M = 0; M < MeasuresCountHere(); ++M) {
+      if (!MeasureVisible(M)) continue;
+      uint8_t* LMeasureState = MeasureByte(LRef, M);
+      if (Hidden(LMeasureState)) continue;
+      bool LVisible;
+      if (ALevel == LLevelCount - 1) {
+        LVisible = true;
+        if (!AProbe) FVisibleAxisNodes.AddPosition(LCell, M, -1);
+      } else if (Collapsed(LMeasureState)) {
+        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M), true);
+        if (LVisible && !AProbe) FVisibleAxisNodes.AddPosition(LCell, M, -1);
+      } else {
+        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M), AProbe);
+      }
+      if (!AProbe) SetBit(LMeasureState, fcxNodeHasVisible, LVisible);
+      LAny = LAny || LVisible;
+    }
+    return LAny;
+  }
+
+  uint8_t* LSelf = SelfByte(LRef, AMeasure);
+  uint8_t* LTotal = TotalByte(LRef, AMeasure);
+  const TfcxAxisTreeLevel* LTreeLevel = FAxisTree.Level(ALevel);
+  const bool LSubOpen = LTreeLevel != nullptr && LTreeLevel->GSubLevelVisible;
+  const bool LGroupExpanded =
+      LRef.Source != nullptr && LSelf != nullptr &&
+      FAxisSourceTree->NodeType(ALevel, LNode->SSelfNode) == fcATNT_GroupValue &&
+      (*LSelf & fcxNodeGroupExpanded) != 0;
+  const bool LTotalAllowed = !Hidden(LSelf) && (!LSubOpen || LGroupExpanded) && !Hidden(LTotal);
+  const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
+  const int LStart = FVisibleAxisNodes.Count();
+  bool LTotalShown = false;
+  if ((ATotalPosition == fctp_Before || FAxisType == at_Tree) && LTotalAllowed) {
+    LTotalShown = true;
+    if (!AProbe) {
+      AddLinePositions(LCell, ALevel, AMeasure, true);
+      if (TfcxAxisTreeLevel* LBelow = FAxisTree.Level(ALevel + 1)) LBelow->Visible = true;
+    }
+  }
+  const int LTotalPositions = FVisibleAxisNodes.Count() - LStart;
+
+  int LVisibleChildren = 0;
+  const bool LNoChildren = ALevel == -1 && Collapsed(LTotal);
+  if (!LNoChildren && LNode->IndFirst >= 0) {
+    const int LChildLevel = ALevel + 1;
+    const TfcxAxisField* LChildField = FieldOfLevel(LChildLevel);
+    const bool LDesc = LChildField != nullptr && LChildField->SortDirection() == fcsd_Desc;
+    const int LCount = LNode->IndLast - LNode->IndFirst + 1;
+    TfcxAxisTreeLevel* LChildTreeLevel = FAxisTree.Level(LChildLevel);
+    const bool LChildOnBase = AMeasure < 0 && LMeasuresLevel == LChildLevel + 1;
+    for (int K = 0; K < LCount; ++K) {
+      const int LChild = SortedChild(ALevel, AIndex, LDesc ? LCount - 1 - K : K);
+      const TNodeRef LChildRef = NodeOf(LChildLevel, LChild);
+      const int LChildCell = GetCellOfNode(LChildLevel, LChild);
+      const int LChildSource = FAxisTree.Node(LChildLevel, LChild)->SSelfNode;
+      uint8_t* LChildSelf = SelfByte(LChildRef, AMeasure);
+      const TfcxAxisTreeNodeType LType = LChildRef.Source != nullptr
+                                             ? FAxisSourceTree->NodeType(LChildLevel, LChildSource)
+                                             : fcATNT_SimpleValue;
+      const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
+      const bool LCollapsed =
+          !LLast && Collapsed(LChildSelf) && LType != fcATNT_EmptyValue &&
+          !(LType == fcATNT_GroupValue && (*LChildSelf & fcxNodeGroupExpanded) != 0);
+      bool LVisible = false;
+      if (LLast || LCollapsed) {
+        if (!Hidden(LChildSelf)) {
+          LVisible = LLast || AddNode(LChildLevel, LChild, AMeasure,
+                                      TotalPositionOf(LChildLevel, AMeasure), true);
+          if (LVisible && !AProbe) AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
+        }
+      } else if (!Hidden(LChildSelf)) {
+        LVisible =
+            AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure), AProbe);
+      }
+      if (!AProbe) {
+        SetBit(LChildSelf, fcxNodeHasVisible, LVisible);
+        if (LVisible && LChildTreeLevel != nullptr) LChildTreeLevel->Visible = true;
+      }
+      if (LVisible) ++LVisibleChildren;
+    }
+  }
+
+  const TfcxSlice* LSlice = Slice();
+  const bool LSingle = LSlice != nullptr && LSlice->HideTotalForSingleValue() &&
+                       FAxisType == at_Standard && LVisibleChildren == 1 && LAdditional == 0;
+  if (LSingle) {
+    if (!AProbe)
+      for (int K = 0; K < LTotalPositions; ++K) FVisibleAxisNodes.RemovePosition(LStart);
+    LTotalShown = false;
+  } else if (ATotalPosition == fctp_After && FAxisType == at_Standard && LTotalAllowed) {
+    LTotalShown = true;
+    if (!AProbe) AddLinePositions(LCell, ALevel, AMeasure, true);
+  }
+  if (!AProbe) {
+    SetBit(LTotal, fcxNodeHasVisible, LTotalShown);
+    if (ALevel == -1 && LRef.Source != nullptr)
+      for (int K = 0; K < static_cast<int>(LRef.Source->FPropAdditionalTotalSelf.size()); ++K)
+        SetBit(Entry(LRef.Source->FPropAdditionalTotalSelf, K, LRef.Prop), fcxNodeHasVisible,
+               LTotalShown);
+  }
+  return LTotalShown || LVisibleChildren > 0;
+}
+
+void TfcxAxisContainer::FillVisibleNodes() {
+  FVisibleAxisNodes.ClearPositions();
+  const TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr && (IsX() ? LSlice->HideColZeros() : LSlice->HideRowZeros()))
+    MarkZeroLines();
+  for (int L = 0; L < LevelCount(); ++L) FAxisTree.Level(L)->Visible = L == 0;
+  const bool LGood = FAxisSourceTree->Filled() && FAxisSourceTree->GoodRecordCount() > 0;
+  if (LGood && FAxisTree.CellsCount() > 0) {
+    if (LevelCount() == 0) {
+      if (MeasuresHere()) {
+        for (int M = 0; M < MeasuresCountHere(); ++M)
+          if (MeasureVisible(M)) FVisibleAxisNodes.AddPosition(0, M, -1);
+      } else {
+        FVisibleAxisNodes.AddPosition(0, 0, -1);
+      }
+    } else {
+      AddNode(-1, 0, -1, TotalPositionOf(-1, -1), false);
+    }
+  }
+  FVisibleAxisNodes.MapPositions();
+  int LVisible = 0;
+  while (LVisible < LevelCount() && FAxisTree.Level(LVisible)->Visible) ++LVisible;
+  const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
+  FVisibleLevelCount = LVisible + (LMeasuresLevel >= 0 ? 1 : 0);
+  FMeasuresLevelVisibleIndex = LMeasuresLevel >= 0 ? std::min(LMeasuresLevel, LVisible) : -1;
+}
+
+// ---- zero lines ----
+
+bool TfcxAxisContainer::ReadCell(const TfcxDataCellPos& APos, rtl::Variant& AValue) const {
+  if (FCellReader) return FCellReader(APos, AValue);
+  const TfcxCell* LCell = Slice()->MeasuresContainer()->GetCells(
+      APos.BaseLevel, APos.SecondLevel, APos.BaseIndexInLevel, APos.SecondIndexInLevel,
+      APos.MeasureIndex);
+  if (LCell == nullptr) return false;
+  AValue = LCell->Value;
+  return true;
+}
+
+void TfcxAxisContainer::MarkZeroLines() {
+  FAxisSourceTree->MaskStates(static_cast<uint8_t>(~fcxNodeZeroHidden));
+  TfcxSlice* LSlice = Slice();
+  if (LSlice == nullptr || !FAxisSourceTree->Filled()) return;
+  TfcxMeasuresContainer* LMeasures = LSlice->MeasuresContainer();
+  const int LMeasureCount = LMeasures->Count();
+  if (LMeasureCount == 0 || (!FCellReader && LMeasures->IsCleared())) return;
+  const TfcxAxisContainer& LOther = IsX() ? *LSlice->YAxisContainer() : *LSlice->XAxisContainer();
+  const bool LThisIsBase = LMeasures->BaseAxisIsX() == IsX();
+  // All values of the line (ALevel, AIndex) over the other axis and measures AFrom..ATo are zero.
+  auto LineIsZero = [&](int ALevel, int AIndex, int AFrom, int ATo) {
+    TfcxDataCellPos LPos;
+    rtl::Variant LValue;
+    for (int M = AFrom; M <= ATo; ++M) {
+      if (!MeasureVisible(M)) continue;
+      LPos.MeasureIndex = M;
+      for (int L2 = -1; L2 < LOther.LevelCount(); ++L2)
+        for (int N2 = 0; N2 < LOther.LevelNodeCount(L2); ++N2) {
+          (LThisIsBase ? LPos.BaseLevel : LPos.SecondLevel) = ALevel;
+          (LThisIsBase ? LPos.BaseIndexInLevel : LPos.SecondIndexInLevel) = AIndex;
+          (LThisIsBase ? LPos.SecondLevel : LPos.BaseLevel) = L2;
+          (LThisIsBase ? LPos.SecondIndexInLevel : LPos.BaseIndexInLevel) = N2;
+          LValue = rtl::Variant();
+          if (ReadCell(LPos, LValue) && !IsZeroValue(LValue)) return false;
+        }
+    }
+    return true;
+  };
+  for (int L = -1; L < LevelCount(); ++L)
+    for (int N = 0; N < FAxisTree.NodeCount(L); ++N) {
+      const TNodeRef LRef = NodeOf(L, N);
+      if (LRef.Source == nullptr) continue;
+      if (LRef.Source->FPropSelfCount > 1) {
+        for (int M = 0; M < LMeasureCount; ++M)
+          if (LineIsZero(L, N, M, M)) SetBit(SelfByte(LRef, M), fcxNodeZeroHidden, true);
+      } else if (LineIsZero(L, N, 0, LMeasureCount - 1)) {
+        SetBit(SelfByte(LRef, 0), fcxNodeZeroHidden, true);
+      }
+      for (int M = 0; M < LRef.Source->FPropMeasuresCount; ++M)
+        if (LineIsZero(L, N, M, M)) SetBit(MeasureByte(LRef, M), fcxNodeZeroHidden, true);
+    }
+}
+
+// ---- hidden lines ----
+
+int TfcxAxisContainer::HiddenCount() const {
+  int LCount = 0;
+  if (!FAxisSourceTree->Filled()) return 0;
+  for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L)
+    LCount += FAxisSourceTree->Level(L).FHiddenCount;
+  return LCount;
+}
+
+void TfcxAxisContainer::SetHidden(int ANodeLevel, int ANodeIndex, int AMeasureIndex,
+                                  bool ATotalCell, int) {
+  const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
+  const int LMeasure = LMeasuresLevel >= 0 ? std::max(AMeasureIndex, 0) : 0;
+  std::vector<std::pair<TNodeRef, uint8_t*>> LTargets;
+  if (LMeasuresLevel >= 0 && ANodeLevel == LMeasuresLevel) {
+    // A measure line: the byte of that measure under the node above.
+    const TNodeRef LRef = NodeOf(ANodeLevel - 1, ANodeIndex);
+    LTargets.push_back({LRef, MeasureByte(LRef, LMeasure)});
+  } else {
+    const int LLevel =
+        LMeasuresLevel >= 0 && ANodeLevel > LMeasuresLevel ? ANodeLevel - 1 : ANodeLevel;
+    const TNodeRef LRef = NodeOf(LLevel, ANodeIndex);
+    auto ByteOf = [&](const TNodeRef& ARef) {
+      return ATotalCell ? TotalByte(ARef, LMeasure) : SelfByte(ARef, LMeasure);
+    };
+    LTargets.push_back({LRef, ByteOf(LRef)});
+    // On a group level with its sub-group level open, a line and its empty sub-group node are
+    // one line of the header: they hide together.
+    const TfcxAxisTreeNode* LNode = FAxisTree.Node(LLevel, ANodeIndex);
+    if (LMeasuresLevel < 0 && LRef.Source != nullptr && LNode != nullptr) {
+      const TfcxAxisTreeNodeType LType = FAxisSourceTree->NodeType(LLevel, LNode->SSelfNode);
+      const uint8_t* LSelf = SelfByte(LRef, 0);
+      const bool LGroupOpen =
+          LType == fcATNT_GroupValue && LSelf != nullptr && (*LSelf & fcxNodeGroupExpanded) != 0;
+      if (LRef.Source->FLevelType == fcATLT_HasGroup && LRef.Source->FGSubLevelVisible &&
+          !LGroupOpen && LNode->IndFirst >= 0) {
+        const TNodeRef LChild = NodeOf(LLevel + 1, LNode->IndFirst);
+        LTargets.push_back({LChild, ByteOf(LChild)});
+      } else if (LRef.Source->FLevelType == fcATLT_SubGroup && LType == fcATNT_EmptyValue) {
+        const TNodeRef LParent = NodeOf(LLevel - 1, LNode->IndParent);
+        LTargets.push_back({LParent, ByteOf(LParent)});
+      }
+    }
+  }
+  uint8_t* LFirst = LTargets.front().second;
+  if (LFirst == nullptr || (*LFirst & fcxNodeUserHidden) != 0) return;
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr) LSlice->StartChange();
+  TfcxStopChangeGuard LGuard([&] {
+    if (LSlice != nullptr) LSlice->ApplyChanges(VisibleChange());
+  });
+  for (auto& [LRef, LByte] : LTargets)
+    if (LByte != nullptr && (*LByte & fcxNodeUserHidden) == 0) {
+      *LByte |= fcxNodeUserHidden;
+      ++LRef.Source->FHiddenCount;
+    }
+}
+
+void TfcxAxisContainer::ShowAllHidden() {
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr) LSlice->StartChange();
+  TfcxStopChangeGuard LGuard([&] {
+    if (LSlice != nullptr) LSlice->ApplyChanges(VisibleChange());
+  });
+  FAxisSourceTree->MaskStates(static_cast<uint8_t>(~fcxNodeUserHidden));
+  if (FAxisSourceTree->Filled())
+    for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L)
+      FAxisSourceTree->Level(L).FHiddenCount = 0;
+}
+
+TfcxChangesInSlice TfcxAxisContainer::VisibleChange() const {
+  return {IsX() ? chs_NeedFillVisibleX : chs_NeedFillVisibleY};
+}
+
+// ---- sizes ----
+
+int TfcxAxisContainer::DefaultCellSize() const {
+  const TfcxSlice* LSlice = Slice();
+  if (LSlice == nullptr) return 0;
+  return IsX() ? LSlice->DefaultColWidth() : LSlice->DefaultRowHeight();
+}
+
+int TfcxAxisContainer::DefaultLineSize(int AMeasureIndex) const {
+  if (MeasuresHere() && AMeasureIndex >= 0 && AMeasureIndex < MeasuresCountHere()) {
+    const TfcxMeasureField* LMeasure = Slice()->MeasuresContainer()->GetMeasure(AMeasureIndex);
+    const int LSize = IsX() ? LMeasure->Width() : LMeasure->Height();
+    if (LSize != 0) return LSize;
+  }
+  return DefaultCellSize();
+}
+
+TfcxChangesInSlice TfcxAxisContainer::SizeChange() const {
+  return {IsX() ? chs_ColWidth : chs_RowHeight};
+}
+
+int16_t* TfcxAxisContainer::SizeEntry(int ALevel, int AIndexInProp, int AMeasureIndex,
+                                      int AAdditionalTotalIndex) const {
+  if (!FAxisSourceTree->Filled() || ALevel < -1 || ALevel >= FAxisSourceTree->LevelCount())
+    return nullptr;
+  TfcxSourceTreeLevel& LLevel = FAxisSourceTree->Level(ALevel);
+  const int LMeasure = MeasuresHere() ? std::max(AMeasureIndex, 0) : 0;
+  if (AAdditionalTotalIndex >= 0) {
+    const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
+    if (AAdditionalTotalIndex >= LAdditional) return nullptr;
+    auto& LArrays = IsX() ? LLevel.FAdditionalTotalWidths : LLevel.FAdditionalTotalHeights;
+    const int LArray =
+        MeasuresHere() ? LAdditional * LMeasure + AAdditionalTotalIndex : AAdditionalTotalIndex;
+    return Entry(LArrays, LArray, AIndexInProp);
+  }
+  auto& LArrays = IsX() ? LLevel.FWidths : LLevel.FHeights;
+  return Entry(LArrays, PerMeasure(LLevel.FSizeCount, LMeasure), AIndexInProp);
+}
+
+int TfcxAxisContainer::GetCellSizeByNode(int ALevel, int AIndexInProp, int AMeasureIndex,
+                                         int AAdditionalTotalIndex) const {
+  const int16_t* LEntry = SizeEntry(ALevel, AIndexInProp, AMeasureIndex, AAdditionalTotalIndex);
+  return LEntry != nullptr && *LEntry != 0 ? *LEntry : DefaultLineSize(AMeasureIndex);
+}
+
+void TfcxAxisContainer::SetCellSizeByNode(int ALevel, int AIndexInProp, int AMeasureIndex,
+                                          int AAdditionalTotalIndex, int AValue) {
+  int16_t* LEntry = SizeEntry(ALevel, AIndexInProp, AMeasureIndex, AAdditionalTotalIndex);
+  if (LEntry == nullptr) return;
+  const int16_t LStored = AValue == DefaultLineSize(AMeasureIndex) ? 0 : StoredSize(AValue);
+  if (*LEntry == LStored) return;
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr) LSlice->StartChange();
+  TfcxStopChangeGuard LGuard([&] {
+    if (LSlice != nullptr) LSlice->ApplyChanges(SizeChange());
+  });
+  *LEntry = LStored;
+}
+
+namespace {
+
+// The tree level, source row, measure and additional total of a visible position; false outside.
+bool LineOf(const TfcxAxisContainer& AAxis, int AVisIndex, int& ALevel, int& AProp, int& AMeasure,
+            int& AAdditional) {
+  int LIndex = 0;
+  if (!AAxis.VisIndexToTreeCellPos(AVisIndex, ALevel, LIndex, AMeasure, AAdditional)) return false;
+  const TfcxAxisTreeNode* LNode = AAxis.AxisTree().Node(ALevel, LIndex);
+  if (LNode == nullptr || !AAxis.SourceTree().Filled()) return false;
+  AProp = AAxis.SourceTree().IndexInProp(ALevel, LNode->SSelfNode);
+  return true;
+}
+
+}  // namespace
+
+int TfcxAxisContainer::GetCellSize(int AVisIndex) const {
+  int LLevel, LProp, LMeasure, LAdditional;
+  if (!LineOf(*this, AVisIndex, LLevel, LProp, LMeasure, LAdditional)) return DefaultCellSize();
+  return GetCellSizeByNode(LLevel, LProp, LMeasure, LAdditional);
+}
+
+void TfcxAxisContainer::SetCellSize(int AVisIndex, int AValue) {
+  int LLevel, LProp, LMeasure, LAdditional;
+  if (!LineOf(*this, AVisIndex, LLevel, LProp, LMeasure, LAdditional)) return;
+  SetCellSizeByNode(LLevel, LProp, LMeasure, LAdditional, AValue);
+}
+
+void TfcxAxisContainer::SetAllCellSizes(int AValue) {
+  const int16_t LStored = AValue == DefaultCellSize() ? 0 : StoredSize(AValue);
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr) LSlice->StartChange();
+  TfcxStopChangeGuard LGuard([&] {
+    if (LSlice != nullptr) LSlice->ApplyChanges(SizeChange());
+  });
+  if (!FAxisSourceTree->Filled()) return;
+  for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L) {
+    TfcxSourceTreeLevel& LLevel = FAxisSourceTree->Level(L);
+    auto Fill = [LStored](std::vector<std::vector<int16_t>>& AArrays) {
+      for (std::vector<int16_t>& LArray : AArrays) std::fill(LArray.begin(), LArray.end(), LStored);
+    };
+    Fill(IsX() ? LLevel.FWidths : LLevel.FHeights);
+    Fill(IsX() ? LLevel.FAdditionalTotalWidths : LLevel.FAdditionalTotalHeights);
+  }
+}
+
+int TfcxAxisContainer::GetLevelSize(int AAbsLevelIndex) const {
+  const TfcxSlice* LSlice = Slice();
+  const int LDefault =
+      LSlice == nullptr ? 0 : (IsX() ? LSlice->DefaultRowHeight() : LSlice->DefaultColWidth());
+  const TfcxAxisLevelInfo LInfo = GetLevelInfo(AAbsLevelIndex);
+  int LSize = 0;
+  if (LInfo.IsMeasure) {
+    const TfcxMeasuresContainer* LMeasures = LSlice->MeasuresContainer();
+    LSize = IsX() ? LMeasures->Height() : LMeasures->Width();
+  } else if (LInfo.RegionField != nullptr) {
+    const bool LSub = LInfo.SubLevel != 0;
+    LSize = IsX() ? (LSub ? LInfo.RegionField->HeightSubGroup() : LInfo.RegionField->Height())
+                  : (LSub ? LInfo.RegionField->WidthSubGroup() : LInfo.RegionField->Width());
+  }
+  return LSize != 0 ? LSize : LDefault;
+}
+
+void TfcxAxisContainer::SetLevelSize(int AAbsLevelIndex, int AValue) {
+  const TfcxAxisLevelInfo LInfo = GetLevelInfo(AAbsLevelIndex);
+  if (LInfo.IsMeasure) {
+    TfcxMeasuresContainer* LMeasures = Slice()->MeasuresContainer();
+    if (IsX()) {
+      LMeasures->SetHeight(AValue);
+    } else {
+      LMeasures->SetWidth(AValue);
+      if (Slice()->SyncronizeYFieldsWidth()) LMeasures->SetCaptionWidth(AValue);
+    }
+    return;
+  }
+  TfcxAxisField* LField = LInfo.RegionField;
+  if (LField == nullptr) return;
+  const bool LSub = LInfo.SubLevel != 0;
+  if (IsX()) {
+    if (LSub)
+      LField->SetHeightSubGroup(AValue);
+    else
+      LField->SetHeight(AValue);
+    return;
+  }
+  if (LSub)
+    LField->SetWidthSubGroup(AValue);
+  else
+    LField->SetWidth(AValue);
+  if (Slice() != nullptr && Slice()->SyncronizeYFieldsWidth()) LField->SetCaptionWidth(AValue);
+}
+
+int TfcxAxisContainer::GetVisibleLevelSize(int AVisLevelIndex) const {
+  return GetLevelSize(GetIndexOfVisibleLevel(AVisLevelIndex));
+}
+
+void TfcxAxisContainer::SetVisibleLevelSize(int AVisLevelIndex, int AValue) {
+  const int LLevel = GetIndexOfVisibleLevel(AVisLevelIndex);
+  if (LLevel >= 0) SetLevelSize(LLevel, AValue);
+}

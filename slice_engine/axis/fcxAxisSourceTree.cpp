@@ -1,0 +1,683 @@
+#include "slice_engine/axis/fcxAxisSourceTree.h"
+
+#include <algorithm>
+#include <functional>
+
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/component/fcxComponent.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/dictionary/fcxFieldSeams.h"
+#include "cube_store/filter/fcxFilterManager.h"
+#include "cube_store/cube/fcxSourceHolder.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
+#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
+#include "slice_engine/axis/fcxTopNs.h"
+
+namespace {
+
+// The dictionary position of every entry of the top-level field behind AField (-1: no value),
+// and the value for an empty slot; false when the field does not read from the record store.
+bool EntryValues(const TfcxCommonField& AField, std::vector<int32_t>& AValues, int& AEmpty) {
+  const TfcxCommonField& LTop = AField.Level() == 0 ? AField : *AField.MasterFieldsMap()[0];
+  const auto* LUV = dynamic_cast<const TfcxCommonUVField*>(&LTop);
+  if (LUV == nullptr || LUV->UniqueValues() == nullptr) return false;
+  const TfcxDataTypeProcessor& LProcessor = LUV->UniqueValues()->DataTypeProcessor();
+  const auto LMap = [&](int AIndex) {
+    if (AField.Level() == 0 || AIndex < 0) return AIndex;
+    const auto& LMasters = AField.MasterFieldsMap();
+    for (int K = 1; K < AField.Level() && AIndex >= 0; ++K)
+      AIndex = LMasters[K]->MapFromMasterIndex(AIndex);
+    return AIndex >= 0 ? AField.MapFromMasterIndex(AIndex) : -1;
+  };
+  AValues.resize(LProcessor.EntryCount());
+  for (int E = 0; E < LProcessor.EntryCount(); ++E)
+    AValues[E] = LMap(LProcessor.GetIndex(static_cast<TfcxCommonUV>(E)));
+  const TfcxCommonUV LNull = LUV->UniqueValues()->NullValue();
+  AEmpty = LNull == fcxNoUV ? -1 : LMap(LProcessor.GetIndex(LNull));
+  return true;
+}
+
+// The group of every value of a grouped field (-1: in no group), from its groups seam.
+std::vector<int32_t> GroupsOfValues(const TfcxSliceField& AField, int AValueCount) {
+  std::vector<int32_t> LGroups(AValueCount, -1);
+  IfcxFieldGroups* LGroupsSeam = AField.GroupManager();
+  if (LGroupsSeam == nullptr) return LGroups;
+  for (int G = 0; G < LGroupsSeam->GroupCount(); ++G)
+    for (int O = 0; O < LGroupsSeam->CountInGroup(G); ++O) {
+      const int LValue = LGroupsSeam->UVIndexInGroup(G, O);
+      if (LValue >= 0 && LValue < AValueCount) LGroups[LValue] = G;
+    }
+  return LGroups;
+}
+
+// The filter good index of every record (identity when nothing is filtered); -1 beyond the
+// manager's records.
+int GoodIndexOf(std::span<const int32_t> AMap, int AGoodCount, int ARecord) {
+  if (AMap.empty()) return ARecord < AGoodCount ? ARecord : -1;
+  return ARecord < static_cast<int>(AMap.size()) ? AMap[ARecord] : -1;
+}
+
+template <class T>
+void Resize(std::vector<std::vector<T>>& AList, int ACount, int ASize) {
+  AList.resize(ACount);
+  for (auto& A : AList) fcxAssignBulk(A, ASize, T(0));
+}
+
+// Brings AList to ACount arrays of ASize entries: surplus ones go, new ones copy the first
+// (zeroes when there was none, or always with AZero).
+template <class T>
+void Reshape(std::vector<std::vector<T>>& AList, int ACount, int ASize, bool AZero) {
+  if (ACount < static_cast<int>(AList.size())) AList.resize(ACount);
+  const std::vector<T> LFirst =
+      AList.empty() || AZero ? std::vector<T>(ASize, 0) : AList.front();
+  while (static_cast<int>(AList.size()) < ACount) AList.push_back(LFirst);
+}
+
+template <class T>
+void MoveArray(std::vector<std::vector<T>>& AList, int AFrom, int ATo, int ABlock) {
+  const int LCount = static_cast<int>(AList.size());
+  if (ABlock <= 0 || (AFrom + 1) * ABlock > LCount || (ATo + 1) * ABlock > LCount) return;
+  auto LBegin = AList.begin();
+  if (AFrom < ATo)
+    std::rotate(LBegin + AFrom * ABlock, LBegin + (AFrom + 1) * ABlock, LBegin + (ATo + 1) * ABlock);
+  else
+    std::rotate(LBegin + ATo * ABlock, LBegin + AFrom * ABlock, LBegin + (AFrom + 1) * ABlock);
+}
+
+// Replaces rows [AFrom, ATo) of every array of AList by ANew zero rows.
+template <class T>
+void SpliceRows(std::vector<std::vector<T>>& AList, int AFrom, int ATo, int ANew) {
+  for (auto& A : AList) {
+    A.erase(A.begin() + AFrom, A.begin() + ATo);
+    A.insert(A.begin() + AFrom, ANew, T(0));
+  }
+}
+
+template <class T>
+void SpliceRows(std::vector<T>& A, int AFrom, int ATo, const std::vector<T>& ANew) {
+  A.erase(A.begin() + AFrom, A.begin() + ATo);
+  A.insert(A.begin() + AFrom, ANew.begin(), ANew.end());
+}
+
+
+}  // namespace
+
+// ---- the tree ----
+
+TfcxAxisSourceTree::TfcxAxisSourceTree(TfcxAxisContainer* AOwner) : FAxisContainer(AOwner) {
+  ClearTree();
+}
+
+TfcxAxisSourceTree::~TfcxAxisSourceTree() = default;
+
+void TfcxAxisSourceTree::ClearTree() {
+  FLevels.assign(1, TfcxSourceTreeLevel());
+  TfcxSourceTreeLevel& LRoot = FLevels[0];
+  LRoot.Index = {0};
+  LRoot.NodeType = {fcATNT_SimpleValue};
+  LRoot.FirstChild = {0};
+  LRoot.ChildCount = {0};
+  LRoot.Good = {0};
+  LRoot.FFullNodeCount = 1;
+  FRecords.clear();
+  FRecords.shrink_to_fit();
+  FSourceOrderIndexes.clear();
+  FSourceOrderIndexes.shrink_to_fit();
+  FFieldIndexOfLevel.clear();
+  FLevelCount = 0;
+  FGoodRecordCount = 0;
+  FFullRecordCount = 0;
+  FMeasuresCount = 0;
+  FMeasuresLevel = -1;
+  FFilled = false;
+}
+
+TfcxSliceField* TfcxAxisSourceTree::SliceFieldOfLevel(int ALevel) const {
+  if (ALevel < 0 || FAxisContainer == nullptr) return nullptr;
+  const TfcxAxisFields& LFields = FAxisContainer->Fields();
+  const int LField = FFieldIndexOfLevel[ALevel];
+  return LField < LFields.Count() ? LFields.GetItem(LField)->SliceField() : nullptr;
+}
+
+int TfcxAxisSourceTree::AdditionalTotalCountOfLevel(int ALevel) const {
+  // The grand-total functions belong to the container and are not counted yet.
+  if (ALevel < 0 || FAxisContainer == nullptr) return 0;
+  const TfcxAxisFields& LFields = FAxisContainer->Fields();
+  const int LField = FFieldIndexOfLevel[ALevel];
+  return LField < LFields.Count() ? LFields.GetItem(LField)->CountAdditionalTotalFunctions() : 0;
+}
+
+void TfcxAxisSourceTree::ComputeMeasures(int& AMeasuresLevel, int& AMeasuresCount) const {
+  AMeasuresLevel = -1;
+  AMeasuresCount = 0;
+  TfcxSlice* LSlice = FAxisContainer != nullptr ? FAxisContainer->Slice() : nullptr;
+  TfcxMeasuresContainer* LMeasures = LSlice != nullptr ? LSlice->MeasuresContainer() : nullptr;
+  if (LMeasures == nullptr || LMeasures->Container() != FAxisContainer) return;
+  // The position counts fields; a sub-group level stays with its group level.
+  const int LPosition = LMeasures->Position();
+  const int LFields = FAxisContainer->Fields().Count();
+  const int LFieldPos = LPosition < 0 || LPosition > LFields ? LFields : LPosition;
+  AMeasuresLevel = 0;
+  while (AMeasuresLevel < FLevelCount && FFieldIndexOfLevel[AMeasuresLevel] < LFieldPos)
+    ++AMeasuresLevel;
+  AMeasuresCount = LMeasures->Count();
+}
+
+TfcxAxisTreeLevelPosType TfcxAxisSourceTree::LevelPosTypeOf(int ALevel, int ALevelCount,
+                                                            int AMeasuresLevel) {
+  const bool LLast = ALevel + 1 == ALevelCount;
+  if (ALevelCount == 0)
+    return AMeasuresLevel == -1 ? fcATLPT_WOMeasures_LastLevel
+                                : fcATLPT_WMeasures_BaseLevel_LastLevel;
+  if (AMeasuresLevel == -1)
+    return LLast ? fcATLPT_WOMeasures_LastLevel : fcATLPT_WOMeasures_NotLastLevel;
+  if (AMeasuresLevel == ALevel + 1)
+    return LLast ? fcATLPT_WMeasures_BaseLevel_LastLevel : fcATLPT_WMeasures_BaseLevel_NotLastLevel;
+  if (LLast) return fcATLPT_WMeasures_NotBaseLevel_LastLevel;
+  return ALevel < AMeasuresLevel - 1 ? fcATLPT_WMeasures_NotBaseLevel_High_NotLastLevel
+                                     : fcATLPT_WMeasures_NotBaseLevel_Low_NotLastLevel;
+}
+
+TfcxAxisTreeLevelPosType TfcxAxisSourceTree::GetLevelPosType(int ALevel) const {
+  return LevelPosTypeOf(ALevel, FLevelCount, FMeasuresLevel);
+}
+
+void TfcxAxisSourceTree::SetLevelCounts(TfcxSourceTreeLevel& ALevel, int AMeasures,
+                                        int AAdditional) {
+  // A measures axis without measures still keeps one state per node line.
+  const int M = std::max(1, AMeasures);
+  const int A = AAdditional;
+  int LSelf = 1, LTotal = 0, LAdditional = 0, LMeasures = 0, LMultiplier = 0;
+  switch (ALevel.FLevelPosType) {
+    case fcATLPT_WOMeasures_NotLastLevel: LTotal = 1; LAdditional = A; LMultiplier = 1; break;
+    case fcATLPT_WOMeasures_LastLevel: break;
+    case fcATLPT_WMeasures_NotBaseLevel_High_NotLastLevel:
+      LTotal = M; LAdditional = M * A; LMultiplier = 1; break;
+    case fcATLPT_WMeasures_NotBaseLevel_Low_NotLastLevel:
+      LSelf = M; LTotal = M; LAdditional = M * A; LMultiplier = M; break;
+    case fcATLPT_WMeasures_NotBaseLevel_LastLevel: LSelf = M; break;
+    case fcATLPT_WMeasures_BaseLevel_NotLastLevel:
+      LTotal = M; LAdditional = M * A; LMeasures = M; LMultiplier = 1; break;
+    case fcATLPT_WMeasures_BaseLevel_LastLevel: LMeasures = M; break;
+  }
+  ALevel.FPropSelfCount = LSelf;
+  ALevel.FPropTotalSelfCount = LTotal;
+  ALevel.FPropAdditionalTotalSelfCount = LAdditional;
+  ALevel.FPropMeasuresCount = LMeasures;
+  ALevel.FCanCollapseNodeMultiplier = LMultiplier;
+  ALevel.FSizeCount = std::max(1, AMeasures);
+  ALevel.FAdditionalTotalCount = A;
+}
+
+void TfcxAxisSourceTree::AllocateProperties(TfcxSourceTreeLevel& ALevel) const {
+  const int N = ALevel.FFullNodeCount;
+  Resize(ALevel.FPropSelf, ALevel.FPropSelfCount, N);
+  Resize(ALevel.FPropTotalSelf, ALevel.FPropTotalSelfCount, N);
+  Resize(ALevel.FPropAdditionalTotalSelf, ALevel.FPropAdditionalTotalSelfCount, N);
+  Resize(ALevel.FPropMeasures, ALevel.FPropMeasuresCount, N);
+  Resize(ALevel.FWidths, ALevel.FSizeCount, N);
+  Resize(ALevel.FHeights, ALevel.FSizeCount, N);
+  Resize(ALevel.FAdditionalTotalWidths, ALevel.FPropAdditionalTotalSelfCount, N);
+  Resize(ALevel.FAdditionalTotalHeights, ALevel.FPropAdditionalTotalSelfCount, N);
+}
+
+void TfcxAxisSourceTree::ShapeProperties(int ALevel) {
+  TfcxSourceTreeLevel& LL = Level(ALevel);
+  LL.FLevelPosType = GetLevelPosType(ALevel);
+  SetLevelCounts(LL, FMeasuresCount, AdditionalTotalCountOfLevel(ALevel));
+  const int N = LL.FFullNodeCount;
+  Reshape(LL.FPropSelf, LL.FPropSelfCount, N, false);
+  Reshape(LL.FPropTotalSelf, LL.FPropTotalSelfCount, N, false);
+  Reshape(LL.FPropAdditionalTotalSelf, LL.FPropAdditionalTotalSelfCount, N, false);
+  Reshape(LL.FPropMeasures, LL.FPropMeasuresCount, N, false);
+  Reshape(LL.FWidths, LL.FSizeCount, N, false);
+  Reshape(LL.FHeights, LL.FSizeCount, N, false);
+  Reshape(LL.FAdditionalTotalWidths, LL.FPropAdditionalTotalSelfCount, N, true);
+  Reshape(LL.FAdditionalTotalHeights, LL.FPropAdditionalTotalSelfCount, N, true);
+  RecountStates(ALevel);
+}
+
+void TfcxAxisSourceTree::RecountStates(int ALevel) {
+  TfcxSourceTreeLevel& LL = Level(ALevel);
+  int LHidden = 0;
+  for (const auto* LList : {&LL.FPropSelf, &LL.FPropTotalSelf, &LL.FPropAdditionalTotalSelf})
+    for (const auto& A : *LList)
+      LHidden += static_cast<int>(
+          std::count_if(A.begin(), A.end(), [](uint8_t B) { return (B & fcxNodeUserHidden) != 0; }));
+  LL.FHiddenCount = LHidden;
+  if (LL.FLevelType == fcATLT_HasGroup && !LL.FPropSelf.empty()) {
+    const auto& A = LL.FPropSelf.front();
+    LL.FGroupExpandedCount = static_cast<int>(std::count_if(
+        A.begin(), A.end(), [](uint8_t B) { return (B & fcxNodeGroupExpanded) != 0; }));
+  }
+}
+
+// ---- fill ----
+
+void TfcxAxisSourceTree::FillTree() {
+  ClearTree();
+  if (FAxisContainer == nullptr) return;
+  TfcxSlice* LSlice = FAxisContainer->Slice();
+  FLevelCount = FAxisContainer->Fields().Count();
+  FFieldIndexOfLevel.resize(FLevelCount);
+  for (int I = 0; I < FLevelCount; ++I) FFieldIndexOfLevel[I] = static_cast<int16_t>(I);
+  FLevels.resize(FLevelCount + 1);
+  ComputeMeasures(FMeasuresLevel, FMeasuresCount);
+
+  const TfcxTopNs* LTopNs = LSlice != nullptr ? LSlice->TopNs() : nullptr;
+  const bool LTopNApplied = LTopNs != nullptr && LTopNs->ActiveCount() > 0 &&
+                            LTopNs->Step() == 1 && !LTopNs->AsFilter();
+  for (int L = -1; L < FLevelCount; ++L) {
+    TfcxSourceTreeLevel& LL = Level(L);
+    TfcxSliceField* LField = SliceFieldOfLevel(L);
+    LL.FLevelType = LField != nullptr && LField->HasGroups() ? fcATLT_HasGroup : fcATLT_Simple;
+    LL.FUseCollapsedFromSliceField = true;
+    LL.FTopNCheck = L >= 0 && LTopNApplied &&
+                    FAxisContainer->Fields().GetItem(FFieldIndexOfLevel[L])->TopNProcessor()->Active();
+    LL.FLevelPosType = GetLevelPosType(L);
+    SetLevelCounts(LL, FMeasuresCount, AdditionalTotalCountOfLevel(L));
+  }
+
+  TfcxCube* LCube = LSlice != nullptr ? LSlice->Cube() : nullptr;
+  FFullRecordCount = LCube != nullptr ? LCube->SourceHolder().RecordsCount() : 0;
+
+  TfcxSourceTreeLevel& LRoot = Level(-1);
+  LRoot.FGoodNodeCount = 1;
+  if (FLevelCount == 0) {
+    FRecords.resize(FFullRecordCount);
+    for (int R = 0; R < FFullRecordCount; ++R) FRecords[R] = R;
+    LRoot.FirstChild[0] = 0;
+    LRoot.ChildCount[0] = FFullRecordCount;
+  } else {
+    std::vector<TfcxSourceLevelReader> LSources(FLevelCount);
+    for (int L = 0; L < FLevelCount; ++L) PrepareSource(L, false, LSources[L]);
+    std::vector<const TfcxSourceLevelReader*> LPointers;
+    for (auto& S : LSources) LPointers.push_back(&S);
+    std::vector<TfcxBuiltLevel> LBuilt;
+    fcxGroupRecords(LPointers, {}, FFullRecordCount, 0, GoodIndexFunction(), LBuilt, FRecords);
+    for (int L = 0; L < FLevelCount; ++L) {
+      TfcxSourceTreeLevel& LL = Level(L);
+      LL.Index = std::move(LBuilt[L].Index);
+      LL.NodeType = std::move(LBuilt[L].NodeType);
+      LL.FirstChild = std::move(LBuilt[L].FirstChild);
+      LL.ChildCount = std::move(LBuilt[L].ChildCount);
+      LL.FFullNodeCount = static_cast<int>(LL.Index.size());
+      fcxAssignBulk(LL.Good, LL.FFullNodeCount, uint8_t{0});
+    }
+    LRoot.FirstChild[0] = 0;
+    LRoot.ChildCount[0] = Level(0).FFullNodeCount;
+  }
+  for (int L = -1; L < FLevelCount; ++L) AllocateProperties(Level(L));
+  FFilled = true;
+}
+
+std::function<int(int)> TfcxAxisSourceTree::GoodIndexFunction() const {
+  const TfcxFilterManager* LManager =
+      FAxisContainer != nullptr && FAxisContainer->Slice() != nullptr
+          ? FAxisContainer->Slice()->FilterManager()
+          : nullptr;
+  if (LManager == nullptr) return [](int) { return -1; };
+  const std::span<const int32_t> LMap = LManager->GoodIndexMap();
+  const int LGood = LManager->GoodRecCount();
+  return [LMap, LGood](int R) { return GoodIndexOf(LMap, LGood, R); };
+}
+
+void TfcxAxisSourceTree::PrepareSource(int ALevel, bool AMembers, TfcxSourceLevelReader& ASource) const {
+  const TfcxSourceTreeLevel& LL = Level(ALevel);
+  TfcxSliceField* LField = SliceFieldOfLevel(ALevel);
+  ASource.SubGroup = LL.FLevelType == fcATLT_SubGroup;
+  ASource.Members = AMembers;
+  ASource.Field = LField;
+  if (LL.FTopNCheck)
+    ASource.TopN = FAxisContainer->Fields().GetItem(FFieldIndexOfLevel[ALevel])->TopNProcessor();
+
+  // The values, read through the record store when the field is a cube field.
+  std::vector<int32_t> LEntryValues;
+  int LEmptyValue = -1;
+  const auto* LCubeField = dynamic_cast<const TfcxCommonSliceCubeField*>(LField);
+  int LMaxValue = -1;
+  if (LCubeField != nullptr && LCubeField->CubeField() != nullptr &&
+      EntryValues(*LCubeField->CubeField(), LEntryValues, LEmptyValue)) {
+    const TfcxCommonField& LCube = *LCubeField->CubeField();
+    const TfcxCommonField& LTop = LCube.Level() == 0 ? LCube : *LCube.MasterFieldsMap()[0];
+    ASource.Holder = &LCube.Cube()->SourceHolder();
+    ASource.Slot = LTop.Index();
+    for (int V : LEntryValues) LMaxValue = std::max(LMaxValue, V);
+    LMaxValue = std::max(LMaxValue, LEmptyValue);
+  } else if (LField != nullptr) {
+    for (int R = 0; R < FFullRecordCount; ++R)
+      LMaxValue = std::max(LMaxValue, LField->GetUVIndexFromRec(R));
+  }
+  const int LUVCount = LField != nullptr ? LField->UVCount() : 0;
+  const int U = std::max(LUVCount, LMaxValue + 1);
+  ASource.ShowAllCount =
+      LField != nullptr && LField->ShowAllValues() && LL.FLevelType == fcATLT_Simple ? LUVCount : 0;
+
+  ASource.KeyOfValue.resize(U);
+  if (ASource.SubGroup) {
+    ASource.GroupCount = 0;
+    ASource.KeyCount = static_cast<uint64_t>(U) + 1;
+    ASource.NoValueKey = 0;
+    ASource.OtherKey = 0;
+    for (int V = 0; V < U; ++V) ASource.KeyOfValue[V] = AMembers ? V + 1 : 0;
+  } else {
+    const bool LGroups = LL.FLevelType == fcATLT_HasGroup;
+    const int G = LGroups ? LField->GroupCount() : 0;
+    ASource.GroupCount = G;
+    ASource.KeyCount = static_cast<uint64_t>(G) + U + 2;
+    ASource.NoValueKey = static_cast<uint32_t>(G);
+    ASource.OtherKey = static_cast<uint32_t>(G + U + 1);
+    const std::vector<int32_t> LGroupOf =
+        LGroups ? GroupsOfValues(*LField, U) : std::vector<int32_t>();
+    for (int V = 0; V < U; ++V)
+      ASource.KeyOfValue[V] = LGroups && LGroupOf[V] >= 0 && LGroupOf[V] < G
+                                  ? static_cast<uint32_t>(LGroupOf[V])
+                                  : static_cast<uint32_t>(G + 1 + V);
+  }
+  if (ASource.Holder != nullptr) {
+    ASource.KeyOfEntry.resize(LEntryValues.size() + 1);
+    ASource.KeyOfEntry[0] = ASource.KeyOfValueIndex(LEmptyValue);
+    for (size_t E = 0; E < LEntryValues.size(); ++E)
+      ASource.KeyOfEntry[E + 1] = ASource.KeyOfValueIndex(LEntryValues[E]);
+  }
+}
+
+std::span<const int32_t> TfcxAxisSourceTree::NodeRecords(int ALevel, int ANode) const {
+  const TfcxSourceTreeLevel& LL = Level(ALevel);
+  return std::span<const int32_t>(FRecords).subspan(LL.FirstChild[ANode], LL.ChildCount[ANode]);
+}
+
+// ---- order ----
+
+void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
+  if (!FFilled) return;
+  const TfcxFilterManager* LManager =
+      FAxisContainer != nullptr && FAxisContainer->Slice() != nullptr
+          ? FAxisContainer->Slice()->FilterManager()
+          : nullptr;
+  // Without an opened manager for these records nothing passes.
+  const bool LManagerFits = LManager != nullptr && LManager->Opened() &&
+                            LManager->RecordCount() == FFullRecordCount;
+  FGoodRecordCount = LManagerFits ? LManager->GoodRecCount() : 0;
+  // Every entry is written below when all records pass.
+  FSourceOrderIndexes.clear();
+  if (FGoodRecordCount == FFullRecordCount)
+    FSourceOrderIndexes.resize(FGoodRecordCount);
+  else
+    FSourceOrderIndexes.assign(FGoodRecordCount, 0);
+  const std::span<const int32_t> LMap =
+      LManagerFits ? LManager->GoodIndexMap() : std::span<const int32_t>();
+  const int LGoodCount = FGoodRecordCount;
+  const auto LGood = [&](int R) {
+    const int G = GoodIndexOf(LMap, LGoodCount, R);
+    return G < LGoodCount ? G : -1;
+  };
+
+  // The records lie in tree order: the running position of each good one is its order.
+  int LPosition = 0;
+  if (FGoodRecordCount == FFullRecordCount) {
+    fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
+                 [this](int, size_t AFrom, size_t ATo) {
+                   for (size_t P = AFrom; P < ATo; ++P)
+                     FSourceOrderIndexes[FRecords[P]] = static_cast<int32_t>(P);
+                 });
+    LPosition = FFullRecordCount;
+  } else {
+    for (int P = 0; P < FFullRecordCount; ++P) {
+      const int G = LGood(FRecords[P]);
+      if (G >= 0) FSourceOrderIndexes[G] = LPosition++;
+    }
+  }
+
+  // Good nodes, from the last level up.
+  for (int L = FLevelCount - 1; L >= -1; --L) {
+    TfcxSourceTreeLevel& LL = Level(L);
+    LL.Good.assign(LL.FFullNodeCount, 0);
+    const bool LLast = L + 1 == FLevelCount;
+    for (int N = 0; N < LL.FFullNodeCount; ++N) {
+      const int LFirst = LL.FirstChild[N], LEnd = LFirst + LL.ChildCount[N];
+      bool LAny = false;
+      if (LLast || FLevelCount == 0) {
+        if (FGoodRecordCount == FFullRecordCount) {
+          LAny = LEnd > LFirst;
+        } else {
+          for (int P = LFirst; P < LEnd && !LAny; ++P) LAny = LGood(FRecords[P]) >= 0;
+        }
+      } else {
+        const std::vector<uint8_t>& LChildGood = Level(L + 1).Good;
+        for (int C = LFirst; C < LEnd && !LAny; ++C) LAny = LChildGood[C] != 0;
+      }
+      LL.Good[N] = LAny ? 1 : 0;
+    }
+    LL.FGoodNodeCount = static_cast<int>(std::count(LL.Good.begin(), LL.Good.end(), 1));
+  }
+
+  // Collapsed bits of good nodes, and what their fields read afterwards.
+  for (int L = -1; L < FLevelCount; ++L) {
+    TfcxSourceTreeLevel& LL = Level(L);
+    TfcxSliceField* LField = SliceFieldOfLevel(L);
+    const bool LSub = LL.FLevelType == fcATLT_SubGroup;
+    const bool LFromField = LL.FUseCollapsedFromSliceField && LField != nullptr;
+    const bool LFieldCollapsed =
+        LField != nullptr && (LSub ? LField->CollapsedSubGroup() : LField->Collapsed());
+    const int LMultiplier = std::min<int>(LL.FCanCollapseNodeMultiplier, LL.FPropSelf.size());
+    LL.FCollapsedNodeCount = 0;
+    for (int K = 0; K < LMultiplier; ++K) {
+      std::vector<uint8_t>& A = LL.FPropSelf[K];
+      for (int N = 0; N < LL.FFullNodeCount; ++N) {
+        if (LL.Good[N] == 0) continue;
+        if (LFromField)
+          A[N] = LFieldCollapsed ? (A[N] | fcxNodeCollapsed) : (A[N] & ~fcxNodeCollapsed);
+        if ((A[N] & fcxNodeCollapsed) != 0) ++LL.FCollapsedNodeCount;
+      }
+    }
+    if (L + 1 == FLevelCount) continue;
+    LL.FUseCollapsedFromSliceField = false;
+    // A level without good nodes tells its field nothing (it would read as all collapsed).
+    if (LField == nullptr || LL.FCanCollapseNodeMultiplier == 0 || LL.FGoodNodeCount == 0) continue;
+    const bool LAll = LL.FCanCollapseNodeMultiplier * LL.FGoodNodeCount == LL.FCollapsedNodeCount;
+    if (!LSub)
+      LField->StoreCollapsed(LAll, LField->CollapsedSubGroup());
+    else if (AStoreCollapsed)
+      LField->StoreCollapsed(LField->Collapsed(), LAll);
+  }
+  if (Level(-1).FGoodNodeCount == 0) Level(-1).FGoodNodeCount = 1;
+}
+
+// ---- measures and states ----
+
+void TfcxAxisSourceTree::UpdateMeasuresLevel() {
+  if (!FFilled) return;
+  ComputeMeasures(FMeasuresLevel, FMeasuresCount);
+  for (int L = -1; L < FLevelCount; ++L) ShapeProperties(L);
+}
+
+void TfcxAxisSourceTree::MoveMeasureStates(int AFromIndex, int AToIndex) {
+  const int M = FMeasuresCount;
+  if (AFromIndex == AToIndex || AFromIndex < 0 || AToIndex < 0 || AFromIndex >= M ||
+      AToIndex >= M)
+    return;
+  for (TfcxSourceTreeLevel& LL : FLevels) {
+    if (LL.FPropSelfCount == M) MoveArray(LL.FPropSelf, AFromIndex, AToIndex, 1);
+    if (LL.FPropTotalSelfCount == M) MoveArray(LL.FPropTotalSelf, AFromIndex, AToIndex, 1);
+    if (LL.FPropMeasuresCount == M) MoveArray(LL.FPropMeasures, AFromIndex, AToIndex, 1);
+    if (LL.FSizeCount > 1) {
+      MoveArray(LL.FWidths, AFromIndex, AToIndex, 1);
+      MoveArray(LL.FHeights, AFromIndex, AToIndex, 1);
+    }
+    const int A = LL.FAdditionalTotalCount;
+    if (A > 0 && LL.FPropAdditionalTotalSelfCount == M * A) {
+      MoveArray(LL.FPropAdditionalTotalSelf, AFromIndex, AToIndex, A);
+      MoveArray(LL.FAdditionalTotalWidths, AFromIndex, AToIndex, A);
+      MoveArray(LL.FAdditionalTotalHeights, AFromIndex, AToIndex, A);
+    }
+  }
+}
+
+void TfcxAxisSourceTree::MaskStates(uint8_t AMask) {
+  for (int L = -1; L < FLevelCount; ++L) {
+    TfcxSourceTreeLevel& LL = Level(L);
+    for (auto* LList : {&LL.FPropSelf, &LL.FPropTotalSelf, &LL.FPropAdditionalTotalSelf,
+                        &LL.FPropMeasures})
+      for (auto& A : *LList)
+        for (uint8_t& B : A) B &= AMask;
+    RecountStates(L);
+  }
+}
+
+// ---- groups ----
+
+bool TfcxAxisSourceTree::SetGroupExpanded(int ALevel, int ANodeIndex, bool AExpand,
+                                          int AMeasureIndex) {
+  if (!FFilled) return false;
+  int LLevel = ALevel;
+  if (FMeasuresLevel >= 0) {
+    if (ALevel == FMeasuresLevel) return false;
+    if (ALevel > FMeasuresLevel) --LLevel;
+  }
+  if (LLevel < 0 || LLevel >= FLevelCount) return false;
+  TfcxSourceTreeLevel& LL = Level(LLevel);
+  if (LL.FLevelType != fcATLT_HasGroup || ANodeIndex < 0 || ANodeIndex >= LL.FFullNodeCount ||
+      LL.NodeType[ANodeIndex] != fcATNT_GroupValue || LL.FPropSelf.empty())
+    return false;
+  const int LArray =
+      AMeasureIndex > 0 && AMeasureIndex < static_cast<int>(LL.FPropSelf.size()) ? AMeasureIndex : 0;
+  const bool LExpanded = (LL.FPropSelf[LArray][ANodeIndex] & fcxNodeGroupExpanded) != 0;
+  if (LExpanded == AExpand) return false;
+
+  TfcxSlice* LSlice = FAxisContainer->Slice();
+  const TfcxChangesInSlice LChange = FAxisContainer->Region() == rf_CapXAx
+                                         ? TfcxChangesInSlice{chs_ExpandXGroup}
+                                         : TfcxChangesInSlice{chs_ExpandYGroup};
+  LSlice->StartChange();
+  TfcxStopChangeGuard LGuard([&] { LSlice->ApplyChanges(LChange); });
+  // The tree has one shape per node whatever the measure: every self array follows.
+  if (AExpand) {
+    if (!LL.FGSubLevelVisible) SetSubGroupLevel(LLevel, true);
+    for (auto& A : Level(LLevel).FPropSelf) A[ANodeIndex] |= fcxNodeGroupExpanded;
+    ++Level(LLevel).FGroupExpandedCount;
+    RebuildSubtree(LLevel, ANodeIndex);
+  } else {
+    for (auto& A : Level(LLevel).FPropSelf) A[ANodeIndex] &= ~fcxNodeGroupExpanded;
+    --Level(LLevel).FGroupExpandedCount;
+    RebuildSubtree(LLevel, ANodeIndex);
+    if (Level(LLevel).FGroupExpandedCount <= 0) SetSubGroupLevel(LLevel, false);
+  }
+  OrderRecords(false);
+  return true;
+}
+
+void TfcxAxisSourceTree::SetSubGroupLevel(int ALevel, bool AOn) {
+  if (ALevel < 0 || ALevel >= FLevelCount || Level(ALevel).FLevelType != fcATLT_HasGroup ||
+      Level(ALevel).FGSubLevelVisible == AOn)
+    return;
+  const int S = ALevel + 1;
+  if (AOn) {
+    // Every node of the group level gets one empty child that takes over its children.
+    TfcxSourceTreeLevel LSub = Level(ALevel);
+    TfcxSourceTreeLevel& LGroup = Level(ALevel);
+    LSub.FLevelType = fcATLT_SubGroup;
+    LSub.FGSubLevelVisible = false;
+    LSub.FGroupExpandedCount = 0;
+    LSub.FUseCollapsedFromSliceField = false;
+    LSub.FTopNCheck = false;
+    std::fill(LSub.NodeType.begin(), LSub.NodeType.end(), fcATNT_EmptyValue);
+    for (int N = 0; N < LGroup.FFullNodeCount; ++N) {
+      LGroup.FirstChild[N] = N;
+      LGroup.ChildCount[N] = 1;
+    }
+    for (auto& A : LSub.FPropSelf)
+      for (uint8_t& B : A) B &= ~fcxNodeGroupExpanded;
+    LGroup.FGSubLevelVisible = true;
+    FLevels.insert(FLevels.begin() + S + 1, std::move(LSub));
+    FFieldIndexOfLevel.insert(FFieldIndexOfLevel.begin() + S, FFieldIndexOfLevel[ALevel]);
+    ++FLevelCount;
+    if (FMeasuresLevel > ALevel) ++FMeasuresLevel;
+  } else {
+    // The wrappers go; each group-level node takes back its wrapper's children.
+    TfcxSourceTreeLevel& LGroup = Level(ALevel);
+    const TfcxSourceTreeLevel& LSub = Level(S);
+    for (int N = 0; N < LGroup.FFullNodeCount; ++N) {
+      const int W = LGroup.FirstChild[N];
+      LGroup.FirstChild[N] = LSub.FirstChild[W];
+      LGroup.ChildCount[N] = LSub.ChildCount[W];
+    }
+    LGroup.FGSubLevelVisible = false;
+    FLevels.erase(FLevels.begin() + S + 1);
+    FFieldIndexOfLevel.erase(FFieldIndexOfLevel.begin() + S);
+    --FLevelCount;
+    if (FMeasuresLevel > S) --FMeasuresLevel;
+  }
+  for (int L = -1; L < FLevelCount; ++L) ShapeProperties(L);
+}
+
+void TfcxAxisSourceTree::RebuildSubtree(int ALevel, int ANode) {
+  // The node's descendants form one node range per level below, and one record range.
+  const int LBelow = FLevelCount - ALevel - 1;
+  std::vector<int> LFrom(LBelow + 1), LTo(LBelow + 1);
+  int LFirst = ANode, LEnd = ANode + 1;
+  for (int K = 0; K <= LBelow; ++K) {
+    const TfcxSourceTreeLevel& LL = Level(ALevel + K);
+    const int LChildFrom = LEnd > LFirst ? LL.FirstChild[LFirst] : 0;
+    const int LChildTo = LEnd > LFirst ? LL.FirstChild[LEnd - 1] + LL.ChildCount[LEnd - 1] : 0;
+    LFrom[K] = LChildFrom;
+    LTo[K] = LChildTo;
+    LFirst = LChildFrom;
+    LEnd = LChildTo;
+  }
+  // LFrom[K], LTo[K]: range in level ALevel + 1 + K; the last is the record range.
+  std::vector<int32_t> LRecords(FRecords.begin() + LFrom[LBelow], FRecords.begin() + LTo[LBelow]);
+  std::sort(LRecords.begin(), LRecords.end());
+
+  const bool LMembers = (Level(ALevel).FPropSelf.front()[ANode] & fcxNodeGroupExpanded) != 0;
+  std::vector<TfcxSourceLevelReader> LSources(LBelow);
+  std::vector<const TfcxSourceLevelReader*> LPointers;
+  for (int K = 0; K < LBelow; ++K) {
+    PrepareSource(ALevel + 1 + K, K == 0 && LMembers, LSources[K]);
+    LPointers.push_back(&LSources[K]);
+  }
+  std::vector<TfcxBuiltLevel> LBuilt;
+  TfcxBulkVector<int32_t> LOrdered;
+  fcxGroupRecords(LPointers, LRecords, LRecords.size(), Level(ALevel).Index[ANode],
+                  GoodIndexFunction(), LBuilt, LOrdered);
+
+  // Splice: per level, the old range gives way to the new nodes; later nodes shift.
+  std::copy(LOrdered.begin(), LOrdered.end(), FRecords.begin() + LFrom[LBelow]);
+  std::vector<int> LDelta(LBelow + 1, 0);
+  for (int K = 0; K < LBelow; ++K)
+    LDelta[K] = static_cast<int>(LBuilt[K].Index.size()) - (LTo[K] - LFrom[K]);
+  Level(ALevel).ChildCount[ANode] = static_cast<int32_t>(LBuilt[0].Index.size());
+  for (int N = ANode + 1; N < Level(ALevel).FFullNodeCount; ++N)
+    Level(ALevel).FirstChild[N] += LDelta[0];
+  for (int K = 0; K < LBelow; ++K) {
+    TfcxSourceTreeLevel& LL = Level(ALevel + 1 + K);
+    TfcxBuiltLevel& B = LBuilt[K];
+    for (int32_t& F : B.FirstChild) F += LFrom[K + 1];
+    for (int N = LTo[K]; N < LL.FFullNodeCount; ++N) LL.FirstChild[N] += LDelta[K + 1];
+    SpliceRows(LL.Index, LFrom[K], LTo[K], B.Index);
+    SpliceRows(LL.NodeType, LFrom[K], LTo[K], B.NodeType);
+    SpliceRows(LL.FirstChild, LFrom[K], LTo[K], B.FirstChild);
+    SpliceRows(LL.ChildCount, LFrom[K], LTo[K], B.ChildCount);
+    const int LNew = static_cast<int>(B.Index.size());
+    SpliceRows(LL.Good, LFrom[K], LTo[K], std::vector<uint8_t>(LNew, 0));
+    for (auto* LList : {&LL.FPropSelf, &LL.FPropTotalSelf, &LL.FPropAdditionalTotalSelf,
+                        &LL.FPropMeasures})
+      SpliceRows(*LList, LFrom[K], LTo[K], LNew);
+    for (auto* LList : {&LL.FWidths, &LL.FHeights, &LL.FAdditionalTotalWidths,
+                        &LL.FAdditionalTotalHeights})
+      SpliceRows(*LList, LFrom[K], LTo[K], LNew);
+    LL.FFullNodeCount = static_cast<int>(LL.Index.size());
+  }
+  // Expanded groups inside the rebuilt part are gone: a sub-group level left without any
+  // goes too.
+  for (int L = FLevelCount - 1; L > ALevel; --L) {
+    RecountStates(L);
+    if (Level(L).FLevelType == fcATLT_HasGroup && Level(L).FGSubLevelVisible &&
+        Level(L).FGroupExpandedCount == 0)
+      SetSubGroupLevel(L, false);
+  }
+}

@@ -1,0 +1,223 @@
+#include "slice_engine/axis/fcxAxisTree.h"
+
+#include <algorithm>
+
+#include "cube_store/filter/fcxFilterManager.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/slice/fcxSlice.h"
+
+const TfcxAxisTreeLevel* TfcxAxisTree::Level(int ALevel) const {
+  return ALevel >= -1 && ALevel < LevelCount() ? &FLevels[ALevel + 1] : nullptr;
+}
+
+TfcxAxisTreeLevel* TfcxAxisTree::Level(int ALevel) {
+  return ALevel >= -1 && ALevel < LevelCount() ? &FLevels[ALevel + 1] : nullptr;
+}
+
+int TfcxAxisTree::NodeCount(int ALevel) const {
+  const TfcxAxisTreeLevel* LLevel = Level(ALevel);
+  return LLevel != nullptr ? LLevel->Count() : 0;
+}
+
+const TfcxAxisTreeNode* TfcxAxisTree::Node(int ALevel, int AIndexInLevel) const {
+  const TfcxAxisTreeLevel* LLevel = Level(ALevel);
+  if (LLevel == nullptr || AIndexInLevel < 0 || AIndexInLevel >= LLevel->Count()) return nullptr;
+  return &LLevel->Nodes[AIndexInLevel];
+}
+
+int TfcxAxisTree::LevelOf(int ACell) const {
+  return ACell >= 0 && ACell < CellsCount() ? FLevelOf[ACell] : -1;
+}
+
+int TfcxAxisTree::IndexInLevel(int ACell) const {
+  return ACell >= 0 && ACell < CellsCount() ? FIndexInLevel[ACell] : -1;
+}
+
+int TfcxAxisTree::IndexOfParent(int ACell) const {
+  return ACell >= 0 && ACell < CellsCount() ? FIndexOfParent[ACell] : -1;
+}
+
+int TfcxAxisTree::CellOfNode(int ALevel, int AIndexInLevel) const {
+  const TfcxAxisTreeLevel* LLevel = Level(ALevel);
+  if (LLevel == nullptr || AIndexInLevel < 0 ||
+      AIndexInLevel >= static_cast<int>(LLevel->IndexInLastLevel.size()))
+    return -1;
+  return LLevel->IndexInLastLevel[AIndexInLevel];
+}
+
+void TfcxAxisTree::FreeCoordinates() { std::vector<int32_t>().swap(FCoordinate); }
+
+void TfcxAxisTree::Clear(bool AKeepLevels) {
+  if (AKeepLevels) {
+    for (TfcxAxisTreeLevel& LLevel : FLevels) {
+      LLevel.Nodes.clear();
+      LLevel.IndexInLastLevel.clear();
+      LLevel.CountWithTotals = 0;
+    }
+  } else {
+    FLevels.clear();
+  }
+  FLevelOf.clear();
+  FIndexInLevel.clear();
+  FIndexOfParent.clear();
+}
+
+namespace {
+
+// The key of a record into the source tree's order array: its filter good index (the record
+// itself when every record passes), -1 when it does not pass. A Top N filter would key the order
+// array by its own good index; the Top N list marks no record yet.
+class TGoodKeys {
+ public:
+  TGoodKeys(const TfcxAxisSourceTree& ASource, const TfcxFilterManager* AFilters)
+      : FAll(ASource.GoodRecordCount() == ASource.FullRecordCount()), FFilters(AFilters) {}
+  // Every record passes.
+  bool All() const { return FAll; }
+  int Key(int ARecord) const {
+    if (FAll) return ARecord;
+    return FFilters != nullptr ? FFilters->GetGoodIndex(ARecord) : -1;
+  }
+
+ private:
+  bool FAll;
+  const TfcxFilterManager* FFilters;
+};
+
+}  // namespace
+
+void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
+  const TfcxAxisContainer* LAxis = ASource.AxisContainer();
+  const TfcxSlice* LSlice = LAxis != nullptr ? LAxis->Slice() : nullptr;
+  const int LLevelCount = ASource.Filled() ? ASource.LevelCount() : 0;
+  const bool LKeep = static_cast<int>(FLevels.size()) == LLevelCount + 1;
+  Clear(LKeep);
+  if (!LKeep) FLevels.assign(LLevelCount + 1, TfcxAxisTreeLevel());
+  for (int L = 0; L < LLevelCount; ++L) {
+    TfcxAxisTreeLevel& LLevel = FLevels[L + 1];
+    const TfcxSourceTreeLevel& LSourceLevel = ASource.Level(L);
+    LLevel.RegionFieldIndex = static_cast<int16_t>(ASource.FieldIndexOfLevel(L));
+    LLevel.LevelPosType = LSourceLevel.FLevelPosType;
+    LLevel.LevelType = LSourceLevel.FLevelType;
+    LLevel.GSubLevelVisible = LSourceLevel.FGSubLevelVisible;
+    LLevel.Visible = true;
+    LLevel.HasGroups = false;
+    if (LAxis != nullptr && LLevel.RegionFieldIndex >= 0 &&
+        LLevel.RegionFieldIndex < LAxis->Fields().Count())
+      LLevel.HasGroups = LAxis->Fields()[LLevel.RegionFieldIndex]->HasGroups();
+  }
+  TfcxAxisTreeLevel& LRoot = FLevels[0];
+  LRoot.RegionFieldIndex = -1;
+  LRoot.LevelPosType = ASource.Filled() ? ASource.Level(-1).FLevelPosType : LRoot.LevelPosType;
+  LRoot.LevelType = fcATLT_Simple;
+  LRoot.Visible = true;
+  LRoot.Nodes.push_back({0, -1, -1, -1});
+
+  const int LGoodCount = ASource.Filled() ? ASource.GoodRecordCount() : 0;
+  FCoordinate.assign(LGoodCount, 0);
+  if (LLevelCount > 0 && LGoodCount > 0) {
+    // Bottom-up: which source nodes hold a passing record. The nodes of a level lie in
+    // depth-first order and children form one range, so one pass per level suffices.
+    const TGoodKeys LKeys(ASource, LSlice != nullptr ? LSlice->FilterManager() : nullptr);
+    std::vector<std::vector<uint8_t>> LKept(LLevelCount);
+    for (int L = LLevelCount - 1; L >= 0; --L) {
+      const int LNodes = ASource.NodeCount(L);
+      std::vector<uint8_t>& LFlags = LKept[L];
+      LFlags.assign(LNodes, 0);
+      for (int N = 0; N < LNodes; ++N) {
+        if (L == LLevelCount - 1) {
+          for (int32_t LRecord : ASource.NodeRecords(L, N))
+            if (LKeys.Key(LRecord) >= 0) {
+              LFlags[N] = 1;
+              break;
+            }
+        } else {
+          const int LFirst = ASource.FirstChild(L, N);
+          const int LLast = LFirst + ASource.ChildCount(L, N);
+          for (int C = LFirst; C < LLast && !LFlags[N]; ++C) LFlags[N] = LKept[L + 1][C];
+        }
+      }
+    }
+    // Top-down: the kept children of each kept node, in source order.
+    for (int L = -1; L < LLevelCount - 1; ++L) {
+      TfcxAxisTreeLevel& LParents = FLevels[L + 1];
+      TfcxAxisTreeLevel& LChildren = FLevels[L + 2];
+      for (int P = 0; P < LParents.Count(); ++P) {
+        TfcxAxisTreeNode& LParent = LParents.Nodes[P];
+        const int LFirst = ASource.FirstChild(L, LParent.SSelfNode);
+        const int LLast = LFirst + ASource.ChildCount(L, LParent.SSelfNode);
+        for (int C = LFirst; C < LLast; ++C) {
+          if (!LKept[L + 1][C]) continue;
+          const int LIndex = LChildren.Count();
+          LChildren.Nodes.push_back({C, P, -1, -1});
+          if (LParent.IndFirst < 0) LParent.IndFirst = LIndex;
+          LParent.IndLast = LIndex;
+        }
+      }
+    }
+    // Each passing record's order position points at its last-level node. When every record
+    // passes, the order positions of a node's records are its record range.
+    const int32_t* LOrder = ASource.SourceOrderIndexes();
+    TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
+    if (LKeys.All()) {
+      for (int N = 0; N < LLast.Count(); ++N) {
+        const int LFirst = ASource.FirstChild(LLevelCount - 1, LLast.Nodes[N].SSelfNode);
+        const int LCount = ASource.ChildCount(LLevelCount - 1, LLast.Nodes[N].SSelfNode);
+        std::fill(FCoordinate.begin() + LFirst, FCoordinate.begin() + LFirst + LCount, N);
+      }
+    } else {
+      for (int N = 0; N < LLast.Count(); ++N)
+        for (int32_t LRecord : ASource.NodeRecords(LLevelCount - 1, LLast.Nodes[N].SSelfNode)) {
+          const int LKey = LKeys.Key(LRecord);
+          if (LKey < 0 || LKey >= LGoodCount) continue;
+          const int LPosition = LOrder[LKey];
+          if (LPosition >= 0 && LPosition < LGoodCount) FCoordinate[LPosition] = N;
+        }
+    }
+  }
+  NumberCells();
+}
+
+void TfcxAxisTree::NumberCells() {
+  const int LLevels = static_cast<int>(FLevels.size());
+  int LCells = 0;
+  for (int L = 0; L < LLevels; ++L) {
+    LCells += FLevels[L].Count();
+    FLevels[L].CountWithTotals = LCells;
+  }
+  FLevelOf.assign(LCells, 0);
+  FIndexInLevel.assign(LCells, 0);
+  FIndexOfParent.assign(LCells, -1);
+  // Subtree sizes bottom-up, then each node's cell top-down: a node's first child follows it,
+  // each later child follows the subtree of the one before.
+  std::vector<std::vector<int32_t>> LSizes(LLevels);
+  for (int L = LLevels - 1; L >= 0; --L) {
+    TfcxAxisTreeLevel& LLevel = FLevels[L];
+    LSizes[L].assign(LLevel.Count(), 1);
+    if (L + 1 < LLevels)
+      for (int N = 0; N < LLevel.Count(); ++N) {
+        const TfcxAxisTreeNode& LNode = LLevel.Nodes[N];
+        for (int C = LNode.IndFirst; C >= 0 && C <= LNode.IndLast; ++C)
+          LSizes[L][N] += LSizes[L + 1][C];
+      }
+  }
+  for (int L = 0; L < LLevels; ++L) {
+    TfcxAxisTreeLevel& LLevel = FLevels[L];
+    LLevel.IndexInLastLevel.assign(LLevel.Count(), 0);
+  }
+  for (int L = 0; L < LLevels; ++L) {
+    TfcxAxisTreeLevel& LLevel = FLevels[L];
+    for (int N = 0; N < LLevel.Count(); ++N) {
+      const int LCell = LLevel.IndexInLastLevel[N];
+      FLevelOf[LCell] = static_cast<int16_t>(L - 1);
+      FIndexInLevel[LCell] = N;
+      const TfcxAxisTreeNode& LNode = LLevel.Nodes[N];
+      if (L > 0) FIndexOfParent[LCell] = FLevels[L - 1].IndexInLastLevel[LNode.IndParent];
+      int LNext = LCell + 1;
+      for (int C = LNode.IndFirst; C >= 0 && C <= LNode.IndLast; ++C) {
+        FLevels[L + 1].IndexInLastLevel[C] = LNext;
+        LNext += LSizes[L + 1][C];
+      }
+    }
+  }
+}

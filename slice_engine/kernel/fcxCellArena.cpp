@@ -1,0 +1,35 @@
+#include "slice_engine/kernel/fcxCellArena.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+TfcxCellArena::TfcxCellArena(size_t AChunkSize) : FChunkSize(std::max<size_t>(AChunkSize, 64)) {}
+
+void* TfcxCellArena::AllocateSlow(size_t ASize, size_t AAlign) {
+  if (AAlign == 0 || AAlign > 16 || (AAlign & (AAlign - 1)) != 0)
+    throw std::invalid_argument("A cell arena aligns to a power of two up to 16");
+  // A request bigger than a quarter chunk gets a chunk of its own, so that the current chunk's
+  // free tail is not thrown away for it.
+  if (ASize + AAlign > FChunkSize / 4 && FNext != nullptr) {
+    TChunk LChunk{std::make_unique<std::byte[]>(ASize + AAlign), ASize + AAlign};
+    auto LAddress = reinterpret_cast<uintptr_t>(LChunk.Data.get());
+    const uintptr_t LAligned = (LAddress + (AAlign - 1)) & ~static_cast<uintptr_t>(AAlign - 1);
+    // Keep the current chunk last: it is the one being filled.
+    FChunks.insert(FChunks.end() - 1, std::move(LChunk));
+    FAllocated += ASize + (LAligned - LAddress);
+    return reinterpret_cast<void*>(LAligned);
+  }
+  const size_t LSize = std::max(FChunkSize, ASize + AAlign);
+  // make_unique<T[]> value-initialises: the chunk starts zero-filled.
+  FChunks.push_back({std::make_unique<std::byte[]>(LSize), LSize});
+  FNext = FChunks.back().Data.get();
+  FEnd = FNext + LSize;
+  return Allocate(ASize, AAlign);
+}
+
+void TfcxCellArena::Clear() {
+  FChunks.clear();
+  FNext = nullptr;
+  FEnd = nullptr;
+  FAllocated = 0;
+}

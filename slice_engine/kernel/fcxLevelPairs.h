@@ -1,0 +1,176 @@
+// The cell shape of a cross table, shared by every measure (and the ranks and highlights read
+// through it): for every level pair (base level i, second level j; both from -1, the grand total)
+// and every base node of level i, which second nodes of level j have a cell. A node's list is
+// dense (cell k is second node k) when at least half of the second level is present, or at the
+// grand-total pair; otherwise sparse (cell k is the k-th present second node, ascending). The
+// cells of a pair are numbered by slots: the cells of base node 0, then those of node 1, ...
+// Built from the records' last-level nodes on both axes; the pairs above the deepest are derived
+// from the cells below them, so the cost follows the cells, not the records. The measures
+// container owns it for one computation.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "cube_store/base/fcxLargeArray.h"
+
+class TfcxAxisTree;
+
+// Per-slot arrays run to millions of entries; their blocks come from the system whole.
+using TfcxSlotArray = TfcxLargeArray<int32_t>;
+
+// The levels of one axis as the cell shape needs them: node counts and parents.
+struct TfcxAxisShape {
+  // Field levels (level -1 not counted).
+  int LevelCount = 0;
+  // Per level -1..LevelCount-1 at [level + 1]: node count (level -1 has 1 node).
+  std::vector<int32_t> NodeCounts;
+  // Per level 0..LevelCount-1 at [level]: each node's parent index in the level above.
+  std::vector<std::vector<int32_t>> Parents;
+
+  // From a built display tree; an axis without fields has only the grand total.
+  static TfcxAxisShape FromTree(const TfcxAxisTree& ATree, bool ANoFields);
+  // For tests: levels with the given parents (ANodeParents[l] per node of level l).
+  static TfcxAxisShape FromParents(const std::vector<std::vector<int32_t>>& ANodeParents);
+  int NodeCount(int ALevel) const { return NodeCounts[ALevel + 1]; }
+  int Parent(int ALevel, int ANode) const { return ALevel < 0 ? -1 : Parents[ALevel][ANode]; }
+};
+
+// Fills the last-level nodes on the base and the second axis of the ACount records from AFirst
+// (record order) into ABaseNodes and ASecondNodes.
+using TfcxRecordNodes = std::function<void(int AFirst, int ACount, int32_t* ABaseNodes,
+                                           int32_t* ASecondNodes)>;
+
+class TfcxLevelPairs {
+ public:
+  // Records are read in blocks of this many.
+  static constexpr int kBlockSize = 4096;
+
+  TfcxLevelPairs() = default;
+  TfcxLevelPairs(const TfcxLevelPairs&) = delete;
+  TfcxLevelPairs& operator=(const TfcxLevelPairs&) = delete;
+
+  // Builds every pair from the last-level nodes of ARecordCount records, read through ANodes
+  // (twice, block by block). Raises std::invalid_argument for a node outside its level and
+  // std::length_error when a pair would need more than 2^31 - 1 slots.
+  void Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int ARecordCount,
+             const TfcxRecordNodes& ANodes);
+  // The same from node lists of equal lengths.
+  void Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, std::span<const int32_t> ABaseNodes,
+             std::span<const int32_t> ASecondNodes);
+  void Clear();
+  bool Built() const { return !FPairs.empty(); }
+
+  const TfcxAxisShape& Base() const { return FBase; }
+  const TfcxAxisShape& Second() const { return FSecond; }
+  // Field levels of each axis; the deepest pair is (BaseLevelCount-1, SecondLevelCount-1).
+  int BaseLevelCount() const { return FBase.LevelCount; }
+  int SecondLevelCount() const { return FSecond.LevelCount; }
+  int PairCount() const { return static_cast<int>(FPairs.size()); }
+  // The pair of levels (-1.. count-1 on each axis); -1 outside.
+  int PairIndex(int ABaseLevel, int ASecondLevel) const;
+  int BaseLevelOfPair(int APair) const { return FPairs[APair].BaseLevel; }
+  int SecondLevelOfPair(int APair) const { return FPairs[APair].SecondLevel; }
+  int BaseNodeCount(int APair) const { return FPairs[APair].BaseNodes; }
+  int SecondNodeCount(int APair) const { return FPairs[APair].SecondNodes; }
+
+  // ---- one base node of a pair (requires 0 <= ABaseNode < BaseNodeCount) ----
+  // Cells of the node: the second level's node count when dense.
+  int NodeCellCount(int APair, int ABaseNode) const;
+  bool NodeIsDense(int APair, int ABaseNode) const { return FPairs[APair].Dense[ABaseNode] != 0; }
+  // The present second nodes, ascending; empty for a dense node.
+  std::span<const int32_t> IndexList(int APair, int ABaseNode) const;
+  // Present cells of the node (records reached them).
+  int NodePresentCount(int APair, int ABaseNode) const { return FPairs[APair].Present[ABaseNode]; }
+  int NodeFirstSlot(int APair, int ABaseNode) const { return FPairs[APair].First[ABaseNode]; }
+
+  // ---- slots ----
+  int SlotCount(int APair) const { return FPairs[APair].First.back(); }
+  // The slot of (ABaseNode, ASecondNode): dense nodes always have one (the cell may be absent),
+  // sparse nodes only for a present second node (binary search); -1 otherwise and outside.
+  int Slot(int APair, int ABaseNode, int ASecondNode) const;
+  // A record reached the slot.
+  bool SlotPresent(int APair, int ASlot) const {
+    return (FPairs[APair].SlotBits[ASlot >> 6] >> (ASlot & 63)) & 1;
+  }
+  int SecondOfSlot(int APair, int ASlot) const { return FPairs[APair].SlotSecond[ASlot]; }
+  // The base node whose cells hold ASlot (binary search over the nodes).
+  int BaseOfSlot(int APair, int ASlot) const;
+  int RecordCount() const { return FRecordCount; }
+  // The deepest-pair slot of a present combination of last-level nodes; -1 for another one.
+  int DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const;
+  // Pairs in the order their slots derive from each other: the deepest first, then the column of
+  // the last base level at every second level, each followed by the pairs above it on the base
+  // axis.
+  const std::vector<int>& PairOrder() const { return FPairOrder; }
+  // The slot of each of ACount records at every pair (APairSlots[pair], resized to ACount), from
+  // their last-level nodes.
+  void SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
+                      std::vector<std::vector<int32_t>>& APairSlots) const;
+  // Records in the cell of ASlot (0 for an absent cell).
+  int DetailCount(int APair, int ASlot) const { return FPairs[APair].DetailCount[ASlot]; }
+  // Where the cell's records start: at the last base level in the base node's record list (the
+  // node's cells one after the other, each in record order), else at the last second level in
+  // the second node's list (base node after base node); -1 elsewhere and for an absent cell.
+  int DetailStart(int APair, int ASlot) const { return FPairs[APair].DetailStart[ASlot]; }
+
+ private:
+  struct TPair {
+    int BaseLevel = 0;
+    int SecondLevel = 0;
+    int BaseNodes = 0;
+    int SecondNodes = 0;
+    // Per base node its first slot; one more entry than nodes (the last is the slot count).
+    std::vector<int32_t> First;
+    std::vector<uint8_t> Dense;
+    // Present cells per base node.
+    std::vector<int32_t> Present;
+    // Per slot: its second node.
+    TfcxSlotArray SlotSecond;
+    TfcxLargeArray<uint64_t> SlotBits;
+    // Per slot: the slot of the cell on the base parent (pair (i-1, j)); for the pairs of the
+    // last base level also the slot on the second parent (pair (i, j-1)).
+    TfcxSlotArray UpBase;
+    TfcxSlotArray UpSecond;
+    TfcxSlotArray DetailCount;
+    TfcxSlotArray DetailStart;
+  };
+
+  // Scratch over the second nodes of one level, reused node after node.
+  struct TScratch {
+    std::vector<uint64_t> Bits;
+    std::vector<int32_t> Position;
+    std::vector<int32_t> Found;
+    void Reset(int ASecondNodes);
+    // Marks ASecond; true when it was new.
+    bool Mark(int32_t ASecond);
+  };
+
+  TPair& PairAt(int ABaseLevel, int ASecondLevel) { return FPairs[PairIndex(ABaseLevel, ASecondLevel)]; }
+  void InitPair(TPair& APair, int ABaseLevel, int ASecondLevel) const;
+  // Closes the node ABaseNode of APair whose present second nodes are in AScratch.Found: picks
+  // the form, numbers its slots and leaves the slot of every found node in AScratch.Position.
+  void CloseNode(TPair& APair, int ABaseNode, TScratch& AScratch) const;
+  void FinishPair(TPair& APair) const;
+  void BuildDeepest(const TfcxRecordNodes& ANodes);
+  // The pair (i, j) from (i + 1, j) (ABaseClimb) or the pair (last base level, j) from (…, j + 1).
+  void DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb);
+  // The detail counts and starts of every pair, from the deepest records up.
+  void CountDetails(const TfcxRecordNodes& ANodes);
+
+  TfcxAxisShape FBase;
+  TfcxAxisShape FSecond;
+  std::vector<TPair> FPairs;
+  std::vector<int> FPairOrder;
+  // The pair each pair's slots derive from (-1 for the deepest), and whether on the base axis.
+  std::vector<int> FSourcePair;
+  std::vector<uint8_t> FFromBase;
+  int FRecordCount = 0;
+  // The deepest pair's presence: per base node a bit per second node, and per 64-bit word the
+  // present nodes before it within the node (the rank of a sparse node's cells).
+  int FDeepWords = 0;
+  TfcxLargeArray<uint64_t> FDeepBits;
+  TfcxSlotArray FDeepRank;
+};

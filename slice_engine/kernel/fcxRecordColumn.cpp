@@ -1,0 +1,214 @@
+#include "slice_engine/kernel/fcxRecordColumn.h"
+
+#include <algorithm>
+
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/dictionary/fcxFixedSizeDTP.h"
+#include "cube_store/cube/fcxSourceHolder.h"
+#include "slice_engine/slice/fcxSliceField.h"
+
+namespace {
+
+const rtl::Variant& NullVariant() {
+  static const rtl::Variant LNull = rtl::Variant::Null();
+  return LNull;
+}
+
+// The ordinal types a fast sum may follow exactly: the Integer family (which widens to Int64
+// and then Double) and Int64 itself.
+bool IsFoldableOrdinal(rtl::TVarType AType) {
+  switch (AType) {
+    case rtl::varShortInt:
+    case rtl::varByte:
+    case rtl::varSmallint:
+    case rtl::varWord:
+    case rtl::varInteger:
+    case rtl::varInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int64_t OrdinalOf(const rtl::Variant& AValue) {
+  switch (AValue.VarType()) {
+    case rtl::varByte:
+    case rtl::varWord:
+      return static_cast<int64_t>(AValue.RawUInt64());
+    default:
+      return AValue.RawInt64();
+  }
+}
+
+}  // namespace
+
+TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
+                                   std::span<const int32_t> AAbsolute)
+    : FField(&AField) {
+  if (dynamic_cast<const TfcxCommonSliceCubeField*>(&AField) != nullptr) {
+    ReadCubeField(ACount, AAbsolute);
+    MarkSeen();
+    BuildNumeric();
+    return;
+  }
+  // A field outside the cube answers per record.
+  FIndex.resize(ACount);
+  FRecordValues.resize(ACount);
+  for (int P = 0; P < ACount; ++P)
+    FIndex[P] = AField.GetUVIndexAndVariantFromRec(AAbsolute.empty() ? P : AAbsolute[P],
+                                                   FRecordValues[P]);
+}
+
+// The record store read column by column, as TfcxSourceHolder::GetUniqueValueIndex reads one
+// slot; a sub-field's index is mapped once per index of its top-level field.
+void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsolute) {
+  FByIndex = true;
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  FIndex.resize(ACount, -1);
+  const TfcxCommonField& LTop = LField.Level() == 0 ? LField : *LField.MasterFieldsMap()[0];
+  const TfcxBaseUniqueValues* LValues = static_cast<const TfcxCommonUVField&>(LTop).UniqueValues();
+  if (LValues == nullptr || LField.Cube() == nullptr) return;
+  const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
+  const TfcxDataTypeProcessor& LProcessor = LValues->DataTypeProcessor();
+  const TfcxCommonUV LNullEntry = LValues->NullValue();
+  const int LColumn = LTop.Index();
+  const int LRecordCount = LHolder.RecordsCount();
+  for (int P = 0; P < ACount; ++P) {
+    const int32_t LRecord = AAbsolute.empty() ? P : AAbsolute[P];
+    if (LRecord < 0 || LRecord >= LRecordCount) continue;
+    TfcxCommonUV LEntry = LHolder.GetEntry(LRecord, LColumn);
+    if (LEntry == fcxNoUV) LEntry = LNullEntry;
+    if (LEntry != fcxNoUV) FIndex[P] = LProcessor.GetIndex(LEntry);
+  }
+  const int LLevel = LField.Level();
+  if (LLevel == 0) return;
+  const auto& LMap = LField.MasterFieldsMap();
+  std::vector<int32_t> LMapped;  // per top-level index; -2 not mapped yet
+  for (int32_t& LIndex : FIndex) {
+    if (LIndex < 0) continue;
+    if (static_cast<size_t>(LIndex) >= LMapped.size()) LMapped.resize(LIndex + 1, -2);
+    int32_t& LTarget = LMapped[LIndex];
+    if (LTarget == -2) {
+      int LValue = LIndex;
+      for (int K = 1; K < LLevel && LValue >= 0; ++K) LValue = LMap[K]->MapFromMasterIndex(LValue);
+      LTarget = LValue >= 0 ? LField.MapFromMasterIndex(LValue) : -1;
+    }
+    LIndex = LTarget;
+  }
+}
+
+void TfcxRecordColumn::MarkSeen() {
+  int32_t LHighest = -1;
+  for (const int32_t LIndex : FIndex) LHighest = std::max(LHighest, LIndex);
+  FSeen.resize(static_cast<size_t>(LHighest + 1));
+  for (const int32_t LIndex : FIndex)
+    if (LIndex >= 0) FSeen[LIndex] = 1;
+}
+
+void TfcxRecordColumn::EnsureValues() {
+  if (!FByIndex || FValues.size() == FSeen.size()) return;
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  FValues.resize(FSeen.size());
+  for (size_t I = 0; I < FSeen.size(); ++I)
+    if (FSeen[I]) FValues[I] = LField.GetValueAsVariantAtIndex(static_cast<int>(I));
+}
+
+// A field whose dictionary holds doubles: the typed view straight from the value column, as the
+// values' variants (Double, or Null for the null entry) would give it.
+bool TfcxRecordColumn::BuildDoubles(const TfcxCommonField& AField) {
+  const auto* LField = dynamic_cast<const TfcxCommonUVField*>(&AField);
+  const TfcxBaseUniqueValues* LValues = LField != nullptr ? LField->UniqueValues() : nullptr;
+  if (LValues == nullptr || LValues->DataTypeProcessor().DataType() != fcdt_Double) return false;
+  const auto* LColumn =
+      dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor());
+  if (LColumn == nullptr) return false;
+  const size_t LCount = FSeen.size();
+  FNull.resize(LCount, 1);
+  FDoubles.resize(LCount);
+  bool LAscending = true;
+  bool LAny = false;
+  double LLast = 0;
+  for (size_t I = 0; I < LCount; ++I) {
+    if (!FSeen[I]) continue;
+    const TfcxCommonUV LEntry = LValues->UValue(static_cast<int>(I));
+    if (LColumn->IsNull(LEntry)) continue;
+    FNull[I] = 0;
+    const double LDouble = LColumn->Value(LEntry);
+    if (!(LDouble == LDouble) || (LAny && !(LLast < LDouble))) LAscending = false;
+    FDoubles[I] = LLast = LDouble;
+    LAny = true;
+  }
+  FNumeric = nkDouble;
+  FOrdinalType = LAny ? rtl::varDouble : rtl::varEmpty;
+  FAscending = LAscending;
+  return true;
+}
+
+// The typed view from each seen value, read once (the variants are not kept).
+void TfcxRecordColumn::BuildNumeric() {
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  if (BuildDoubles(LField)) return;
+  const size_t LCount = FSeen.size();
+  FNull.resize(LCount, 1);
+  TNumeric LKind = nkNone;
+  rtl::TVarType LType = rtl::varEmpty;
+  bool LAscending = true;
+  bool LAny = false;
+  bool LTyped = true;
+  double LLastDouble = 0;
+  int64_t LLastInt = 0;
+  for (size_t I = 0; I < LCount; ++I) {
+    if (!FSeen[I]) continue;
+    const rtl::Variant LValue = LField.GetValueAsVariantAtIndex(static_cast<int>(I));
+    // An Empty value (not Null) would fold differently from a null.
+    if (LValue.IsEmpty()) LTyped = false;
+    if (LValue.IsEmptyOrNull()) continue;
+    FNull[I] = 0;
+    if (!LTyped) continue;
+    const rtl::TVarType LThis = LValue.VarType();
+    if (!LAny) {
+      LType = LThis;
+      if (LThis == rtl::varDouble) {
+        LKind = nkDouble;
+        FDoubles.resize(LCount);
+      } else if (IsFoldableOrdinal(LThis)) {
+        LKind = nkOrdinal;
+        FInts.resize(LCount);
+      } else {
+        LTyped = false;
+        continue;
+      }
+    } else if (LThis != LType) {
+      LTyped = false;
+      continue;
+    }
+    if (LKind == nkDouble) {
+      const double LDouble = LValue.RawDouble();
+      // NaN or an equal neighbour breaks the order the smallest index stands for.
+      if (!(LDouble == LDouble) || (LAny && !(LLastDouble < LDouble))) LAscending = false;
+      FDoubles[I] = LLastDouble = LDouble;
+    } else {
+      const int64_t LInt = OrdinalOf(LValue);
+      if (LAny && !(LLastInt < LInt)) LAscending = false;
+      FInts[I] = LLastInt = LInt;
+    }
+    LAny = true;
+  }
+  if (!LTyped) return;
+  // A column of nulls only can still be counted and summed (to Null) by the fast fold.
+  FNumeric = LAny ? LKind : nkDouble;
+  FOrdinalType = LType;
+  FAscending = LAscending;
+}
+
+const rtl::Variant& TfcxRecordColumn::Value(size_t APos) const {
+  if (!FByIndex) return FRecordValues[APos];
+  return ValueOfIndex(FIndex[APos]);
+}
+
+const rtl::Variant& TfcxRecordColumn::ValueOfIndex(int32_t AIndex) const {
+  if (AIndex < 0 || static_cast<size_t>(AIndex) >= FValues.size()) return NullVariant();
+  return FValues[AIndex];
+}

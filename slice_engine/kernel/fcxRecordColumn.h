@@ -1,0 +1,79 @@
+// One slice field's values in the records a computation visits, read once in bulk: the unique
+// index of every record and, for a cube field, each distinct value turned into a variant once
+// (not once per record). The typed view tells whether the values are plain numbers that a fast
+// fold may add up in machine arithmetic. A computation owns its columns.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "cube_store/base/fcxLargeArray.h"
+#include "platform/base/rtlVariant.h"
+
+class TfcxCommonField;
+class TfcxSliceField;
+
+class TfcxRecordColumn {
+ public:
+  // The kinds of the non-null values: all Double, or all of one ordinal type of the Integer
+  // family or Int64 (OrdinalType); anything else has no typed view.
+  enum TNumeric { nkNone, nkDouble, nkOrdinal };
+
+  // Reads AField in ACount records, record p being AAbsolute[p] (p itself when AAbsolute is
+  // empty).
+  TfcxRecordColumn(const TfcxSliceField& AField, int ACount, std::span<const int32_t> AAbsolute);
+  TfcxRecordColumn(const TfcxRecordColumn&) = delete;
+  TfcxRecordColumn& operator=(const TfcxRecordColumn&) = delete;
+
+  const TfcxSliceField* Field() const { return FField; }
+  // The record's unique index; -1 for none.
+  int32_t UniqueIndex(size_t APos) const { return FIndex[APos]; }
+  const TfcxLargeArray<int32_t>& UniqueIndexes() const { return FIndex; }
+  // Turns the values of a by-index column into variants (once); Value and ValueOfIndex need it.
+  void EnsureValues();
+  // The record's value (Null without one).
+  const rtl::Variant& Value(size_t APos) const;
+
+  // Values are read per unique index (a cube field), so IsNullIndex answers for every column.
+  bool ByIndex() const { return FByIndex; }
+  TNumeric Numeric() const { return FNumeric; }
+  rtl::TVarType OrdinalType() const { return FOrdinalType; }
+  // The values of the typed view grow strictly with their unique index, so the smallest index
+  // holds the smallest value.
+  bool Ascending() const { return FAscending; }
+  // Per unique index (by-index columns): the value is Empty or Null; its number (typed view).
+  bool IsNullIndex(int32_t AIndex) const { return AIndex < 0 || FNull[AIndex] != 0; }
+  double DoubleOf(int32_t AIndex) const { return FDoubles[AIndex]; }
+  int64_t IntOf(int32_t AIndex) const { return FInts[AIndex]; }
+  // Starts fetching what IsNullIndex, DoubleOf and IntOf read for AIndex: a pass over records in
+  // their order meets the values of a mostly distinct field far apart.
+  void PrefetchIndex(int32_t AIndex) const {
+    if (AIndex < 0 || static_cast<size_t>(AIndex) >= FNull.size()) return;
+    __builtin_prefetch(FNull.data() + AIndex);
+    if (static_cast<size_t>(AIndex) < FDoubles.size()) __builtin_prefetch(FDoubles.data() + AIndex);
+    if (static_cast<size_t>(AIndex) < FInts.size()) __builtin_prefetch(FInts.data() + AIndex);
+  }
+  // The value of a unique index of a by-index column.
+  const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
+
+ private:
+  void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
+  void MarkSeen();
+  void BuildNumeric();
+  bool BuildDoubles(const TfcxCommonField& AField);
+
+  const TfcxSliceField* FField;
+  TfcxLargeArray<int32_t> FIndex;
+  // By index (cube fields): values per unique index; else per record.
+  bool FByIndex = false;
+  std::vector<rtl::Variant> FValues;
+  TfcxLargeArray<uint8_t> FSeen;
+  std::vector<rtl::Variant> FRecordValues;
+  TNumeric FNumeric = nkNone;
+  rtl::TVarType FOrdinalType = rtl::varEmpty;
+  bool FAscending = false;
+  TfcxLargeArray<uint8_t> FNull;
+  TfcxLargeArray<double> FDoubles;
+  TfcxLargeArray<int64_t> FInts;
+};

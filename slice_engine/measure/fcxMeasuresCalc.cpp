@@ -1,0 +1,584 @@
+#include "slice_engine/measure/fcxMeasuresCalc.h"
+
+#include <algorithm>
+
+#include "cube_store/filter/fcxFilterManager.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/kernel/fcxFastFold.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
+
+namespace {
+
+const TfcxMeasureProcessor& PlainProcessor() { return TfcxMeasureProcessor::Instance(); }
+
+bool KeepsUniqueLists(TfcxAgrFunc AAgrFunc) {
+  return AAgrFunc == af_CountOfUnique || AAgrFunc == af_ListOfUnique || AAgrFunc == af_Median;
+}
+
+// The last-level nodes of the records AFirst.. on an axis with levels.
+void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int32_t* ANodes) {
+  const int32_t* LCoordinate = AAxis.Coordinate();
+  const int32_t* LOrder = AAxis.SourceTree().SourceOrderIndexes() + AFirst;
+  for (int K = 0; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
+}
+
+std::vector<TfcxAgrFunc> AdditionalTotalsOf(const TfcxAxisContainer& AAxis, int ALevel) {
+  std::vector<TfcxAgrFunc> LFunctions;
+  const int LCount = AAxis.GetCountAdditionalTotalFunctionsInLevel(ALevel);
+  for (int K = 0; K < LCount; ++K)
+    LFunctions.push_back(AAxis.GetAdditionalTotalFunctionInLevel(ALevel, K));
+  return LFunctions;
+}
+
+std::vector<const TfcxAxisField*> LevelFieldsOf(TfcxAxisContainer& AAxis, int ALevelCount) {
+  std::vector<const TfcxAxisField*> LFields;
+  const TfcxAxisSourceTree& LTree = AAxis.SourceTree();
+  for (int L = 0; L < ALevelCount; ++L) {
+    const int LIndex = L < LTree.LevelCount() ? LTree.FieldIndexOfLevel(L) : -1;
+    LFields.push_back(LIndex >= 0 && LIndex < AAxis.Fields().Count() ? AAxis.Fields().GetItem(LIndex)
+                                                                      : nullptr);
+  }
+  return LFields;
+}
+
+}  // namespace
+
+void TfcxMeasuresContainer::Calculate() { TfcxMeasuresCalc(*this).Run(); }
+
+// ---- records and axes ----
+
+void TfcxMeasuresCalc::ReadRecords() {
+  TfcxSlice& LSlice = *FC.Slice();
+  const TfcxFilterManager& LFilter = *LSlice.FilterManager();
+  int LCount = LFilter.GoodRecCount();
+  // The axes ordered the records they were built from; a count beyond theirs has no nodes.
+  for (const TfcxAxisContainer* LAxis : {FBase, FSecond})
+    if (!LAxis->NoFields() && LAxis->AxisTree().LevelCount() > 0)
+      LCount = std::min(LCount, LAxis->SourceTree().GoodRecordCount());
+  FRecordCount = std::max(LCount, 0);
+  FC.FSaveGoodRecCount = FRecordCount;
+  FAbsolute = LFilter.AbsIndexMap();
+  if (!FAbsolute.empty()) FAbsolute = FAbsolute.first(std::min<size_t>(FAbsolute.size(), FRecordCount));
+  // Gathered once: the record order's maps are read at random, the copies in sequence. An axis
+  // without levels has node 0 everywhere and keeps no list.
+  for (auto [LAxis, LNodes] : {std::pair{FBase, &FBaseNodes}, std::pair{FSecond, &FSecondNodes}}) {
+    if (LAxis->NoFields() || LAxis->AxisTree().LevelCount() == 0) continue;
+    LNodes->resize(FRecordCount);
+    NodesOfRecords(*LAxis, 0, FRecordCount, LNodes->data());
+  }
+  FNodes = [this](int AFirst, int ACount, int32_t* ABaseNodes, int32_t* ASecondNodes) {
+    for (auto [LFrom, LTo] : {std::pair{&FBaseNodes, ABaseNodes}, std::pair{&FSecondNodes, ASecondNodes}}) {
+      if (LFrom->empty())
+        std::fill_n(LTo, ACount, 0);
+      else
+        std::copy_n(LFrom->data() + AFirst, ACount, LTo);
+    }
+  };
+  FC.FLevelPairs.Build(TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields()),
+                       TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields()),
+                       FRecordCount, FNodes);
+  FLastBase = FC.FLevelPairs.BaseLevelCount() - 1;
+  FLastSecond = FC.FLevelPairs.SecondLevelCount() - 1;
+  FAllCellsIndex.assign(FC.FLevelPairs.PairCount(), {});
+}
+
+void TfcxMeasuresCalc::SaveAdditionalTotals() {
+  const int LBaseLevels = FBase->NoFields() ? 0 : FBase->AxisTree().LevelCount();
+  const int LSecondLevels = FSecond->NoFields() ? 0 : FSecond->AxisTree().LevelCount();
+  for (int L = -1; L < LBaseLevels; ++L)
+    FC.FSaveAdditionalTotalsBaseLevels.push_back(AdditionalTotalsOf(*FBase, L));
+  for (int L = -1; L < LSecondLevels; ++L)
+    FC.FSaveAdditionalTotalsSecondLevels.push_back(AdditionalTotalsOf(*FSecond, L));
+}
+
+TfcxRecordColumn* TfcxMeasuresCalc::Column(const TfcxSliceField* AField) {
+  if (AField == nullptr) return nullptr;
+  std::unique_ptr<TfcxRecordColumn>& LColumn = FColumns[AField];
+  if (LColumn == nullptr)
+    LColumn = std::make_unique<TfcxRecordColumn>(*AField, FRecordCount, FAbsolute);
+  return LColumn.get();
+}
+
+// ---- property blocks and passes ----
+
+void TfcxMeasuresCalc::BuildProps(int AMeasure) {
+  const TfcxMeasureField& LMeasure = *FC.GetMeasure(AMeasure);
+  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+  std::vector<TfcxMeasurePropInLevels>& LProps = FC.FCells[AMeasure].Props;
+  LProps.assign(LPairs.PairCount(), {});
+  for (int I = FLastBase; I >= -1; --I) {
+    for (int J = FLastSecond; J >= -1; --J) {
+      TfcxMeasurePropInLevels& LProp = LProps[LPairs.PairIndex(I, J)];
+      const bool LDeepest = I == FLastBase && J == FLastSecond;
+      if (!LMeasure.UseDifferentAggForTotals() || LDeepest) {
+        LProp.AgrFunc = LMeasure.AgrFunc();
+        LProp.Distinct = LMeasure.Distinct() && fcxAgrFuncAdmitsDistinct(LProp.AgrFunc);
+        LProp.Expression = LMeasure.Expression();
+        LProp.ScriptFunction = LMeasure.ScriptFunction();
+        LProp.ScriptOrder = LMeasure.ScriptOrder();
+        LProp.CreateAllCells = LMeasure.CalcAllCells() && LProp.AgrFunc == af_Formula;
+      } else {
+        LProp.AgrFunc = LMeasure.AgrFuncForTotals();
+        LProp.Distinct = LMeasure.DistinctForTotals() && fcxAgrFuncAdmitsDistinct(LProp.AgrFunc);
+        LProp.Expression = LMeasure.TotalsExpression();
+        LProp.ScriptFunction = LMeasure.ScriptFunctionForTotals();
+        LProp.ScriptOrder = LMeasure.ScriptOrderForTotals();
+        LProp.CreateAllCells =
+            (LMeasure.CalcAllCellsForTotals() && LProp.AgrFunc == af_Formula) ||
+            LMeasure.CalcTotalsOnTotals() ||
+            (LMeasure.CalcAllCells() && LMeasure.AgrFunc() == af_Formula);
+      }
+      LProp.MeasureProcessorClass = fcxMeasureProcessorClass(LProp.AgrFunc, LProp.Distinct);
+      if (LProp.AgrFunc != af_Formula && LProp.AgrFunc != af_FormulaDetail) {
+        LProp.Expression = {};
+        LProp.ScriptFunction.clear();
+        LProp.ScriptOrder = 0;
+      }
+      LProp.Variance = fcxIsVarianceAgrFunc(LProp.AgrFunc);
+      LProp.FinalNeed = KeepsUniqueLists(LProp.AgrFunc) || LProp.Distinct;
+      LProp.RestrucNeed = fcxAgrFuncNeedsRestructure(LProp.AgrFunc) || LProp.Distinct;
+      // A formula measure whose totals use another function totals its formula values, never
+      // the records.
+      const bool LFormulaTotals = LMeasure.AgrFunc() == af_Formula && !LDeepest;
+      LProp.UseTotalToCalc =
+          LProp.AgrFunc != af_Formula && (LMeasure.CalcTotalsOnTotals() || LFormulaTotals);
+      if (!LProp.UseTotalToCalc) continue;
+      if (J == FLastSecond) {
+        if (LDeepest)
+          LProp.UseTotalToCalc = false;
+        else
+          LProp.UseTotalOfBaseAxis = true;
+      } else if (I == FLastBase) {
+        LProp.UseTotalOfBaseAxis = false;
+      } else if (LProps[LPairs.PairIndex(I + 1, J)].AgrFunc != af_None) {
+        LProp.UseTotalOfBaseAxis =
+            LProps[LPairs.PairIndex(I, J + 1)].AgrFunc != af_None
+                ? (LMeasure.UseXAxisTotalsAsBase() != FC.FBaseAxisIsX) != true
+                : true;
+      } else if (LProps[LPairs.PairIndex(I, J + 1)].AgrFunc != af_None) {
+        LProp.UseTotalOfBaseAxis = false;
+      } else {
+        LProp.UseTotalToCalc = false;
+      }
+    }
+  }
+}
+
+void TfcxMeasuresCalc::NumberPasses() {
+  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+  FPassCount = 1;
+  for (int I = FLastBase; I >= -1; --I) {
+    for (int J = FLastSecond; J >= -1; --J) {
+      const int LPair = LPairs.PairIndex(I, J);
+      int LHighest = 0;
+      bool LFormula = false;
+      for (TfcxMeasureCellsOf& LCells : FC.FCells) {
+        TfcxMeasurePropInLevels& LProp = LCells.Props[LPair];
+        if (LProp.UseTotalToCalc) {
+          const int LLower = LProp.UseTotalOfBaseAxis ? LPairs.PairIndex(I + 1, J)
+                                                      : LPairs.PairIndex(I, J + 1);
+          LProp.Pass = LCells.Props[LLower].Pass + 1;
+        }
+        LHighest = std::max(LHighest, LProp.Pass);
+        LFormula = LFormula || LProp.AgrFunc == af_Formula;
+      }
+      // Formulas see the finished totals of the other measures of the pair.
+      if (LFormula && LHighest > 0)
+        for (TfcxMeasureCellsOf& LCells : FC.FCells)
+          if (LCells.Props[LPair].AgrFunc == af_Formula)
+            LCells.Props[LPair].Pass = std::max(LCells.Props[LPair].Pass, LHighest);
+      FPassCount = std::max(FPassCount, LHighest + 1);
+    }
+  }
+}
+
+void TfcxMeasuresCalc::FillComputedState(int AMeasure) {
+  TfcxMeasureField& LMeasure = *FC.GetMeasure(AMeasure);
+  TfcxMeasureComputation& LState = LMeasure.Computation();
+  const std::vector<TfcxMeasurePropInLevels>& LProps = FC.FCells[AMeasure].Props;
+  int LHighest = 0;
+  for (const TfcxMeasurePropInLevels& LProp : LProps) LHighest = std::max(LHighest, LProp.Pass);
+  LState.PassCount = LHighest + 1;
+  LState.VarianceExistsArray.assign(LState.PassCount, false);
+  for (const TfcxMeasurePropInLevels& LProp : LProps) {
+    if (LProp.Variance) {
+      LState.VarianceExistsArray[LProp.Pass] = true;
+      LState.VarianceExists = true;
+    }
+    LState.FinalNeed = LState.FinalNeed || LProp.FinalNeed;
+    LState.RestrucNeed = LState.RestrucNeed || LProp.RestrucNeed;
+  }
+  for (const auto* LLevels : {&FC.FSaveAdditionalTotalsBaseLevels, &FC.FSaveAdditionalTotalsSecondLevels})
+    for (const std::vector<TfcxAgrFunc>& LLevel : *LLevels)
+      for (const TfcxAgrFunc LFunction : LLevel) {
+        if (KeepsUniqueLists(LFunction)) LState.FinalNeed = true;
+        if (fcxAgrFuncNeedsRestructure(LFunction)) LState.RestrucAdditionalNeed = true;
+      }
+  LState.RestrucNeed = LState.RestrucNeed || LState.RestrucAdditionalNeed;
+  if (LState.FinalNeed && LMeasure.SliceFieldDistinct() != nullptr)
+    LState.UCArrayCount = LMeasure.SliceFieldDistinct()->UVCount();
+  for (const bool LBaseAxis : {true, false}) {
+    TfcxAxisContainer& LAxis = LBaseAxis ? *FBase : *FSecond;
+    const int LLevels = LBaseAxis ? FLastBase + 1 : FLastSecond + 1;
+    const std::vector<const TfcxAxisField*> LFields = LevelFieldsOf(LAxis, LLevels);
+    LMeasure.BuildTotalPositions(LBaseAxis, LAxis.AxisType() == at_Standard,
+                                 LAxis.UseGrandTotalPositionFromMeasure(),
+                                 LAxis.GrandTotalPosition(), LFields);
+  }
+}
+
+// ---- cells ----
+
+bool TfcxMeasuresCalc::Skipped(int AMeasure, TfcxAgrFunc AAgrFunc, bool AAdditional) const {
+  // Formula cells take their values from the scripts; so do the totals of a formula measure.
+  if (AAgrFunc == af_Formula || AAgrFunc == af_FormulaDetail) return true;
+  return !AAdditional && FC.GetMeasure(AMeasure)->AgrFunc() == af_Formula;
+}
+
+bool TfcxMeasuresCalc::FastTarget(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
+                                  bool ADistinct, bool AAdditional) const {
+  const TfcxMeasurePropInLevels& LProp = FC.FCells[AMeasure].Props[APair];
+  if (Skipped(AMeasure, AAgrFunc, AAdditional)) return false;
+  if (LProp.Pass != 0 || LProp.UseTotalToCalc || LProp.CreateAllCells) return false;
+  const TfcxMeasureField& LMeasure = *FC.GetMeasure(AMeasure);
+  if (LMeasure.SliceField() == nullptr) {
+    // Without a source field a count counts records; a distinct field would decide nothing here.
+    return AAgrFunc == af_Count && !ADistinct;
+  }
+  auto LColumn = FColumns.find(LMeasure.SliceField());
+  // The gathering folds take their keys from the value column.
+  const bool LKeyed = AAgrFunc == af_CountOfUnique || AAgrFunc == af_Median || ADistinct;
+  if (LKeyed && LMeasure.SliceFieldDistinct() != LMeasure.SliceField()) return false;
+  return LColumn != FColumns.end() &&
+         TfcxFastFold::Supports(AAgrFunc, ADistinct, LColumn->second.get());
+}
+
+TfcxPairCells TfcxMeasuresCalc::NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
+                                         bool ADistinct, bool AAllCells, bool ADeferred) {
+  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+  TfcxMeasureField* LMeasure = FC.GetMeasure(AMeasure);
+  TfcxPairCells LCells;
+  LCells.AgrFunc = AAgrFunc;
+  LCells.Processor = fcxMeasureProcessorClass(AAgrFunc, ADistinct);
+  LCells.AllCells = AAllCells;
+  LCells.SecondNodes = LPairs.SecondNodeCount(APair);
+  if (AAllCells) {
+    const size_t LCount = static_cast<size_t>(LPairs.BaseNodeCount(APair)) * LCells.SecondNodes;
+    LCells.Cells.resize(LCount);
+    for (size_t K = 0; K < LCount; ++K)
+      LCells.Cells[K] = LCells.Processor->CreateCell(FC.FArena, LMeasure);
+    return LCells;
+  }
+  const int LSlots = LPairs.SlotCount(APair);
+  LCells.Fast = ADeferred;
+  if (ADeferred) return LCells;
+  LCells.Cells.assign(LSlots, nullptr);
+  for (int S = 0; S < LSlots; ++S)
+    if (LPairs.SlotPresent(APair, S))
+      LCells.Cells[S] = LCells.Processor->CreateCell(FC.FArena, LMeasure);
+  return LCells;
+}
+
+void TfcxMeasuresCalc::CreateCells(int AMeasure) {
+  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+  TfcxMeasureCellsOf& LOf = FC.FCells[AMeasure];
+  LOf.Cells.resize(LPairs.PairCount());
+  LOf.AdditionalBase.resize(LPairs.PairCount());
+  LOf.AdditionalSecond.resize(LPairs.PairCount());
+  for (int P = 0; P < LPairs.PairCount(); ++P) {
+    const TfcxMeasurePropInLevels& LProp = LOf.Props[P];
+    LOf.Cells[P] = NewCells(AMeasure, P, LProp.AgrFunc, LProp.Distinct, LProp.CreateAllCells,
+                            FastTarget(AMeasure, P, LProp.AgrFunc, LProp.Distinct, false));
+    const int LBaseLevel = LPairs.BaseLevelOfPair(P);
+    const int LSecondLevel = LPairs.SecondLevelOfPair(P);
+    if (LBaseLevel != FLastBase)
+      for (const TfcxAgrFunc LFunction : FC.FSaveAdditionalTotalsBaseLevels[LBaseLevel + 1])
+        LOf.AdditionalBase[P].push_back(NewCells(AMeasure, P, LFunction, false,
+                                                 LProp.CreateAllCells,
+                                                 FastTarget(AMeasure, P, LFunction, false, true)));
+    if (LSecondLevel != FLastSecond)
+      for (const TfcxAgrFunc LFunction : FC.FSaveAdditionalTotalsSecondLevels[LSecondLevel + 1])
+        LOf.AdditionalSecond[P].push_back(NewCells(AMeasure, P, LFunction, false,
+                                                   LProp.CreateAllCells,
+                                                   FastTarget(AMeasure, P, LFunction, false, true)));
+  }
+}
+
+TfcxCell* TfcxMeasuresCalc::CellOfSlot(const TfcxPairCells& ACells, int APair, int32_t ASlot) {
+  if (ACells.Block != nullptr) return &ACells.Block[ASlot];
+  if (!ACells.AllCells) return ACells.Cells[ASlot];
+  std::vector<int32_t>& LIndex = FAllCellsIndex[APair];
+  if (LIndex.empty()) {
+    const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+    LIndex.resize(LPairs.SlotCount(APair));
+    for (int B = 0; B < LPairs.BaseNodeCount(APair); ++B) {
+      const int LFirst = LPairs.NodeFirstSlot(APair, B);
+      for (int S = LFirst; S < LFirst + LPairs.NodeCellCount(APair, B); ++S)
+        LIndex[S] = B * ACells.SecondNodes + LPairs.SecondOfSlot(APair, S);
+    }
+  }
+  return ACells.Cells[LIndex[ASlot]];
+}
+
+// ---- the record pass ----
+
+void TfcxMeasuresCalc::PrepareInputs() {
+  FInputs.assign(FC.Count(), {});
+  for (int M = 0; M < FC.Count(); ++M) {
+    const TfcxMeasureField& LMeasure = *FC.GetMeasure(M);
+    TInputs& LInputs = FInputs[M];
+    LInputs.Value = Column(LMeasure.SliceField());
+    LInputs.Unique = LMeasure.SliceFieldDistinct() == LMeasure.SliceField()
+                         ? LInputs.Value
+                         : Column(LMeasure.SliceFieldDistinct());
+    LInputs.WeightIsValue = LMeasure.SliceFieldExtra() == LMeasure.SliceField();
+    if (!LInputs.WeightIsValue) LInputs.Weight = Column(LMeasure.SliceFieldExtra());
+    const bool LFiltered =
+        !LMeasure.FilterExpression().Text.empty() || !LMeasure.FilterScriptFunction().empty();
+    if (LFiltered && FC.OnMeasureFilter) {
+      LInputs.Accepted.resize(FRecordCount);
+      for (int P = 0; P < FRecordCount; ++P)
+        LInputs.Accepted[P] =
+            FC.OnMeasureFilter(LMeasure, M, FAbsolute.empty() ? P : FAbsolute[P]) ? 1 : 0;
+    }
+  }
+}
+
+void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32_t> ASlots,
+                                   int AFirst, int AKind) {
+  TfcxMeasureField* LMeasure = FC.GetMeasure(ATarget.Measure);
+  const TInputs& LInputs = FInputs[ATarget.Measure];
+  const uint8_t* LAccepted = LInputs.Accepted.empty() ? nullptr : LInputs.Accepted.data();
+  const TfcxPairCells& LCells = *ATarget.Cells;
+  const TfcxMeasureProcessorClass LProcessor = LCells.Processor;
+  const bool LWeighted = LCells.AgrFunc == af_WeightedMean;
+  const rtl::Variant LOne(int32_t{1});
+  const rtl::Variant LZero(int32_t{0});
+  const rtl::Variant LEmpty;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    const int P = AFirst + static_cast<int>(K);
+    if (LAccepted != nullptr && LAccepted[P] == 0) continue;
+    TfcxCell* LCell = CellOfSlot(LCells, ATarget.Pair, ASlots[K]);
+    if (LCell == nullptr) continue;
+    const int LUnique = LInputs.Unique != nullptr ? LInputs.Unique->UniqueIndex(P) : -1;
+    if (LInputs.Value == nullptr) {
+      if (LWeighted)
+        LProcessor->AddWeightedValue(LCell, LOne, LMeasure, LUnique, AKind, LZero);
+      else
+        LProcessor->AddValue(LCell, LOne, LMeasure, LUnique, AKind);
+      continue;
+    }
+    const rtl::Variant& LValue = LInputs.Value->Value(P);
+    if (LWeighted) {
+      const rtl::Variant& LWeight = LInputs.WeightIsValue ? LValue
+                                    : LInputs.Weight != nullptr ? LInputs.Weight->Value(P)
+                                                                : LEmpty;
+      LProcessor->AddWeightedValue(LCell, LValue, LMeasure, LUnique, AKind, LWeight);
+    } else {
+      LProcessor->AddValue(LCell, LValue, LMeasure, LUnique, AKind);
+    }
+  }
+}
+
+// Records are visited block by block; in each block every pair's slots are derived once and
+// every target folds the block's records in record order, so each cell sees its records in
+// record order as if they were folded one by one.
+void TfcxMeasuresCalc::RecordPass() {
+  std::vector<TTarget> LTargets;
+  bool LVariance = false;
+  for (const int LPair : FC.FLevelPairs.PairOrder()) {
+    for (int M = 0; M < FC.Count(); ++M) {
+      TfcxMeasureCellsOf& LOf = FC.FCells[M];
+      if (LOf.Props[LPair].Pass != 0 || LOf.Props[LPair].UseTotalToCalc) continue;
+      auto Add = [&](TfcxPairCells& ACells, bool AAdditional) {
+        if (Skipped(M, ACells.AgrFunc, AAdditional)) return;
+        TTarget LTarget{M, LPair, &ACells, nullptr};
+        if (ACells.Fast) {
+          const int LSlots = FC.FLevelPairs.SlotCount(LPair);
+          ACells.Block.Allocate(LSlots);
+          ACells.Processor = &PlainProcessor();
+          ACells.Fast = false;
+          LTarget.Fold = std::make_unique<TfcxFastFold>(
+              ACells.AgrFunc, !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value,
+              ACells.Block.get(), LSlots);
+        } else {
+          if (FInputs[M].Value != nullptr) FInputs[M].Value->EnsureValues();
+          if (FInputs[M].Weight != nullptr) FInputs[M].Weight->EnsureValues();
+          LVariance = LVariance || fcxIsVarianceAgrFunc(ACells.AgrFunc);
+        }
+        LTargets.push_back(std::move(LTarget));
+      };
+      Add(LOf.Cells[LPair], false);
+      for (TfcxPairCells& LCells : LOf.AdditionalBase[LPair]) Add(LCells, true);
+      for (TfcxPairCells& LCells : LOf.AdditionalSecond[LPair]) Add(LCells, true);
+    }
+  }
+  if (LTargets.empty()) return;
+  std::vector<int32_t> LBase(TfcxLevelPairs::kBlockSize), LSecond(TfcxLevelPairs::kBlockSize);
+  std::vector<std::vector<int32_t>> LSlots;
+  // AVarianceSums: the first pass of the variance family only.
+  auto Sweep = [&](bool AVarianceSums) {
+    for (int LFirst = 0; LFirst < FRecordCount; LFirst += TfcxLevelPairs::kBlockSize) {
+      const int LCount = std::min(TfcxLevelPairs::kBlockSize, FRecordCount - LFirst);
+      FNodes(LFirst, LCount, LBase.data(), LSecond.data());
+      FC.FLevelPairs.SlotsOfRecords(LBase.data(), LSecond.data(), LCount, LSlots);
+      for (const TTarget& LTarget : LTargets) {
+        const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
+        if (AVarianceSums) {
+          if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc))
+            FoldRecords(LTarget, LBlock, LFirst, 1);
+        } else if (LTarget.Fold != nullptr) {
+          const TInputs& LInputs = FInputs[LTarget.Measure];
+          LTarget.Fold->AddRecords(LBlock, LFirst,
+                                   LInputs.Accepted.empty() ? nullptr : LInputs.Accepted.data());
+        } else {
+          FoldRecords(LTarget, LBlock, LFirst, 2);
+        }
+      }
+    }
+  };
+  if (LVariance) {
+    Sweep(true);
+    for (const TTarget& LTarget : LTargets)
+      if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc))
+        for (TfcxCell* LCell : LTarget.Cells->Cells)
+          if (LCell != nullptr) LTarget.Cells->Processor->FinishFirstPass(LCell);
+  }
+  Sweep(false);
+  for (const TTarget& LTarget : LTargets)
+    if (LTarget.Fold != nullptr) LTarget.Fold->Finish();
+}
+
+// ---- totals on totals ----
+
+void TfcxMeasuresCalc::TotalsPass(int APass) {
+  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+  for (int P = 0; P < LPairs.PairCount(); ++P) {
+    const int LBaseLevel = LPairs.BaseLevelOfPair(P);
+    const int LSecondLevel = LPairs.SecondLevelOfPair(P);
+    for (int M = 0; M < FC.Count(); ++M) {
+      TfcxMeasureCellsOf& LOf = FC.FCells[M];
+      const TfcxMeasurePropInLevels& LProp = LOf.Props[P];
+      if (LProp.Pass != APass || !LProp.UseTotalToCalc || LProp.AgrFunc == af_Formula) continue;
+      TfcxMeasureField* LMeasure = FC.GetMeasure(M);
+      const bool LAlongBase = LProp.UseTotalOfBaseAxis;
+      const int LLower = LAlongBase ? LPairs.PairIndex(LBaseLevel + 1, LSecondLevel)
+                                    : LPairs.PairIndex(LBaseLevel, LSecondLevel + 1);
+      const TfcxPairCells& LFrom = LOf.Cells[LLower];
+      TfcxPairCells& LTarget = LOf.Cells[P];
+      // The targets of this pair: the measure's cells and the additional totals folding values.
+      std::vector<TfcxPairCells*> LTargets;
+      if (LProp.AgrFunc != af_FormulaDetail) LTargets.push_back(&LTarget);
+      for (auto* LList : {&LOf.AdditionalBase[P], &LOf.AdditionalSecond[P]})
+        for (TfcxPairCells& LCells : *LList)
+          if (LCells.AgrFunc != af_Formula && LCells.AgrFunc != af_FormulaDetail &&
+              LCells.AgrFunc != af_WeightedMean)
+            LTargets.push_back(&LCells);
+      auto Walk = [&](auto&& AFold) {
+        for (int B = 0; B < LPairs.BaseNodeCount(LLower); ++B) {
+          const int LTargetBase = LAlongBase ? LPairs.Base().Parent(LBaseLevel + 1, B) : B;
+          auto Visit = [&](const TfcxCell* ACell, int ASecond) {
+            if (ACell == nullptr) return;
+            const int LTargetSecond =
+                LAlongBase ? ASecond : LPairs.Second().Parent(LSecondLevel + 1, ASecond);
+            rtl::Variant LValue;
+            LFrom.Processor->GetValue(ACell, LValue);
+            AFold(LTargetBase, LTargetSecond, LValue);
+          };
+          if (LFrom.Block != nullptr) {
+            const int LFirst = LPairs.NodeFirstSlot(LLower, B);
+            const int LEnd = LFirst + LPairs.NodeCellCount(LLower, B);
+            for (int S = LFirst; S < LEnd; ++S)
+              if (LPairs.SlotPresent(LLower, S)) Visit(&LFrom.Block[S], LPairs.SecondOfSlot(LLower, S));
+          } else if (LFrom.AllCells) {
+            for (int S = 0; S < LFrom.SecondNodes; ++S)
+              Visit(LFrom.Cells[static_cast<size_t>(B) * LFrom.SecondNodes + S], S);
+          } else {
+            const int LFirst = LPairs.NodeFirstSlot(LLower, B);
+            const int LEnd = LFirst + LPairs.NodeCellCount(LLower, B);
+            for (int S = LFirst; S < LEnd; ++S) Visit(LFrom.Cells[S], LPairs.SecondOfSlot(LLower, S));
+          }
+        }
+      };
+      auto CellOf = [&](const TfcxPairCells& ACells, int ABase, int ASecond) -> TfcxCell* {
+        if (ACells.AllCells)
+          return ACells.Cells[static_cast<size_t>(ABase) * ACells.SecondNodes + ASecond];
+        const int LSlot = LPairs.Slot(P, ABase, ASecond);
+        return LSlot < 0 ? nullptr : ACells.Cells[LSlot];
+      };
+      const bool LVariance = std::any_of(LTargets.begin(), LTargets.end(), [](TfcxPairCells* T) {
+        return fcxIsVarianceAgrFunc(T->AgrFunc);
+      });
+      if (LVariance) {
+        Walk([&](int ABase, int ASecond, const rtl::Variant& AValue) {
+          for (TfcxPairCells* LCells : LTargets)
+            if (fcxIsVarianceAgrFunc(LCells->AgrFunc))
+              if (TfcxCell* LCell = CellOf(*LCells, ABase, ASecond))
+                LCells->Processor->AddValue(LCell, AValue, LMeasure, -1, 1);
+        });
+        for (TfcxPairCells* LCells : LTargets)
+          if (fcxIsVarianceAgrFunc(LCells->AgrFunc))
+            for (TfcxCell* LCell : LCells->Cells)
+              if (LCell != nullptr) LCells->Processor->FinishFirstPass(LCell);
+      }
+      Walk([&](int ABase, int ASecond, const rtl::Variant& AValue) {
+        for (TfcxPairCells* LCells : LTargets)
+          if (TfcxCell* LCell = CellOf(*LCells, ABase, ASecond))
+            LCells->Processor->AddValue(LCell, AValue, LMeasure, -1, 2);
+      });
+    }
+  }
+}
+
+// ---- the end ----
+
+void TfcxMeasuresCalc::Restructure(int AMeasure) {
+  TfcxMeasureCellsOf& LOf = FC.FCells[AMeasure];
+  const TfcxMeasureProcessor& LPlain = PlainProcessor();
+  auto Replace = [&](TfcxPairCells& ACells, bool ANeed) {
+    if (!ANeed || ACells.Processor == &LPlain) return;
+    for (TfcxCell*& LCell : ACells.Cells)
+      if (LCell != nullptr) LCell = ACells.Processor->Restructure(FC.FArena, LCell);
+    ACells.Processor = &LPlain;
+  };
+  for (size_t P = 0; P < LOf.Cells.size(); ++P) {
+    Replace(LOf.Cells[P], LOf.Props[P].RestrucNeed);
+    for (auto* LList : {&LOf.AdditionalBase[P], &LOf.AdditionalSecond[P]})
+      for (TfcxPairCells& LCells : *LList) Replace(LCells, fcxAgrFuncNeedsRestructure(LCells.AgrFunc));
+  }
+  FC.GetMeasure(AMeasure)->Computation().UniqueCells.Clear();
+}
+
+void TfcxMeasuresCalc::Run() {
+  FC.ClearCells();
+  TfcxSlice* LSlice = FC.Slice();
+  if (LSlice == nullptr) return;
+  FC.FIsCleared = false;
+  FC.FFinalized = false;
+  TfcxAxisContainer* LX = LSlice->XAxisContainer();
+  TfcxAxisContainer* LY = LSlice->YAxisContainer();
+  FC.FBaseAxisIsX = LX->CellsCount() < LY->CellsCount();
+  FBase = FC.FBaseAxisIsX ? LX : LY;
+  FSecond = FC.FBaseAxisIsX ? LY : LX;
+  SaveAdditionalTotals();
+  FC.FCount = FBase->CellsCount();
+  FC.FSecondCount = FSecond->CellsCount();
+  if (FC.FCount == 0) return;
+  ReadRecords();
+  FC.FCells.clear();
+  FC.FCells.resize(FC.Count());
+  for (int M = 0; M < FC.Count(); ++M) BuildProps(M);
+  NumberPasses();
+  for (int M = 0; M < FC.Count(); ++M) FillComputedState(M);
+  PrepareInputs();
+  for (int M = 0; M < FC.Count(); ++M) CreateCells(M);
+  RecordPass();
+  for (int LPass = 1; LPass < FPassCount; ++LPass) TotalsPass(LPass);
+  for (int M = 0; M < FC.Count(); ++M) Restructure(M);
+  FColumns.clear();
+  FC.FDetailRecords.Prepare(FC.FLevelPairs, std::move(FBaseNodes), std::move(FSecondNodes),
+                            FAbsolute);
+  FC.FFinalized = true;
+}

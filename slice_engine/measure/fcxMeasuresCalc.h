@@ -1,0 +1,89 @@
+// One computation of the measures container's cells: the level-pair property blocks of every
+// measure, the pass numbering, the cell shape, the cells, the record pass (typed folds where they
+// give the processors' results, processors otherwise), the totals passes for totals on totals,
+// and the final restructuring. Runs inside TfcxMeasuresContainer::Calculate; it fills the
+// container and keeps nothing itself.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <span>
+#include <vector>
+
+#include "slice_engine/kernel/fcxFastFold.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/kernel/fcxRecordColumn.h"
+
+class TfcxAxisContainer;
+
+class TfcxMeasuresCalc {
+ public:
+  explicit TfcxMeasuresCalc(TfcxMeasuresContainer& AContainer) : FC(AContainer) {}
+  TfcxMeasuresCalc(const TfcxMeasuresCalc&) = delete;
+  TfcxMeasuresCalc& operator=(const TfcxMeasuresCalc&) = delete;
+
+  void Run();
+
+ private:
+  // The values a measure folds, per record.
+  struct TInputs {
+    TfcxRecordColumn* Value = nullptr;
+    TfcxRecordColumn* Unique = nullptr;
+    TfcxRecordColumn* Weight = nullptr;
+    bool WeightIsValue = false;
+    // Per record: accepted by the measure's filter; empty when the measure has none.
+    std::vector<uint8_t> Accepted;
+  };
+
+  // One fold target of the record pass: the cells of a measure (or an additional total of it)
+  // at a pair, folded by a typed fold or by their processor.
+  struct TTarget {
+    int Measure;
+    int Pair;
+    TfcxPairCells* Cells;
+    std::unique_ptr<TfcxFastFold> Fold;
+  };
+
+  // The record count, the records' nodes and the cell shape.
+  void ReadRecords();
+  void SaveAdditionalTotals();
+  void BuildProps(int AMeasure);
+  void NumberPasses();
+  void FillComputedState(int AMeasure);
+  void CreateCells(int AMeasure);
+  void PrepareInputs();
+  void RecordPass();
+  void TotalsPass(int APass);
+  void Restructure(int AMeasure);
+
+  TfcxRecordColumn* Column(const TfcxSliceField* AField);
+  // The record-fed target is folded by a typed fold.
+  bool FastTarget(int AMeasure, int APair, TfcxAgrFunc AAgrFunc, bool ADistinct,
+                  bool AAdditional) const;
+  TfcxPairCells NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc, bool ADistinct,
+                         bool AAllCells, bool ADeferred);
+  // The cell of a record slot in ACells (all-cells layout mapped through the slot's nodes).
+  TfcxCell* CellOfSlot(const TfcxPairCells& ACells, int APair, int32_t ASlot);
+  // Folds the records AFirst.. (slots ASlots) into ATarget's processor cells with pass kind AKind.
+  void FoldRecords(const TTarget& ATarget, std::span<const int32_t> ASlots, int AFirst, int AKind);
+  // The target takes no records: formula cells, and every total of a formula measure.
+  bool Skipped(int AMeasure, TfcxAgrFunc AAgrFunc, bool AAdditional) const;
+
+  TfcxMeasuresContainer& FC;
+  TfcxAxisContainer* FBase = nullptr;
+  TfcxAxisContainer* FSecond = nullptr;
+  int FLastBase = -1;
+  int FLastSecond = -1;
+  int FPassCount = 1;
+  int FRecordCount = 0;
+  // Absolute record number of each record position; empty when nothing is filtered.
+  std::span<const int32_t> FAbsolute;
+  TfcxRecordNodes FNodes;
+  TfcxLargeArray<int32_t> FBaseNodes;
+  TfcxLargeArray<int32_t> FSecondNodes;
+  std::map<const TfcxSliceField*, std::unique_ptr<TfcxRecordColumn>> FColumns;
+  std::vector<TInputs> FInputs;
+  // Per pair, for all-cells layouts: the all-cells index of each slot (built on demand).
+  std::vector<std::vector<int32_t>> FAllCellsIndex;
+};

@@ -1,0 +1,457 @@
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+
+#include <stdexcept>
+
+#include "cube_store/component/fcxComponent.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/slice/fcxPageContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+
+namespace {
+
+// What a view must redraw when the measures enter or leave AContainer.
+TfcxChangesInSlice PlacementChange(const TfcxFieldsContainer* AContainer) {
+  if (AContainer == nullptr) return {};
+  switch (AContainer->Region()) {
+    case rf_CapXAx:
+      return {chs_NeedFillVisibleX, chs_XAxis};
+    case rf_CapYAx:
+      return {chs_NeedFillVisibleY, chs_YAxis};
+    case rf_Page:
+      return {chs_Page};
+    default:
+      return {};
+  }
+}
+
+// Opens a bracket on ASlice (when there is one) closed with AChanges on every path.
+template <typename TWork>
+void InSliceBracket(TfcxSlice* ASlice, TfcxChangesInSlice AChanges, TWork&& AWork) {
+  if (ASlice == nullptr) {
+    AWork();
+    return;
+  }
+  ASlice->StartChange();
+  TfcxStopChangeGuard LGuard([&] { ASlice->ApplyChanges(AChanges); });
+  AWork();
+}
+
+}  // namespace
+
+TfcxMeasuresContainer::TfcxMeasuresContainer(TfcxSlice* ASlice, TfcxRegionOfField ARegion)
+    : TfcxSliceContainer(ASlice, ARegion),
+      FContainer(ASlice != nullptr ? ASlice->PageContainer() : nullptr) {}
+
+TfcxMeasuresContainer::~TfcxMeasuresContainer() { ClearCells(); }
+
+// ---- placement ----
+
+bool TfcxMeasuresContainer::InAxis() const {
+  return dynamic_cast<const TfcxAxisContainer*>(FContainer) != nullptr;
+}
+
+void TfcxMeasuresContainer::MoveToContainer(TfcxFieldsContainer* AContainer) {
+  TfcxSlice* LSlice = Slice();
+  if (LSlice == nullptr || !LSlice->Active() || AContainer == nullptr || AContainer == FContainer)
+    return;
+  TfcxFieldsContainer* LOld = FContainer;
+  const TfcxChangesInSlice LChanges = TfcxChangesInSlice{chs_MeasuresFieldPosition, chs_Fact} |
+                                      PlacementChange(LOld) | PlacementChange(AContainer);
+  InSliceBracket(LSlice, LChanges, [&] {
+    FContainer = AContainer;
+    if (auto* LAxis = dynamic_cast<TfcxAxisContainer*>(LOld)) LAxis->UpdateMeasuresLevel();
+    if (auto* LAxis = dynamic_cast<TfcxAxisContainer*>(AContainer)) LAxis->UpdateMeasuresLevel();
+  });
+}
+
+void TfcxMeasuresContainer::SetPosition(int APosition) {
+  TfcxSlice* LSlice = Slice();
+  auto* LAxis = dynamic_cast<TfcxAxisContainer*>(FContainer);
+  if (LAxis != nullptr && APosition > LAxis->Fields().Count()) APosition = LAxis->Fields().Count();
+  if (APosition == FPosition) return;
+  InSliceBracket(LSlice,
+                 TfcxChangesInSlice{chs_MeasuresFieldPosition, chs_Fact} |
+                     PlacementChange(FContainer),
+                 [&] {
+                   FPosition = APosition;
+                   if (LAxis != nullptr && LSlice != nullptr) LAxis->UpdateMeasuresLevel();
+                 });
+}
+
+void TfcxMeasuresContainer::ResetPlacement() {
+  FContainer = Slice() != nullptr ? Slice()->PageContainer() : nullptr;
+  FPosition = 0;
+}
+
+// ---- measures ----
+
+TfcxMeasureField* TfcxMeasuresContainer::GetVisibleMeasures(int AVisIndex) const {
+  return FMeasureFields.GetVisibleMeasure(AVisIndex);
+}
+
+int TfcxMeasuresContainer::GetVisibleIndex(int AIndex) const {
+  return FMeasureFields.GetVisibleIndex(AIndex);
+}
+
+bool TfcxMeasuresContainer::AskAdd(const TfcxString& AName) const {
+  TfcxSlice* LSlice = Slice();
+  if (LSlice == nullptr || LSlice->Loading() || !LSlice->OnBeforeAddSliceFieldToRegion) return true;
+  bool LAllow = true;
+  LSlice->OnBeforeAddSliceFieldToRegion(AName, rf_CapFacts, LAllow);
+  return LAllow;
+}
+
+void TfcxMeasuresContainer::RebuildMeasuresLevel() {
+  if (auto* LAxis = dynamic_cast<TfcxAxisContainer*>(FContainer)) LAxis->UpdateMeasuresLevel();
+}
+
+int TfcxMeasuresContainer::DoInsert(std::unique_ptr<TfcxMeasureField> AField, int AIndex) {
+  if (AField == nullptr || AField->Owner() != &FMeasureFields)
+    throw std::invalid_argument("the measure was not made for this measures container");
+  if (!AskAdd(AField->Name())) return -1;
+  TfcxSlice* LSlice = Slice();
+  if (AIndex < 0 || AIndex > Count()) AIndex = Count();
+  InSliceBracket(LSlice, {chs_CapMeasures}, [&] {
+    FMeasureFields.Insert(AIndex, std::move(AField));
+    if (!FCells.empty() && static_cast<int>(FCells.size()) + 1 == Count())
+      FCells.insert(FCells.begin() + AIndex, TfcxMeasureCellsOf());
+    if (LSlice != nullptr && !LSlice->Loading() && LSlice->OnAfterAddSliceFieldToRegion)
+      LSlice->OnAfterAddSliceFieldToRegion(AIndex, rf_CapFacts);
+    RebuildMeasuresLevel();
+  });
+  return AIndex;
+}
+
+int TfcxMeasuresContainer::AddMeasure(TfcxSliceField* ASliceField, const TfcxString& AName,
+                                      const TfcxString& ACaption, TfcxAgrFunc AAgrFunc) {
+  return DoInsert(std::make_unique<TfcxMeasureField>(&FMeasureFields, AAgrFunc, ASliceField, AName,
+                                                     ACaption, false),
+                  Count());
+}
+
+int TfcxMeasuresContainer::AddMeasure(TfcxSliceField* ASliceField,
+                                      TfcxSliceField* ASliceFieldDistinct,
+                                      TfcxSliceField* ASliceFieldExtra, const TfcxString& AName,
+                                      const TfcxString& ACaption, TfcxAgrFunc AAgrFunc) {
+  return DoInsert(
+      std::make_unique<TfcxMeasureField>(&FMeasureFields, AAgrFunc, ASliceField,
+                                         ASliceFieldDistinct, ASliceFieldExtra, AName, ACaption,
+                                         false),
+      Count());
+}
+
+int TfcxMeasuresContainer::AddMeasure(std::unique_ptr<TfcxMeasureField> AField) {
+  return DoInsert(std::move(AField), Count());
+}
+
+int TfcxMeasuresContainer::InsertMeasure(std::unique_ptr<TfcxMeasureField> AField, int AIndex) {
+  return DoInsert(std::move(AField), AIndex);
+}
+
+int TfcxMeasuresContainer::InsertMeasure(TfcxSliceField* ASliceField, const TfcxString& AName,
+                                         const TfcxString& ACaption, TfcxAgrFunc AAgrFunc,
+                                         int AIndex) {
+  return DoInsert(std::make_unique<TfcxMeasureField>(&FMeasureFields, AAgrFunc, ASliceField, AName,
+                                                     ACaption, false),
+                  AIndex);
+}
+
+void TfcxMeasuresContainer::DoDelete(int AIndex) {
+  if (AIndex < static_cast<int>(FCells.size())) {
+    FCells[AIndex].Free();
+    FCells.erase(FCells.begin() + AIndex);
+  }
+  FMeasureFields.Delete(AIndex);
+  RebuildMeasuresLevel();
+  TfcxSlice* LSlice = Slice();
+  if (LSlice == nullptr) return;
+  for (TfcxAxisContainer* LAxis : {LSlice->XAxisContainer(), LSlice->YAxisContainer()}) {
+    const int LSelected = LAxis->SelectedMeasureIndex();
+    if (LSelected > AIndex || LSelected >= Count())
+      LAxis->SetSortSelection(LAxis->SelectedLevelIndex(), LAxis->SelectedIndexInLevel(),
+                              LSelected > 0 ? LSelected - 1 : 0,
+                              LAxis->SelectedAdditionalTotalIndex());
+    // Without measures there is no total to sort by.
+    if (Count() == 0 && (LAxis->DefaultTypeSort() == md_tsa_ByTotalValue ||
+                         LAxis->DefaultTypeSort() == md_tsa_BySelected))
+      LAxis->SetDefaultTypeSort(md_tsa_ByAxisValue);
+  }
+}
+
+void TfcxMeasuresContainer::DeleteMeasure(int AMeasureIndex) {
+  if (AMeasureIndex < 0 || AMeasureIndex >= Count()) return;
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr && !LSlice->Loading() && LSlice->OnBeforeRemoveSliceFieldFromRegion) {
+    bool LAllow = true;
+    LSlice->OnBeforeRemoveSliceFieldFromRegion(GetMeasure(AMeasureIndex)->Name(), rf_CapFacts,
+                                               LAllow);
+    if (!LAllow) return;
+  }
+  InSliceBracket(LSlice, {chs_CapMeasures}, [&] { DoDelete(AMeasureIndex); });
+}
+
+void TfcxMeasuresContainer::DeleteMeasures() {
+  InSliceBracket(Slice(), {chs_CapMeasures}, [&] {
+    for (int I = Count() - 1; I >= 0; --I) DeleteMeasure(I);
+    if (TfcxSlice* LSlice = Slice())
+      for (TfcxAxisContainer* LAxis : {LSlice->XAxisContainer(), LSlice->YAxisContainer()})
+        if (LAxis->DefaultTypeSort() == md_tsa_ByTotalValue ||
+            LAxis->DefaultTypeSort() == md_tsa_BySelected)
+          LAxis->SetDefaultTypeSort(md_tsa_ByAxisValue);
+    RebuildMeasuresLevel();
+  });
+}
+
+TfcxChangesInSlice TfcxMeasuresContainer::HoldingAxisChange() const {
+  if (!InAxis()) return {};
+  return PlacementChange(FContainer);
+}
+
+bool TfcxMeasuresContainer::MoveMeasure(int AFromIndex, int AToIndex) {
+  if (AFromIndex < 0 || AFromIndex >= Count() || AToIndex < 0 || AToIndex >= Count() ||
+      AFromIndex == AToIndex)
+    return false;
+  TfcxSlice* LSlice = Slice();
+  InSliceBracket(LSlice, TfcxChangesInSlice{chs_Fact} | HoldingAxisChange(), [&] {
+    FMeasureFields.Move(AFromIndex, AToIndex);
+    if (AFromIndex < static_cast<int>(FCells.size()) && AToIndex < static_cast<int>(FCells.size())) {
+      TfcxMeasureCellsOf LMoved = std::move(FCells[AFromIndex]);
+      FCells.erase(FCells.begin() + AFromIndex);
+      FCells.insert(FCells.begin() + AToIndex, std::move(LMoved));
+    }
+    if (auto* LAxis = dynamic_cast<TfcxAxisContainer*>(FContainer))
+      LAxis->MoveMeasureStates(AFromIndex, AToIndex);
+    if (LSlice == nullptr) return;
+    // The selected measure of each axis follows the list.
+    for (TfcxAxisContainer* LAxis : {LSlice->XAxisContainer(), LSlice->YAxisContainer()}) {
+      int LSelected = LAxis->SelectedMeasureIndex();
+      if (LSelected == AFromIndex)
+        LSelected = AToIndex;
+      else if (AFromIndex < LSelected && LSelected <= AToIndex)
+        --LSelected;
+      else if (AToIndex <= LSelected && LSelected < AFromIndex)
+        ++LSelected;
+      LAxis->SetSortSelection(LAxis->SelectedLevelIndex(), LAxis->SelectedIndexInLevel(),
+                              LSelected, LAxis->SelectedAdditionalTotalIndex());
+    }
+  });
+  return true;
+}
+
+void TfcxMeasuresContainer::SetVisibility(
+    const std::function<bool(const TfcxMeasureField&)>& AVisible) {
+  InSliceBracket(Slice(), {}, [&] {
+    for (int I = 0; I < Count(); ++I) GetMeasure(I)->SetVisible(AVisible(*GetMeasure(I)));
+  });
+}
+
+void TfcxMeasuresContainer::InverseVisible() {
+  SetVisibility([](const TfcxMeasureField& AMeasure) { return !AMeasure.Visible(); });
+}
+
+void TfcxMeasuresContainer::SetAllVisible() {
+  SetVisibility([](const TfcxMeasureField&) { return true; });
+}
+
+void TfcxMeasuresContainer::SetNoneVisible() {
+  SetVisibility([](const TfcxMeasureField&) { return false; });
+}
+
+void TfcxMeasuresContainer::Recalculate() { InSliceBracket(Slice(), {chs_CapMeasures}, [] {}); }
+
+void TfcxMeasuresContainer::ClearMeasures() {
+  ClearCells();
+  FMeasureFields.Clear();
+}
+
+int TfcxMeasuresContainer::IndexOfMeasure(const TfcxString& AName) const {
+  for (int I = 0; I < FMeasureFields.Count(); ++I)
+    if (fcxCompareText(FMeasureFields.GetItem(I)->Name(), AName) == 0) return I;
+  return -1;
+}
+
+// ---- caption and sizes ----
+
+TfcxString TfcxMeasuresContainer::Caption() const {
+  return FCaption.empty() ? fcxGetResources().Get("sMeasures") : FCaption;
+}
+
+void TfcxMeasuresContainer::SetCaption(const TfcxString& AValue) {
+  FCaption = AValue == fcxGetResources().Get("sMeasures") ? TfcxString() : AValue;
+}
+
+int TfcxMeasuresContainer::CaptionWidth() const {
+  if (FCaptionWidth != 0 || Slice() == nullptr) return FCaptionWidth;
+  return Slice()->DefaultColWidth();
+}
+
+void TfcxMeasuresContainer::SetCaptionWidth(int AValue) {
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr && AValue == LSlice->DefaultColWidth()) AValue = 0;
+  if (AValue == FCaptionWidth) return;
+  InSliceBracket(LSlice, {}, [&] {
+    FCaptionWidth = AValue;
+    if (LSlice != nullptr && FContainer != nullptr && FContainer->Region() == rf_CapYAx &&
+        LSlice->SyncronizeYFieldsWidth())
+      SetWidth(AValue);
+  });
+}
+
+void TfcxMeasuresContainer::SetWidth(int AValue) {
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr && AValue == LSlice->DefaultColWidth()) AValue = 0;
+  if (AValue == FWidth) return;
+  InSliceBracket(LSlice, {chs_YWidth}, [&] { FWidth = AValue; });
+}
+
+void TfcxMeasuresContainer::SetHeight(int AValue) {
+  TfcxSlice* LSlice = Slice();
+  if (LSlice != nullptr && AValue == LSlice->DefaultRowHeight()) AValue = 0;
+  if (AValue == FHeight) return;
+  InSliceBracket(LSlice, {chs_XHeight}, [&] { FHeight = AValue; });
+}
+
+// ---- XML ----
+
+void TfcxMeasuresContainer::SaveToXML(TrpXMLItem& AItem) const {
+  TfcxSliceContainer::SaveToXML(AItem);
+  AItem.SetProp("caption", Caption());
+  AItem.SetPropAsInteger("CaptionWidth", CaptionWidth());
+  const TfcxRegionOfField LRegion = FContainer != nullptr ? FContainer->Region() : rf_None;
+  AItem.SetProp("Region", LRegion == rf_CapXAx ? "X" : LRegion == rf_CapYAx ? "Y" : "");
+  AItem.SetPropAsInteger("Position", FPosition);
+  FMeasureFields.SaveToXML(AItem);
+}
+
+void TfcxMeasuresContainer::LoadFromXML(const TrpXMLItem& AItem) {
+  TfcxSliceContainer::LoadFromXML(AItem);
+  if (AItem.PropExists("caption")) SetCaption(AItem.GetProp("caption"));
+  if (AItem.PropExists("CaptionWidth"))
+    SetCaptionWidth(AItem.GetPropAsInteger("CaptionWidth", CaptionWidth()));
+  const int LBefore = Count();
+  FMeasureFields.LoadFromXML(AItem);
+  if (!FCells.empty())
+    FCells.resize(FCells.size() + static_cast<size_t>(Count() - LBefore));
+  if (TfcxSlice* LSlice = Slice()) {
+    const std::string LRegion = AItem.GetProp("Region");
+    if (LRegion == "X") MoveToContainer(LSlice->XAxisContainer());
+    if (LRegion == "Y") MoveToContainer(LSlice->YAxisContainer());
+  }
+  if (AItem.PropExists("Position")) SetPosition(AItem.GetPropAsInteger("Position", FPosition));
+}
+
+// ---- cells ----
+
+void TfcxMeasuresContainer::ClearCells() {
+  for (TfcxMeasureCellsOf& LCells : FCells) LCells.Free();
+  FCells.clear();
+  for (int I = 0; I < FMeasureFields.Count(); ++I) GetMeasure(I)->Computation().Clear();
+  FDetailRecords.Clear();
+  FLevelPairs.Clear();
+  FArena.Clear();
+  FSaveAdditionalTotalsBaseLevels.clear();
+  FSaveAdditionalTotalsSecondLevels.clear();
+  FIsCleared = true;
+}
+
+void TfcxMeasuresContainer::RefreshDerivedValues() {}
+
+const TfcxPairCells* TfcxMeasuresContainer::PairCellsOf(int APair, int AMeasureIndex) const {
+  if (FIsCleared || APair < 0 || AMeasureIndex < 0 ||
+      AMeasureIndex >= static_cast<int>(FCells.size()))
+    return nullptr;
+  const TfcxMeasureCellsOf& LCells = FCells[AMeasureIndex];
+  if (APair >= static_cast<int>(LCells.Cells.size())) return nullptr;
+  return &LCells.Cells[APair];
+}
+
+TfcxCell* TfcxMeasuresContainer::CellIn(const TfcxPairCells& ACells, int APair, int ABaseNode,
+                                        int ASecondNode) const {
+  if (ACells.Block != nullptr) {
+    const int LSlot = FLevelPairs.Slot(APair, ABaseNode, ASecondNode);
+    return LSlot >= 0 && FLevelPairs.SlotPresent(APair, LSlot) ? &ACells.Block[LSlot] : nullptr;
+  }
+  if (ACells.Cells.empty()) return nullptr;
+  if (ACells.AllCells) {
+    if (ABaseNode < 0 || ABaseNode >= FLevelPairs.BaseNodeCount(APair) || ASecondNode < 0 ||
+        ASecondNode >= ACells.SecondNodes)
+      return nullptr;
+    return ACells.Cells[static_cast<size_t>(ABaseNode) * ACells.SecondNodes + ASecondNode];
+  }
+  const int LSlot = FLevelPairs.Slot(APair, ABaseNode, ASecondNode);
+  return LSlot < 0 ? nullptr : ACells.Cells[LSlot];
+}
+
+const TfcxMeasurePropInLevels* TfcxMeasuresContainer::GetPropInLevels(int ABaseLevel,
+                                                                      int ASecondLevel,
+                                                                      int AMeasureIndex) const {
+  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  if (PairCellsOf(LPair, AMeasureIndex) == nullptr) return nullptr;
+  return &FCells[AMeasureIndex].Props[LPair];
+}
+
+TfcxCell* TfcxMeasuresContainer::GetCells(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
+                                          int AIndexInSecondLevel, int AMeasureIndex) const {
+  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  const TfcxPairCells* LCells = PairCellsOf(LPair, AMeasureIndex);
+  return LCells == nullptr ? nullptr : CellIn(*LCells, LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+}
+
+TfcxCell* TfcxMeasuresContainer::GetBaseAdditionalTotalCells(
+    int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel, int AIndexInSecondLevel,
+    int AMeasureIndex, int AAdditionalTotalIndex) const {
+  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  if (PairCellsOf(LPair, AMeasureIndex) == nullptr) return nullptr;
+  const auto& LList = FCells[AMeasureIndex].AdditionalBase[LPair];
+  if (AAdditionalTotalIndex < 0 || AAdditionalTotalIndex >= static_cast<int>(LList.size()))
+    return nullptr;
+  return CellIn(LList[AAdditionalTotalIndex], LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+}
+
+TfcxCell* TfcxMeasuresContainer::GetSecondAdditionalTotalCells(
+    int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel, int AIndexInSecondLevel,
+    int AMeasureIndex, int AAdditionalTotalIndex) const {
+  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  if (PairCellsOf(LPair, AMeasureIndex) == nullptr) return nullptr;
+  const auto& LList = FCells[AMeasureIndex].AdditionalSecond[LPair];
+  if (AAdditionalTotalIndex < 0 || AAdditionalTotalIndex >= static_cast<int>(LList.size()))
+    return nullptr;
+  return CellIn(LList[AAdditionalTotalIndex], LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+}
+
+int TfcxMeasuresContainer::GetDetailRecordsCount(int ABaseLevel, int ASecondLevel,
+                                                 int AIndexInBaseLevel,
+                                                 int AIndexInSecondLevel) const {
+  if (FIsCleared || !FLevelPairs.Built()) return 0;
+  return FDetailRecords.Count(FLevelPairs.PairIndex(ABaseLevel, ASecondLevel), AIndexInBaseLevel,
+                              AIndexInSecondLevel);
+}
+
+int TfcxMeasuresContainer::GetDetailRecords(int ABaseLevel, int ASecondLevel,
+                                            int AIndexInBaseLevel, int AIndexInSecondLevel,
+                                            int ARecIndex) const {
+  if (FIsCleared || !FLevelPairs.Built()) return -1;
+  return FDetailRecords.Record(FLevelPairs.PairIndex(ABaseLevel, ASecondLevel), AIndexInBaseLevel,
+                               AIndexInSecondLevel, ARecIndex);
+}
+
+void TfcxMeasuresContainer::FillMeasureCell(const TfcxDataCellPos& APos,
+                                            TfcxMeasureCell& ACell) const {
+  const TfcxCell* LCell;
+  if (APos.BaseAdditionalTotalIndex >= 0)
+    LCell = GetBaseAdditionalTotalCells(APos.BaseLevel, APos.SecondLevel, APos.BaseIndexInLevel,
+                                        APos.SecondIndexInLevel, APos.MeasureIndex,
+                                        APos.BaseAdditionalTotalIndex);
+  else if (APos.SecondAdditionalTotalIndex >= 0)
+    LCell = GetSecondAdditionalTotalCells(APos.BaseLevel, APos.SecondLevel, APos.BaseIndexInLevel,
+                                          APos.SecondIndexInLevel, APos.MeasureIndex,
+                                          APos.SecondAdditionalTotalIndex);
+  else
+    LCell = GetCells(APos.BaseLevel, APos.SecondLevel, APos.BaseIndexInLevel,
+                     APos.SecondIndexInLevel, APos.MeasureIndex);
+  ACell.Value = LCell != nullptr ? LCell->Value : rtl::Variant();
+  ACell.StrValue.clear();
+  if (APos.MeasureIndex >= 0 && APos.MeasureIndex < Count())
+    ACell.Alignment = GetMeasure(APos.MeasureIndex)->Alignment();
+  if (!ACell.Value.IsEmptyOrNull() && !ACell.Value.IsArray()) ACell.StrValue = ACell.Value.AsString();
+}

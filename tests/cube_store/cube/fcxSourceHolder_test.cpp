@@ -1,0 +1,151 @@
+#include "cube_store/cube/fcxSourceHolder.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/base/rtlExceptions.h"
+
+namespace {
+
+struct TCapacityCase {
+  const char* Name;
+  std::function<void(TfcxSourceHolder&)> Steps;
+  int RecordsCount;
+  int Capacity;
+};
+
+TEST(fcxSourceHolder, CapacitySteps) {
+  const auto LAddRecords = [](int N) {
+    return [N](TfcxSourceHolder& AHolder) {
+      for (int I = 0; I < N; ++I) AHolder.AddRecord();
+    };
+  };
+  const TCapacityCase LCases[] = {
+      {"one record", LAddRecords(1), 1, 10000},
+      {"a full step", LAddRecords(10000), 10000, 10000},
+      {"the 10,001st record", LAddRecords(10001), 10001, 20000},
+      {"AddRecords beyond a step", [](TfcxSourceHolder& H) { H.AddRecords(25000); }, 25000, 25000},
+      {"AddRecords within a step", [](TfcxSourceHolder& H) { H.AddRecords(5); }, 5, 10000},
+      {"AddRecords(0)", [](TfcxSourceHolder& H) { H.AddRecords(0); }, 0, 0},
+      {"AddRecords into the free part",
+       [](TfcxSourceHolder& H) {
+         H.AddRecords(5);
+         H.AddRecords(9995);
+       },
+       10000, 10000},
+      {"trimmed, then one more",
+       [](TfcxSourceHolder& H) {
+         H.AddRecords(12);
+         H.Recapacity();
+         H.AddRecord();
+       },
+       13, 10012},
+  };
+  for (const TCapacityCase& LCase : LCases) {
+    TfcxSourceHolder LHolder(nullptr);
+    LHolder.AddFields(2);
+    LCase.Steps(LHolder);
+    EXPECT_EQ(LHolder.RecordsCount(), LCase.RecordsCount) << LCase.Name;
+    EXPECT_EQ(LHolder.Capacity(), LCase.Capacity) << LCase.Name;
+  }
+}
+
+TEST(fcxSourceHolder, NewSlotsAreEmpty) {
+  TfcxSourceHolder LHolder(nullptr);
+  LHolder.AddFields(3);
+  // Beyond one chunk, so that slots of a second chunk and of a reused one are seen too.
+  const int LCount = fcxRecordChunkSize + 10;
+  LHolder.AddRecords(LCount);
+  for (int LRow : {0, fcxRecordChunkSize - 1, fcxRecordChunkSize, LCount - 1})
+    for (int LField = 0; LField < 3; ++LField)
+      EXPECT_EQ(LHolder.GetEntry(LRow, LField), fcxNoUV) << LRow << " " << LField;
+  LHolder.SetEntry(LCount - 1, 2, 0);
+  LHolder.SetEntry(5, 1, 77);
+  EXPECT_EQ(LHolder.GetEntry(LCount - 1, 2), 0u);
+  EXPECT_EQ(LHolder.GetRecord(5).Get(1), 77u);
+  // Taking records back empties their slots for the records that come next.
+  LHolder.Truncate(fcxRecordChunkSize + 1, fcxRecordChunkSize + 1);
+  LHolder.AddRecords(9);
+  EXPECT_EQ(LHolder.GetEntry(LCount - 1, 2), fcxNoUV);
+  EXPECT_EQ(LHolder.GetEntry(5, 1), 77u);
+  EXPECT_THROW(LHolder.Truncate(LCount + 1, LCount + 1), rtl::EListError);
+}
+
+// Slots reserved ahead add no records; a run of entries set at once may cross into the next chunk.
+TEST(fcxSourceHolder, ReservedSlotsAndRunsOfEntries) {
+  TfcxSourceHolder LHolder(nullptr);
+  LHolder.AddFields(2);
+  LHolder.ReserveRecords(fcxRecordChunkSize + 10);
+  EXPECT_EQ(LHolder.RecordsCount(), 0);
+  EXPECT_EQ(LHolder.Capacity(), 0);
+  EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * 4 * (fcxRecordChunkSize + 10));
+  LHolder.AddRecords(fcxRecordChunkSize + 10);
+  const TfcxCommonUV LEntries[] = {11, 12, 13, 14, 15, 16};
+  LHolder.SetEntries(fcxRecordChunkSize - 3, 1, LEntries);
+  for (int I = 0; I < 6; ++I) {
+    EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3 + I, 1), LEntries[I]) << I;
+    EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3 + I, 0), fcxNoUV) << I;
+  }
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize + 3, 1), fcxNoUV);
+  // Emptying a run across the chunks leaves the slots around it and the other field as they are.
+  LHolder.SetEntry(fcxRecordChunkSize - 3, 0, 21);
+  LHolder.ClearEntries(fcxRecordChunkSize - 2, 1, 4);
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3, 1), LEntries[0]);
+  for (int I = 1; I < 5; ++I)
+    EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3 + I, 1), fcxNoUV) << I;
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize + 2, 1), LEntries[5]);
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 3, 0), 21u);
+}
+
+TEST(fcxSourceHolder, FieldSlots) {
+  TfcxSourceHolder LHolder(nullptr);
+  LHolder.AddFields(2);
+  LHolder.AddRecords(3);
+  for (int LRow = 0; LRow < 3; ++LRow) {
+    LHolder.SetEntry(LRow, 0, 10 + LRow);
+    LHolder.SetEntry(LRow, 1, 20 + LRow);
+  }
+  LHolder.AddFields(0);
+  EXPECT_EQ(LHolder.BaseFieldsCount(), 2);
+  LHolder.DeleteField(2);
+  LHolder.DeleteField(-1);
+  EXPECT_EQ(LHolder.BaseFieldsCount(), 2);
+
+  LHolder.AddField(1);  // between the two
+  ASSERT_EQ(LHolder.BaseFieldsCount(), 3);
+  EXPECT_EQ(LHolder.GetEntry(2, 0), 12u);
+  EXPECT_EQ(LHolder.GetEntry(2, 1), fcxNoUV);
+  EXPECT_EQ(LHolder.GetEntry(2, 2), 22u);
+  EXPECT_EQ(LHolder.GetRecord(1).Count(), 3);
+  EXPECT_THROW(LHolder.AddField(4), rtl::EListError);
+
+  LHolder.DeleteField(0);
+  EXPECT_EQ(LHolder.GetEntry(0, 1), 20u);
+  // A field added later has slots for the records there are, and for those to come.
+  LHolder.AddFields(1);
+  LHolder.AddRecord();
+  EXPECT_EQ(LHolder.GetEntry(3, 2), fcxNoUV);
+  EXPECT_EQ(LHolder.GetEntry(1, 2), fcxNoUV);
+}
+
+// A small cube holds little; after Recapacity every cube holds one slot per record and field,
+// within the first chunk and across chunks, and records added afterwards start empty.
+TEST(fcxSourceHolder, MemoryIsFourBytesPerSlot) {
+  for (const int LRecords : {100, fcxRecordChunkSize + 12345}) {
+    TfcxSourceHolder LHolder(nullptr);
+    LHolder.AddFields(2);
+    LHolder.AddRecords(LRecords);
+    LHolder.SetEntry(LRecords - 1, 1, 5);
+    if (LRecords == 100) {
+      EXPECT_LE(LHolder.AllocatedBytes(), size_t{2} * 4 * 65536);
+    }
+    LHolder.Recapacity();
+    EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * 4 * LRecords) << LRecords;
+    LHolder.AddRecord();
+    EXPECT_EQ(LHolder.GetEntry(LRecords - 1, 1), 5u) << LRecords;
+    EXPECT_EQ(LHolder.GetEntry(LRecords, 1), fcxNoUV) << LRecords;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,411 @@
+#include "slice_engine/axis/fcxAxisContainer.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cube_store/filter/fcxFilterManager.h"
+#include "cube_store/filter/fcxFilters.h"
+#include "platform/xml/rpXML.h"
+#include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
+#include "tests/slice_engine/support/fcxRegionTestKit.h"
+#include "tests/slice_engine/support/fcxSliceTestCube.h"
+
+namespace {
+
+// Lets every record through except one.
+class TDropRecordFilter : public TfcxFilter {
+ public:
+  TDropRecordFilter(TfcxFilterManager* AManager, int ADropped)
+      : TfcxFilter(AManager, ft_ByEvent, "drop", "drop"), FDropped(ADropped) {}
+  bool RecordPasses(int ARecIndex) override { return ARecIndex != FDropped; }
+  void ResetFilter() override {}
+  void SaveToXML(TrpXMLItem&) override {}
+  void LoadFromXML(const TrpXMLItem&) override {}
+
+ private:
+  int FDropped;
+};
+
+// The test cube's records: 0 north/pear, 1 south/apple, 2 east/pear, 3 north/plum. On the Y axis
+// with region and product, the cells in pre-order are 0 grand total, 1 east, 2 east/pear,
+// 3 north, 4 north/pear, 5 north/plum, 6 south, 7 south/apple.
+class fcxAxisContainerTest : public ::testing::Test {
+ protected:
+  void SetUp() override { FSlice.SetCube(&FCube.Cube()); }
+
+  TfcxAxisContainer& Y() { return *FSlice.YAxisContainer(); }
+  TfcxSliceField* Field(const char* AName) { return FSlice.GetSliceFieldByName(AName); }
+  void PlaceRegionProduct() {
+    FSlice.BeginUpdate();
+    ASSERT_EQ(Y().AddDimension(Field("region")), 0);
+    ASSERT_EQ(Y().AddDimension(Field("product")), 1);
+    FSlice.EndUpdate();
+  }
+  // The cells of the visible positions, in order.
+  std::vector<int> VisibleCells() {
+    std::vector<int> LCells;
+    for (int V = 0; V < Y().VisibleNodeCount(); ++V)
+      LCells.push_back(Y().VisibleAxisNodes().GetIndex(V));
+    return LCells;
+  }
+  // The captions of every visible position at header level ALevel, joined by '|'.
+  std::string Captions(int ALevel) {
+    std::string LText;
+    for (int V = 0; V < Y().VisibleNodeCount(); ++V)
+      LText += (V > 0 ? "|" : "") + Y().GetDimCaption(ALevel, V);
+    return LText;
+  }
+  int VisibleOfCell(int ACell) {
+    for (int V = 0; V < Y().VisibleNodeCount(); ++V)
+      if (Y().VisibleAxisNodes().GetIndex(V) == ACell) return V;
+    return -1;
+  }
+
+  TfcxSliceTestCube FCube;
+  TfcxSlice FSlice;
+};
+
+TEST_F(fcxAxisContainerTest, AnAxisWithoutFieldsIsItsGrandTotal) {
+  TfcxAxisContainer& LX = *FSlice.XAxisContainer();
+  EXPECT_TRUE(LX.NoFields());
+  EXPECT_EQ(LX.LevelCount(), 0);
+  EXPECT_EQ(LX.CellsCount(), 1);
+  EXPECT_EQ(LX.LevelNodeCount(-1), 1);
+  EXPECT_EQ(LX.GetLevelOf(0), -1);
+  EXPECT_EQ(LX.GetCellOfNode(-1, 0), 0);
+  ASSERT_EQ(LX.VisibleNodeCount(), 1);
+  EXPECT_EQ(LX.VisibleAxisNodes().GetIndex(0), 0);
+  // Every passing record points at the grand total.
+  ASSERT_NE(LX.Coordinate(), nullptr);
+  for (int P = 0; P < LX.SourceTree().GoodRecordCount(); ++P) EXPECT_EQ(LX.Coordinate()[P], 0);
+}
+
+TEST_F(fcxAxisContainerTest, CellsArePreOrderedWithoutTheFilteredBranch) {
+  // Record 1 (south/apple) is filtered out: the south branch disappears.
+  FSlice.FilterManager()->AddFilter(std::make_unique<TDropRecordFilter>(FSlice.FilterManager(), 1));
+  PlaceRegionProduct();
+  ASSERT_EQ(Y().LevelCount(), 2);
+  EXPECT_FALSE(Y().NoFields());
+  EXPECT_EQ(Y().CellsCount(), 6);
+  EXPECT_EQ(Y().LevelNodeCount(0), 2);
+  EXPECT_EQ(Y().LevelNodeCount(1), 3);
+  struct TCell {
+    int Level, Index, Parent;
+  };
+  const std::vector<TCell> LCells = {{-1, 0, -1}, {0, 0, 0}, {1, 0, 0},
+                                     {0, 1, 0},   {1, 1, 1}, {1, 2, 1}};
+  for (int C = 0; C < static_cast<int>(LCells.size()); ++C) {
+    EXPECT_EQ(Y().GetLevelOf(C), LCells[C].Level) << C;
+    EXPECT_EQ(Y().GetIndexInLevel(C), LCells[C].Index) << C;
+    EXPECT_EQ(Y().NodeParent(LCells[C].Level, LCells[C].Index), LCells[C].Parent) << C;
+    EXPECT_EQ(Y().GetCellOfNode(LCells[C].Level, LCells[C].Index), C) << C;
+  }
+  EXPECT_EQ(Y().GetLevelOf(6), -1);
+  EXPECT_EQ(Y().GetIndexOfTotalInLevel(5, 0), 3);
+  // Tree order: east/pear (record 2), north/pear (record 0), north/plum (record 3).
+  ASSERT_EQ(Y().SourceTree().GoodRecordCount(), 3);
+  EXPECT_EQ(std::vector<int>(Y().Coordinate(), Y().Coordinate() + 3), (std::vector<int>{0, 1, 2}));
+  // East has a single child, so its total is dropped.
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 3, 4, 5}));
+  EXPECT_EQ(Y().VisibleAxisNodes().GetVisibleIndex(3, -1, -1), 2);
+}
+
+TEST_F(fcxAxisContainerTest, TotalCaptionsFollowPositionAndStyle) {
+  PlaceRegionProduct();
+  struct TCase {
+    TfcxShowTotalAs ShowAs;
+    TfcxTotalPosition Position;
+    bool Sum;
+    const char* Level0;
+    const char* Level1;
+  };
+  const TCase LCases[] = {
+      {sta_AsTotal, fctp_Before, false, "Grand total|east|north|north|north|south",
+       "Grand total|pear|Total|pear|plum|apple"},
+      {sta_AsParentValue, fctp_Before, false, "Grand total|east|north|north|north|south",
+       "Grand total|pear|north|pear|plum|apple"},
+      {sta_AsTotalWithParentValue, fctp_After, false, "east|north|north|north|south|Grand total",
+       "pear|pear|plum|Total north|apple|Grand total"},
+      {sta_AsTotal, fctp_Hide, false, "east|north|north|south", "pear|pear|plum|apple"},
+      // Additional totals keep a single child's total and follow it with the function.
+      {sta_AsTotal, fctp_Before, true,
+       "Grand total|east|east|east|north|north|north|north|south|south|south",
+       "Grand total|Total|Total Sum|pear|Total|Total Sum|pear|plum|Total|Total Sum|apple"},
+  };
+  for (const TCase& C : LCases) {
+    FSlice.BeginUpdate();
+    Y().SetShowTotalAs(C.ShowAs);
+    Y().SetTotalPosition(C.Position);
+    Y().Fields()[0]->SetAdditionalTotalFunctions(C.Sum ? TfcxSetAgrFunc{af_Sum} : TfcxSetAgrFunc{});
+    FSlice.EndUpdate();
+    EXPECT_EQ(Captions(0), C.Level0) << C.ShowAs << " " << C.Position;
+    EXPECT_EQ(Captions(1), C.Level1) << C.ShowAs << " " << C.Position;
+  }
+  EXPECT_EQ(Y().GetDimCaption(2, 0), "");
+  EXPECT_EQ(Y().GetDimCaption(0, 99), "");
+}
+
+TEST_F(fcxAxisContainerTest, ValueIdsOfNodesGroupsAndTotals) {
+  PlaceRegionProduct();
+  const int LNorthTotal = VisibleOfCell(3);
+  const int LNorthPear = VisibleOfCell(4);
+  ASSERT_GE(LNorthTotal, 0);
+  ASSERT_GE(LNorthPear, 0);
+  const int LNorth = 1;  // east, north, south
+  EXPECT_EQ(Y().GetDimValueID(0, LNorthPear), LNorth);
+  EXPECT_EQ(Y().GetDimValueID(1, LNorthTotal), -1);
+  EXPECT_EQ(Y().GetDimValueID(0, 0), -1);
+  EXPECT_TRUE(Y().GetDimValue(1, LNorthTotal).IsEmpty());
+  EXPECT_EQ(Y().GetDimValue(0, LNorthPear).AsString(), "north");
+  int LLast = 0;
+  EXPECT_EQ(Y().GetVisibleIndicesAtDimValueID(0, LNorth, LLast), LNorthTotal);
+  EXPECT_EQ(LLast, VisibleOfCell(5));
+  EXPECT_EQ(Y().GetVisibleIndicesAtDimValueID(0, 77, LLast), -1);
+  EXPECT_EQ(LLast, -1);
+  EXPECT_EQ(Y().GetDimValuesID(0, 0, Y().VisibleNodeCount() - 1),
+            (std::vector<int>{0, 1, 1, 1, 2}));
+  EXPECT_EQ(Y().GetDimValuesID(1, 2, 3), (std::vector<int>{1}));
+  // A node the tree marks as group g reads -(g) - 2.
+  TfcxSourceTreeLevel& LLevel = Y().SourceTree().Level(0);
+  const int LSource = Y().AxisTree().Node(0, 1)->SSelfNode;
+  LLevel.NodeType[LSource] = fcATNT_GroupValue;
+  LLevel.Index[LSource] = 0;
+  EXPECT_EQ(Y().GetDimValueID(0, LNorthPear), -2);
+  LLevel.Index[LSource] = 3;
+  EXPECT_EQ(Y().GetDimValueID(0, LNorthPear), -5);
+  LLevel.NodeType[LSource] = fcATNT_OtherValue;
+  EXPECT_EQ(Y().GetDimValueID(0, LNorthPear), -1);
+  EXPECT_EQ(Y().GetDimCaption(0, LNorthPear), "Other");
+}
+
+TEST_F(fcxAxisContainerTest, ZeroLinesNeverHideAText) {
+  PlaceRegionProduct();
+  // Values by Y line: east/pear 0, north/pear "0" as text, north/plum null, south/apple 5.
+  Y().SetCellReader([this](const TfcxDataCellPos& APos, rtl::Variant& AValue) {
+    const bool LYIsBase = !FSlice.MeasuresContainer()->BaseAxisIsX();
+    const int LLevel = LYIsBase ? APos.BaseLevel : APos.SecondLevel;
+    const int LIndex = LYIsBase ? APos.BaseIndexInLevel : APos.SecondIndexInLevel;
+    const int LCell = Y().GetCellOfNode(LLevel, LIndex);
+    switch (LCell) {
+      case 2: AValue = rtl::Variant(0); break;
+      case 4: AValue = rtl::Variant(std::string("0")); break;
+      case 5: AValue = rtl::Variant::Null(); break;
+      case 3: AValue = rtl::Variant(std::string("0")); break;
+      case 6:
+      case 7:
+      case 0: AValue = rtl::Variant(5); break;
+      default: AValue = rtl::Variant(); break;
+    }
+    return true;
+  });
+  ASSERT_EQ(FSlice.MeasuresContainer()->AddMeasure(Field("qty"), "qty", "Qty", af_Sum), 0);
+  FSlice.SetHideRowZeros(true);
+  // East (empty and 0) and north/plum (null) go; north/pear with its text stays, and north,
+  // left with one child, drops its total.
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 4, 7}));
+  FSlice.SetHideRowZeros(false);
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 3, 4, 5, 7}));
+}
+
+TEST_F(fcxAxisContainerTest, HidingALineTwiceSendsNoChange) {
+  PlaceRegionProduct();
+  TfcxSliceRecorder LRecorder(FSlice);
+  Y().SetHidden(0, 1, -1, true, -1);  // the total line of north
+  ASSERT_EQ(LRecorder.Alerts.size(), 1u);
+  EXPECT_TRUE(LRecorder.Changes().Contains(chs_NeedFillVisibleY))
+      << ChangeNames(LRecorder.Changes());
+  EXPECT_EQ(Y().HiddenCount(), 1);
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 4, 5, 7}));
+  LRecorder.Reset();
+  Y().SetHidden(0, 1, -1, true, -1);
+  EXPECT_EQ(LRecorder.Brackets, 0);
+  EXPECT_TRUE(LRecorder.Alerts.empty());
+  EXPECT_EQ(Y().HiddenCount(), 1);
+  Y().SetHidden(1, 1, -1, false, -1);  // north/pear
+  EXPECT_EQ(Y().HiddenCount(), 2);
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 5, 7}));
+  Y().ShowAllHidden();
+  EXPECT_EQ(Y().HiddenCount(), 0);
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 3, 4, 5, 7}));
+}
+
+TEST_F(fcxAxisContainerTest, NavigationCrossesParents) {
+  PlaceRegionProduct();
+  // Level 1 nodes: 0 east/pear, 1 north/pear, 2 north/plum, 3 south/apple.
+  struct TThrough {
+    int Index, Offset, Expected;
+  };
+  for (const TThrough& C : {TThrough{0, 1, 1}, TThrough{0, 3, 3}, TThrough{0, 4, -1},
+                            TThrough{3, -3, 0}, TThrough{2, -3, -1}, TThrough{1, 0, 1}})
+    EXPECT_EQ(Y().CellIndexWithOffsetThrough(1, C.Index, C.Offset), C.Expected)
+        << C.Index << " " << C.Offset;
+  // Moving the region and keeping the product: pear exists under east, apple only under south.
+  EXPECT_EQ(Y().CellIndexWithOffset(1, 0, 1, -1), 0);
+  EXPECT_EQ(Y().CellIndexWithOffset(1, 0, 1, 1), -1);
+  EXPECT_EQ(Y().CellIndexWithOffset(1, 0, 2, -2), -1);
+  EXPECT_EQ(Y().CellIndexWithOffset(0, 0, 0, 2), 2);
+  EXPECT_EQ(Y().CellIndexWithOffset(1, 2, 0, 1), -1);
+  EXPECT_EQ(Y().CellIndexWithOffsetOnValue(1, 0, 1, rtl::Variant(std::string("east"))), 0);
+  EXPECT_EQ(Y().CellIndexWithOffsetOnValue(1, 0, 2, rtl::Variant()), 2);
+  using V = rtl::Variant;
+  EXPECT_EQ(Y().CellIndexWithValues(V::ArrayOf({V(std::string("north")), V(std::string("plum"))})),
+            2);
+  EXPECT_EQ(Y().CellIndexWithValues(V::ArrayOf({V(std::string("south"))})), 2);
+  EXPECT_EQ(Y().CellIndexWithValues(V::ArrayOf({V(std::string("west"))})), -1);
+  EXPECT_EQ(Y().CellIndexWithValues(V::ArrayOf({})), 0);
+  EXPECT_EQ(Y().CellIndexWithValues(V::ArrayOf({V(1), V(2), V(3)})), -1);
+}
+
+TEST_F(fcxAxisContainerTest, XmlRoundTrip) {
+  TfcxAxisContainer& LX = *FSlice.XAxisContainer();
+  ASSERT_EQ(LX.AddDimension(Field("year")), 0);
+  FSlice.BeginUpdate();
+  LX.SetGrandTotalPosition(fctp_After);
+  LX.SetUseGrandTotalPositionFromMeasure(true);
+  LX.SetDefaultTypeSort(md_tsa_ByTotalValue);
+  LX.SetAxisType(at_Tree);
+  LX.SetAdditionalGrandTotalFunctions({af_Max, af_Sum});
+  LX.SetAdditionalGrandTotalScriptFunction("GrandF");
+  FSlice.EndUpdate();
+  TrpXMLDocument LSaved;
+  TrpXMLItem& LItem = LSaved.Root();
+  LX.SaveToXML(LItem);
+  EXPECT_EQ(LItem.Name(), "xaxis_fields");
+  EXPECT_EQ(LItem.GetProp("GrandTotalPosition"), "fctp_After");
+  EXPECT_EQ(LItem.GetProp("AxisType"), "at_Tree");
+  const TrpXMLItem* LTotals = LItem.FindChild("AdditionalGrandTotals");
+  ASSERT_NE(LTotals, nullptr);
+  ASSERT_EQ(LTotals->Count(), 2);
+  EXPECT_EQ(LTotals->Items(0).GetProp("AgrFunc"), "af_Sum");
+  EXPECT_EQ(LTotals->Items(1).GetProp("AgrFunc"), "af_Max");
+
+  TfcxSliceTestCube LCube;
+  TfcxSlice LOther;
+  LOther.SetCube(&LCube.Cube());
+  TfcxAxisContainer& LY = *LOther.YAxisContainer();
+  LY.SetAdditionalGrandTotalFunctions({af_Count});
+  LOther.BeginUpdate();
+  LY.LoadFromXML(LItem);
+  LOther.EndUpdate();
+  EXPECT_EQ(LY.Fields().Count(), 1);
+  EXPECT_EQ(LY.GrandTotalPosition(), fctp_After);
+  EXPECT_TRUE(LY.UseGrandTotalPositionFromMeasure());
+  EXPECT_EQ(LY.DefaultTypeSort(), md_tsa_ByTotalValue);
+  EXPECT_EQ(LY.AxisType(), at_Tree);
+  EXPECT_EQ(LY.AdditionalGrandTotalFunctions(), (TfcxSetAgrFunc{af_Sum, af_Max}));
+  EXPECT_EQ(LY.CountGrandAdditionalTotalFunctions(), 2);
+  EXPECT_EQ(LY.GetAdditionalTotalFunctionInLevel(-1, 1), af_Max);
+  EXPECT_EQ(LY.GetAdditionalTotalFunctionInLevel(-1, 2), af_None);
+  EXPECT_EQ(LY.AdditionalGrandTotalScriptFunction(), "GrandF");
+  TrpXMLDocument LAgain;
+  LY.SaveToXML(LAgain.Root());
+  LAgain.Root().SetName(LItem.Name());
+  EXPECT_EQ(LAgain.SaveToString(), LSaved.SaveToString());
+}
+
+TEST_F(fcxAxisContainerTest, MeasureLinesFollowTheMeasuresLevel) {
+  ASSERT_EQ(FSlice.MeasuresContainer()->AddMeasure(Field("qty"), "qty", "Qty", af_Sum), 0);
+  ASSERT_EQ(FSlice.MeasuresContainer()->AddMeasure(Field("price"), "price", "Price", af_Sum), 1);
+  PlaceRegionProduct();
+  struct TCase {
+    int Position;
+    // (cell, measure) of every visible position.
+    std::vector<std::pair<int, int>> Lines;
+    const char* MeasureCaptions;
+  };
+  const TCase LCases[] = {
+      {2,
+       {{0, 0},
+        {0, 1},
+        {2, 0},
+        {2, 1},
+        {3, 0},
+        {3, 1},
+        {4, 0},
+        {4, 1},
+        {5, 0},
+        {5, 1},
+        {7, 0},
+        {7, 1}},
+       "Qty|Price|Qty|Price|Qty|Price|Qty|Price|Qty|Price|Qty|Price"},
+      {1,
+       {{0, 0},
+        {0, 1},
+        {2, 0},
+        {2, 1},
+        {3, 0},
+        {4, 0},
+        {5, 0},
+        {3, 1},
+        {4, 1},
+        {5, 1},
+        {7, 0},
+        {7, 1}},
+       "Qty|Price|Qty|Price|Qty|Qty|Qty|Price|Price|Price|Qty|Price"},
+  };
+  for (const TCase& C : LCases) {
+    ASSERT_EQ(Y().InsertMeasuresField(C.Position), C.Position);
+    EXPECT_EQ(Y().MeasuresLevel(), C.Position);
+    EXPECT_EQ(Y().RealLevelCount(), 3);
+    EXPECT_TRUE(Y().GetLevelInfo(C.Position).IsMeasure);
+    EXPECT_EQ(Y().GetLevelInfo(2).Level, C.Position == 2 ? -2 : 1);
+    EXPECT_EQ(Y().GetLevelOfRegionField(1), C.Position == 2 ? 1 : 2);
+    std::vector<std::pair<int, int>> LLines;
+    for (int V = 0; V < Y().VisibleNodeCount(); ++V)
+      LLines.emplace_back(Y().VisibleAxisNodes().GetIndex(V),
+                          Y().VisibleAxisNodes().GetMeasureIndex(V));
+    EXPECT_EQ(LLines, C.Lines) << C.Position;
+    EXPECT_EQ(Captions(C.Position), C.MeasureCaptions) << C.Position;
+    EXPECT_EQ(Y().VisibleAxisNodes().GetVisibleIndex(4, 1, -1), C.Position == 2 ? 7 : 8);
+  }
+}
+
+TEST_F(fcxAxisContainerTest, LineSizesKeepTheDefaultAsZero) {
+  PlaceRegionProduct();
+  FSlice.SetDefaultRowHeight(20);
+  TfcxSliceRecorder LRecorder(FSlice);
+  const int LNorthPear = VisibleOfCell(4);
+  EXPECT_EQ(Y().GetCellSize(LNorthPear), 20);
+  Y().SetCellSize(LNorthPear, 35);
+  EXPECT_EQ(Y().GetCellSize(LNorthPear), 35);
+  EXPECT_TRUE(LRecorder.Changes().Contains(chs_RowHeight));
+  EXPECT_EQ(Y().GetCellSize(VisibleOfCell(5)), 20);
+  EXPECT_EQ(Y().GetCellSize(-1), 20);
+  const TfcxAxisTreeNode* LNode = Y().AxisTree().Node(1, 1);
+  EXPECT_EQ(Y().SourceTree().Level(1).FHeights[0][LNode->SSelfNode], 35);
+  Y().SetCellSize(LNorthPear, 20);
+  EXPECT_EQ(Y().SourceTree().Level(1).FHeights[0][LNode->SSelfNode], 0);
+  LRecorder.Reset();
+  Y().SetCellSize(LNorthPear, 20);
+  EXPECT_TRUE(LRecorder.Alerts.empty());
+  FSlice.SetRowsHeight(12);
+  EXPECT_EQ(Y().GetCellSize(0), 12);
+  EXPECT_EQ(Y().GetCellSize(LNorthPear), 12);
+  EXPECT_THROW(Y().SetCellSize(LNorthPear, 40000), std::out_of_range);
+  // Level sizes are the fields' heights on X and widths on Y.
+  FSlice.SetDefaultColWidth(90);
+  EXPECT_EQ(Y().GetLevelSize(1), 90);
+  Y().SetLevelSize(1, 70);
+  EXPECT_EQ(Y().Fields()[1]->Width(), 70);
+  EXPECT_EQ(Y().GetLevelSize(1), 70);
+}
+
+TEST_F(fcxAxisContainerTest, CollapsingAFieldShowsOneLinePerNode) {
+  PlaceRegionProduct();
+  TfcxSliceRecorder LRecorder(FSlice);
+  Field("region")->SetCollapsed(true);
+  EXPECT_TRUE(LRecorder.Changes().Contains(chs_ExpandYNode)) << ChangeNames(LRecorder.Changes());
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 1, 3, 6}));
+  EXPECT_EQ(Y().VisibleLevelCount(), 1);
+  Field("region")->SetCollapsed(false);
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 3, 4, 5, 7}));
+  EXPECT_EQ(Y().VisibleLevelCount(), 2);
+}
+
+}  // namespace

@@ -1,0 +1,100 @@
+#include "slice_engine/kernel/fcxLevelPairs.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+#include <vector>
+
+namespace {
+
+// Base level 0 has nodes 0 and 1; second level 0 has 2 nodes, level 1 has 10 (0..4 under node
+// 0, 5..9 under node 1).
+struct TFixture {
+  TfcxAxisShape Base = TfcxAxisShape::FromParents({{0, 0}});
+  TfcxAxisShape Second = TfcxAxisShape::FromParents({{0, 0}, {0, 0, 0, 0, 0, 1, 1, 1, 1, 1}});
+};
+
+TEST(fcxLevelPairs, HalfTheSecondLevelPresentIsDense) {
+  TFixture F;
+  // Base node 0 meets 5 of the 10 second nodes, base node 1 meets 4 (one of them twice).
+  const std::vector<int32_t> LBase = {0, 0, 0, 0, 0, 1, 1, 1, 1, 1};
+  const std::vector<int32_t> LSecond = {0, 2, 4, 6, 8, 1, 3, 3, 5, 7};
+  TfcxLevelPairs LPairs;
+  LPairs.Build(F.Base, F.Second, LBase, LSecond);
+  const int LDeepest = LPairs.PairIndex(0, 1);
+  ASSERT_GE(LDeepest, 0);
+  EXPECT_TRUE(LPairs.NodeIsDense(LDeepest, 0));
+  EXPECT_EQ(LPairs.NodeCellCount(LDeepest, 0), 10);
+  EXPECT_EQ(LPairs.NodePresentCount(LDeepest, 0), 5);
+  EXPECT_FALSE(LPairs.NodeIsDense(LDeepest, 1));
+  EXPECT_EQ(LPairs.NodeCellCount(LDeepest, 1), 4);
+  EXPECT_EQ(std::vector<int32_t>(LPairs.IndexList(LDeepest, 1).begin(),
+                                 LPairs.IndexList(LDeepest, 1).end()),
+            (std::vector<int32_t>{1, 3, 5, 7}));
+  // Dense slots exist for absent cells too; sparse ones only for present second nodes.
+  EXPECT_EQ(LPairs.Slot(LDeepest, 0, 3), 3);
+  EXPECT_FALSE(LPairs.SlotPresent(LDeepest, 3));
+  EXPECT_EQ(LPairs.Slot(LDeepest, 1, 3), 11);
+  EXPECT_EQ(LPairs.Slot(LDeepest, 1, 2), -1);
+  EXPECT_EQ(LPairs.Slot(LDeepest, 2, 0), -1);
+  EXPECT_EQ(LPairs.DetailCount(LDeepest, 11), 2);
+  EXPECT_EQ(LPairs.BaseOfSlot(LDeepest, 11), 1);
+  // The grand-total pair is dense, and so is every pair whose second level has one node.
+  const int LGrand = LPairs.PairIndex(-1, -1);
+  EXPECT_TRUE(LPairs.NodeIsDense(LGrand, 0));
+  EXPECT_EQ(LPairs.DetailCount(LGrand, 0), 10);
+  // Pair (0, 0): base node 1 meets second nodes 0 and 1 of 2: dense.
+  const int LMiddle = LPairs.PairIndex(0, 0);
+  EXPECT_TRUE(LPairs.NodeIsDense(LMiddle, 1));
+  EXPECT_EQ(LPairs.DetailCount(LMiddle, LPairs.Slot(LMiddle, 1, 0)), 3);
+  EXPECT_EQ(LPairs.DetailCount(LMiddle, LPairs.Slot(LMiddle, 1, 1)), 2);
+  // Records start, within their base node's list, cell after cell.
+  EXPECT_EQ(LPairs.DetailStart(LDeepest, LPairs.Slot(LDeepest, 1, 5)), 3);
+  EXPECT_EQ(LPairs.DetailStart(LMiddle, LPairs.Slot(LMiddle, 1, 1)), 3);
+}
+
+TEST(fcxLevelPairs, EveryPairSeesEachRecordInTheCellOfItsAncestors) {
+  TFixture F;
+  const std::vector<int32_t> LBase = {1, 0, 1, 1, 0, 0};
+  const std::vector<int32_t> LSecond = {9, 0, 4, 9, 5, 0};
+  TfcxLevelPairs LPairs;
+  LPairs.Build(F.Base, F.Second, LBase, LSecond);
+  std::vector<std::vector<int32_t>> LSlots;
+  LPairs.SlotsOfRecords(LBase.data(), LSecond.data(), static_cast<int>(LBase.size()), LSlots);
+  ASSERT_EQ(LPairs.PairOrder().size(), 6u);
+  EXPECT_EQ(LPairs.PairOrder().front(), LPairs.PairIndex(0, 1));
+  for (const int APair : LPairs.PairOrder()) {
+    const std::vector<int32_t>& ASlots = LSlots[APair];
+    const int LBaseLevel = LPairs.BaseLevelOfPair(APair);
+    const int LSecondLevel = LPairs.SecondLevelOfPair(APair);
+    for (size_t P = 0; P < LBase.size(); ++P) {
+      const int LBaseNode = LBaseLevel == 0 ? LBase[P] : 0;
+      int LSecondNode = LSecond[P];
+      for (int L = 1; L > LSecondLevel; --L) LSecondNode = F.Second.Parent(L, LSecondNode);
+      ASSERT_EQ(ASlots[P], LPairs.Slot(APair, LBaseNode, LSecondNode))
+          << "pair " << LBaseLevel << "," << LSecondLevel << " record " << P;
+      EXPECT_TRUE(LPairs.SlotPresent(APair, ASlots[P]));
+    }
+  }
+  EXPECT_EQ(LPairs.DeepestSlot(1, 8), -1);
+}
+
+TEST(fcxLevelPairs, NodesOutsideTheirLevelAreRefused) {
+  TFixture F;
+  TfcxLevelPairs LPairs;
+  EXPECT_THROW(LPairs.Build(F.Base, F.Second, std::vector<int32_t>{2}, std::vector<int32_t>{0}),
+               std::invalid_argument);
+  EXPECT_THROW(LPairs.Build(F.Base, F.Second, std::vector<int32_t>{0}, std::vector<int32_t>{}),
+               std::invalid_argument);
+}
+
+TEST(fcxLevelPairs, NoRecordsLeaveOnlyTheGrandTotalSlot) {
+  TfcxLevelPairs LPairs;
+  LPairs.Build(TfcxAxisShape::FromParents({}), TfcxAxisShape::FromParents({}), {}, {});
+  ASSERT_EQ(LPairs.PairCount(), 1);
+  EXPECT_EQ(LPairs.SlotCount(0), 1);
+  EXPECT_FALSE(LPairs.SlotPresent(0, 0));
+  EXPECT_EQ(LPairs.DetailCount(0, 0), 0);
+}
+
+}  // namespace

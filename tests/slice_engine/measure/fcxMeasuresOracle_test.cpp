@@ -1,0 +1,533 @@
+// Every cell of every level pair of small random slices against the records folded directly
+// with the aggregate rules, written here independently of the container's passes; the records
+// behind every cell likewise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/filter/fcxFilterManager.h"
+#include "cube_store/filter/fcxFilters.h"
+#include "platform/base/rtlExceptions.h"
+#include "platform/data/rtlMemDataSet.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxPageContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
+
+namespace {
+
+using rtl::Variant;
+
+// Dimensions a, b, c (c with nulls), filter field f, values vi (with nulls), vd (with nulls),
+// vs (texts), vb (integers near the 32-bit limit) and the weight w (with nulls and zeros).
+class TRandomCube : public TfcxMemTestCube {
+ public:
+  TRandomCube(unsigned ASeed, int ARows)
+      : TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
+          AData.AddFieldDef("a", rtl::ftString, 10);
+          AData.AddFieldDef("b", rtl::ftInteger);
+          AData.AddFieldDef("c", rtl::ftString, 10);
+          AData.AddFieldDef("f", rtl::ftInteger);
+          AData.AddFieldDef("vi", rtl::ftInteger);
+          AData.AddFieldDef("vd", rtl::ftFloat);
+          AData.AddFieldDef("vs", rtl::ftString, 10);
+          AData.AddFieldDef("vb", rtl::ftInteger);
+          AData.AddFieldDef("w", rtl::ftFloat);
+          AData.CreateDataSet();
+          std::mt19937 LRandom(ASeed);
+          auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
+          const char* LTexts[] = {"p", "q", "r", "s", "t"};
+          for (int R = 0; R < ARows; ++R) {
+            AData.Append();
+            AData.SetValue(0, Variant(LTexts[Pick(3)]));
+            AData.SetValue(1, Variant(int32_t(Pick(4))));
+            if (Pick(5) == 0)
+              AData.SetNull(2);
+            else
+              AData.SetValue(2, Variant(LTexts[Pick(5)]));
+            AData.SetValue(3, Variant(int32_t(Pick(4))));
+            if (Pick(6) == 0)
+              AData.SetNull(4);
+            else
+              AData.SetValue(4, Variant(int32_t(Pick(19) - 6)));
+            if (Pick(6) == 0)
+              AData.SetNull(5);
+            else
+              AData.SetValue(5, Variant(Pick(1000) / 7.0 - 40.0));
+            AData.SetValue(6, Variant(LTexts[Pick(5)]));
+            AData.SetValue(7, Variant(int32_t(Pick(2) == 0 ? 2000000000 - Pick(9)
+                                                           : -1900000000 + Pick(9))));
+            if (Pick(5) == 0)
+              AData.SetNull(8);
+            else
+              AData.SetValue(8, Variant(double(Pick(4))));
+            AData.Post();
+          }
+        }) {}
+};
+
+// Rejects the records whose f is 1.
+class TRejectF1 : public TfcxFilter {
+ public:
+  TRejectF1(TfcxFilterManager* AManager, TfcxSliceField* AField)
+      : TfcxFilter(AManager, ft_ByEvent, "f1", "f1"), FField(AField) {}
+  bool RecordPasses(int ARecIndex) override {
+    return FField->GetUVValueFromRec(ARecIndex) != Variant(int32_t(1));
+  }
+  void ResetFilter() override {}
+  void SaveToXML(TrpXMLItem&) override {}
+  void LoadFromXML(const TrpXMLItem&) override {}
+
+ private:
+  TfcxSliceField* FField;
+};
+
+// ---- the aggregate rules, folded directly ----
+
+struct TIn {
+  Variant Value;
+  int Unique = -1;
+  Variant Weight;
+};
+
+bool Empty(const Variant& A) { return A.IsEmptyOrNull(); }
+
+template <typename TOp>
+void Swallow(TOp&& AOp) {
+  try {
+    AOp();
+  } catch (const rtl::EVariantError&) {
+  } catch (const rtl::EConvertError&) {
+  }
+}
+
+Variant Fold(TfcxAgrFunc AFunc, bool ADistinct, const std::vector<TIn>& AIn,
+             const std::map<int, Variant>& ADictionary) {
+  Variant A;
+  switch (AFunc) {
+    case af_Sum:
+    case af_Mul:
+      if (ADistinct && AFunc == af_Sum) {
+        std::vector<int> LTaken;
+        for (const TIn& I : AIn) {
+          // A null has no key to take; it is folded as the sum folds it.
+          if (!Empty(I.Value) && I.Unique >= 0) {
+            if (std::find(LTaken.begin(), LTaken.end(), I.Unique) != LTaken.end()) continue;
+            LTaken.push_back(I.Unique);
+          }
+          if (Empty(A))
+            A = I.Value;
+          else if (!Empty(I.Value))
+            Swallow([&] { A = A + I.Value; });
+        }
+        return A;
+      }
+      for (const TIn& I : AIn) {
+        if (Empty(A))
+          A = I.Value;
+        else if (!Empty(I.Value))
+          Swallow([&] { A = AFunc == af_Sum ? A + I.Value : A * I.Value; });
+      }
+      return A;
+    case af_Count:
+      if (ADistinct) return Fold(af_CountOfUnique, false, AIn, ADictionary);
+      for (const TIn& I : AIn) {
+        if (Empty(A)) A = Variant(int32_t(0));
+        if (!Empty(I.Value)) A = A + Variant(int32_t(1));
+      }
+      return A;
+    case af_CountOfUnique:
+    case af_ListOfUnique: {
+      std::vector<int> LTaken;
+      for (const TIn& I : AIn) {
+        if (Empty(I.Value)) continue;
+        if (I.Unique >= 0) {
+          if (std::find(LTaken.begin(), LTaken.end(), I.Unique) != LTaken.end()) continue;
+          LTaken.push_back(I.Unique);
+        }
+        if (AFunc == af_CountOfUnique)
+          A = Empty(A) ? Variant(int32_t(1)) : A + Variant(int32_t(1));
+        else
+          A = Empty(A) ? Variant(I.Value.AsString())
+                       : Variant(A.AsString() + ", " + I.Value.AsString());
+      }
+      return A;
+    }
+    case af_Min:
+    case af_Max:
+      for (const TIn& I : AIn) {
+        if (Empty(I.Value)) continue;
+        if (Empty(A))
+          A = I.Value;
+        else
+          Swallow([&] {
+            if (AFunc == af_Min ? A > I.Value : A < I.Value) A = I.Value;
+          });
+      }
+      return A;
+    case af_FirstValue:
+      for (const TIn& I : AIn)
+        if (Empty(A) && !Empty(I.Value)) A = I.Value;
+      return A;
+    case af_LastValue:
+      for (const TIn& I : AIn)
+        if (!Empty(I.Value)) A = I.Value;
+      return A;
+    case af_Avg: {
+      int C = -1;
+      for (const TIn& I : AIn) {
+        if (Empty(I.Value)) continue;
+        if (Empty(A)) {
+          A = I.Value;
+          C = 1;
+        } else {
+          Swallow([&] {
+            A = A + I.Value;
+            ++C;
+          });
+        }
+      }
+      if (C <= 1) return A;
+      if (A.IsStr()) return Variant(A.AsString().substr(0, A.AsString().size() / C));
+      Variant R;
+      Swallow([&] { R = A / Variant(uint32_t(C)); });
+      return R;
+    }
+    case af_Variance:
+    case af_StdDev:
+    case af_VarianceS:
+    case af_StdDevS: {
+      Variant S;
+      int C = 0;
+      for (const TIn& I : AIn) {
+        if (Empty(I.Value)) continue;
+        if (Empty(S)) {
+          S = I.Value;
+          C = 1;
+        } else {
+          Swallow([&] {
+            S = S + I.Value;
+            ++C;
+          });
+        }
+      }
+      if (!Empty(S)) Swallow([&] { S = S / Variant(uint32_t(C)); });
+      Variant M;
+      for (const TIn& I : AIn) {
+        if (Empty(I.Value)) continue;
+        Swallow([&] {
+          const double D = (I.Value - S).AsDouble();
+          M = Empty(M) ? Variant(D * D) : M + Variant(D * D);
+        });
+      }
+      if (C < 2) return Variant(int32_t(0));
+      const bool LSample = AFunc == af_VarianceS || AFunc == af_StdDevS;
+      Variant R;
+      Swallow([&] {
+        R = M / Variant(int32_t(LSample ? C : C - 1));
+        if (AFunc == af_StdDev || AFunc == af_StdDevS) R = Variant(std::sqrt(R.AsDouble()));
+      });
+      return R;
+    }
+    case af_Median: {
+      std::vector<int> LKept;
+      for (const TIn& I : AIn)
+        if (!Empty(I.Value) && I.Unique >= 0) LKept.push_back(I.Unique);
+      if (LKept.empty()) return A;
+      std::sort(LKept.begin(), LKept.end());
+      const size_t N = LKept.size();
+      if (N % 2 == 1) return ADictionary.at(LKept[N / 2]);
+      return (ADictionary.at(LKept[N / 2 - 1]) + ADictionary.at(LKept[N / 2])) / Variant(int32_t(2));
+    }
+    case af_WeightedMean: {
+      Variant P, W;
+      for (const TIn& I : AIn) {
+        if (Empty(I.Value) || Empty(I.Weight)) continue;
+        Swallow([&] {
+          const Variant LProduct = I.Value * I.Weight;
+          P = Empty(P) ? LProduct : P + LProduct;
+          W = Empty(W) ? I.Weight : W + I.Weight;
+        });
+      }
+      if (Empty(P) || Empty(W) || P.IsStr() || W.IsStr() || W.AsDouble() == 0) return Variant();
+      return P / W;
+    }
+    default:
+      return A;
+  }
+}
+
+bool Same(const Variant& A, const Variant& B) {
+  if (A.VarType() != B.VarType()) return false;
+  if (A.IsEmptyOrNull()) return true;
+  if (A.VarType() == rtl::varDouble)
+    return A.RawDouble() == B.RawDouble() ||
+           (std::isnan(A.RawDouble()) && std::isnan(B.RawDouble()));
+  return A == B;
+}
+
+std::string Show(const Variant& A) {
+  if (A.IsEmpty()) return "Empty";
+  if (A.IsNull()) return "Null";
+  char LBuffer[64];
+  if (A.VarType() == rtl::varDouble) {
+    std::snprintf(LBuffer, sizeof LBuffer, "%.17g", A.RawDouble());
+    return std::string(rtl::VarTypeName(A.VarType())) + " " + LBuffer;
+  }
+  return std::string(rtl::VarTypeName(A.VarType())) + " " + A.AsString();
+}
+
+// ---- the slices ----
+
+struct TMeasureDef {
+  TfcxAgrFunc Func;
+  const char* Field;  // nullptr: no source field
+  bool Distinct;
+  const char* Extra = nullptr;
+};
+
+struct TShape {
+  std::vector<const char*> X;
+  std::vector<const char*> Y;
+  TfcxRegionOfField MeasuresIn;
+  bool Filter;
+  int Rows;
+};
+
+std::vector<TMeasureDef> AllMeasures() {
+  std::vector<TMeasureDef> LDefs;
+  const TfcxAgrFunc LNumeric[] = {af_Sum,       af_Count,    af_Min,       af_Max,
+                                  af_Avg,       af_Mul,      af_Variance,  af_StdDev,
+                                  af_VarianceS, af_StdDevS,  af_CountOfUnique, af_FirstValue,
+                                  af_ListOfUnique, af_LastValue, af_Median, af_WeightedMean};
+  for (const char* LField : {"vi", "vd", "vb"})
+    for (const TfcxAgrFunc LFunc : LNumeric)
+      for (const bool LDistinct : {false, true}) LDefs.push_back({LFunc, LField, LDistinct});
+  for (const TfcxAgrFunc LFunc : {af_Sum, af_Count, af_Min, af_Max, af_FirstValue, af_LastValue,
+                                  af_CountOfUnique, af_ListOfUnique, af_Avg})
+    for (const bool LDistinct : {false, true}) LDefs.push_back({LFunc, "vs", LDistinct});
+  for (const TfcxAgrFunc LFunc : {af_Count, af_Sum, af_Avg, af_Max})
+    LDefs.push_back({LFunc, nullptr, false});
+  LDefs.push_back({af_WeightedMean, "vd", false, "w"});
+  LDefs.push_back({af_WeightedMean, "vi", false, "w"});
+  return LDefs;
+}
+
+class fcxMeasuresOracleTest : public ::testing::TestWithParam<int> {};
+
+// Per axis: the node of each level that every record lies under (-1: filtered out).
+struct TAxisMap {
+  int Levels = 0;
+  // [level + 1][record] -> node index
+  std::vector<std::vector<int>> NodeOf;
+};
+
+TAxisMap MapAxis(TfcxSlice& ASlice, TfcxAxisContainer& AAxis, const std::vector<int>& ARecords,
+                 int ARecordCount) {
+  TAxisMap LMap;
+  const TfcxAxisTree& LTree = AAxis.AxisTree();
+  LMap.Levels = AAxis.NoFields() ? 0 : LTree.LevelCount();
+  LMap.NodeOf.assign(LMap.Levels + 1, std::vector<int>(ARecordCount, -1));
+  // The value path of every node, from the source tree's values.
+  std::vector<std::map<std::vector<int>, int>> LNodes(LMap.Levels + 1);
+  std::vector<std::vector<std::vector<int>>> LPaths(LMap.Levels + 1);
+  LPaths[0] = {{}};
+  LNodes[0][{}] = 0;
+  for (int L = 0; L < LMap.Levels; ++L) {
+    for (int N = 0; N < LTree.NodeCount(L); ++N) {
+      const TfcxAxisTreeNode* LNode = LTree.Node(L, N);
+      std::vector<int> LPath = LPaths[L][LNode->IndParent];
+      LPath.push_back(AAxis.SourceTree().NodeIndex(L, LNode->SSelfNode));
+      LNodes[L + 1][LPath] = N;
+      LPaths[L + 1].push_back(LPath);
+    }
+  }
+  for (const int R : ARecords) {
+    std::vector<int> LPath;
+    LMap.NodeOf[0][R] = 0;
+    for (int L = 0; L < LMap.Levels; ++L) {
+      const TfcxSliceField* LField = AAxis.Fields()[L]->SliceField();
+      LPath.push_back(LField->GetUVIndexFromRec(R));
+      auto LAt = LNodes[L + 1].find(LPath);
+      LMap.NodeOf[L + 1][R] = LAt == LNodes[L + 1].end() ? -2 : LAt->second;
+    }
+  }
+  (void)ASlice;
+  return LMap;
+}
+
+TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
+  const TShape LShapes[] = {
+      {{}, {}, rf_Page, false, 25},           {{"a"}, {}, rf_CapXAx, false, 40},
+      {{}, {"b"}, rf_CapYAx, true, 40},       {{"a"}, {"b", "c"}, rf_Page, true, 60},
+      {{"a", "b", "c"}, {}, rf_CapYAx, false, 50}, {{"c", "a"}, {"b"}, rf_CapXAx, true, 70},
+      {{"b", "c", "a"}, {"f"}, rf_Page, false, 90}, {{"a"}, {"c"}, rf_CapYAx, false, 0},
+      // More records than one block of the record pass.
+      {{"a", "b"}, {"c"}, rf_Page, true, 5000},
+  };
+  const TShape& LShape = LShapes[GetParam() % std::size(LShapes)];
+  TRandomCube LCube(1234u + GetParam(), LShape.Rows);
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  const std::vector<TMeasureDef> LDefs = AllMeasures();
+  LSlice.BeginUpdate();
+  for (const char* LName : LShape.X)
+    ASSERT_GE(LSlice.XAxisContainer()->AddDimension(LSlice.GetSliceFieldByName(LName)), 0);
+  for (const char* LName : LShape.Y)
+    ASSERT_GE(LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName(LName)), 0);
+  // Additional totals on the first X level and on the Y grand total.
+  if (!LShape.X.empty() && GetParam() % 2 == 1)
+    LSlice.XAxisContainer()->Fields()[0]->SetAdditionalTotalFunctions(
+        {af_Count, af_Min, af_Avg, af_Variance});
+  if (GetParam() % 2 == 1) LSlice.YAxisContainer()->SetAdditionalGrandTotalFunctions({af_Sum, af_StdDevS});
+  TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+  for (size_t K = 0; K < LDefs.size(); ++K) {
+    const TMeasureDef& D = LDefs[K];
+    TfcxSliceField* LField = D.Field ? LSlice.GetSliceFieldByName(D.Field) : nullptr;
+    TfcxSliceField* LExtra = D.Extra ? LSlice.GetSliceFieldByName(D.Extra) : LField;
+    const int LIndex =
+        LMeasures.AddMeasure(LField, LField, LExtra, "m" + std::to_string(K), "", D.Func);
+    ASSERT_EQ(LIndex, static_cast<int>(K));
+    LMeasures.GetMeasure(LIndex)->SetDistinct(D.Distinct);
+  }
+  if (LShape.MeasuresIn != rf_Page)
+    LMeasures.MoveToContainer(LSlice.GetContainerOfRegion(LShape.MeasuresIn));
+  if (LShape.Filter)
+    LSlice.FilterManager()->AddFilter(
+        std::make_unique<TRejectF1>(LSlice.FilterManager(), LSlice.GetSliceFieldByName("f")));
+  LSlice.EndUpdate();
+  ASSERT_FALSE(LMeasures.IsCleared());
+
+  const TfcxFilterManager& LFilter = *LSlice.FilterManager();
+  const int LRecordCount = LCube.Cube().SourceHolder().RecordsCount();
+  std::vector<int> LRecords;
+  for (int R = 0; R < LRecordCount; ++R)
+    if (!LFilter.GetRecFilter(R)) LRecords.push_back(R);
+  if (LShape.Filter && LRecordCount > 0) {
+    ASSERT_LT(LRecords.size(), static_cast<size_t>(LRecordCount));
+  }
+  ASSERT_EQ(LMeasures.SaveGoodRecCount(), static_cast<int>(LRecords.size()));
+
+  const bool LBaseIsX = LMeasures.BaseAxisIsX();
+  TfcxAxisContainer& LBase = LBaseIsX ? *LSlice.XAxisContainer() : *LSlice.YAxisContainer();
+  TfcxAxisContainer& LSecond = LBaseIsX ? *LSlice.YAxisContainer() : *LSlice.XAxisContainer();
+  const TAxisMap LB = MapAxis(LSlice, LBase, LRecords, LRecordCount);
+  const TAxisMap LS = MapAxis(LSlice, LSecond, LRecords, LRecordCount);
+
+  // Per measure and record: value, unique index, weight; the dictionary of the distinct field.
+  std::vector<std::vector<TIn>> LInputs(LDefs.size(), std::vector<TIn>(LRecordCount));
+  std::vector<std::map<int, Variant>> LDictionaries(LDefs.size());
+  for (size_t K = 0; K < LDefs.size(); ++K) {
+    const TfcxMeasureField& LMeasure = *LMeasures.GetMeasure(static_cast<int>(K));
+    for (const int R : LRecords) {
+      TIn& I = LInputs[K][R];
+      if (LMeasure.SliceField() == nullptr) {
+        I.Value = Variant(int32_t(1));
+        I.Weight = Variant(int32_t(0));
+        continue;
+      }
+      I.Unique = LMeasure.SliceField()->GetUVIndexAndVariantFromRec(R, I.Value);
+      Variant LWeight;
+      LMeasure.SliceFieldExtra()->GetUVIndexAndVariantFromRec(R, LWeight);
+      I.Weight = LWeight;
+      if (I.Unique >= 0) LDictionaries[K][I.Unique] = I.Value;
+    }
+  }
+
+  int LChecked = 0;
+  for (int I = -1; I < LB.Levels; ++I) {
+    for (int J = -1; J < LS.Levels; ++J) {
+      // The records of each cell of the pair, in record order.
+      std::map<std::pair<int, int>, std::vector<int>> LCells;
+      for (const int R : LRecords) LCells[{LB.NodeOf[I + 1][R], LS.NodeOf[J + 1][R]}].push_back(R);
+      const int LBaseNodes = I < 0 ? 1 : LBase.AxisTree().NodeCount(I);
+      const int LSecondNodes = J < 0 ? 1 : LSecond.AxisTree().NodeCount(J);
+      for (int BN = 0; BN < LBaseNodes; ++BN) {
+        for (int SN = 0; SN < LSecondNodes; ++SN) {
+          auto LAt = LCells.find({BN, SN});
+          const std::vector<int>* LCellRecords = LAt == LCells.end() ? nullptr : &LAt->second;
+          // Detail records: count, and the order of the list the cell reads from.
+          const int LCount = LCellRecords ? static_cast<int>(LCellRecords->size()) : 0;
+          ASSERT_EQ(LMeasures.GetDetailRecordsCount(I, J, BN, SN), LCount)
+              << "pair " << I << "," << J << " node " << BN << "," << SN;
+          if (LCellRecords != nullptr) {
+            std::vector<int> LExpected = *LCellRecords;
+            const int LLastBase = LB.Levels - 1, LLastSecond = LS.Levels - 1;
+            auto Key = [&](int R) -> std::vector<int> {
+              const int LBaseLast = LB.NodeOf[LLastBase + 1][R];
+              const int LSecondLast = LS.NodeOf[LLastSecond + 1][R];
+              if (I == LLastBase) return {LSecondLast, R};
+              if (J == LLastSecond) return {LBaseLast, R};
+              if (LS.Levels - J < LB.Levels - I) return {LSecondLast, LBaseLast, R};
+              return {LBaseLast, LSecondLast, R};
+            };
+            std::stable_sort(LExpected.begin(), LExpected.end(),
+                             [&](int A, int B) { return Key(A) < Key(B); });
+            for (int K = 0; K < LCount; ++K)
+              ASSERT_EQ(LMeasures.GetDetailRecords(I, J, BN, SN, K), LExpected[K])
+                  << "pair " << I << "," << J << " record " << K;
+            ASSERT_EQ(LMeasures.GetDetailRecords(I, J, BN, SN, LCount), -1);
+          }
+          for (size_t K = 0; K < LDefs.size(); ++K) {
+            const TfcxCell* LCell = LMeasures.GetCells(I, J, BN, SN, static_cast<int>(K));
+            if (LCellRecords == nullptr) {
+              ASSERT_EQ(LCell, nullptr) << "measure " << K << " pair " << I << "," << J;
+              continue;
+            }
+            ASSERT_NE(LCell, nullptr) << "measure " << K << " pair " << I << "," << J;
+            std::vector<TIn> LIn;
+            for (const int R : *LCellRecords) LIn.push_back(LInputs[K][R]);
+            const Variant LWant = Fold(LDefs[K].Func, LDefs[K].Distinct, LIn, LDictionaries[K]);
+            ASSERT_TRUE(Same(LCell->Value, LWant))
+                << "measure " << K << " (" << TfcxEnumNames<TfcxAgrFunc>::Names[LDefs[K].Func]
+                << (LDefs[K].Distinct ? " distinct" : "") << " of "
+                << (LDefs[K].Field ? LDefs[K].Field : "records") << ") pair " << I << "," << J
+                << " node " << BN << "," << SN << ": got " << Show(LCell->Value) << ", want "
+                << Show(LWant);
+            ++LChecked;
+            // The additional totals of both levels fold the same values with their functions.
+            for (const bool LOnBase : {true, false}) {
+              TfcxAxisContainer& LAxis = LOnBase ? LBase : LSecond;
+              const int LLevel = LOnBase ? I : J;
+              const bool LLast = LOnBase ? I == LB.Levels - 1 : J == LS.Levels - 1;
+              const int LTotals = LAxis.GetCountAdditionalTotalFunctionsInLevel(LLevel);
+              for (int T = 0; T <= LTotals; ++T) {
+                const TfcxCell* LTotal =
+                    LOnBase ? LMeasures.GetBaseAdditionalTotalCells(I, J, BN, SN, int(K), T)
+                            : LMeasures.GetSecondAdditionalTotalCells(I, J, BN, SN, int(K), T);
+                if (LLast || T == LTotals) {
+                  ASSERT_EQ(LTotal, nullptr);
+                  continue;
+                }
+                ASSERT_NE(LTotal, nullptr) << "additional total " << T << " pair " << I << "," << J;
+                const TfcxAgrFunc LFunc = LAxis.GetAdditionalTotalFunctionInLevel(LLevel, T);
+                const Variant LTotalWant = Fold(LFunc, false, LIn, LDictionaries[K]);
+                ASSERT_TRUE(Same(LTotal->Value, LTotalWant))
+                    << "measure " << K << " additional " << TfcxEnumNames<TfcxAgrFunc>::Names[LFunc]
+                    << " pair " << I << "," << J << ": got " << Show(LTotal->Value) << ", want "
+                    << Show(LTotalWant);
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+  if (!LRecords.empty()) {
+    EXPECT_GT(LChecked, 0);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Shapes, fcxMeasuresOracleTest, ::testing::Range(0, 18));
+
+}  // namespace
