@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/cube/fcxSourceHolder.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"

@@ -29,8 +29,8 @@
 
 #include "bench/pivot_bench_data.h"
 #include "bench/pivot_tasks.h"
-#include "cube_store/cube/fcxCube.h"
 #include "cube_store/base/fcxLargeArray.h"
+#include "cube_store/cube/fcxCube.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxDataSource.h"
 #include "platform/data/rtlMemDataSet.h"

@@ -3,8 +3,8 @@
 
 #include "bench/pivot_tasks.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
-#include "slice_engine/kernel/fcxLevelPairs.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/kernel/fcxLevelPairs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <string>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/base/fcxError.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/base/rtlExceptions.h"
 

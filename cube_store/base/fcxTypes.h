@@ -14,6 +14,7 @@
 #include "cube_store/base/fcxEnum.h"
 #include "cube_store/base/fcxSet.h"
 #include "platform/base/rpStringResources.h"
+#include "platform/base/rtlAlignment.h"
 #include "platform/base/rtlVariant.h"
 
 namespace rtl {
@@ -140,6 +141,13 @@ FCX_ENUM(TfcxContinuousHighlightKind, chkTwoColorScale, chkThreeColorScale, chkB
          chkIconSet);
 FCX_ENUM(TfcxContinuousHighlightValue, chvBound, chvNumber, chvPercent, chvPercentile);
 FCX_ENUM(TfcxContinuousHighlightBarAxisPosition, chbAuto, chbMiddle, chbNone);
+
+// The platform's alignment, stored by its value names ("taLeftJustify", "taRightJustify",
+// "taCenter") in XML forms.
+template <>
+struct TfcxEnumList<rtl::TAlignment> {
+  static constexpr std::string_view Text = "taLeftJustify, taRightJustify, taCenter";
+};
 
 // Sets.
 using TfcxDateTypes = TfcxSet<TfcxDateType>;

@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "cube_store/component/fcxAlerts.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/component/fcxAlerts.h"
 #include "platform/base/rtlComponent.h"
 #include "platform/base/rtlStreams.h"
 

@@ -13,13 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
-#include "cube_store/cube/fcxDataLoader.h"
-#include "cube_store/format/fcxDefaultSettings.h"
 #include "cube_store/base/fcxError.h"
 #include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxDataLoader.h"
 #include "cube_store/cube/fcxSlicesManager.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxSplitManager.h"
+#include "cube_store/format/fcxDefaultSettings.h"
 
 namespace {
 

@@ -12,11 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/base/fcxTypes.h"
 #include "cube_store/component/fcxComponent.h"
-#include "cube_store/source/fcxCubeDataSource.h"
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/cube/fcxSourceHolder.h"
-#include "cube_store/base/fcxTypes.h"
+#include "cube_store/source/fcxCubeDataSource.h"
+#include "platform/base/rtlCompressionLevel.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/base/rtlVariant.h"
 
@@ -25,11 +26,6 @@ class TfcxDefaultFormat;
 class TfcxSlicesManager;
 class TrpXMLDocument;
 class TrpXMLItem;
-
-namespace rtl {
-// The compression of a cube file (zlib levels: none, fastest, default, best).
-enum class TCompressionLevel : uint8_t { clNone, clFastest, clDefault, clMax };
-}  // namespace rtl
 
 using TfcxGetCalcValue =
     std::function<bool(TfcxCube* Sender, const TfcxString& AFieldName,

@@ -1,15 +1,15 @@
 #include "cube_store/cube/fcxCubeField.h"
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/base/fcxError.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxDataLoader.h"
-#include "cube_store/format/fcxDefaultSettings.h"
-#include "cube_store/base/fcxError.h"
 #include "cube_store/cube/fcxFields.h"
-#include "cube_store/format/fcxFormats.h"
-#include "cube_store/dictionary/fcxGroupManager.h"
 #include "cube_store/cube/fcxSlicesManager.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxGroupManager.h"
 #include "cube_store/dictionary/fcxSplitManager.h"
+#include "cube_store/format/fcxDefaultSettings.h"
+#include "cube_store/format/fcxFormats.h"
 #include "platform/xml/rpXML.h"
 
 namespace {

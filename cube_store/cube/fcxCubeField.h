@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/dictionary/fcxFieldSeams.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/dictionary/fcxFieldSeams.h"
 #include "cube_store/dictionary/fcxUVField.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/base/rtlVariant.h"

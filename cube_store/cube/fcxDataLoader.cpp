@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
-#include "cube_store/cube/fcxCube.h"
-#include "cube_store/source/fcxCubeDataSource.h"
-#include "cube_store/cube/fcxCubeField.h"
-#include "cube_store/source/fcxDataField.h"
-#include "cube_store/cube/fcxFields.h"
-#include "cube_store/source/fcxSourceField.h"
-#include "cube_store/cube/fcxSourceHolder.h"
-#include "cube_store/dictionary/fcxSplitManager.h"
 #include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/cube/fcxFields.h"
+#include "cube_store/cube/fcxSourceHolder.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxSplitManager.h"
+#include "cube_store/source/fcxCubeDataSource.h"
+#include "cube_store/source/fcxDataField.h"
+#include "cube_store/source/fcxSourceField.h"
 
 namespace {
 

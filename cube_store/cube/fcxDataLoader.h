@@ -12,8 +12,8 @@
 
 #include "cube_store/base/fcxLargeArray.h"
 #include "cube_store/base/fcxRadixSort.h"
-#include "cube_store/dictionary/fcxRawValue.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/dictionary/fcxRawValue.h"
 #include "platform/base/rtlVariant.h"
 #include "platform/data/rtlDataSet.h"
 

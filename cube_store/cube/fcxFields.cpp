@@ -2,9 +2,9 @@
 
 #include <functional>
 
+#include "cube_store/cube/fcxDataLoader.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/source/fcxCubeDataSource.h"
-#include "cube_store/cube/fcxDataLoader.h"
 
 // ---- TfcxFields ----
 

@@ -5,9 +5,9 @@
 
 #include <memory>
 
-#include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/base/fcxList.h"
 #include "cube_store/base/fcxTree.h"
+#include "cube_store/cube/fcxCubeField.h"
 
 class TfcxFields : public TfcxList<TfcxCommonField> {
  public:

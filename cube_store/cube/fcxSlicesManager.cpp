@@ -1,9 +1,9 @@
 #include "cube_store/cube/fcxSlicesManager.h"
 
-#include "cube_store/cube/fcxCube.h"
 #include "cube_store/base/fcxError.h"
-#include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/base/fcxStreams.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/filter/fcxFilterManager.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
-#include "cube_store/cube/fcxCube.h"
 #include "cube_store/base/fcxError.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/base/rtlExceptions.h"
 
 namespace {

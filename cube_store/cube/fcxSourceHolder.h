@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cube_store/base/fcxLargeArray.h"
+#include "cube_store/base/fcxTypes.h"
 #include "cube_store/dictionary/fcxRawValue.h"
 #include "cube_store/dictionary/fcxUVHash.h"
-#include "cube_store/base/fcxTypes.h"
 #include "platform/base/rtlVariant.h"
 
 class TfcxCube;

@@ -5,12 +5,12 @@
 #include <cmath>
 #include <numeric>
 
-#include "cube_store/dictionary/fcxCustomCaptionManager.h"
 #include "cube_store/base/fcxError.h"
-#include "cube_store/dictionary/fcxGroupManager.h"
 #include "cube_store/base/fcxList.h"
-#include "cube_store/dictionary/fcxSplitManager.h"
 #include "cube_store/base/fcxStreams.h"
+#include "cube_store/dictionary/fcxCustomCaptionManager.h"
+#include "cube_store/dictionary/fcxGroupManager.h"
+#include "cube_store/dictionary/fcxSplitManager.h"
 #include "cube_store/dictionary/fcxTextDTP.h"
 #include "cube_store/dictionary/fcxUVHash.h"
 #include "platform/base/rtlExceptions.h"

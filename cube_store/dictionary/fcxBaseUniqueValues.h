@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/dictionary/fcxDataTypeProcessor.h"
 #include "cube_store/base/fcxLargeArray.h"
+#include "cube_store/dictionary/fcxDataTypeProcessor.h"
 #include "cube_store/dictionary/fcxPerValueArray.h"
 #include "cube_store/dictionary/fcxUVField.h"
 #include "platform/base/rtlStreams.h"

@@ -1,9 +1,9 @@
 #include "cube_store/dictionary/fcxCustomCaptionManager.h"
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/base/fcxError.h"
 #include "cube_store/base/fcxList.h"
 #include "cube_store/base/fcxStreams.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 
 TfcxCustomCaptionManager::TfcxCustomCaptionManager(TfcxBaseUniqueValues& AUniqueValues)
     : FUniqueValues(AUniqueValues) {

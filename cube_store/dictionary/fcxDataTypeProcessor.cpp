@@ -1,10 +1,10 @@
 #include "cube_store/dictionary/fcxDataTypeProcessor.h"
 
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
-#include "cube_store/format/fcxDefaultSettings.h"
 #include "cube_store/dictionary/fcxFixedSizeDTP.h"
-#include "cube_store/format/fcxFormats.h"
 #include "cube_store/dictionary/fcxTextDTP.h"
+#include "cube_store/format/fcxDefaultSettings.h"
+#include "cube_store/format/fcxFormats.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "cube_store/base/fcxLargeArray.h"
-#include "cube_store/format/fcxNullCaption.h"
-#include "cube_store/dictionary/fcxRawValue.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/dictionary/fcxRawValue.h"
+#include "cube_store/format/fcxNullCaption.h"
 #include "platform/base/rtlExceptions.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/base/rtlVariant.h"

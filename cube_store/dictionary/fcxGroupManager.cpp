@@ -1,7 +1,7 @@
 #include "cube_store/dictionary/fcxGroupManager.h"
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/base/fcxError.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 
 TfcxCommonGroupManager::TfcxCommonGroupManager(TfcxBaseUniqueValues& AUniqueValues)
     : FUniqueValues(AUniqueValues) {

@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <vector>
 
+#include "cube_store/base/fcxError.h"
 #include "cube_store/component/fcxAlerts.h"
 #include "cube_store/cube/fcxCube.h"
-#include "cube_store/base/fcxError.h"
 #include "platform/base/rtlFormatSettings.h"
 #include "platform/xml/rpXML.h"
 

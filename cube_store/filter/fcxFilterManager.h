@@ -9,9 +9,9 @@
 #include <memory>
 #include <span>
 
+#include "cube_store/base/fcxTypes.h"
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/filter/fcxFilters.h"
-#include "cube_store/base/fcxTypes.h"
 #include "platform/base/rtlStreams.h"
 
 class TfcxCube;

@@ -3,8 +3,8 @@
 // cubes and slices copy (fcxGetDefaultSettings).
 #pragma once
 
-#include "cube_store/format/fcxFormats.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/format/fcxFormats.h"
 
 // Nine display formats that share one date path format.
 class TfcxDefaultFormat {

@@ -11,8 +11,8 @@
 #include <string_view>
 
 #include "cube_store/base/fcxList.h"
-#include "cube_store/format/fcxNullCaption.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/format/fcxNullCaption.h"
 #include "platform/base/rtlFormatSettings.h"
 #include "platform/base/rtlVariant.h"
 #include "platform/xml/rpXML.h"

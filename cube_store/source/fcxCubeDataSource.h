@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "cube_store/dictionary/fcxRawValue.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/dictionary/fcxRawValue.h"
 #include "platform/base/rtlComponent.h"
 #include "platform/base/rtlVariant.h"
 #include "platform/data/rtlDataSet.h"

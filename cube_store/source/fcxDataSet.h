@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "cube_store/source/fcxCubeDataSource.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/source/fcxCubeDataSource.h"
 #include "platform/base/rtlComponent.h"
 #include "platform/base/rtlVariant.h"
 #include "platform/data/rtlDataSet.h"

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/base/fcxTypes.h"
 #include "cube_store/source/fcxCubeDataSource.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxSourceField.h"
-#include "cube_store/base/fcxTypes.h"
 #include "platform/base/rtlComponent.h"
 #include "platform/base/rtlVariant.h"
 

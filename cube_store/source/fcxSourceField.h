@@ -10,9 +10,9 @@
 #include <string_view>
 #include <vector>
 
+#include "cube_store/base/fcxTypes.h"
 #include "cube_store/source/fcxCubeDataSource.h"
 #include "cube_store/source/fcxDataField.h"
-#include "cube_store/base/fcxTypes.h"
 
 class TfcxDataSet;
 class TfcxDataSource;

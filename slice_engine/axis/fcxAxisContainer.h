@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/script/fcxExpression.h"
 #include "platform/base/rtlVariant.h"
 #include "slice_engine/axis/fcxAxisTree.h"
-#include "cube_store/script/fcxExpression.h"
 #include "slice_engine/slice/fcxFieldsContainer.h"
 
 class TfcxAxisContainer;

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "cube_store/base/fcxTypes.h"
-#include "slice_engine/slice/fcxFieldsOfRegion.h"
 #include "slice_engine/axis/fcxTopNProcessor.h"
+#include "slice_engine/slice/fcxFieldsOfRegion.h"
 
 class TfcxAxisFields;
 

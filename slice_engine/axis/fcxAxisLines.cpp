@@ -8,8 +8,8 @@
 #include "cube_store/component/fcxComponent.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
-#include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 

@@ -3,19 +3,19 @@
 #include <algorithm>
 #include <functional>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/cube/fcxSourceHolder.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxFieldSeams.h"
 #include "cube_store/filter/fcxFilterManager.h"
-#include "cube_store/cube/fcxSourceHolder.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxTopNs.h"
+#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
-#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
-#include "slice_engine/axis/fcxTopNs.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "platform/base/rtlExceptions.h"
 #include "platform/base/rtlVariant.h"
-#include "slice_engine/kernel/fcxCellArena.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/kernel/fcxCellArena.h"
 
 class TfcxSliceField;
 

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/function/fcxMeasureProcessorCells.h"
+#include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
 using namespace fcx_cells;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
-#include "cube_store/dictionary/fcxFixedSizeDTP.h"
 #include "cube_store/cube/fcxSourceHolder.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxFixedSizeDTP.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
 namespace {

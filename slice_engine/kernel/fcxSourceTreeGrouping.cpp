@@ -4,8 +4,8 @@
 #include <bit>
 #include <thread>
 
-#include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxSourceHolder.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
 // The records are put in tree order by sorting on one packed key per record: the keys of the

@@ -6,8 +6,8 @@
 
 #include "cube_store/component/fcxComponent.h"
 #include "slice_engine/axis/fcxAxisField.h"
-#include "slice_engine/slice/fcxFieldsContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxFieldsContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
 

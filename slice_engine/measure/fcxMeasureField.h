@@ -14,10 +14,10 @@
 #include <span>
 #include <vector>
 
-#include "cube_store/format/fcxFormats.h"
 #include "cube_store/base/fcxTypes.h"
-#include "slice_engine/slice/fcxFieldsOfRegion.h"
+#include "cube_store/format/fcxFormats.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/slice/fcxFieldsOfRegion.h"
 
 class TfcxAxisField;
 class TfcxMeasureFields;

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "slice_engine/kernel/fcxFastFold.h"
-#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/kernel/fcxRecordColumn.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
 
 class TfcxAxisContainer;
 

@@ -10,9 +10,8 @@
 
 #include "cube_store/base/fcxList.h"
 #include "cube_store/base/fcxTypes.h"
-#include "platform/xml/rpXML.h"
-#include "slice_engine/slice/fcxAlignment.h"
 #include "cube_store/script/fcxExpression.h"
+#include "platform/xml/rpXML.h"
 
 class TfcxCommonFieldsOfRegion;
 class TfcxFormat;

@@ -5,12 +5,12 @@
 
 #include "cube_store/component/fcxComponent.h"
 #include "platform/base/rtlExceptions.h"
-#include "slice_engine/slice/fcxFieldsContainer.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxFieldsContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
-#include "slice_engine/axis/fcxTopNs.h"
 
 namespace {
 

@@ -3,16 +3,16 @@
 #include <cctype>
 #include <string_view>
 
+#include "cube_store/base/fcxError.h"
 #include "cube_store/component/fcxAlerts.h"
 #include "cube_store/cube/fcxCube.h"
-#include "cube_store/base/fcxError.h"
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSliceFields.h"
-#include "slice_engine/axis/fcxTopNs.h"
 
 namespace {
 

@@ -12,12 +12,11 @@
 #include <memory>
 #include <string>
 
+#include "cube_store/base/fcxTypes.h"
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/format/fcxDefaultSettings.h"
-#include "cube_store/base/fcxTypes.h"
-#include "platform/base/rtlVariant.h"
-#include "slice_engine/slice/fcxAlignment.h"
 #include "cube_store/script/fcxInterpreter.h"
+#include "platform/base/rtlVariant.h"
 
 class TfcxAxisContainer;
 class TfcxCommonFieldsOfRegion;

@@ -4,9 +4,9 @@
 
 #include "cube_store/component/fcxAlerts.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
-#include "slice_engine/axis/fcxTopNs.h"
 
 namespace {
 

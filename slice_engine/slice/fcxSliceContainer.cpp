@@ -1,8 +1,8 @@
 #include "slice_engine/slice/fcxSliceContainer.h"
 
 #include "cube_store/component/fcxComponent.h"
-#include "slice_engine/slice/fcxFieldsContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxFieldsContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 
 TfcxSliceContainer::TfcxSliceContainer(TfcxSlice* ASlice, TfcxRegionOfField ARegion)

@@ -7,7 +7,6 @@
 
 #include "cube_store/base/fcxTypes.h"
 #include "platform/xml/rpXML.h"
-#include "slice_engine/slice/fcxAlignment.h"
 
 class TfcxSlice;
 

@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <string>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxDataTypeProcessor.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/format/fcxFormats.h"

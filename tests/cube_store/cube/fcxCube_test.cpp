@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/base/fcxError.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/base/rtlDateTime.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"

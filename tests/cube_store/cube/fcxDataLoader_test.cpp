@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"

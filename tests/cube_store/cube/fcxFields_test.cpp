@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
-#include "cube_store/cube/fcxCube.h"
 #include "cube_store/base/fcxError.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/xml/rpXML.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/base/fcxStreams.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/filter/fcxFilterManager.h"
-#include "cube_store/base/fcxStreams.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"
 

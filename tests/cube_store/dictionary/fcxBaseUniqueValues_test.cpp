@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "cube_store/dictionary/fcxCustomCaptionManager.h"
 #include "cube_store/base/fcxError.h"
 #include "cube_store/base/fcxStreams.h"
+#include "cube_store/dictionary/fcxCustomCaptionManager.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/base/rtlExceptions.h"
 #include "tests/cube_store/support/fcxTestUVField.h"

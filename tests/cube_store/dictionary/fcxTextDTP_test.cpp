@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/base/fcxStreams.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxUVHash.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/base/rtlExceptions.h"

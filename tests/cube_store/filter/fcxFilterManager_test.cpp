@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/cube/fcxCube.h"
 #include "cube_store/base/fcxError.h"
+#include "cube_store/cube/fcxCube.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/xml/rpXML.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"

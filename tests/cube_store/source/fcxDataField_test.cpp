@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/dictionary/fcxDataTypeProcessor.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxDataSource.h"
-#include "cube_store/dictionary/fcxDataTypeProcessor.h"
 #include "platform/base/rtlBcd.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/base/rtlDateTime.h"

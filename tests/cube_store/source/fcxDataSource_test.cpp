@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/cube/fcxCube.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxDataTypeProcessor.h"
 #include "platform/base/rtlBcd.h"
 #include "platform/base/rtlCollation.h"

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "cube_store/format/fcxDefaultSettings.h"
 #include "cube_store/dictionary/fcxUVField.h"
+#include "cube_store/format/fcxDefaultSettings.h"
 
 class TfcxTestUVField : public IfcxUVField {
  public:

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/base/fcxError.h"
 #include "cube_store/component/fcxAlerts.h"
 #include "cube_store/cube/fcxCube.h"
-#include "cube_store/base/fcxError.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
