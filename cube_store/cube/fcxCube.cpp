@@ -1,25 +1,22 @@
 #include "cube_store/cube/fcxCube.h"
 
-#include <time.h>
-
 #include <algorithm>
-#include <chrono>
 #include <exception>
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <numeric>
 #include <span>
 #include <utility>
 #include <vector>
 
 #include "cube_store/base/fcxError.h"
-#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxDataLoader.h"
+#include "cube_store/cube/fcxRowFetch.h"
 #include "cube_store/cube/fcxSlicesManager.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxSplitManager.h"
 #include "cube_store/format/fcxDefaultSettings.h"
+#include "platform/base/rtlProgramFolder.h"
 
 namespace {
 
@@ -47,22 +44,8 @@ class TScopeExit {
   int FExceptions = std::uncaught_exceptions();
 };
 
-// The row loop reads a clock twice per row: the coarse clock costs a few nanoseconds and keeps
-// the millisecond resolution the statistics have.
-uint32_t RowTick() {
-  timespec LTime{};
-  clock_gettime(CLOCK_MONOTONIC_COARSE, &LTime);
-  return static_cast<uint32_t>(LTime.tv_sec * 1000 + LTime.tv_nsec / 1000000);
-}
-
 TfcxCommonUVField& TopField(const TfcxMasterFields& AFields, int AIndex) {
   return static_cast<TfcxCommonUVField&>(*AFields.GetItem(AIndex));
-}
-
-std::string ProgramFolder() {
-  std::error_code LError;
-  const std::filesystem::path LExe = std::filesystem::read_symlink("/proc/self/exe", LError);
-  return LError ? std::string() : LExe.parent_path().string();
 }
 
 bool IsDelimiter(char C) { return C == '/' || C == '\\' || C == ':'; }
@@ -84,7 +67,7 @@ std::string ResolveCubeFile(const std::string& AFileName) {
       !LFolder.empty() && (LFolder[0] == '.' || !(LFolder[0] == '\\' || LFolder[0] == '/' ||
                                                     (LFolder.size() > 1 && LFolder[1] == ':')));
   if (!LRelative) return AFileName;
-  const std::filesystem::path LBelowProgram = std::filesystem::path(ProgramFolder()) / AFileName;
+  const std::filesystem::path LBelowProgram = std::filesystem::path(rtl::ProgramFolder()) / AFileName;
   std::error_code LError;
   if (std::filesystem::exists(LBelowProgram, LError)) return LBelowProgram.string();
   return (std::filesystem::current_path(LError) / AFileName).string();
@@ -362,220 +345,7 @@ bool TfcxCube::LoadFromStream(rtl::TStream& ACubeStream) {
 
 // ---- fetching rows ----
 
-// Once a load has read CParallelFrom rows, its fields take the values of each batch side by side
-// (one task per field, each field's dictionary and slots being its own) while the row loop reads
-// the next batch: CParallelBatch rows when every field is on the column path, CRowParallelBatch
-// when some are read row by row (their values are held in the batch until taken).
-constexpr int CParallelFrom = 1 << 16;
-constexpr int CParallelBatch = 1 << 16;
-constexpr int CRowParallelBatch = 1 << 13;
-
-bool TfcxCube::FetchRecords(bool AAppend) {
-  IfcxCubeDataSet& LRows = SourceRows();
-  // The fields read from the source in the row loop, with their slots.
-  std::vector<TfcxDSDataLoader*> LLoaders;
-  std::vector<int> LSlots;
-  for (int I = 0; I < FFields->Count(); ++I) {
-    TfcxCommonUVField& LField = TopField(*FFields, I);
-    if (LField.CalculateAfterAll() || LField.UniqueValues() == nullptr) continue;
-    LField.UniqueValues()->SetLoading(true);
-    if (auto* LLoader = dynamic_cast<TfcxDSDataLoader*>(LField.DataLoader())) {
-      LLoaders.push_back(LLoader);
-      LSlots.push_back(I);
-    }
-  }
-  const size_t LCount = LLoaders.size();
-  int LBatch = fcxLoadBatchSize;
-  for (size_t K = 0; K < LCount; ++K) {
-    const IfcxFieldSplits* LSplits = LLoaders[K]->Field().Splits();
-    if (LSplits != nullptr && LSplits->ReadsCurrentRow()) LBatch = 1;
-  }
-  // Fields on the column path are read a batch at a time, at the row positions noted as the rows
-  // pass; the others are read row by row. The paths are decided again whenever the data source's
-  // fields are initialised again.
-  std::vector<char> LByColumn(LCount, 0);
-  const rtl::TDataSet* LPositionsOf = nullptr;
-  bool LAllByColumn = false;
-  const auto LBindColumns = [&] {
-    LPositionsOf = nullptr;
-    LAllByColumn = true;
-    for (size_t K = 0; K < LCount; ++K) {
-      LByColumn[K] = LBatch > 1 && LLoaders[K]->BindColumn();
-      if (LByColumn[K]) {
-        if (LPositionsOf == nullptr) LPositionsOf = LLoaders[K]->ColumnDataSet();
-        LByColumn[K] = LLoaders[K]->ColumnDataSet() == LPositionsOf;
-      }
-      if (!LByColumn[K] && LLoaders[K]->Collecting()) LLoaders[K]->FinishColumn();
-      if (!LByColumn[K]) LLoaders[K]->BindCells();
-      LAllByColumn = LAllByColumn && LByColumn[K];
-    }
-  };
-  // Side by side once there are more cores than one and a batch to share.
-  std::unique_ptr<TfcxWorkerTeam> LWorkers;
-  const int LThreads = std::min(TfcxWorkerTeam::DefaultThreads(), static_cast<int>(LCount));
-  std::vector<int64_t> LPositions(static_cast<size_t>(LBatch));
-  // Rows of the batch read so far, from record LFirst on.
-  int LFirst = FSourceHolder->RecordsCount();
-  int LPending = 0;
-  // The batch taken from the row loop: its row positions, its first record and its rows.
-  std::vector<int64_t> LTakenPositions;
-  int LTakenFirst = 0;
-  int LTakenCount = 0;
-  const auto LInsertField = [&](int K) {
-    const std::span<const int64_t> LBatchRows{LTakenPositions.data(),
-                                              static_cast<size_t>(LTakenCount)};
-    if (LByColumn[K])
-      LLoaders[K]->InsertColumnRows(LBatchRows, LTakenFirst, *FSourceHolder, LSlots[K]);
-    else
-      LLoaders[K]->InsertTakenRows(LTakenCount, LTakenFirst, *FSourceHolder, LSlots[K]);
-  };
-  // Side by side, a collected field's memory for the end is readied by a task of its own. The
-  // tasks that took longest on the last batch start first, so that a batch does not wait for a
-  // long task that began last.
-  std::vector<TfcxDSDataLoader*> LPreparing;
-  std::vector<int> LTaskOrder;
-  std::vector<std::chrono::steady_clock::duration> LTaskTime;
-  const auto LTask = [&](int K) {
-    const int LTaskIndex = LTaskOrder[static_cast<size_t>(K)];
-    const auto LStart = std::chrono::steady_clock::now();
-    if (LTaskIndex < static_cast<int>(LCount))
-      LInsertField(LTaskIndex);
-    else
-      LPreparing[static_cast<size_t>(LTaskIndex) - LCount]->PrepareCollected(LTakenFirst,
-                                                                             LTakenCount);
-    LTaskTime[static_cast<size_t>(LTaskIndex)] = std::chrono::steady_clock::now() - LStart;
-  };
-  // The tasks of the batch taken last, while they run beside the row loop: the loop's events and
-  // the records it adds never meet them, as the slots of its rows are there before they start.
-  bool LRunning = false;
-  const auto LEndTasks = [&] {
-    if (LRunning) {
-      LRunning = false;
-      LWorkers->Wait();
-    }
-  };
-  // A fetch that ends by an error waits for them too: they use what is here.
-  TScopeExit LEndTasksOnError([&] {
-    try {
-      LEndTasks();
-    } catch (...) {
-      // The error that ends the fetch is the one to report.
-    }
-  });
-  // Takes the rows read so far as a batch and inserts its values, beside the row loop with
-  // AAside (the tasks end at the next batch or the end of the fetch), else before returning.
-  const auto LInsertPending = [&](bool AAside) {
-    LEndTasks();
-    if (LPending > 0) {
-      for (size_t K = 0; K < LCount; ++K)
-        if (!LByColumn[K]) LLoaders[K]->TakeBatch();
-      LTakenPositions.swap(LPositions);
-      LPositions.resize(static_cast<size_t>(LBatch));
-      LTakenFirst = LFirst;
-      LTakenCount = LPending;
-      if (LWorkers) {
-        LPreparing.clear();
-        for (size_t K = 0; K < LCount; ++K)
-          if (LByColumn[K] && LLoaders[K]->Collecting()) LPreparing.push_back(LLoaders[K]);
-        const size_t LTasks = LCount + LPreparing.size();
-        if (LTaskOrder.size() != LTasks) {
-          LTaskOrder.resize(LTasks);
-          std::iota(LTaskOrder.begin(), LTaskOrder.end(), 0);
-          LTaskTime.assign(LTasks, {});
-        } else {
-          std::stable_sort(LTaskOrder.begin(), LTaskOrder.end(),
-                           [&](int A, int B) { return LTaskTime[A] > LTaskTime[B]; });
-        }
-        if (AAside) {
-          FSourceHolder->ReserveAhead(LBatch);
-          LWorkers->Start(static_cast<int>(LTasks), LTask);
-          LRunning = true;
-        } else {
-          LWorkers->Run(static_cast<int>(LTasks), LTask);
-        }
-      } else {
-        for (size_t K = 0; K < LCount; ++K) LInsertField(static_cast<int>(K));
-      }
-    }
-    LFirst += LPending;
-    LPending = 0;
-  };
-  uint32_t LMark = RowTick();
-  LRows.First();
-  InternalOnProgressStart(fcxpFetchingData);
-  AbortLoading = false;
-  LBindColumns();
-  // A dataset that knows its rows lets the record store and the dictionaries be sized once.
-  if (LPositionsOf != nullptr && LPositionsOf->RecordCount() > 0) {
-    const int64_t LRowsLeft =
-        LPositionsOf->RecordCount() - std::max<int64_t>(0, LPositionsOf->RowPosition());
-    FSourceHolder->ReserveRecords(LRowsLeft);
-    for (size_t K = 0; K < LCount; ++K)
-      if (LByColumn[K]) LLoaders[K]->PlanColumn(LRowsLeft, *FSourceHolder, LSlots[K]);
-  }
-  bool LAborted = false;
-  for (int LRow = 0;; ++LRow) {
-    if (LRows.Eof()) break;
-    if (!AAppend && LRows.NeedInitDataSource()) {
-      // The rows read so far take their values from the fields as they were bound.
-      LInsertPending(false);
-      FDataSource->InitFields(false);
-      LRows.SetNeedInitDataSource(false);
-      LBindColumns();
-    }
-    if (LRow == CParallelFrom && LThreads > 0 && LBatch > 1) {
-      LInsertPending(false);
-      LWorkers = std::make_unique<TfcxWorkerTeam>(LThreads);
-      LBatch = LAllByColumn ? CParallelBatch : CRowParallelBatch;
-      LPositions.resize(static_cast<size_t>(LBatch));
-    }
-    InternalOnProgress(fcxpFetchingData, LRow);
-    if (AbortLoading) {
-      LAborted = true;
-      break;
-    }
-    FSourceHolder->AddRecord();
-    const int LSlot = LPending++;
-    if (LPositionsOf != nullptr) LPositions[LSlot] = LPositionsOf->RowPosition();
-    // With every field on the column path the clock is read per batch only.
-    if (!LAllByColumn || LPending == LBatch) {
-      const uint32_t LValuesStart = RowTick();
-      FTimeStat.DBMoveTime += LValuesStart - LMark;
-      for (size_t K = 0; K < LCount; ++K)
-        if (!LByColumn[K]) LLoaders[K]->ReadValue(LSlot);
-      if (LPending == LBatch) LInsertPending(true);
-      LMark = RowTick();
-      FTimeStat.DBGetDataTime += LMark - LValuesStart;
-    }
-    LRows.Next();
-  }
-  // An aborted load is taken back whole, so the rows read last need no values.
-  LEndTasks();
-  if (!LAborted) {
-    LInsertPending(false);
-    std::vector<TfcxDSDataLoader*> LCollecting;
-    for (TfcxDSDataLoader* LLoader : LLoaders)
-      if (LLoader->Collecting()) LCollecting.push_back(LLoader);
-    // Collected columns are merged one after another, each in parts side by side, then all their
-    // runs filled side by side.
-    std::vector<std::pair<TfcxDSDataLoader*, int>> LRuns;
-    const auto LRunTasks = [&](int ATasks, const std::function<void(int)>& ATask) {
-      if (LWorkers)
-        LWorkers->Run(ATasks, ATask);
-      else
-        for (int K = 0; K < ATasks; ++K) ATask(K);
-    };
-    for (TfcxDSDataLoader* LLoader : LCollecting) LLoader->MergeColumn(LRunTasks);
-    for (TfcxDSDataLoader* LLoader : LCollecting)
-      for (int R = 0; R < LLoader->MergedRuns(); ++R) LRuns.emplace_back(LLoader, R);
-    LRunTasks(static_cast<int>(LRuns.size()),
-              [&](int K) { LRuns[K].first->FillRun(LRuns[K].second); });
-    for (TfcxDSDataLoader* LLoader : LCollecting) LLoader->EndColumn();
-  }
-  InternalOnProgressStop(fcxpFetchingData);
-  FTimeStat.DBMoveTime += RowTick() - LMark;
-  return !LAborted;
-}
+bool TfcxCube::FetchRecords(bool AAppend) { return TfcxRowFetch(*this, SourceRows()).Run(AAppend); }
 
 void TfcxCube::FillBySourceRecord(const std::vector<int>& AFields, int AFromRecord) {
   if (AFields.empty()) return;
@@ -601,24 +371,14 @@ void TfcxCube::FinishLoad() {
       if (LField.DataLoader() != nullptr) LAfterAll.push_back(I);
       continue;
     }
-    LValues->Sort(true);
-    LValues->SetIndex();
-    LValues->SetLoading(false);
-    LValues->ResetManagersAfterLoad();
-    if (IfcxFieldSplits* LSplits = LField.Splits()) LSplits->BuildSplits();
-    LValues->Recapacity();
-    if (LValues->Sort(false)) LValues->SetIndex();
+    IfcxFieldSplits* LSplits = LField.Splits();
+    LValues->EndLoad(true, true, [&] {
+      if (LSplits != nullptr) LSplits->BuildSplits();
+    });
   }
   for (const int I : LAfterAll) TopField(*FFields, I).UniqueValues()->SetLoading(true);
   FillBySourceRecord(LAfterAll, 0);
-  for (const int I : LAfterAll) {
-    TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues();
-    LValues->Sort(true);
-    LValues->SetIndex();
-    LValues->SetLoading(false);
-    LValues->ResetManagersAfterLoad();
-    LValues->Recapacity();
-  }
+  for (const int I : LAfterAll) TopField(*FFields, I).UniqueValues()->EndLoad(true, true);
   FSourceHolder->Recapacity();
   FFields->DeleteLoaders();
 }
@@ -792,16 +552,10 @@ void TfcxCube::FinishAppend(const TAppendUndo& AUndo) {
     const auto LSaved = std::find_if(AUndo.Values.begin(), AUndo.Values.end(),
                                      [&](const TAppendUndo::TValues& A) { return A.Values == LValues; });
     const bool LGrown = LSaved == AUndo.Values.end() || LSaved->Count != LValues->Count();
-    if (LGrown) {
-      LValues->Sort(true);
-      LValues->SetIndex();
-    }
-    LValues->SetLoading(false);
-    if (IfcxFieldSplits* LSplits = LField.Splits();
-        LSplits != nullptr && !LField.CalculateAfterAll())
-      LSplits->BuildSplitsAfterAppend();
-    LValues->Recapacity();
-    if (LValues->Sort(false)) LValues->SetIndex();
+    IfcxFieldSplits* LSplits = LField.CalculateAfterAll() ? nullptr : LField.Splits();
+    LValues->EndLoad(false, LGrown, [&] {
+      if (LSplits != nullptr) LSplits->BuildSplitsAfterAppend();
+    });
   }
   FSourceHolder->Recapacity();
   FFields->DeleteLoaders();
@@ -826,14 +580,7 @@ void TfcxCube::AddCFields(std::span<const TfcxCFieldProperties> ACFieldsProperti
       }
     }
     FillBySourceRecord(LNew, 0);
-    for (const int I : LNew) {
-      TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues();
-      LValues->Sort(true);
-      LValues->SetIndex();
-      LValues->SetLoading(false);
-      LValues->ResetManagersAfterLoad();
-      LValues->Recapacity();
-    }
+    for (const int I : LNew) TopField(*FFields, I).UniqueValues()->EndLoad(true, true);
   } catch (...) {
     // A failed computation leaves no half-made field behind.
     while (FFields->Count() > LFirst) {

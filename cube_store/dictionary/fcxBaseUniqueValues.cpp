@@ -547,6 +547,20 @@ void TfcxBaseUniqueValues::ResetManagersAfterLoad() {
   if (FGroupManager) FGroupManager->ResetAfterLoad();
 }
 
+void TfcxBaseUniqueValues::EndLoad(bool AFirstLoad, bool ANewValues,
+                                   const std::function<void()>& ABuildSplits) {
+  if (ANewValues) {
+    Sort(true);
+    SetIndex();
+  }
+  SetLoading(false);
+  if (AFirstLoad) ResetManagersAfterLoad();
+  if (ABuildSplits) ABuildSplits();
+  Recapacity();
+  // The attribute's order needs the parts of the sorted values.
+  if (Sort(false)) SetIndex();
+}
+
 void TfcxBaseUniqueValues::FreeLoadingLists() {
   FIndexList = {};
   FHasIndexList = false;

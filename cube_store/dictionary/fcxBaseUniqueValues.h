@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -182,6 +183,11 @@ class TfcxBaseUniqueValues {
   bool HasIndexList() const { return FHasIndexList; }
   // After the first load: custom captions and the group parents emptied and sized to the capacity.
   void ResetManagersAfterLoad();
+  // Ends the loading of values: with ANewValues the values are sorted and numbered (requires
+  // Loading, else EfcError code 10); loading stops; after a first load (AFirstLoad) the managers
+  // are reset; ABuildSplits, when given, builds the parts of the sorted values; the dictionary is
+  // trimmed to its count and, with an order-source attribute, put in that attribute's order.
+  void EndLoad(bool AFirstLoad, bool ANewValues, const std::function<void()>& ABuildSplits = {});
   // After a load: drops the index list and the append map, and clears AddedUValues.
   void FreeLoadingLists();
   // Forgets the data fields bound for loading (attribute dictionaries); nothing here.
