@@ -570,14 +570,6 @@ void TfcxSlice::ResetSelectedSort(TfcxAxisContainer& AAxis) {
   if (AAxis.DefaultTypeSort() == md_tsa_BySelected) AAxis.SetDefaultTypeSort(md_tsa_ByAxisValue);
 }
 
-// ---- streams ----
-
-void TfcxSlice::SaveToStream(rtl::TStream&, TfcxItemsForStoreWithSlice) {
-  fcxRaiseError(0, {rtl::Variant("slice layouts cannot be written yet")});
-}
-
-bool TfcxSlice::LoadFromStream(rtl::TStream&) { return false; }
-
 // ---- alerts ----
 
 bool TfcxSlice::ExecuteAction(rtl::TBasicAction* AAction) {

@@ -30,6 +30,7 @@ class TfcxSlice;
 class TfcxSliceField;
 class TfcxSliceFields;
 class TfcxTopNs;
+class TrpXMLDocument;
 
 // Milliseconds of fcxGetTickCount. The slice sets DataBuildTime; X and Y build times stay 0.
 struct TfcxSliceTimeStat {
@@ -285,11 +286,25 @@ class TfcxSlice : public TfcxAbstractSlice {
   // {chs_ChangeAxis}.
   void Transpose();
 
-  // ---- streams ----
-  // The slice XML form is not available yet: SaveToStream raises EfcError code 0 and
-  // LoadFromStream answers false without reading.
+  // ---- the XML form ----
+  // The "slice" document (version 2): script, slice fields, the four regions, the selection and
+  // the axes' sort selection, options, and with AStoreItems the cube's groups of all fields
+  // (fcxiss_Groups) and the filter manager's filters (fcxiss_Filters).
+  void SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice AStoreItems);
+  // False, changing nothing, unless the root is "slice" of version 2 or later. Otherwise the
+  // layout is cleared and every known child applied in document order (unknown ones are
+  // skipped), in one bracket that closes with {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis,
+  // chs_Load}; true. Loading is on meanwhile.
+  bool LoadFromXML(const TrpXMLDocument& ADocument);
+  // The XML form, indented, written at the stream's position.
   void SaveToStream(rtl::TStream& ASliceStream, TfcxItemsForStoreWithSlice AStoreItems) override;
+  // False, changing nothing, for a stream of fewer than two bytes or one that does not start an
+  // XML document ("<?"; the older binary form is not read); then as LoadFromXML. Malformed XML
+  // raises EXMLError before anything changes.
   bool LoadFromStream(rtl::TStream& ASliceStream) override;
+  // Writes the whole file or, on an error, leaves none behind.
+  void SaveToFile(const TfcxString& AFileName, TfcxItemsForStoreWithSlice AStoreItems);
+  bool LoadFromFile(const TfcxString& AFileName);
 
   // True for every TfcxAction (an alert of the bound cube or filter manager is handled), false for
   // other actions.

@@ -905,10 +905,14 @@ TEST_F(fcxSliceTest, BuildScriptFunction) {
   EXPECT_EQ(FSlice.BuildScriptFunction("f", "s"), "f:s");
 }
 
-TEST_F(fcxSliceTest, TheSliceLayoutStreamIsRefusedClearly) {
+TEST_F(fcxSliceTest, AnEmptyStreamHoldsNoLayoutAndASaveWritesTheXMLForm) {
   rtl::TMemoryStream LStream;
   EXPECT_FALSE(FSlice.LoadFromStream(LStream));
-  EXPECT_THROW(FSlice.SaveToStream(LStream, {}), EfcError);
+  FSlice.SaveToStream(LStream, {});
+  LStream.SetPosition(0);
+  char LHead[2] = {};
+  LStream.ReadBuffer(LHead, 2);
+  EXPECT_EQ(std::string(LHead, 2), "<?");
 }
 
 }  // namespace

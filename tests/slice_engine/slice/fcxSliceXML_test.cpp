@@ -1,0 +1,229 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cube_store/cube/fcxCube.h"
+#include "platform/base/rtlStreams.h"
+#include "platform/data/rtlMemDataSet.h"
+#include "platform/xml/rpXML.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxPageContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
+#include "tests/cube_store/support/fcxTestDataSource.h"
+
+namespace {
+
+struct TRow {
+  const char* Region;
+  const char* Product;
+  int32_t Qty;
+  double Price;
+};
+
+const std::vector<TRow> CFirstRows = {{"north", "pear", 5, 1.5},
+                                      {"south", "apple", 3, 2.25},
+                                      {"east", "pear", 7, 0.5},
+                                      {"north", "plum", 1, 3.0}};
+const std::vector<TRow> CMoreRows = {{"west", "pear", 2, 4.0}, {"south", "plum", 9, 1.25}};
+
+void Fill(rtl::TMemDataSet& AData, const std::vector<std::vector<TRow>>& AParts) {
+  AData.AddFieldDef("region", rtl::ftString, 20);
+  AData.AddFieldDef("product", rtl::ftString, 20);
+  AData.AddFieldDef("qty", rtl::ftInteger);
+  AData.AddFieldDef("price", rtl::ftFloat);
+  AData.CreateDataSet();
+  for (const std::vector<TRow>& LPart : AParts)
+    for (const TRow& LRow : LPart)
+      AData.AppendRecord({LRow.Region, LRow.Product, LRow.Qty, LRow.Price});
+}
+
+// A cube over rows of its own, opened from its data source.
+class TTestCube {
+ public:
+  explicit TTestCube(const std::vector<std::vector<TRow>>& AParts) {
+    Fill(FData, AParts);
+    FSource.SetSourceDataSet(&FData);
+    FCube.SetDataSource(&FSource);
+    FCube.SetCubeSource(fccs_DataSource);
+    FCube.SetActive(true);
+  }
+  // The data source reads AParts from now on (an append takes them).
+  void ReadNext(const std::vector<std::vector<TRow>>& AParts) {
+    FNext = std::make_unique<rtl::TMemDataSet>();
+    Fill(*FNext, AParts);
+    FSource.SetSourceDataSet(FNext.get());
+  }
+  TfcxCube& Cube() { return FCube; }
+
+ private:
+  rtl::TMemDataSet FData;
+  std::unique_ptr<rtl::TMemDataSet> FNext;
+  TfcxTestDataSource FSource;
+  TfcxCube FCube;
+};
+
+// Region down, product across with the measures, a sum and a count; the price on the page.
+void BuildLayout(TfcxSlice& ASlice) {
+  ASlice.BeginUpdate();
+  ASSERT_TRUE(ASlice.YAxisContainer()->AddSliceFieldToRegion(ASlice.GetSliceFieldByName("region"),
+                                                             0, true));
+  ASSERT_TRUE(ASlice.XAxisContainer()->AddSliceFieldToRegion(
+      ASlice.GetSliceFieldByName("product"), 0, true));
+  ASSERT_EQ(ASlice.PageContainer()->AddFilterField(ASlice.GetSliceFieldByName("price")), 0);
+  TfcxMeasuresContainer& LMeasures = *ASlice.MeasuresContainer();
+  ASSERT_EQ(LMeasures.AddMeasure(ASlice.GetSliceFieldByName("qty"), "qty_sum", "Qty", af_Sum), 0);
+  ASSERT_EQ(LMeasures.AddMeasure(ASlice.GetSliceFieldByName("qty"), "qty_count", "Count",
+                                 af_Count),
+            1);
+  ASSERT_EQ(ASlice.XAxisContainer()->InsertMeasuresField(1), 1);
+  ASlice.EndUpdate();
+}
+
+// Every visible cell as text, row by row, with the grid's size first.
+std::vector<std::string> Grid(const TfcxSlice& ASlice) {
+  std::vector<std::string> LCells{std::to_string(ASlice.ColCount()) + "x" +
+                                  std::to_string(ASlice.RowCount())};
+  for (int R = 0; R < ASlice.RowCount(); ++R)
+    for (int C = 0; C < ASlice.ColCount(); ++C) LCells.push_back(ASlice.GetMeasureCell(C, R).StrValue);
+  return LCells;
+}
+
+void ClearTimestamps(TrpXMLItem& AItem) {
+  if (AItem.PropExists("timestamp")) AItem.SetProp("timestamp", "");
+  for (int I = 0; I < AItem.Count(); ++I) ClearTimestamps(AItem.Items(I));
+}
+
+// The slice's XML without its time stamps.
+std::string Layout(TfcxSlice& ASlice) {
+  TrpXMLDocument LDocument;
+  ASlice.SaveToXML(LDocument, {fcxiss_Groups, fcxiss_Filters});
+  ClearTimestamps(LDocument.Root());
+  return LDocument.SaveToString();
+}
+
+TEST(fcxSliceXML, ARoundTripGivesTheSameLayoutAndCells) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  ASSERT_EQ(LSlice.YAxisContainer()->Fields().Count(), 1);
+  rtl::TMemoryStream LStream;
+  LSlice.SaveToStream(LStream, {});
+
+  TfcxSlice LCopy;
+  LCopy.SetCube(&LCube.Cube());
+  LStream.SetPosition(0);
+  ASSERT_TRUE(LCopy.LoadFromStream(LStream));
+  EXPECT_FALSE(LCopy.Loading());
+  EXPECT_EQ(LCopy.PageContainer()->Fields().Count(), 1);
+  EXPECT_EQ(LCopy.MeasuresContainer()->Count(), 2);
+  EXPECT_EQ(Layout(LCopy), Layout(LSlice));
+  EXPECT_EQ(Grid(LCopy), Grid(LSlice));
+}
+
+TEST(fcxSliceXML, TheRootAndItsChildrenComeInTheirOrder) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  TrpXMLDocument LDocument;
+  LSlice.SaveToXML(LDocument, {fcxiss_Groups, fcxiss_Filters});
+  const TrpXMLItem& LRoot = LDocument.Root();
+  EXPECT_EQ(LRoot.Name(), "slice");
+  EXPECT_EQ(LRoot.GetPropAsInteger("version"), 2);
+  std::vector<std::string> LNames;
+  for (int I = 0; I < LRoot.Count(); ++I) LNames.push_back(LRoot.Items(I).Name());
+  EXPECT_EQ(LNames, (std::vector<std::string>{"Script", "fields", "page_fields", "xaxis_fields",
+                                              "yaxis_fields", "measure_fields", "selection",
+                                              "sortselection", "options", "groups", "filters"}));
+}
+
+TEST(fcxSliceXML, WhatIsNotASliceDocumentChangesNothing) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  const std::string LBefore = Layout(LSlice);
+  const struct {
+    const char* Name;
+    std::string Bytes;
+    bool Raises;
+  } CCases[] = {
+      {"empty", "", false},
+      {"one byte", "<", false},
+      {"binary form", std::string("\x0c\x00", 2) + "rest", false},
+      {"other root", "<?xml version=\"1.0\"?><filters version=\"2\"/>", false},
+      {"version 1", "<?xml version=\"1.0\"?><slice/>", false},
+      {"truncated", "<?xml version=\"1.0\"?><slice version=\"2\"><fields>", true},
+  };
+  for (const auto& LCase : CCases) {
+    SCOPED_TRACE(LCase.Name);
+    rtl::TMemoryStream LStream;
+    LStream.WriteBuffer(LCase.Bytes.data(), LCase.Bytes.size());
+    LStream.SetPosition(0);
+    if (LCase.Raises)
+      EXPECT_ANY_THROW(LSlice.LoadFromStream(LStream));
+    else
+      EXPECT_FALSE(LSlice.LoadFromStream(LStream));
+    EXPECT_FALSE(LSlice.Loading());
+    EXPECT_EQ(Layout(LSlice), LBefore);
+  }
+}
+
+TEST(fcxSliceXML, UnknownChildrenAreSkipped) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  TrpXMLDocument LDocument;
+  LSlice.SaveToXML(LDocument, {});
+  LDocument.Root().Add("later_settings").SetProp("x", "1");
+  TfcxSlice LCopy;
+  LCopy.SetCube(&LCube.Cube());
+  ASSERT_TRUE(LCopy.LoadFromXML(LDocument));
+  EXPECT_EQ(Grid(LCopy), Grid(LSlice));
+}
+
+TEST(fcxSliceXML, RefreshKeepsTheLayoutOverTheNewRows) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  const std::vector<std::string> LBefore = Grid(LSlice);
+  LCube.Cube().Refresh(true);
+  EXPECT_EQ(Grid(LSlice), LBefore);
+
+  LCube.ReadNext({CFirstRows, CMoreRows});
+  LCube.Cube().Refresh(false);
+  ASSERT_EQ(LCube.Cube().RecordsCount(), 6);
+  TTestCube LFresh({CFirstRows, CMoreRows});
+  TfcxSlice LFreshSlice;
+  LFreshSlice.SetCube(&LFresh.Cube());
+  BuildLayout(LFreshSlice);
+  EXPECT_EQ(Layout(LSlice), Layout(LFreshSlice));
+  EXPECT_EQ(Grid(LSlice), Grid(LFreshSlice));
+  EXPECT_NE(Grid(LSlice), LBefore);
+}
+
+TEST(fcxSliceXML, AnAppendComputesTheCellsOfAFreshLoad) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  LCube.ReadNext({CMoreRows});
+  LCube.Cube().AppendData();
+  ASSERT_EQ(LCube.Cube().RecordsCount(), 6);
+
+  TTestCube LFresh({CFirstRows, CMoreRows});
+  TfcxSlice LFreshSlice;
+  LFreshSlice.SetCube(&LFresh.Cube());
+  BuildLayout(LFreshSlice);
+  EXPECT_EQ(Layout(LSlice), Layout(LFreshSlice));
+  EXPECT_EQ(Grid(LSlice), Grid(LFreshSlice));
+}
+
+}  // namespace
