@@ -133,7 +133,13 @@ void ApplyBinary(TOp AOp, const TScriptValue& A, const TScriptValue& B, TScriptV
   const Variant& a = A.V;
   const Variant& b = B.V;
   switch (AOp) {
-    case TOp::Add: AOut.V = a + b; break;
+    case TOp::Add:
+      // A text that doubles in a loop would exhaust memory well within the step budget.
+      if (a.VarType() == varString && b.VarType() == varString &&
+          a.RawString().size() + b.RawString().size() > kMaxTextLength)
+        throw EVariantError("Text too long");
+      AOut.V = a + b;
+      break;
     case TOp::Sub: AOut.V = a - b; break;
     case TOp::Mul: AOut.V = a * b; break;
     case TOp::Div: AOut.V = a / b; break;

@@ -53,6 +53,7 @@ struct TExec {
 };
 
 constexpr int kMaxCallDepth = 200;
+constexpr size_t kMaxTextLength = size_t{1} << 26;  // bytes of a text made by "+"
 
 struct TExpr : TNode {
   virtual ~TExpr() = default;
