@@ -98,8 +98,10 @@ class TScript {
   int ParamCount(const TScriptProc& AProc) const;
   // Calls AProc of this engine's program with AArgs, one per parameter; var parameters write back
   // into their argument. A function's result goes to AResult when given. Objects leave as Empty.
-  // Raises EScriptError ("Line L, column C: ...") on any run-time error, on a stale handle or a
-  // parent compiled since, and when the step budget is used up (EScriptStepLimit).
+  // Requires a handle of this engine's current compilation (handles of an earlier one must not be
+  // used). Raises EScriptError ("Line L, column C: ...") on any run-time error, when the engine is
+  // not compiled, when a parent was compiled or cleared since, and when the step budget is used
+  // up (EScriptStepLimit).
   void Call(const TScriptProc* AProc, std::span<Variant> AArgs, Variant* AResult = nullptr);
   // Runs the main block; nothing when there is none.
   void Execute();

@@ -1,7 +1,6 @@
 #include "platform/script/rtlScriptNodes.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "platform/base/rtlText.h"
 
@@ -285,21 +284,25 @@ void RunProc(TExec& X, const TProc& AProc, TScriptValue* AFrame, TScriptValue** 
     TScriptValue* Frame;
     int Size;
     const TNode* At;
-    int Exceptions;
+    bool Failed = false;
     ~TGuard() {
       for (int i = 0; i < Size; ++i) Frame[i].Clear();
       X.Frame = SavedFrame;
       X.Refs = SavedRefs;
       --X.Depth;
       // An error passing keeps the position where it arose.
-      if (std::uncaught_exceptions() == Exceptions) X.At = At;
+      if (!Failed) X.At = At;
     }
-  } LGuard{X, X.Frame, X.Refs, AFrame, static_cast<int>(AProc.SlotKinds.size()), X.At,
-           std::uncaught_exceptions()};
+  } LGuard{X, X.Frame, X.Refs, AFrame, static_cast<int>(AProc.SlotKinds.size()), X.At};
   ++X.Depth;
   X.Frame = AFrame;
   X.Refs = ARefs;
-  AProc.Body->Exec(X);
+  try {
+    AProc.Body->Exec(X);
+  } catch (...) {
+    LGuard.Failed = true;
+    throw;
+  }
   if (AResult && AProc.ResultSlot >= 0) *AResult = std::move(AFrame[AProc.ResultSlot]);
 }
 

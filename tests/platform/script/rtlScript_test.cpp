@@ -179,6 +179,31 @@ TEST(ScriptCompile, DeepNestingIsAnErrorNotACrash) {
   }
 }
 
+TEST(ScriptCompile, TruncatedAndCorruptedProgramsEndInAnError) {
+  const std::string LSource =
+      "const K = 'a''b'#13;\nvar R: Variant; I: Integer; { c }\nfunction F(var X: Integer): Integer;\n"
+      "begin case X of 1..2: Result := 1 else try Result := X div 0 except end end end;\n"
+      "begin I := 2; R := [1, (2 + 3) * 4]; R := F(I) end.";
+  EXPECT_EQ(RunR(LSource), "1");
+  for (size_t n = 0; n < LSource.size(); ++n) {
+    TScript s;
+    s.SetStepLimit(1000);
+    s.SetText(LSource.substr(0, n));
+    if (s.Compile()) s.Execute();  // only prefixes that are whole programs compile
+    std::string LCorrupt = LSource;
+    LCorrupt[n] = static_cast<char>(LCorrupt[n] ^ 0x5A);
+    s.SetText(LCorrupt);
+    if (s.Compile()) {
+      try {
+        s.Execute();
+      } catch (const EScriptError&) {
+      }
+    } else {
+      EXPECT_FALSE(s.ErrorMsg().empty());
+    }
+  }
+}
+
 TEST(ScriptRun, StepBudgetStopsEndlessLoops) {
   TScript s;
   s.SetStepLimit(10'000);
