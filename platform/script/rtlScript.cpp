@@ -234,6 +234,7 @@ void TScript::Execute() {
   TProc LMain;
   LMain.Name = "main";
   LMain.Defined = true;
+  LMain.Weight = FMainWeight;
   // The main block is run as a procedure without a frame of its own; it is moved back after.
   LMain.Body = std::move(FMain);
   struct TBack {

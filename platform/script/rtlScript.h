@@ -148,6 +148,7 @@ class TScript {
   std::deque<TScriptValue> FGlobals;
   std::vector<std::unique_ptr<script::TProc>> FProcs;
   std::unique_ptr<script::TStmt> FMain;
+  int FMainWeight = 1;
   std::vector<std::pair<const TScript*, uint64_t>> FAncestorGenerations;
   bool FCompiled = false;
   uint64_t FGeneration = 0;

@@ -1,5 +1,6 @@
 #include "platform/script/rtlScriptCompiler.h"
 
+#include <algorithm>
 #include <unordered_map>
 
 #include "platform/script/rtlScript.h"
@@ -35,6 +36,7 @@ class TCompiler {
   struct TDepth {
     explicit TDepth(TCompiler& C) : FC(C) {
       if (++FC.FNesting > kMaxNesting) FC.Fail("Nesting too deep", FC.FTok);
+      FC.FWeight = std::max(FC.FWeight, FC.FNesting);
     }
     ~TDepth() { --FC.FNesting; }
     TCompiler& FC;
@@ -80,6 +82,7 @@ class TCompiler {
   }
   void CheckHeight(const TExpr& AExpr, const TToken& t) {
     if (AExpr.Height > kMaxHeight) Fail("Expression too complex", t);
+    FWeight = std::max(FWeight, FNesting + AExpr.Height);
   }
 
   // declarations
@@ -125,6 +128,7 @@ class TCompiler {
   TToken FTok, FNext;
   TScope* FScope = nullptr;  // inside a procedure
   int FNesting = 0;
+  int FWeight = 1;  // of the procedure or main block being read
   int FLoops = 0;
   std::vector<std::pair<TCallExpr*, TToken>> FCalls;
 };
@@ -153,7 +157,9 @@ void TCompiler::Run() {
     Advance();
     auto LMain = std::make_unique<TBlockStmt>();
     At(LMain.get(), LBegin);
+    FWeight = 1;
     ParseStatements(*LMain, {TTok::kwEnd});
+    E.FMainWeight = FWeight;
     Expect(TTok::kwEnd);
     Expect(TTok::Dot);  // what follows "end." is not read, as in Pascal
     E.FMain = std::move(LMain);
@@ -311,6 +317,7 @@ void TCompiler::ParseProc() {
   TScope LScope;
   LScope.Proc = p;
   FScope = &LScope;
+  FWeight = 1;
   if (Accept(TTok::LParen)) {
     if (FTok.Kind != TTok::RParen) {
       do {
@@ -369,6 +376,7 @@ void TCompiler::ParseProc() {
     Fail("Nested procedures are not available", FTok);
   if (FTok.Kind != TTok::kwBegin) Expected("'begin'");
   p->Body = ParseBlock();
+  p->Weight = FWeight;
   Expect(TTok::Semicolon);
   FScope = nullptr;
 }

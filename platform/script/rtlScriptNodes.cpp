@@ -275,7 +275,7 @@ TArgsFrame::~TArgsFrame() {
 void RunProc(TExec& X, const TProc& AProc, TScriptValue* AFrame, TScriptValue** ARefs,
              TScriptValue* AResult) {
   if (!AProc.Body) X.Fail("Procedure '" + AProc.Name + "' has no body");
-  if (X.Depth >= kMaxCallDepth) X.Fail("Stack overflow");
+  if (X.Depth >= kMaxCallDepth || X.Weight + AProc.Weight > kMaxWeight) X.Fail("Stack overflow");
   // Restores the caller's frame and releases this one also when an error passes.
   struct TGuard {
     TExec& X;
@@ -284,17 +284,21 @@ void RunProc(TExec& X, const TProc& AProc, TScriptValue* AFrame, TScriptValue** 
     TScriptValue* Frame;
     int Size;
     const TNode* At;
+    int Weight;
     bool Failed = false;
     ~TGuard() {
       for (int i = 0; i < Size; ++i) Frame[i].Clear();
       X.Frame = SavedFrame;
       X.Refs = SavedRefs;
       --X.Depth;
+      X.Weight -= Weight;
       // An error passing keeps the position where it arose.
       if (!Failed) X.At = At;
     }
-  } LGuard{X, X.Frame, X.Refs, AFrame, static_cast<int>(AProc.SlotKinds.size()), X.At};
+  } LGuard{X, X.Frame, X.Refs, AFrame, static_cast<int>(AProc.SlotKinds.size()), X.At,
+           AProc.Weight};
   ++X.Depth;
+  X.Weight += AProc.Weight;
   X.Frame = AFrame;
   X.Refs = ARefs;
   try {

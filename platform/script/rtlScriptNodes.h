@@ -40,6 +40,7 @@ struct TExec {
   TScriptValue** RefLimit = nullptr;
   uint64_t Steps = 0;
   int Depth = 0;
+  int Weight = 0;  // the nesting weights of the procedures running
   const TNode* At = nullptr;  // the statement running, for the position of a run-time error
 
   void Step(const TNode* ANode) {
@@ -53,6 +54,9 @@ struct TExec {
 };
 
 constexpr int kMaxCallDepth = 200;
+// The sum of the nesting weights along a call chain: it bounds the C++ stack that evaluation of
+// the tree needs, whatever the mix of recursion and deep expressions.
+constexpr int kMaxWeight = 6000;
 constexpr size_t kMaxTextLength = size_t{1} << 26;  // bytes of a text made by "+"
 
 struct TExpr : TNode {
@@ -95,6 +99,7 @@ struct TProc {
   std::vector<TVarKind> SlotKinds;  // the frame: value parameters, Result, local variables
   int RefCount = 0;
   int ResultSlot = -1;
+  int Weight = 1;  // the deepest nesting of statements and expressions in the body
   TStmtPtr Body;
 };
 

@@ -218,6 +218,19 @@ TEST(ScriptRun, StepBudgetStopsEndlessLoops) {
   } catch (const EScriptError& e) {
     EXPECT_EQ(e.Text(), "Stack overflow");
   }
+  // Deep expressions in a recursion run out of stack budget before the C++ stack runs out.
+  std::string LDeep = "function D(N: Integer): Integer; begin Result := D(N + 1)";
+  for (int i = 0; i < 350; ++i) LDeep += " + N";
+  LDeep += " end; begin end.";
+  TScript d;
+  d.SetText(LDeep);
+  ASSERT_TRUE(d.Compile()) << d.ErrorMsg();
+  try {
+    d.Call(d.FindProc("D"), std::span<Variant>(&LArg, 1));
+    FAIL();
+  } catch (const EScriptError& e) {
+    EXPECT_EQ(e.Text(), "Stack overflow");
+  }
   // The engine stays usable after both.
   EXPECT_THROW(s.Call(s.FindProc("Spin"), {}), EScriptStepLimit);
 }
