@@ -1,6 +1,7 @@
 // script_bench: times one compiled formula call against a host object, the way a slice calls a
 // formula per cell, and prints "task=call calls_per_second=N". Usage: script_bench [--calls N]
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,6 +60,12 @@ int main(int argc, char** argv) {
   const rtl::TScriptProc* LProc = LEngine.FindProc("fcxExpression_0");
   rtl::Variant LResult;
   double LSum = 0;
+  auto CpuSeconds = [] {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+  };
+  const double LCpuStart = CpuSeconds();
   auto LStart = std::chrono::steady_clock::now();
   for (long long i = 0; i < LCalls; ++i) {
     LEngine.Call(LProc, std::span<rtl::Variant>(&LResult, 1));
@@ -66,11 +73,14 @@ int main(int argc, char** argv) {
   }
   double LSeconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - LStart).count();
+  const double LCpu = CpuSeconds() - LCpuStart;
   if (LSum != 43.0 * static_cast<double>(LCalls)) {
     std::fprintf(stderr, "wrong result: %f\n", LSum);
     return 1;
   }
-  std::printf("task=call calls=%lld seconds=%.3f calls_per_second=%.0f\n", LCalls, LSeconds,
-              static_cast<double>(LCalls) / LSeconds);
+  std::printf("task=call calls=%lld seconds=%.3f calls_per_second=%.0f cpu_seconds=%.3f "
+              "cpu_calls_per_second=%.0f\n",
+              LCalls, LSeconds, static_cast<double>(LCalls) / LSeconds, LCpu,
+              static_cast<double>(LCalls) / LCpu);
   return 0;
 }
