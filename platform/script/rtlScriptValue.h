@@ -22,9 +22,9 @@ struct TScriptValue {
   TScriptValue(void* AInstance, const TScriptClass* AClass) : Instance(AInstance), Class(AClass) {}
 
   bool IsObject() const { return Class != nullptr; }
-  // Empty and nil become Empty (nil) and Empty; other objects have no Variant form.
+  // To Empty, letting go of any text buffer (stack slots must not keep large spare texts).
   void Clear() {
-    V.Clear();
+    V = Variant();
     Instance = nullptr;
     Class = nullptr;
   }
