@@ -8,6 +8,7 @@
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/filter/fcxFilterManager.h"
+#include "cube_store/script/fcxScriptCode.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
