@@ -408,4 +408,29 @@ TEST_F(fcxAxisContainerTest, CollapsingAFieldShowsOneLinePerNode) {
   EXPECT_EQ(Y().VisibleLevelCount(), 2);
 }
 
+TEST_F(fcxAxisContainerTest, ACollapsedNodeShowsWhileAnyLineBelowItWould) {
+  PlaceRegionProduct();
+  Field("region")->SetCollapsed(true);
+  struct THide {
+    int Level, Index;
+    bool Total;
+  };
+  struct TCase {
+    std::vector<THide> Hidden;
+    std::vector<int> Cells;
+  };
+  // North is display node 1 of level 0; its pear and plum are nodes 1 and 2 of level 1.
+  const TCase LCases[] = {
+      {{}, {0, 1, 3, 6}},
+      {{{1, 1, false}, {1, 2, false}}, {0, 1, 3, 6}},  // its total line would still show
+      {{{0, 1, true}, {1, 1, false}}, {0, 1, 3, 6}},   // plum would still show
+      {{{0, 1, true}, {1, 1, false}, {1, 2, false}}, {0, 1, 6}},
+  };
+  for (const TCase& C : LCases) {
+    Y().ShowAllHidden();
+    for (const THide& H : C.Hidden) Y().SetHidden(H.Level, H.Index, -1, H.Total, -1);
+    EXPECT_EQ(VisibleCells(), C.Cells) << C.Hidden.size();
+  }
+}
+
 }  // namespace
