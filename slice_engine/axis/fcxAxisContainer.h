@@ -21,6 +21,7 @@
 class TfcxAxisContainer;
 class TfcxAxisSourceTree;
 struct TfcxDataCellPos;
+enum class TfcxNodeLine : uint8_t;
 
 // The visible header positions of an axis in display order: the cell behind each, its measure
 // and its additional-total index (-1: the node's own line), with the map back from a line of a
@@ -305,7 +306,8 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
 
  private:
   friend class TfcxVisibleAxisNodes;
-  // A display node's row in the property arrays of its source level; no Source when unknown.
+  // A display node's level and row in the property arrays of the source tree; unknown (row -1)
+  // outside the filled tree.
   struct TNodeRef;
 
   bool IsX() const { return Region() == rf_CapXAx; }
@@ -315,6 +317,9 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   bool MeasureVisible(int AMeasure) const;
   TfcxAxisField* FieldOfLevel(int ALevel) const;
   TNodeRef NodeOf(int ALevel, int AIndexInLevel) const;
+  // A line's state byte in the source tree (0 for an unknown node), and marking it.
+  uint8_t StateOf(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure) const;
+  void MarkState(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure, uint8_t ABits, bool AOn);
   // The total position of a tree level (-1 the grand total) for measure AMeasure (-1: none).
   TfcxTotalPosition TotalPositionOf(int ALevel, int AMeasure) const;
   // The node of ALevel on the path of ACell (ACell at or below ALevel); -1 otherwise.
@@ -327,8 +332,8 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   int NodeValueID(int ALevel, int AIndexInLevel) const;
   int DefaultCellSize() const;
   int DefaultLineSize(int AMeasureIndex) const;
-  int16_t* SizeEntry(int ALevel, int AIndexInProp, int AMeasureIndex,
-                     int AAdditionalTotalIndex) const;
+  // The measure whose size arrays a line of AMeasureIndex uses: 0 unless the measures stand here.
+  int LineMeasure(int AMeasureIndex) const;
   TfcxChangesInSlice SizeChange() const;
   TfcxChangesInSlice VisibleChange() const;
   // The children of a node in the order the views walk them (the sort tree's order); the

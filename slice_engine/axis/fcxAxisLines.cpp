@@ -1,6 +1,6 @@
 // The lines of an axis: the visible-node pass, hidden and zero lines, and line and level sizes.
 // Every state and size lives in the property arrays of the source tree, addressed by a node's
-// row there (its IndexInProp), so it survives display rebuilds.
+// row there (its IndexInProp), so it survives display rebuilds; the tree reads and marks them.
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -15,30 +15,11 @@
 
 namespace {
 
-template <class T>
-T* Entry(std::vector<std::vector<T>>& AArrays, int AArray, int ARow) {
-  if (AArray < 0 || AArray >= static_cast<int>(AArrays.size())) return nullptr;
-  std::vector<T>& LArray = AArrays[AArray];
-  return ARow >= 0 && ARow < static_cast<int>(LArray.size()) ? &LArray[ARow] : nullptr;
-}
+bool Hidden(uint8_t AState) { return (AState & fcxNodeHiddenMask) != 0; }
 
-// The array of a per-measure kind: the measure's own when the level keeps one per measure.
-int PerMeasure(int AArrayCount, int AMeasure) {
-  return AArrayCount > 1 ? std::max(AMeasure, 0) : 0;
-}
+bool Collapsed(uint8_t AState) { return (AState & fcxNodeCollapsed) != 0; }
 
-bool Hidden(const uint8_t* AState) {
-  return AState != nullptr && (*AState & fcxNodeHiddenMask) != 0;
-}
-
-bool Collapsed(const uint8_t* AState) {
-  return AState != nullptr && (*AState & fcxNodeCollapsed) != 0;
-}
-
-void SetBit(uint8_t* AState, uint8_t ABit, bool AOn) {
-  if (AState == nullptr) return;
-  *AState = AOn ? static_cast<uint8_t>(*AState | ABit) : static_cast<uint8_t>(*AState & ~ABit);
-}
+bool GroupExpanded(uint8_t AState) { return (AState & fcxNodeGroupExpanded) != 0; }
 
 // A value that zero hiding treats as zero: empty, null or 0; never a text.
 bool IsZeroValue(const rtl::Variant& AValue) {
@@ -64,7 +45,7 @@ int16_t StoredSize(int AValue) {
 struct TfcxAxisContainer::TNodeRef {
   int Level = -1;
   int Prop = -1;
-  TfcxSourceTreeLevel* Source = nullptr;
+  bool Known() const { return Prop >= 0; }
 };
 
 TfcxAxisContainer::TNodeRef TfcxAxisContainer::NodeOf(int ALevel, int AIndexInLevel) const {
@@ -74,30 +55,17 @@ TfcxAxisContainer::TNodeRef TfcxAxisContainer::NodeOf(int ALevel, int AIndexInLe
     return LRef;
   LRef.Level = ALevel;
   LRef.Prop = FAxisSourceTree->IndexInProp(ALevel, LNode->SSelfNode);
-  LRef.Source = &FAxisSourceTree->Level(ALevel);
   return LRef;
 }
 
-namespace {
-
-uint8_t* SelfByte(const auto& ARef, int AMeasure) {
-  if (ARef.Source == nullptr) return nullptr;
-  return Entry(ARef.Source->FPropSelf, PerMeasure(ARef.Source->FPropSelfCount, AMeasure),
-               ARef.Prop);
+uint8_t TfcxAxisContainer::StateOf(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure) const {
+  return FAxisSourceTree->NodeState(ALine, ARef.Level, ARef.Prop, AMeasure);
 }
 
-uint8_t* TotalByte(const auto& ARef, int AMeasure) {
-  if (ARef.Source == nullptr) return nullptr;
-  return Entry(ARef.Source->FPropTotalSelf, PerMeasure(ARef.Source->FPropTotalSelfCount, AMeasure),
-               ARef.Prop);
+void TfcxAxisContainer::MarkState(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure,
+                                  uint8_t ABits, bool AOn) {
+  FAxisSourceTree->MarkNodeState(ALine, ARef.Level, ARef.Prop, AMeasure, ABits, AOn);
 }
-
-uint8_t* MeasureByte(const auto& ARef, int AMeasure) {
-  if (ARef.Source == nullptr) return nullptr;
-  return Entry(ARef.Source->FPropMeasures, std::max(AMeasure, 0), ARef.Prop);
-}
-
-}  // namespace
 
 // ---- the visible-node pass ----
 
@@ -153,7 +121,7 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
     bool LAny = false;
     for (int M = 0; M < MeasuresCountHere(); ++M) {
       if (!MeasureVisible(M)) continue;
-      uint8_t* LMeasureState = MeasureByte(LRef, M);
+      const uint8_t LMeasureState = StateOf(TfcxNodeLine::Measure, LRef, M);
       if (Hidden(LMeasureState)) continue;
       bool LVisible;
       if (ALevel == LLevelCount - 1) {
@@ -165,20 +133,19 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
       } else {
         LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M), AProbe);
       }
-      if (!AProbe) SetBit(LMeasureState, fcxNodeHasVisible, LVisible);
+      if (!AProbe) MarkState(TfcxNodeLine::Measure, LRef, M, fcxNodeHasVisible, LVisible);
       LAny = LAny || LVisible;
     }
     return LAny;
   }
 
-  uint8_t* LSelf = SelfByte(LRef, AMeasure);
-  uint8_t* LTotal = TotalByte(LRef, AMeasure);
+  const uint8_t LSelf = StateOf(TfcxNodeLine::Self, LRef, AMeasure);
+  const uint8_t LTotal = StateOf(TfcxNodeLine::Total, LRef, AMeasure);
   const TfcxAxisTreeLevel* LTreeLevel = FAxisTree.Level(ALevel);
   const bool LSubOpen = LTreeLevel != nullptr && LTreeLevel->GSubLevelVisible;
   const bool LGroupExpanded =
-      LRef.Source != nullptr && LSelf != nullptr &&
-      FAxisSourceTree->NodeType(ALevel, LNode->SSelfNode) == fcATNT_GroupValue &&
-      (*LSelf & fcxNodeGroupExpanded) != 0;
+      LRef.Known() && FAxisSourceTree->NodeType(ALevel, LNode->SSelfNode) == fcATNT_GroupValue &&
+      GroupExpanded(LSelf);
   const bool LTotalAllowed = !Hidden(LSelf) && (!LSubOpen || LGroupExpanded) && !Hidden(LTotal);
   const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
   const int LStart = FVisibleAxisNodes.Count();
@@ -206,14 +173,13 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
       const TNodeRef LChildRef = NodeOf(LChildLevel, LChild);
       const int LChildCell = GetCellOfNode(LChildLevel, LChild);
       const int LChildSource = FAxisTree.Node(LChildLevel, LChild)->SSelfNode;
-      uint8_t* LChildSelf = SelfByte(LChildRef, AMeasure);
-      const TfcxAxisTreeNodeType LType = LChildRef.Source != nullptr
+      const uint8_t LChildSelf = StateOf(TfcxNodeLine::Self, LChildRef, AMeasure);
+      const TfcxAxisTreeNodeType LType = LChildRef.Known()
                                              ? FAxisSourceTree->NodeType(LChildLevel, LChildSource)
                                              : fcATNT_SimpleValue;
       const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
-      const bool LCollapsed =
-          !LLast && Collapsed(LChildSelf) && LType != fcATNT_EmptyValue &&
-          !(LType == fcATNT_GroupValue && (*LChildSelf & fcxNodeGroupExpanded) != 0);
+      const bool LCollapsed = !LLast && Collapsed(LChildSelf) && LType != fcATNT_EmptyValue &&
+                              !(LType == fcATNT_GroupValue && GroupExpanded(LChildSelf));
       bool LVisible = false;
       if (LLast || LCollapsed) {
         if (!Hidden(LChildSelf)) {
@@ -226,7 +192,7 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
             AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure), AProbe);
       }
       if (!AProbe) {
-        SetBit(LChildSelf, fcxNodeHasVisible, LVisible);
+        MarkState(TfcxNodeLine::Self, LChildRef, AMeasure, fcxNodeHasVisible, LVisible);
         if (LVisible && LChildTreeLevel != nullptr) LChildTreeLevel->Visible = true;
       }
       if (LVisible) ++LVisibleChildren;
@@ -245,11 +211,10 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
     if (!AProbe) AddLinePositions(LCell, ALevel, AMeasure, true);
   }
   if (!AProbe) {
-    SetBit(LTotal, fcxNodeHasVisible, LTotalShown);
-    if (ALevel == -1 && LRef.Source != nullptr)
-      for (int K = 0; K < static_cast<int>(LRef.Source->FPropAdditionalTotalSelf.size()); ++K)
-        SetBit(Entry(LRef.Source->FPropAdditionalTotalSelf, K, LRef.Prop), fcxNodeHasVisible,
-               LTotalShown);
+    MarkState(TfcxNodeLine::Total, LRef, AMeasure, fcxNodeHasVisible, LTotalShown);
+    if (ALevel == -1 && LRef.Known())
+      FAxisSourceTree->MarkAdditionalTotalStates(LRef.Level, LRef.Prop, fcxNodeHasVisible,
+                                                 LTotalShown);
   }
   return LTotalShown || LVisibleChildren > 0;
 }
@@ -324,75 +289,63 @@ void TfcxAxisContainer::MarkZeroLines() {
   for (int L = -1; L < LevelCount(); ++L)
     for (int N = 0; N < FAxisTree.NodeCount(L); ++N) {
       const TNodeRef LRef = NodeOf(L, N);
-      if (LRef.Source == nullptr) continue;
-      if (LRef.Source->FPropSelfCount > 1) {
+      if (!LRef.Known()) continue;
+      const TfcxSourceTreeLevel& LSource = FAxisSourceTree->Level(L);
+      if (LSource.PropSelfCount() > 1) {
         for (int M = 0; M < LMeasureCount; ++M)
-          if (LineIsZero(L, N, M, M)) SetBit(SelfByte(LRef, M), fcxNodeZeroHidden, true);
+          if (LineIsZero(L, N, M, M)) MarkState(TfcxNodeLine::Self, LRef, M, fcxNodeZeroHidden, true);
       } else if (LineIsZero(L, N, 0, LMeasureCount - 1)) {
-        SetBit(SelfByte(LRef, 0), fcxNodeZeroHidden, true);
+        MarkState(TfcxNodeLine::Self, LRef, 0, fcxNodeZeroHidden, true);
       }
-      for (int M = 0; M < LRef.Source->FPropMeasuresCount; ++M)
-        if (LineIsZero(L, N, M, M)) SetBit(MeasureByte(LRef, M), fcxNodeZeroHidden, true);
+      for (int M = 0; M < LSource.PropMeasuresCount(); ++M)
+        if (LineIsZero(L, N, M, M)) MarkState(TfcxNodeLine::Measure, LRef, M, fcxNodeZeroHidden, true);
     }
 }
 
 // ---- hidden lines ----
 
-int TfcxAxisContainer::HiddenCount() const {
-  int LCount = 0;
-  if (!FAxisSourceTree->Filled()) return 0;
-  for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L)
-    LCount += FAxisSourceTree->Level(L).FHiddenCount;
-  return LCount;
-}
+int TfcxAxisContainer::HiddenCount() const { return FAxisSourceTree->HiddenCount(); }
 
 void TfcxAxisContainer::SetHidden(int ANodeLevel, int ANodeIndex, int AMeasureIndex,
                                   bool ATotalCell, int) {
   const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
   const int LMeasure = LMeasuresLevel >= 0 ? std::max(AMeasureIndex, 0) : 0;
-  std::vector<std::pair<TNodeRef, uint8_t*>> LTargets;
+  std::vector<std::pair<TfcxNodeLine, TNodeRef>> LTargets;
   if (LMeasuresLevel >= 0 && ANodeLevel == LMeasuresLevel) {
     // A measure line: the byte of that measure under the node above.
-    const TNodeRef LRef = NodeOf(ANodeLevel - 1, ANodeIndex);
-    LTargets.push_back({LRef, MeasureByte(LRef, LMeasure)});
+    LTargets.push_back({TfcxNodeLine::Measure, NodeOf(ANodeLevel - 1, ANodeIndex)});
   } else {
     const int LLevel =
         LMeasuresLevel >= 0 && ANodeLevel > LMeasuresLevel ? ANodeLevel - 1 : ANodeLevel;
     const TNodeRef LRef = NodeOf(LLevel, ANodeIndex);
-    auto ByteOf = [&](const TNodeRef& ARef) {
-      return ATotalCell ? TotalByte(ARef, LMeasure) : SelfByte(ARef, LMeasure);
-    };
-    LTargets.push_back({LRef, ByteOf(LRef)});
+    const TfcxNodeLine LLine = ATotalCell ? TfcxNodeLine::Total : TfcxNodeLine::Self;
+    LTargets.push_back({LLine, LRef});
     // On a group level with its sub-group level open, a line and its empty sub-group node are
     // one line of the header: they hide together.
     const TfcxAxisTreeNode* LNode = FAxisTree.Node(LLevel, ANodeIndex);
-    if (LMeasuresLevel < 0 && LRef.Source != nullptr && LNode != nullptr) {
+    if (LMeasuresLevel < 0 && LRef.Known() && LNode != nullptr) {
+      const TfcxSourceTreeLevel& LSource = FAxisSourceTree->Level(LLevel);
       const TfcxAxisTreeNodeType LType = FAxisSourceTree->NodeType(LLevel, LNode->SSelfNode);
-      const uint8_t* LSelf = SelfByte(LRef, 0);
       const bool LGroupOpen =
-          LType == fcATNT_GroupValue && LSelf != nullptr && (*LSelf & fcxNodeGroupExpanded) != 0;
-      if (LRef.Source->FLevelType == fcATLT_HasGroup && LRef.Source->FGSubLevelVisible &&
-          !LGroupOpen && LNode->IndFirst >= 0) {
-        const TNodeRef LChild = NodeOf(LLevel + 1, LNode->IndFirst);
-        LTargets.push_back({LChild, ByteOf(LChild)});
-      } else if (LRef.Source->FLevelType == fcATLT_SubGroup && LType == fcATNT_EmptyValue) {
-        const TNodeRef LParent = NodeOf(LLevel - 1, LNode->IndParent);
-        LTargets.push_back({LParent, ByteOf(LParent)});
-      }
+          LType == fcATNT_GroupValue && GroupExpanded(StateOf(TfcxNodeLine::Self, LRef, 0));
+      if (LSource.FLevelType == fcATLT_HasGroup && LSource.FGSubLevelVisible && !LGroupOpen &&
+          LNode->IndFirst >= 0)
+        LTargets.push_back({LLine, NodeOf(LLevel + 1, LNode->IndFirst)});
+      else if (LSource.FLevelType == fcATLT_SubGroup && LType == fcATNT_EmptyValue)
+        LTargets.push_back({LLine, NodeOf(LLevel - 1, LNode->IndParent)});
     }
   }
-  uint8_t* LFirst = LTargets.front().second;
-  if (LFirst == nullptr || (*LFirst & fcxNodeUserHidden) != 0) return;
+  const auto& [LFirstLine, LFirstRef] = LTargets.front();
+  if (!FAxisSourceTree->HasNodeState(LFirstLine, LFirstRef.Level, LFirstRef.Prop, LMeasure) ||
+      (StateOf(LFirstLine, LFirstRef, LMeasure) & fcxNodeUserHidden) != 0)
+    return;
   TfcxSlice* LSlice = Slice();
   if (LSlice != nullptr) LSlice->StartChange();
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(VisibleChange());
   });
-  for (auto& [LRef, LByte] : LTargets)
-    if (LByte != nullptr && (*LByte & fcxNodeUserHidden) == 0) {
-      *LByte |= fcxNodeUserHidden;
-      ++LRef.Source->FHiddenCount;
-    }
+  for (const auto& [LLine, LRef] : LTargets)
+    FAxisSourceTree->HideNodeLine(LLine, LRef.Level, LRef.Prop, LMeasure);
 }
 
 void TfcxAxisContainer::ShowAllHidden() {
@@ -401,10 +354,8 @@ void TfcxAxisContainer::ShowAllHidden() {
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(VisibleChange());
   });
+  // Masking recounts the hidden lines: none is left.
   FAxisSourceTree->MaskStates(static_cast<uint8_t>(~fcxNodeUserHidden));
-  if (FAxisSourceTree->Filled())
-    for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L)
-      FAxisSourceTree->Level(L).FHiddenCount = 0;
 }
 
 TfcxChangesInSlice TfcxAxisContainer::VisibleChange() const {
@@ -428,46 +379,37 @@ int TfcxAxisContainer::DefaultLineSize(int AMeasureIndex) const {
   return DefaultCellSize();
 }
 
+int TfcxAxisContainer::LineMeasure(int AMeasureIndex) const {
+  return MeasuresHere() ? std::max(AMeasureIndex, 0) : 0;
+}
+
 TfcxChangesInSlice TfcxAxisContainer::SizeChange() const {
   return {IsX() ? chs_ColWidth : chs_RowHeight};
 }
 
-int16_t* TfcxAxisContainer::SizeEntry(int ALevel, int AIndexInProp, int AMeasureIndex,
-                                      int AAdditionalTotalIndex) const {
-  if (!FAxisSourceTree->Filled() || ALevel < -1 || ALevel >= FAxisSourceTree->LevelCount())
-    return nullptr;
-  TfcxSourceTreeLevel& LLevel = FAxisSourceTree->Level(ALevel);
-  const int LMeasure = MeasuresHere() ? std::max(AMeasureIndex, 0) : 0;
-  if (AAdditionalTotalIndex >= 0) {
-    const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
-    if (AAdditionalTotalIndex >= LAdditional) return nullptr;
-    auto& LArrays = IsX() ? LLevel.FAdditionalTotalWidths : LLevel.FAdditionalTotalHeights;
-    const int LArray =
-        MeasuresHere() ? LAdditional * LMeasure + AAdditionalTotalIndex : AAdditionalTotalIndex;
-    return Entry(LArrays, LArray, AIndexInProp);
-  }
-  auto& LArrays = IsX() ? LLevel.FWidths : LLevel.FHeights;
-  return Entry(LArrays, PerMeasure(LLevel.FSizeCount, LMeasure), AIndexInProp);
-}
-
 int TfcxAxisContainer::GetCellSizeByNode(int ALevel, int AIndexInProp, int AMeasureIndex,
                                          int AAdditionalTotalIndex) const {
-  const int16_t* LEntry = SizeEntry(ALevel, AIndexInProp, AMeasureIndex, AAdditionalTotalIndex);
-  return LEntry != nullptr && *LEntry != 0 ? *LEntry : DefaultLineSize(AMeasureIndex);
+  const int LSize = FAxisSourceTree->LineSize(IsX(), ALevel, AIndexInProp, LineMeasure(AMeasureIndex),
+                                              AAdditionalTotalIndex);
+  return LSize != 0 ? LSize : DefaultLineSize(AMeasureIndex);
 }
 
 void TfcxAxisContainer::SetCellSizeByNode(int ALevel, int AIndexInProp, int AMeasureIndex,
                                           int AAdditionalTotalIndex, int AValue) {
-  int16_t* LEntry = SizeEntry(ALevel, AIndexInProp, AMeasureIndex, AAdditionalTotalIndex);
-  if (LEntry == nullptr) return;
+  const int LMeasure = LineMeasure(AMeasureIndex);
+  if (!FAxisSourceTree->HasLineSize(IsX(), ALevel, AIndexInProp, LMeasure, AAdditionalTotalIndex))
+    return;
   const int16_t LStored = AValue == DefaultLineSize(AMeasureIndex) ? 0 : StoredSize(AValue);
-  if (*LEntry == LStored) return;
+  if (FAxisSourceTree->LineSize(IsX(), ALevel, AIndexInProp, LMeasure, AAdditionalTotalIndex) ==
+      LStored)
+    return;
   TfcxSlice* LSlice = Slice();
   if (LSlice != nullptr) LSlice->StartChange();
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(SizeChange());
   });
-  *LEntry = LStored;
+  FAxisSourceTree->SetLineSize(IsX(), ALevel, AIndexInProp, LMeasure, AAdditionalTotalIndex,
+                               LStored);
 }
 
 namespace {
@@ -504,15 +446,7 @@ void TfcxAxisContainer::SetAllCellSizes(int AValue) {
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(SizeChange());
   });
-  if (!FAxisSourceTree->Filled()) return;
-  for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L) {
-    TfcxSourceTreeLevel& LLevel = FAxisSourceTree->Level(L);
-    auto Fill = [LStored](std::vector<std::vector<int16_t>>& AArrays) {
-      for (std::vector<int16_t>& LArray : AArrays) std::fill(LArray.begin(), LArray.end(), LStored);
-    };
-    Fill(IsX() ? LLevel.FWidths : LLevel.FHeights);
-    Fill(IsX() ? LLevel.FAdditionalTotalWidths : LLevel.FAdditionalTotalHeights);
-  }
+  FAxisSourceTree->SetAllLineSizes(IsX(), LStored);
 }
 
 int TfcxAxisContainer::GetLevelSize(int AAbsLevelIndex) const {

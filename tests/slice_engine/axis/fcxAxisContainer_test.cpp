@@ -378,9 +378,9 @@ TEST_F(fcxAxisContainerTest, LineSizesKeepTheDefaultAsZero) {
   EXPECT_EQ(Y().GetCellSize(VisibleOfCell(5)), 20);
   EXPECT_EQ(Y().GetCellSize(-1), 20);
   const TfcxAxisTreeNode* LNode = Y().AxisTree().Node(1, 1);
-  EXPECT_EQ(Y().SourceTree().Level(1).FHeights[0][LNode->SSelfNode], 35);
+  EXPECT_EQ(Y().SourceTree().LineSize(false, 1, LNode->SSelfNode, 0, -1), 35);
   Y().SetCellSize(LNorthPear, 20);
-  EXPECT_EQ(Y().SourceTree().Level(1).FHeights[0][LNode->SSelfNode], 0);
+  EXPECT_EQ(Y().SourceTree().LineSize(false, 1, LNode->SSelfNode, 0, -1), 0);
   LRecorder.Reset();
   Y().SetCellSize(LNorthPear, 20);
   EXPECT_TRUE(LRecorder.Alerts.empty());
