@@ -21,6 +21,7 @@
 class TfcxAxisContainer;
 class TfcxAxisSourceTree;
 struct TfcxDataCellPos;
+class TfcxNodeStateRef;
 enum class TfcxNodeLine : uint8_t;
 
 // The visible header positions of an axis in display order: the cell behind each, its measure
@@ -317,8 +318,10 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   bool MeasureVisible(int AMeasure) const;
   TfcxAxisField* FieldOfLevel(int ALevel) const;
   TNodeRef NodeOf(int ALevel, int AIndexInLevel) const;
-  // A line's state byte in the source tree (0 for an unknown node), and marking it.
+  // A line's state byte in the source tree (0 for an unknown node), resolving it for repeated
+  // use, and marking it.
   uint8_t StateOf(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure) const;
+  TfcxNodeStateRef StateRefOf(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure);
   void MarkState(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure, uint8_t ABits, bool AOn);
   // The total position of a tree level (-1 the grand total) for measure AMeasure (-1: none).
   TfcxTotalPosition TotalPositionOf(int ALevel, int AMeasure) const;
@@ -341,9 +344,17 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   int SortedChild(int ALevel, int AIndexInLevel, int AOrder) const;
   int SortedPosition(int ALevel, int AIndexInLevel) const;
   // The visible-node pass: adds the lines of node (ALevel, AIndex) for measure AMeasure (-1
-  // above the measures level or without measures here); AProbe adds nothing and changes no
-  // state. True when the node shows anything.
-  bool AddNode(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition, bool AProbe);
+  // above the measures level or without measures here) and marks what shows. True when the
+  // node shows anything.
+  bool AddNode(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition);
+  // The total line of node (ALevel, AIndex) with self and total states ASelf and ATotal may
+  // show: neither line is hidden, and while the level's sub-group level is open only an
+  // expanded group has one.
+  bool TotalLineAllowed(int ALevel, int AIndex, const TNodeRef& ARef, uint8_t ASelf,
+                        uint8_t ATotal) const;
+  // Whether AddNode would show anything of the node (its total line or a line below it); adds
+  // nothing and changes no state. Asked for collapsed nodes, whose lines below stay unlisted.
+  bool AnyLineVisible(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition) const;
   // The line of ACell (with AWithTotals its additional totals), once per visible measure when
   // AMeasure is -1 and the measures stand here.
   void AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals);

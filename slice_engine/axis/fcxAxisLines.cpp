@@ -62,6 +62,11 @@ uint8_t TfcxAxisContainer::StateOf(TfcxNodeLine ALine, const TNodeRef& ARef, int
   return FAxisSourceTree->NodeState(ALine, ARef.Level, ARef.Prop, AMeasure);
 }
 
+TfcxNodeStateRef TfcxAxisContainer::StateRefOf(TfcxNodeLine ALine, const TNodeRef& ARef,
+                                               int AMeasure) {
+  return FAxisSourceTree->NodeStateRef(ALine, ARef.Level, ARef.Prop, AMeasure);
+}
+
 void TfcxAxisContainer::MarkState(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure,
                                   uint8_t ABits, bool AOn) {
   FAxisSourceTree->MarkNodeState(ALine, ARef.Level, ARef.Prop, AMeasure, ABits, AOn);
@@ -107,8 +112,18 @@ void TfcxAxisContainer::AddLinePositions(int ACell, int ALevel, int AMeasure, bo
     if (MeasureVisible(M)) AddFor(M);
 }
 
+bool TfcxAxisContainer::TotalLineAllowed(int ALevel, int AIndex, const TNodeRef& ARef,
+                                         uint8_t ASelf, uint8_t ATotal) const {
+  if (Hidden(ASelf) || Hidden(ATotal)) return false;
+  const TfcxAxisTreeLevel* LTreeLevel = FAxisTree.Level(ALevel);
+  if (LTreeLevel == nullptr || !LTreeLevel->GSubLevelVisible) return true;
+  return ARef.Known() && GroupExpanded(ASelf) &&
+         FAxisSourceTree->NodeType(ALevel, FAxisTree.Node(ALevel, AIndex)->SSelfNode) ==
+             fcATNT_GroupValue;
+}
+
 bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
-                                TfcxTotalPosition ATotalPosition, bool AProbe) {
+                                TfcxTotalPosition ATotalPosition) {
   const int LLevelCount = LevelCount();
   const TNodeRef LRef = NodeOf(ALevel, AIndex);
   const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
@@ -121,41 +136,36 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
     bool LAny = false;
     for (int M = 0; M < MeasuresCountHere(); ++M) {
       if (!MeasureVisible(M)) continue;
-      const uint8_t LMeasureState = StateOf(TfcxNodeLine::Measure, LRef, M);
+      const TfcxNodeStateRef LMeasureLine = StateRefOf(TfcxNodeLine::Measure, LRef, M);
+      const uint8_t LMeasureState = FAxisSourceTree->NodeState(LMeasureLine);
       if (Hidden(LMeasureState)) continue;
       bool LVisible;
       if (ALevel == LLevelCount - 1) {
         LVisible = true;
-        if (!AProbe) FVisibleAxisNodes.AddPosition(LCell, M, -1);
+        FVisibleAxisNodes.AddPosition(LCell, M, -1);
       } else if (Collapsed(LMeasureState)) {
-        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M), true);
-        if (LVisible && !AProbe) FVisibleAxisNodes.AddPosition(LCell, M, -1);
+        LVisible = AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
+        if (LVisible) FVisibleAxisNodes.AddPosition(LCell, M, -1);
       } else {
-        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M), AProbe);
+        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
       }
-      if (!AProbe) MarkState(TfcxNodeLine::Measure, LRef, M, fcxNodeHasVisible, LVisible);
+      FAxisSourceTree->MarkNodeState(LMeasureLine, fcxNodeHasVisible, LVisible);
       LAny = LAny || LVisible;
     }
     return LAny;
   }
 
-  const uint8_t LSelf = StateOf(TfcxNodeLine::Self, LRef, AMeasure);
-  const uint8_t LTotal = StateOf(TfcxNodeLine::Total, LRef, AMeasure);
-  const TfcxAxisTreeLevel* LTreeLevel = FAxisTree.Level(ALevel);
-  const bool LSubOpen = LTreeLevel != nullptr && LTreeLevel->GSubLevelVisible;
-  const bool LGroupExpanded =
-      LRef.Known() && FAxisSourceTree->NodeType(ALevel, LNode->SSelfNode) == fcATNT_GroupValue &&
-      GroupExpanded(LSelf);
-  const bool LTotalAllowed = !Hidden(LSelf) && (!LSubOpen || LGroupExpanded) && !Hidden(LTotal);
+  const TfcxNodeStateRef LTotalLine = StateRefOf(TfcxNodeLine::Total, LRef, AMeasure);
+  const uint8_t LTotal = FAxisSourceTree->NodeState(LTotalLine);
+  const bool LTotalAllowed =
+      TotalLineAllowed(ALevel, AIndex, LRef, StateOf(TfcxNodeLine::Self, LRef, AMeasure), LTotal);
   const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
   const int LStart = FVisibleAxisNodes.Count();
   bool LTotalShown = false;
   if ((ATotalPosition == fctp_Before || FAxisType == at_Tree) && LTotalAllowed) {
     LTotalShown = true;
-    if (!AProbe) {
-      AddLinePositions(LCell, ALevel, AMeasure, true);
-      if (TfcxAxisTreeLevel* LBelow = FAxisTree.Level(ALevel + 1)) LBelow->Visible = true;
-    }
+    AddLinePositions(LCell, ALevel, AMeasure, true);
+    if (TfcxAxisTreeLevel* LBelow = FAxisTree.Level(ALevel + 1)) LBelow->Visible = true;
   }
   const int LTotalPositions = FVisibleAxisNodes.Count() - LStart;
 
@@ -168,33 +178,32 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
     const int LCount = LNode->IndLast - LNode->IndFirst + 1;
     TfcxAxisTreeLevel* LChildTreeLevel = FAxisTree.Level(LChildLevel);
     const bool LChildOnBase = AMeasure < 0 && LMeasuresLevel == LChildLevel + 1;
+    const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
     for (int K = 0; K < LCount; ++K) {
       const int LChild = SortedChild(ALevel, AIndex, LDesc ? LCount - 1 - K : K);
       const TNodeRef LChildRef = NodeOf(LChildLevel, LChild);
       const int LChildCell = GetCellOfNode(LChildLevel, LChild);
       const int LChildSource = FAxisTree.Node(LChildLevel, LChild)->SSelfNode;
-      const uint8_t LChildSelf = StateOf(TfcxNodeLine::Self, LChildRef, AMeasure);
+      const TfcxNodeStateRef LChildLine = StateRefOf(TfcxNodeLine::Self, LChildRef, AMeasure);
+      const uint8_t LChildSelf = FAxisSourceTree->NodeState(LChildLine);
       const TfcxAxisTreeNodeType LType = LChildRef.Known()
                                              ? FAxisSourceTree->NodeType(LChildLevel, LChildSource)
                                              : fcATNT_SimpleValue;
-      const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
       const bool LCollapsed = !LLast && Collapsed(LChildSelf) && LType != fcATNT_EmptyValue &&
                               !(LType == fcATNT_GroupValue && GroupExpanded(LChildSelf));
       bool LVisible = false;
       if (LLast || LCollapsed) {
+        // A collapsed node shows as one line when anything below it would show.
         if (!Hidden(LChildSelf)) {
-          LVisible = LLast || AddNode(LChildLevel, LChild, AMeasure,
-                                      TotalPositionOf(LChildLevel, AMeasure), true);
-          if (LVisible && !AProbe) AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
+          LVisible = LLast || AnyLineVisible(LChildLevel, LChild, AMeasure,
+                                             TotalPositionOf(LChildLevel, AMeasure));
+          if (LVisible) AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
         }
       } else if (!Hidden(LChildSelf)) {
-        LVisible =
-            AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure), AProbe);
+        LVisible = AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure));
       }
-      if (!AProbe) {
-        MarkState(TfcxNodeLine::Self, LChildRef, AMeasure, fcxNodeHasVisible, LVisible);
-        if (LVisible && LChildTreeLevel != nullptr) LChildTreeLevel->Visible = true;
-      }
+      FAxisSourceTree->MarkNodeState(LChildLine, fcxNodeHasVisible, LVisible);
+      if (LVisible && LChildTreeLevel != nullptr) LChildTreeLevel->Visible = true;
       if (LVisible) ++LVisibleChildren;
     }
   }
@@ -203,20 +212,56 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
   const bool LSingle = LSlice != nullptr && LSlice->HideTotalForSingleValue() &&
                        FAxisType == at_Standard && LVisibleChildren == 1 && LAdditional == 0;
   if (LSingle) {
-    if (!AProbe)
-      for (int K = 0; K < LTotalPositions; ++K) FVisibleAxisNodes.RemovePosition(LStart);
+    for (int K = 0; K < LTotalPositions; ++K) FVisibleAxisNodes.RemovePosition(LStart);
     LTotalShown = false;
   } else if (ATotalPosition == fctp_After && FAxisType == at_Standard && LTotalAllowed) {
     LTotalShown = true;
-    if (!AProbe) AddLinePositions(LCell, ALevel, AMeasure, true);
+    AddLinePositions(LCell, ALevel, AMeasure, true);
   }
-  if (!AProbe) {
-    MarkState(TfcxNodeLine::Total, LRef, AMeasure, fcxNodeHasVisible, LTotalShown);
-    if (ALevel == -1 && LRef.Known())
-      FAxisSourceTree->MarkAdditionalTotalStates(LRef.Level, LRef.Prop, fcxNodeHasVisible,
-                                                 LTotalShown);
-  }
+  FAxisSourceTree->MarkNodeState(LTotalLine, fcxNodeHasVisible, LTotalShown);
+  if (ALevel == -1 && LRef.Known())
+    FAxisSourceTree->MarkAdditionalTotalStates(LRef.Level, LRef.Prop, fcxNodeHasVisible,
+                                               LTotalShown);
   return LTotalShown || LVisibleChildren > 0;
+}
+
+bool TfcxAxisContainer::AnyLineVisible(int ALevel, int AIndex, int AMeasure,
+                                       TfcxTotalPosition ATotalPosition) const {
+  // AddNode's decisions without its side effects: the first line found answers.
+  const int LLevelCount = LevelCount();
+  const TNodeRef LRef = NodeOf(ALevel, AIndex);
+  const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
+  if (AMeasure < 0 && LMeasuresLevel >= 0 && ALevel + 1 == LMeasuresLevel) {
+    for (int M = 0; M < MeasuresCountHere(); ++M) {
+      if (!MeasureVisible(M) || Hidden(StateOf(TfcxNodeLine::Measure, LRef, M))) continue;
+      if (ALevel == LLevelCount - 1 ||
+          AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M)))
+        return true;
+    }
+    return false;
+  }
+
+  // Without a visible child the total shows wherever it stands; with one the node shows anyway.
+  const bool LTotalPlaced = ATotalPosition == fctp_Before || FAxisType == at_Tree ||
+                            (ATotalPosition == fctp_After && FAxisType == at_Standard);
+  const uint8_t LTotal = StateOf(TfcxNodeLine::Total, LRef, AMeasure);
+  if (LTotalPlaced &&
+      TotalLineAllowed(ALevel, AIndex, LRef, StateOf(TfcxNodeLine::Self, LRef, AMeasure), LTotal))
+    return true;
+  const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
+  if ((ALevel == -1 && Collapsed(LTotal)) || LNode->IndFirst < 0) return false;
+  const int LChildLevel = ALevel + 1;
+  const bool LChildOnBase = AMeasure < 0 && LMeasuresLevel == LChildLevel + 1;
+  const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
+  const int LCount = LNode->IndLast - LNode->IndFirst + 1;
+  for (int K = 0; K < LCount; ++K) {
+    const int LChild = SortedChild(ALevel, AIndex, K);
+    if (Hidden(StateOf(TfcxNodeLine::Self, NodeOf(LChildLevel, LChild), AMeasure))) continue;
+    if (LLast ||
+        AnyLineVisible(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure)))
+      return true;
+  }
+  return false;
 }
 
 void TfcxAxisContainer::FillVisibleNodes() {
@@ -235,7 +280,7 @@ void TfcxAxisContainer::FillVisibleNodes() {
         FVisibleAxisNodes.AddPosition(0, 0, -1);
       }
     } else {
-      AddNode(-1, 0, -1, TotalPositionOf(-1, -1), false);
+      AddNode(-1, 0, -1, TotalPositionOf(-1, -1));
     }
   }
   FVisibleAxisNodes.MapPositions();
@@ -293,12 +338,14 @@ void TfcxAxisContainer::MarkZeroLines() {
       const TfcxSourceTreeLevel& LSource = FAxisSourceTree->Level(L);
       if (LSource.PropSelfCount() > 1) {
         for (int M = 0; M < LMeasureCount; ++M)
-          if (LineIsZero(L, N, M, M)) MarkState(TfcxNodeLine::Self, LRef, M, fcxNodeZeroHidden, true);
+          if (LineIsZero(L, N, M, M))
+            MarkState(TfcxNodeLine::Self, LRef, M, fcxNodeZeroHidden, true);
       } else if (LineIsZero(L, N, 0, LMeasureCount - 1)) {
         MarkState(TfcxNodeLine::Self, LRef, 0, fcxNodeZeroHidden, true);
       }
       for (int M = 0; M < LSource.PropMeasuresCount(); ++M)
-        if (LineIsZero(L, N, M, M)) MarkState(TfcxNodeLine::Measure, LRef, M, fcxNodeZeroHidden, true);
+        if (LineIsZero(L, N, M, M))
+          MarkState(TfcxNodeLine::Measure, LRef, M, fcxNodeZeroHidden, true);
     }
 }
 
@@ -389,8 +436,8 @@ TfcxChangesInSlice TfcxAxisContainer::SizeChange() const {
 
 int TfcxAxisContainer::GetCellSizeByNode(int ALevel, int AIndexInProp, int AMeasureIndex,
                                          int AAdditionalTotalIndex) const {
-  const int LSize = FAxisSourceTree->LineSize(IsX(), ALevel, AIndexInProp, LineMeasure(AMeasureIndex),
-                                              AAdditionalTotalIndex);
+  const int LSize = FAxisSourceTree->LineSize(IsX(), ALevel, AIndexInProp,
+                                              LineMeasure(AMeasureIndex), AAdditionalTotalIndex);
   return LSize != 0 ? LSize : DefaultLineSize(AMeasureIndex);
 }
 

@@ -64,8 +64,8 @@ class TfcxSourceTreeLevel {
   int SizeCount() const { return FSizeCount; }
   // Collapsible self arrays per node (0 on a last level).
   int CanCollapseNodeMultiplier() const { return FCanCollapseNodeMultiplier; }
-  // Self, total and additional-total state bytes with the hidden-by-user bit (a hidden measure
-  // line counts until the next recount).
+  // Self, total and additional-total state bytes with the hidden-by-user bit; a measure line
+  // hidden by HideNodeLine counts too, until the states are recounted.
   int HiddenCount() const { return FHiddenCount; }
   int GroupExpandedCount() const { return FGroupExpandedCount; }
   // Collapsed self state bytes of good nodes.
@@ -101,6 +101,19 @@ class TfcxSourceTreeLevel {
 // The lines of a node that keep a state byte: its own line, its total line, and on the base
 // level above the measures one line per measure.
 enum class TfcxNodeLine : uint8_t { Self, Total, Measure };
+
+// The state byte of one node line as the tree resolved it, for a pass that reads and marks the
+// same line; only the tree reads and marks through it. Valid until the tree is filled, cleared
+// or reshaped; a default one, or one of a line without a byte, refers to nothing.
+class TfcxNodeStateRef {
+ public:
+  TfcxNodeStateRef() = default;
+
+ private:
+  friend class TfcxAxisSourceTree;
+  explicit TfcxNodeStateRef(uint8_t* AState) : FState(AState) {}
+  uint8_t* FState = nullptr;
+};
 
 class TfcxAxisSourceTree {
  public:
@@ -190,6 +203,10 @@ class TfcxAxisSourceTree {
   // HideNodeLine, which counts it.
   void MarkNodeState(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure, uint8_t ABits,
                      bool AOn);
+  // The line resolved once, then read and marked as above.
+  TfcxNodeStateRef NodeStateRef(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure);
+  uint8_t NodeState(TfcxNodeStateRef ARef) const;
+  void MarkNodeState(TfcxNodeStateRef ARef, uint8_t ABits, bool AOn);
   // The same for every additional-total line of a node.
   void MarkAdditionalTotalStates(int ALevel, int ANode, uint8_t ABits, bool AOn);
   // Sets the hidden-by-user bit of a line and counts it in its level's HiddenCount; false when
@@ -294,11 +311,24 @@ inline uint8_t TfcxAxisSourceTree::NodeState(TfcxNodeLine ALine, int ALevel, int
   return LState != nullptr ? *LState : uint8_t{0};
 }
 
-inline void TfcxAxisSourceTree::MarkNodeState(TfcxNodeLine ALine, int ALevel, int ANode,
-                                              int AMeasure, uint8_t ABits, bool AOn) {
-  uint8_t* LState = StateEntry(ALine, ALevel, ANode, AMeasure);
+inline TfcxNodeStateRef TfcxAxisSourceTree::NodeStateRef(TfcxNodeLine ALine, int ALevel, int ANode,
+                                                         int AMeasure) {
+  return TfcxNodeStateRef(StateEntry(ALine, ALevel, ANode, AMeasure));
+}
+
+inline uint8_t TfcxAxisSourceTree::NodeState(TfcxNodeStateRef ARef) const {
+  return ARef.FState != nullptr ? *ARef.FState : uint8_t{0};
+}
+
+inline void TfcxAxisSourceTree::MarkNodeState(TfcxNodeStateRef ARef, uint8_t ABits, bool AOn) {
+  uint8_t* LState = ARef.FState;
   if (LState == nullptr) return;
   *LState = AOn ? static_cast<uint8_t>(*LState | ABits) : static_cast<uint8_t>(*LState & ~ABits);
+}
+
+inline void TfcxAxisSourceTree::MarkNodeState(TfcxNodeLine ALine, int ALevel, int ANode,
+                                              int AMeasure, uint8_t ABits, bool AOn) {
+  MarkNodeState(NodeStateRef(ALine, ALevel, ANode, AMeasure), ABits, AOn);
 }
 
 inline const int16_t* TfcxAxisSourceTree::SizeEntry(bool AWidths, int ALevel, int ANode,
