@@ -142,7 +142,8 @@ class TfcxAxisSourceTree {
   // Measure AFromIndex moved to AToIndex: every per-measure array follows its measure. Indexes
   // outside 0..MeasuresCount-1 change nothing.
   void MoveMeasureStates(int AFromIndex, int AToIndex);
-  // ANDs every state byte of every level with AMask.
+  // ANDs every state byte of every level with AMask, then recounts each level's hidden lines
+  // (and a group level's expanded groups).
   void MaskStates(uint8_t AMask);
   // Expands or collapses group node ANodeIndex of header level ALevel (the measures level
   // counted; the measures level itself is ignored), judging its state in the self array of
