@@ -206,20 +206,13 @@ void TfcxAxisContainer::SetFieldLevelExpanded(int AFieldIndex, bool ASubGroup, b
     if (LSlice != nullptr) LSlice->ApplyChanges({IsX() ? chs_ExpandXNode : chs_ExpandYNode});
   });
   for (int L : LLevels) {
-    TfcxSourceTreeLevel& LSource = FAxisSourceTree->Level(L);
-    const int LArrays = std::min<int>(LSource.FCanCollapseNodeMultiplier,
-                                      static_cast<int>(LSource.FPropSelf.size()));
-    for (int A = 0; A < LArrays; ++A)
-      for (uint8_t& LState : LSource.FPropSelf[A])
-        LState = AExpanded ? static_cast<uint8_t>(LState & ~fcxNodeCollapsed)
-                           : static_cast<uint8_t>(LState | fcxNodeCollapsed);
-    LSource.FCollapsedNodeCount = AExpanded ? 0 : LSource.FGoodNodeCount * LArrays;
+    FAxisSourceTree->SetLevelCollapsed(L, !AExpanded);
     if (L == LLevel) continue;
     // The paired level's own flag follows, without asking the axis again.
     TfcxAxisField* LField = FieldOfLevel(L);
     TfcxSliceField* LSliceField = LField != nullptr ? LField->SliceField() : nullptr;
     if (LSliceField == nullptr) continue;
-    if (LSource.FLevelType == fcATLT_SubGroup)
+    if (FAxisSourceTree->Level(L).FLevelType == fcATLT_SubGroup)
       LSliceField->StoreCollapsed(LSliceField->Collapsed(), !AExpanded);
     else
       LSliceField->StoreCollapsed(!AExpanded, LSliceField->CollapsedSubGroup());

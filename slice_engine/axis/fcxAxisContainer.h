@@ -21,6 +21,8 @@
 class TfcxAxisContainer;
 class TfcxAxisSourceTree;
 struct TfcxDataCellPos;
+class TfcxNodeStateRef;
+enum class TfcxNodeLine : uint8_t;
 
 // The visible header positions of an axis in display order: the cell behind each, its measure
 // and its additional-total index (-1: the node's own line), with the map back from a line of a
@@ -305,7 +307,8 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
 
  private:
   friend class TfcxVisibleAxisNodes;
-  // A display node's row in the property arrays of its source level; no Source when unknown.
+  // A display node's level and row in the property arrays of the source tree; unknown (row -1)
+  // outside the filled tree.
   struct TNodeRef;
 
   bool IsX() const { return Region() == rf_CapXAx; }
@@ -315,6 +318,11 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   bool MeasureVisible(int AMeasure) const;
   TfcxAxisField* FieldOfLevel(int ALevel) const;
   TNodeRef NodeOf(int ALevel, int AIndexInLevel) const;
+  // A line's state byte in the source tree (0 for an unknown node), resolving it for repeated
+  // use, and marking it.
+  uint8_t StateOf(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure) const;
+  TfcxNodeStateRef StateRefOf(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure);
+  void MarkState(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure, uint8_t ABits, bool AOn);
   // The total position of a tree level (-1 the grand total) for measure AMeasure (-1: none).
   TfcxTotalPosition TotalPositionOf(int ALevel, int AMeasure) const;
   // The node of ALevel on the path of ACell (ACell at or below ALevel); -1 otherwise.
@@ -327,8 +335,8 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   int NodeValueID(int ALevel, int AIndexInLevel) const;
   int DefaultCellSize() const;
   int DefaultLineSize(int AMeasureIndex) const;
-  int16_t* SizeEntry(int ALevel, int AIndexInProp, int AMeasureIndex,
-                     int AAdditionalTotalIndex) const;
+  // The measure whose size arrays a line of AMeasureIndex uses: 0 unless the measures stand here.
+  int LineMeasure(int AMeasureIndex) const;
   TfcxChangesInSlice SizeChange() const;
   TfcxChangesInSlice VisibleChange() const;
   // The children of a node in the order the views walk them (the sort tree's order); the
@@ -336,9 +344,17 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   int SortedChild(int ALevel, int AIndexInLevel, int AOrder) const;
   int SortedPosition(int ALevel, int AIndexInLevel) const;
   // The visible-node pass: adds the lines of node (ALevel, AIndex) for measure AMeasure (-1
-  // above the measures level or without measures here); AProbe adds nothing and changes no
-  // state. True when the node shows anything.
-  bool AddNode(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition, bool AProbe);
+  // above the measures level or without measures here) and marks what shows. True when the
+  // node shows anything.
+  bool AddNode(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition);
+  // The total line of node (ALevel, AIndex) with self and total states ASelf and ATotal may
+  // show: neither line is hidden, and while the level's sub-group level is open only an
+  // expanded group has one.
+  bool TotalLineAllowed(int ALevel, int AIndex, const TNodeRef& ARef, uint8_t ASelf,
+                        uint8_t ATotal) const;
+  // Whether AddNode would show anything of the node (its total line or a line below it); adds
+  // nothing and changes no state. Asked for collapsed nodes, whose lines below stay unlisted.
+  bool AnyLineVisible(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition) const;
   // The line of ACell (with AWithTotals its additional totals), once per visible measure when
   // AMeasure is -1 and the measures stand here.
   void AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals);

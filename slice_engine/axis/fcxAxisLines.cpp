@@ -1,6 +1,6 @@
 // The lines of an axis: the visible-node pass, hidden and zero lines, and line and level sizes.
 // Every state and size lives in the property arrays of the source tree, addressed by a node's
-// row there (its IndexInProp), so it survives display rebuilds.
+// row there (its IndexInProp), so it survives display rebuilds; the tree reads and marks them.
 #include <algorithm>
 #include <limits>
 #include <stdexcept>
@@ -15,30 +15,11 @@
 
 namespace {
 
-template <class T>
-T* Entry(std::vector<std::vector<T>>& AArrays, int AArray, int ARow) {
-  if (AArray < 0 || AArray >= static_cast<int>(AArrays.size())) return nullptr;
-  std::vector<T>& LArray = AArrays[AArray];
-  return ARow >= 0 && ARow < static_cast<int>(LArray.size()) ? &LArray[ARow] : nullptr;
-}
+bool Hidden(uint8_t AState) { return (AState & fcxNodeHiddenMask) != 0; }
 
-// The array of a per-measure kind: the measure's own when the level keeps one per measure.
-int PerMeasure(int AArrayCount, int AMeasure) {
-  return AArrayCount > 1 ? std::max(AMeasure, 0) : 0;
-}
+bool Collapsed(uint8_t AState) { return (AState & fcxNodeCollapsed) != 0; }
 
-bool Hidden(const uint8_t* AState) {
-  return AState != nullptr && (*AState & fcxNodeHiddenMask) != 0;
-}
-
-bool Collapsed(const uint8_t* AState) {
-  return AState != nullptr && (*AState & fcxNodeCollapsed) != 0;
-}
-
-void SetBit(uint8_t* AState, uint8_t ABit, bool AOn) {
-  if (AState == nullptr) return;
-  *AState = AOn ? static_cast<uint8_t>(*AState | ABit) : static_cast<uint8_t>(*AState & ~ABit);
-}
+bool GroupExpanded(uint8_t AState) { return (AState & fcxNodeGroupExpanded) != 0; }
 
 // A value that zero hiding treats as zero: empty, null or 0; never a text.
 bool IsZeroValue(const rtl::Variant& AValue) {
@@ -64,7 +45,7 @@ int16_t StoredSize(int AValue) {
 struct TfcxAxisContainer::TNodeRef {
   int Level = -1;
   int Prop = -1;
-  TfcxSourceTreeLevel* Source = nullptr;
+  bool Known() const { return Prop >= 0; }
 };
 
 TfcxAxisContainer::TNodeRef TfcxAxisContainer::NodeOf(int ALevel, int AIndexInLevel) const {
@@ -74,30 +55,22 @@ TfcxAxisContainer::TNodeRef TfcxAxisContainer::NodeOf(int ALevel, int AIndexInLe
     return LRef;
   LRef.Level = ALevel;
   LRef.Prop = FAxisSourceTree->IndexInProp(ALevel, LNode->SSelfNode);
-  LRef.Source = &FAxisSourceTree->Level(ALevel);
   return LRef;
 }
 
-namespace {
-
-uint8_t* SelfByte(const auto& ARef, int AMeasure) {
-  if (ARef.Source == nullptr) return nullptr;
-  return Entry(ARef.Source->FPropSelf, PerMeasure(ARef.Source->FPropSelfCount, AMeasure),
-               ARef.Prop);
+uint8_t TfcxAxisContainer::StateOf(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure) const {
+  return FAxisSourceTree->NodeState(ALine, ARef.Level, ARef.Prop, AMeasure);
 }
 
-uint8_t* TotalByte(const auto& ARef, int AMeasure) {
-  if (ARef.Source == nullptr) return nullptr;
-  return Entry(ARef.Source->FPropTotalSelf, PerMeasure(ARef.Source->FPropTotalSelfCount, AMeasure),
-               ARef.Prop);
+TfcxNodeStateRef TfcxAxisContainer::StateRefOf(TfcxNodeLine ALine, const TNodeRef& ARef,
+                                               int AMeasure) {
+  return FAxisSourceTree->NodeStateRef(ALine, ARef.Level, ARef.Prop, AMeasure);
 }
 
-uint8_t* MeasureByte(const auto& ARef, int AMeasure) {
-  if (ARef.Source == nullptr) return nullptr;
-  return Entry(ARef.Source->FPropMeasures, std::max(AMeasure, 0), ARef.Prop);
+void TfcxAxisContainer::MarkState(TfcxNodeLine ALine, const TNodeRef& ARef, int AMeasure,
+                                  uint8_t ABits, bool AOn) {
+  FAxisSourceTree->MarkNodeState(ALine, ARef.Level, ARef.Prop, AMeasure, ABits, AOn);
 }
-
-}  // namespace
 
 // ---- the visible-node pass ----
 
@@ -139,8 +112,18 @@ void TfcxAxisContainer::AddLinePositions(int ACell, int ALevel, int AMeasure, bo
     if (MeasureVisible(M)) AddFor(M);
 }
 
+bool TfcxAxisContainer::TotalLineAllowed(int ALevel, int AIndex, const TNodeRef& ARef,
+                                         uint8_t ASelf, uint8_t ATotal) const {
+  if (Hidden(ASelf) || Hidden(ATotal)) return false;
+  const TfcxAxisTreeLevel* LTreeLevel = FAxisTree.Level(ALevel);
+  if (LTreeLevel == nullptr || !LTreeLevel->GSubLevelVisible) return true;
+  return ARef.Known() && GroupExpanded(ASelf) &&
+         FAxisSourceTree->NodeType(ALevel, FAxisTree.Node(ALevel, AIndex)->SSelfNode) ==
+             fcATNT_GroupValue;
+}
+
 bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
-                                TfcxTotalPosition ATotalPosition, bool AProbe) {
+                                TfcxTotalPosition ATotalPosition) {
   const int LLevelCount = LevelCount();
   const TNodeRef LRef = NodeOf(ALevel, AIndex);
   const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
@@ -153,42 +136,36 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
     bool LAny = false;
     for (int M = 0; M < MeasuresCountHere(); ++M) {
       if (!MeasureVisible(M)) continue;
-      uint8_t* LMeasureState = MeasureByte(LRef, M);
+      const TfcxNodeStateRef LMeasureLine = StateRefOf(TfcxNodeLine::Measure, LRef, M);
+      const uint8_t LMeasureState = FAxisSourceTree->NodeState(LMeasureLine);
       if (Hidden(LMeasureState)) continue;
       bool LVisible;
       if (ALevel == LLevelCount - 1) {
         LVisible = true;
-        if (!AProbe) FVisibleAxisNodes.AddPosition(LCell, M, -1);
+        FVisibleAxisNodes.AddPosition(LCell, M, -1);
       } else if (Collapsed(LMeasureState)) {
-        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M), true);
-        if (LVisible && !AProbe) FVisibleAxisNodes.AddPosition(LCell, M, -1);
+        LVisible = AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
+        if (LVisible) FVisibleAxisNodes.AddPosition(LCell, M, -1);
       } else {
-        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M), AProbe);
+        LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
       }
-      if (!AProbe) SetBit(LMeasureState, fcxNodeHasVisible, LVisible);
+      FAxisSourceTree->MarkNodeState(LMeasureLine, fcxNodeHasVisible, LVisible);
       LAny = LAny || LVisible;
     }
     return LAny;
   }
 
-  uint8_t* LSelf = SelfByte(LRef, AMeasure);
-  uint8_t* LTotal = TotalByte(LRef, AMeasure);
-  const TfcxAxisTreeLevel* LTreeLevel = FAxisTree.Level(ALevel);
-  const bool LSubOpen = LTreeLevel != nullptr && LTreeLevel->GSubLevelVisible;
-  const bool LGroupExpanded =
-      LRef.Source != nullptr && LSelf != nullptr &&
-      FAxisSourceTree->NodeType(ALevel, LNode->SSelfNode) == fcATNT_GroupValue &&
-      (*LSelf & fcxNodeGroupExpanded) != 0;
-  const bool LTotalAllowed = !Hidden(LSelf) && (!LSubOpen || LGroupExpanded) && !Hidden(LTotal);
+  const TfcxNodeStateRef LTotalLine = StateRefOf(TfcxNodeLine::Total, LRef, AMeasure);
+  const uint8_t LTotal = FAxisSourceTree->NodeState(LTotalLine);
+  const bool LTotalAllowed =
+      TotalLineAllowed(ALevel, AIndex, LRef, StateOf(TfcxNodeLine::Self, LRef, AMeasure), LTotal);
   const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
   const int LStart = FVisibleAxisNodes.Count();
   bool LTotalShown = false;
   if ((ATotalPosition == fctp_Before || FAxisType == at_Tree) && LTotalAllowed) {
     LTotalShown = true;
-    if (!AProbe) {
-      AddLinePositions(LCell, ALevel, AMeasure, true);
-      if (TfcxAxisTreeLevel* LBelow = FAxisTree.Level(ALevel + 1)) LBelow->Visible = true;
-    }
+    AddLinePositions(LCell, ALevel, AMeasure, true);
+    if (TfcxAxisTreeLevel* LBelow = FAxisTree.Level(ALevel + 1)) LBelow->Visible = true;
   }
   const int LTotalPositions = FVisibleAxisNodes.Count() - LStart;
 
@@ -201,34 +178,32 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
     const int LCount = LNode->IndLast - LNode->IndFirst + 1;
     TfcxAxisTreeLevel* LChildTreeLevel = FAxisTree.Level(LChildLevel);
     const bool LChildOnBase = AMeasure < 0 && LMeasuresLevel == LChildLevel + 1;
+    const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
     for (int K = 0; K < LCount; ++K) {
       const int LChild = SortedChild(ALevel, AIndex, LDesc ? LCount - 1 - K : K);
       const TNodeRef LChildRef = NodeOf(LChildLevel, LChild);
       const int LChildCell = GetCellOfNode(LChildLevel, LChild);
       const int LChildSource = FAxisTree.Node(LChildLevel, LChild)->SSelfNode;
-      uint8_t* LChildSelf = SelfByte(LChildRef, AMeasure);
-      const TfcxAxisTreeNodeType LType = LChildRef.Source != nullptr
+      const TfcxNodeStateRef LChildLine = StateRefOf(TfcxNodeLine::Self, LChildRef, AMeasure);
+      const uint8_t LChildSelf = FAxisSourceTree->NodeState(LChildLine);
+      const TfcxAxisTreeNodeType LType = LChildRef.Known()
                                              ? FAxisSourceTree->NodeType(LChildLevel, LChildSource)
                                              : fcATNT_SimpleValue;
-      const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
-      const bool LCollapsed =
-          !LLast && Collapsed(LChildSelf) && LType != fcATNT_EmptyValue &&
-          !(LType == fcATNT_GroupValue && (*LChildSelf & fcxNodeGroupExpanded) != 0);
+      const bool LCollapsed = !LLast && Collapsed(LChildSelf) && LType != fcATNT_EmptyValue &&
+                              !(LType == fcATNT_GroupValue && GroupExpanded(LChildSelf));
       bool LVisible = false;
       if (LLast || LCollapsed) {
+        // A collapsed node shows as one line when anything below it would show.
         if (!Hidden(LChildSelf)) {
-          LVisible = LLast || AddNode(LChildLevel, LChild, AMeasure,
-                                      TotalPositionOf(LChildLevel, AMeasure), true);
-          if (LVisible && !AProbe) AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
+          LVisible = LLast || AnyLineVisible(LChildLevel, LChild, AMeasure,
+                                             TotalPositionOf(LChildLevel, AMeasure));
+          if (LVisible) AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
         }
       } else if (!Hidden(LChildSelf)) {
-        LVisible =
-            AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure), AProbe);
+        LVisible = AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure));
       }
-      if (!AProbe) {
-        SetBit(LChildSelf, fcxNodeHasVisible, LVisible);
-        if (LVisible && LChildTreeLevel != nullptr) LChildTreeLevel->Visible = true;
-      }
+      FAxisSourceTree->MarkNodeState(LChildLine, fcxNodeHasVisible, LVisible);
+      if (LVisible && LChildTreeLevel != nullptr) LChildTreeLevel->Visible = true;
       if (LVisible) ++LVisibleChildren;
     }
   }
@@ -237,21 +212,56 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
   const bool LSingle = LSlice != nullptr && LSlice->HideTotalForSingleValue() &&
                        FAxisType == at_Standard && LVisibleChildren == 1 && LAdditional == 0;
   if (LSingle) {
-    if (!AProbe)
-      for (int K = 0; K < LTotalPositions; ++K) FVisibleAxisNodes.RemovePosition(LStart);
+    for (int K = 0; K < LTotalPositions; ++K) FVisibleAxisNodes.RemovePosition(LStart);
     LTotalShown = false;
   } else if (ATotalPosition == fctp_After && FAxisType == at_Standard && LTotalAllowed) {
     LTotalShown = true;
-    if (!AProbe) AddLinePositions(LCell, ALevel, AMeasure, true);
+    AddLinePositions(LCell, ALevel, AMeasure, true);
   }
-  if (!AProbe) {
-    SetBit(LTotal, fcxNodeHasVisible, LTotalShown);
-    if (ALevel == -1 && LRef.Source != nullptr)
-      for (int K = 0; K < static_cast<int>(LRef.Source->FPropAdditionalTotalSelf.size()); ++K)
-        SetBit(Entry(LRef.Source->FPropAdditionalTotalSelf, K, LRef.Prop), fcxNodeHasVisible,
-               LTotalShown);
-  }
+  FAxisSourceTree->MarkNodeState(LTotalLine, fcxNodeHasVisible, LTotalShown);
+  if (ALevel == -1 && LRef.Known())
+    FAxisSourceTree->MarkAdditionalTotalStates(LRef.Level, LRef.Prop, fcxNodeHasVisible,
+                                               LTotalShown);
   return LTotalShown || LVisibleChildren > 0;
+}
+
+bool TfcxAxisContainer::AnyLineVisible(int ALevel, int AIndex, int AMeasure,
+                                       TfcxTotalPosition ATotalPosition) const {
+  // AddNode's decisions without its side effects: the first line found answers.
+  const int LLevelCount = LevelCount();
+  const TNodeRef LRef = NodeOf(ALevel, AIndex);
+  const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
+  if (AMeasure < 0 && LMeasuresLevel >= 0 && ALevel + 1 == LMeasuresLevel) {
+    for (int M = 0; M < MeasuresCountHere(); ++M) {
+      if (!MeasureVisible(M) || Hidden(StateOf(TfcxNodeLine::Measure, LRef, M))) continue;
+      if (ALevel == LLevelCount - 1 ||
+          AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M)))
+        return true;
+    }
+    return false;
+  }
+
+  // Without a visible child the total shows wherever it stands; with one the node shows anyway.
+  const bool LTotalPlaced = ATotalPosition == fctp_Before || FAxisType == at_Tree ||
+                            (ATotalPosition == fctp_After && FAxisType == at_Standard);
+  const uint8_t LTotal = StateOf(TfcxNodeLine::Total, LRef, AMeasure);
+  if (LTotalPlaced &&
+      TotalLineAllowed(ALevel, AIndex, LRef, StateOf(TfcxNodeLine::Self, LRef, AMeasure), LTotal))
+    return true;
+  const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
+  if ((ALevel == -1 && Collapsed(LTotal)) || LNode->IndFirst < 0) return false;
+  const int LChildLevel = ALevel + 1;
+  const bool LChildOnBase = AMeasure < 0 && LMeasuresLevel == LChildLevel + 1;
+  const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
+  const int LCount = LNode->IndLast - LNode->IndFirst + 1;
+  for (int K = 0; K < LCount; ++K) {
+    const int LChild = SortedChild(ALevel, AIndex, K);
+    if (Hidden(StateOf(TfcxNodeLine::Self, NodeOf(LChildLevel, LChild), AMeasure))) continue;
+    if (LLast ||
+        AnyLineVisible(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure)))
+      return true;
+  }
+  return false;
 }
 
 void TfcxAxisContainer::FillVisibleNodes() {
@@ -270,7 +280,7 @@ void TfcxAxisContainer::FillVisibleNodes() {
         FVisibleAxisNodes.AddPosition(0, 0, -1);
       }
     } else {
-      AddNode(-1, 0, -1, TotalPositionOf(-1, -1), false);
+      AddNode(-1, 0, -1, TotalPositionOf(-1, -1));
     }
   }
   FVisibleAxisNodes.MapPositions();
@@ -324,75 +334,65 @@ void TfcxAxisContainer::MarkZeroLines() {
   for (int L = -1; L < LevelCount(); ++L)
     for (int N = 0; N < FAxisTree.NodeCount(L); ++N) {
       const TNodeRef LRef = NodeOf(L, N);
-      if (LRef.Source == nullptr) continue;
-      if (LRef.Source->FPropSelfCount > 1) {
+      if (!LRef.Known()) continue;
+      const TfcxSourceTreeLevel& LSource = FAxisSourceTree->Level(L);
+      if (LSource.PropSelfCount() > 1) {
         for (int M = 0; M < LMeasureCount; ++M)
-          if (LineIsZero(L, N, M, M)) SetBit(SelfByte(LRef, M), fcxNodeZeroHidden, true);
+          if (LineIsZero(L, N, M, M))
+            MarkState(TfcxNodeLine::Self, LRef, M, fcxNodeZeroHidden, true);
       } else if (LineIsZero(L, N, 0, LMeasureCount - 1)) {
-        SetBit(SelfByte(LRef, 0), fcxNodeZeroHidden, true);
+        MarkState(TfcxNodeLine::Self, LRef, 0, fcxNodeZeroHidden, true);
       }
-      for (int M = 0; M < LRef.Source->FPropMeasuresCount; ++M)
-        if (LineIsZero(L, N, M, M)) SetBit(MeasureByte(LRef, M), fcxNodeZeroHidden, true);
+      for (int M = 0; M < LSource.PropMeasuresCount(); ++M)
+        if (LineIsZero(L, N, M, M))
+          MarkState(TfcxNodeLine::Measure, LRef, M, fcxNodeZeroHidden, true);
     }
 }
 
 // ---- hidden lines ----
 
-int TfcxAxisContainer::HiddenCount() const {
-  int LCount = 0;
-  if (!FAxisSourceTree->Filled()) return 0;
-  for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L)
-    LCount += FAxisSourceTree->Level(L).FHiddenCount;
-  return LCount;
-}
+int TfcxAxisContainer::HiddenCount() const { return FAxisSourceTree->HiddenCount(); }
 
 void TfcxAxisContainer::SetHidden(int ANodeLevel, int ANodeIndex, int AMeasureIndex,
                                   bool ATotalCell, int) {
   const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
   const int LMeasure = LMeasuresLevel >= 0 ? std::max(AMeasureIndex, 0) : 0;
-  std::vector<std::pair<TNodeRef, uint8_t*>> LTargets;
+  std::vector<std::pair<TfcxNodeLine, TNodeRef>> LTargets;
   if (LMeasuresLevel >= 0 && ANodeLevel == LMeasuresLevel) {
     // A measure line: the byte of that measure under the node above.
-    const TNodeRef LRef = NodeOf(ANodeLevel - 1, ANodeIndex);
-    LTargets.push_back({LRef, MeasureByte(LRef, LMeasure)});
+    LTargets.push_back({TfcxNodeLine::Measure, NodeOf(ANodeLevel - 1, ANodeIndex)});
   } else {
     const int LLevel =
         LMeasuresLevel >= 0 && ANodeLevel > LMeasuresLevel ? ANodeLevel - 1 : ANodeLevel;
     const TNodeRef LRef = NodeOf(LLevel, ANodeIndex);
-    auto ByteOf = [&](const TNodeRef& ARef) {
-      return ATotalCell ? TotalByte(ARef, LMeasure) : SelfByte(ARef, LMeasure);
-    };
-    LTargets.push_back({LRef, ByteOf(LRef)});
+    const TfcxNodeLine LLine = ATotalCell ? TfcxNodeLine::Total : TfcxNodeLine::Self;
+    LTargets.push_back({LLine, LRef});
     // On a group level with its sub-group level open, a line and its empty sub-group node are
     // one line of the header: they hide together.
     const TfcxAxisTreeNode* LNode = FAxisTree.Node(LLevel, ANodeIndex);
-    if (LMeasuresLevel < 0 && LRef.Source != nullptr && LNode != nullptr) {
+    if (LMeasuresLevel < 0 && LRef.Known() && LNode != nullptr) {
+      const TfcxSourceTreeLevel& LSource = FAxisSourceTree->Level(LLevel);
       const TfcxAxisTreeNodeType LType = FAxisSourceTree->NodeType(LLevel, LNode->SSelfNode);
-      const uint8_t* LSelf = SelfByte(LRef, 0);
       const bool LGroupOpen =
-          LType == fcATNT_GroupValue && LSelf != nullptr && (*LSelf & fcxNodeGroupExpanded) != 0;
-      if (LRef.Source->FLevelType == fcATLT_HasGroup && LRef.Source->FGSubLevelVisible &&
-          !LGroupOpen && LNode->IndFirst >= 0) {
-        const TNodeRef LChild = NodeOf(LLevel + 1, LNode->IndFirst);
-        LTargets.push_back({LChild, ByteOf(LChild)});
-      } else if (LRef.Source->FLevelType == fcATLT_SubGroup && LType == fcATNT_EmptyValue) {
-        const TNodeRef LParent = NodeOf(LLevel - 1, LNode->IndParent);
-        LTargets.push_back({LParent, ByteOf(LParent)});
-      }
+          LType == fcATNT_GroupValue && GroupExpanded(StateOf(TfcxNodeLine::Self, LRef, 0));
+      if (LSource.FLevelType == fcATLT_HasGroup && LSource.FGSubLevelVisible && !LGroupOpen &&
+          LNode->IndFirst >= 0)
+        LTargets.push_back({LLine, NodeOf(LLevel + 1, LNode->IndFirst)});
+      else if (LSource.FLevelType == fcATLT_SubGroup && LType == fcATNT_EmptyValue)
+        LTargets.push_back({LLine, NodeOf(LLevel - 1, LNode->IndParent)});
     }
   }
-  uint8_t* LFirst = LTargets.front().second;
-  if (LFirst == nullptr || (*LFirst & fcxNodeUserHidden) != 0) return;
+  const auto& [LFirstLine, LFirstRef] = LTargets.front();
+  if (!FAxisSourceTree->HasNodeState(LFirstLine, LFirstRef.Level, LFirstRef.Prop, LMeasure) ||
+      (StateOf(LFirstLine, LFirstRef, LMeasure) & fcxNodeUserHidden) != 0)
+    return;
   TfcxSlice* LSlice = Slice();
   if (LSlice != nullptr) LSlice->StartChange();
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(VisibleChange());
   });
-  for (auto& [LRef, LByte] : LTargets)
-    if (LByte != nullptr && (*LByte & fcxNodeUserHidden) == 0) {
-      *LByte |= fcxNodeUserHidden;
-      ++LRef.Source->FHiddenCount;
-    }
+  for (const auto& [LLine, LRef] : LTargets)
+    FAxisSourceTree->HideNodeLine(LLine, LRef.Level, LRef.Prop, LMeasure);
 }
 
 void TfcxAxisContainer::ShowAllHidden() {
@@ -401,10 +401,8 @@ void TfcxAxisContainer::ShowAllHidden() {
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(VisibleChange());
   });
+  // Masking recounts the hidden lines: none is left.
   FAxisSourceTree->MaskStates(static_cast<uint8_t>(~fcxNodeUserHidden));
-  if (FAxisSourceTree->Filled())
-    for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L)
-      FAxisSourceTree->Level(L).FHiddenCount = 0;
 }
 
 TfcxChangesInSlice TfcxAxisContainer::VisibleChange() const {
@@ -428,46 +426,37 @@ int TfcxAxisContainer::DefaultLineSize(int AMeasureIndex) const {
   return DefaultCellSize();
 }
 
+int TfcxAxisContainer::LineMeasure(int AMeasureIndex) const {
+  return MeasuresHere() ? std::max(AMeasureIndex, 0) : 0;
+}
+
 TfcxChangesInSlice TfcxAxisContainer::SizeChange() const {
   return {IsX() ? chs_ColWidth : chs_RowHeight};
 }
 
-int16_t* TfcxAxisContainer::SizeEntry(int ALevel, int AIndexInProp, int AMeasureIndex,
-                                      int AAdditionalTotalIndex) const {
-  if (!FAxisSourceTree->Filled() || ALevel < -1 || ALevel >= FAxisSourceTree->LevelCount())
-    return nullptr;
-  TfcxSourceTreeLevel& LLevel = FAxisSourceTree->Level(ALevel);
-  const int LMeasure = MeasuresHere() ? std::max(AMeasureIndex, 0) : 0;
-  if (AAdditionalTotalIndex >= 0) {
-    const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
-    if (AAdditionalTotalIndex >= LAdditional) return nullptr;
-    auto& LArrays = IsX() ? LLevel.FAdditionalTotalWidths : LLevel.FAdditionalTotalHeights;
-    const int LArray =
-        MeasuresHere() ? LAdditional * LMeasure + AAdditionalTotalIndex : AAdditionalTotalIndex;
-    return Entry(LArrays, LArray, AIndexInProp);
-  }
-  auto& LArrays = IsX() ? LLevel.FWidths : LLevel.FHeights;
-  return Entry(LArrays, PerMeasure(LLevel.FSizeCount, LMeasure), AIndexInProp);
-}
-
 int TfcxAxisContainer::GetCellSizeByNode(int ALevel, int AIndexInProp, int AMeasureIndex,
                                          int AAdditionalTotalIndex) const {
-  const int16_t* LEntry = SizeEntry(ALevel, AIndexInProp, AMeasureIndex, AAdditionalTotalIndex);
-  return LEntry != nullptr && *LEntry != 0 ? *LEntry : DefaultLineSize(AMeasureIndex);
+  const int LSize = FAxisSourceTree->LineSize(IsX(), ALevel, AIndexInProp,
+                                              LineMeasure(AMeasureIndex), AAdditionalTotalIndex);
+  return LSize != 0 ? LSize : DefaultLineSize(AMeasureIndex);
 }
 
 void TfcxAxisContainer::SetCellSizeByNode(int ALevel, int AIndexInProp, int AMeasureIndex,
                                           int AAdditionalTotalIndex, int AValue) {
-  int16_t* LEntry = SizeEntry(ALevel, AIndexInProp, AMeasureIndex, AAdditionalTotalIndex);
-  if (LEntry == nullptr) return;
+  const int LMeasure = LineMeasure(AMeasureIndex);
+  if (!FAxisSourceTree->HasLineSize(IsX(), ALevel, AIndexInProp, LMeasure, AAdditionalTotalIndex))
+    return;
   const int16_t LStored = AValue == DefaultLineSize(AMeasureIndex) ? 0 : StoredSize(AValue);
-  if (*LEntry == LStored) return;
+  if (FAxisSourceTree->LineSize(IsX(), ALevel, AIndexInProp, LMeasure, AAdditionalTotalIndex) ==
+      LStored)
+    return;
   TfcxSlice* LSlice = Slice();
   if (LSlice != nullptr) LSlice->StartChange();
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(SizeChange());
   });
-  *LEntry = LStored;
+  FAxisSourceTree->SetLineSize(IsX(), ALevel, AIndexInProp, LMeasure, AAdditionalTotalIndex,
+                               LStored);
 }
 
 namespace {
@@ -504,15 +493,7 @@ void TfcxAxisContainer::SetAllCellSizes(int AValue) {
   TfcxStopChangeGuard LGuard([&] {
     if (LSlice != nullptr) LSlice->ApplyChanges(SizeChange());
   });
-  if (!FAxisSourceTree->Filled()) return;
-  for (int L = -1; L < FAxisSourceTree->LevelCount(); ++L) {
-    TfcxSourceTreeLevel& LLevel = FAxisSourceTree->Level(L);
-    auto Fill = [LStored](std::vector<std::vector<int16_t>>& AArrays) {
-      for (std::vector<int16_t>& LArray : AArrays) std::fill(LArray.begin(), LArray.end(), LStored);
-    };
-    Fill(IsX() ? LLevel.FWidths : LLevel.FHeights);
-    Fill(IsX() ? LLevel.FAdditionalTotalWidths : LLevel.FAdditionalTotalHeights);
-  }
+  FAxisSourceTree->SetAllLineSizes(IsX(), LStored);
 }
 
 int TfcxAxisContainer::GetLevelSize(int AAbsLevelIndex) const {

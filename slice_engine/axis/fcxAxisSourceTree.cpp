@@ -529,6 +529,58 @@ void TfcxAxisSourceTree::MaskStates(uint8_t AMask) {
   }
 }
 
+// ---- node line states and sizes ----
+
+void TfcxAxisSourceTree::MarkAdditionalTotalStates(int ALevel, int ANode, uint8_t ABits, bool AOn) {
+  if (ALevel < -1 || ALevel >= FLevelCount) return;
+  for (std::vector<uint8_t>& LArray : Level(ALevel).FPropAdditionalTotalSelf) {
+    if (ANode < 0 || ANode >= static_cast<int>(LArray.size())) continue;
+    uint8_t& LState = LArray[ANode];
+    LState = AOn ? static_cast<uint8_t>(LState | ABits) : static_cast<uint8_t>(LState & ~ABits);
+  }
+}
+
+bool TfcxAxisSourceTree::HideNodeLine(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure) {
+  uint8_t* LState = StateEntry(ALine, ALevel, ANode, AMeasure);
+  if (LState == nullptr || (*LState & fcxNodeUserHidden) != 0) return false;
+  *LState |= fcxNodeUserHidden;
+  ++Level(ALevel).FHiddenCount;
+  return true;
+}
+
+int TfcxAxisSourceTree::HiddenCount() const {
+  if (!FFilled) return 0;
+  int LCount = 0;
+  for (const TfcxSourceTreeLevel& LL : FLevels) LCount += LL.FHiddenCount;
+  return LCount;
+}
+
+void TfcxAxisSourceTree::SetLevelCollapsed(int ALevel, bool ACollapsed) {
+  if (ALevel < -1 || ALevel >= FLevelCount) return;
+  TfcxSourceTreeLevel& LL = Level(ALevel);
+  const int LArrays =
+      std::min<int>(LL.FCanCollapseNodeMultiplier, static_cast<int>(LL.FPropSelf.size()));
+  for (int A = 0; A < LArrays; ++A)
+    for (uint8_t& LState : LL.FPropSelf[A])
+      LState = ACollapsed ? static_cast<uint8_t>(LState | fcxNodeCollapsed)
+                          : static_cast<uint8_t>(LState & ~fcxNodeCollapsed);
+  LL.FCollapsedNodeCount = ACollapsed ? LL.FGoodNodeCount * LArrays : 0;
+}
+
+void TfcxAxisSourceTree::SetLineSize(bool AWidths, int ALevel, int ANode, int AMeasure,
+                                     int AAdditionalTotal, int16_t AValue) {
+  if (const int16_t* LSize = SizeEntry(AWidths, ALevel, ANode, AMeasure, AAdditionalTotal))
+    *const_cast<int16_t*>(LSize) = AValue;
+}
+
+void TfcxAxisSourceTree::SetAllLineSizes(bool AWidths, int16_t AValue) {
+  if (!FFilled) return;
+  for (TfcxSourceTreeLevel& LL : FLevels)
+    for (auto* LList : {AWidths ? &LL.FWidths : &LL.FHeights,
+                        AWidths ? &LL.FAdditionalTotalWidths : &LL.FAdditionalTotalHeights})
+      for (std::vector<int16_t>& LArray : *LList) std::fill(LArray.begin(), LArray.end(), AValue);
+}
+
 // ---- groups ----
 
 bool TfcxAxisSourceTree::SetGroupExpanded(int ALevel, int ANodeIndex, bool AExpand,

@@ -31,27 +31,19 @@ inline constexpr uint8_t fcxNodeZeroHidden = 0x08;
 inline constexpr uint8_t fcxNodeUserHidden = 0x10;
 inline constexpr uint8_t fcxNodeHiddenMask = 0x18;
 
-// One level of the tree: its kind, counters, the nodes (struct of arrays) and the per-node
-// property arrays, each of FFullNodeCount entries indexed by node number.
-struct TfcxSourceTreeLevel {
+// One level of the tree: its kind, counters and nodes (struct of arrays), and the per-node
+// property arrays, each of FFullNodeCount entries indexed by node number. The property arrays,
+// their counts and the counts of their states belong to the tree: others read them here and
+// change them through the tree's operations.
+class TfcxSourceTreeLevel {
+ public:
   TfcxAxisTreeLevelPosType FLevelPosType = fcATLPT_WOMeasures_LastLevel;
   TfcxAxisTreeLevelType FLevelType = fcATLT_Simple;
   bool FGSubLevelVisible = false;
-  int FGroupExpandedCount = 0;
-  int FHiddenCount = 0;
-  int FPropSelfCount = 0;
-  int FPropTotalSelfCount = 0;
-  int FPropAdditionalTotalSelfCount = 0;
-  int FPropMeasuresCount = 0;
-  int FSizeCount = 1;
   int FGoodNodeCount = 0;
   int FFullNodeCount = 0;
-  int FCollapsedNodeCount = 0;
   bool FUseCollapsedFromSliceField = true;
-  int FCanCollapseNodeMultiplier = 0;
   bool FTopNCheck = false;
-  // Additional total functions of the level (A) when the counts were last set.
-  int FAdditionalTotalCount = 0;
 
   // ---- nodes ----
   // Unique-value index, group index, 0 for "other", the parent's Index for an empty node.
@@ -63,7 +55,37 @@ struct TfcxSourceTreeLevel {
   // Per node: at least one good record below it (valid after OrderRecords).
   std::vector<uint8_t> Good;
 
-  // ---- property arrays ----
+  // ---- property arrays, read only ----
+  int PropSelfCount() const { return FPropSelfCount; }
+  int PropTotalSelfCount() const { return FPropTotalSelfCount; }
+  int PropAdditionalTotalSelfCount() const { return FPropAdditionalTotalSelfCount; }
+  int PropMeasuresCount() const { return FPropMeasuresCount; }
+  // Width arrays, and height arrays: max(1, measures on the axis).
+  int SizeCount() const { return FSizeCount; }
+  // Collapsible self arrays per node (0 on a last level).
+  int CanCollapseNodeMultiplier() const { return FCanCollapseNodeMultiplier; }
+  // Self, total and additional-total state bytes with the hidden-by-user bit; a measure line
+  // hidden by HideNodeLine counts too, until the states are recounted.
+  int HiddenCount() const { return FHiddenCount; }
+  int GroupExpandedCount() const { return FGroupExpandedCount; }
+  // Collapsed self state bytes of good nodes.
+  int CollapsedNodeCount() const { return FCollapsedNodeCount; }
+  const std::vector<std::vector<uint8_t>>& PropSelf() const { return FPropSelf; }
+
+ private:
+  friend class TfcxAxisSourceTree;
+
+  int FPropSelfCount = 0;
+  int FPropTotalSelfCount = 0;
+  int FPropAdditionalTotalSelfCount = 0;
+  int FPropMeasuresCount = 0;
+  int FSizeCount = 1;
+  int FCanCollapseNodeMultiplier = 0;
+  // Additional total functions of the level (A) when the counts were last set.
+  int FAdditionalTotalCount = 0;
+  int FHiddenCount = 0;
+  int FGroupExpandedCount = 0;
+  int FCollapsedNodeCount = 0;
   std::vector<std::vector<uint8_t>> FPropSelf;
   std::vector<std::vector<uint8_t>> FPropTotalSelf;
   // M x A arrays with measures on the axis (block of A per measure), else A.
@@ -74,6 +96,23 @@ struct TfcxSourceTreeLevel {
   // One per entry of FPropAdditionalTotalSelf.
   std::vector<std::vector<int16_t>> FAdditionalTotalWidths;
   std::vector<std::vector<int16_t>> FAdditionalTotalHeights;
+};
+
+// The lines of a node that keep a state byte: its own line, its total line, and on the base
+// level above the measures one line per measure.
+enum class TfcxNodeLine : uint8_t { Self, Total, Measure };
+
+// The state byte of one node line as the tree resolved it, for a pass that reads and marks the
+// same line; only the tree reads and marks through it. Valid until the tree is filled, cleared
+// or reshaped; a default one, or one of a line without a byte, refers to nothing.
+class TfcxNodeStateRef {
+ public:
+  TfcxNodeStateRef() = default;
+
+ private:
+  friend class TfcxAxisSourceTree;
+  explicit TfcxNodeStateRef(uint8_t* AState) : FState(AState) {}
+  uint8_t* FState = nullptr;
 };
 
 class TfcxAxisSourceTree {
@@ -103,7 +142,8 @@ class TfcxAxisSourceTree {
   // Measure AFromIndex moved to AToIndex: every per-measure array follows its measure. Indexes
   // outside 0..MeasuresCount-1 change nothing.
   void MoveMeasureStates(int AFromIndex, int AToIndex);
-  // ANDs every state byte of every level with AMask.
+  // ANDs every state byte of every level with AMask, then recounts each level's hidden lines
+  // (and a group level's expanded groups).
   void MaskStates(uint8_t AMask);
   // Expands or collapses group node ANodeIndex of header level ALevel (the measures level
   // counted; the measures level itself is ignored), judging its state in the self array of
@@ -132,7 +172,7 @@ class TfcxAxisSourceTree {
   int MeasuresCount() const { return FMeasuresCount; }
   int GoodRecordCount() const { return FGoodRecordCount; }
   int FullRecordCount() const { return FFullRecordCount; }
-  // Requires -1 <= ALevel < LevelCount().
+  // Requires -1 <= ALevel < LevelCount(). Through a level only its nodes can be changed.
   const TfcxSourceTreeLevel& Level(int ALevel) const { return FLevels[ALevel + 1]; }
   TfcxSourceTreeLevel& Level(int ALevel) { return FLevels[ALevel + 1]; }
   int NodeCount(int ALevel) const { return Level(ALevel).FFullNodeCount; }
@@ -153,7 +193,52 @@ class TfcxAxisSourceTree {
   // tree order; GoodRecordCount entries.
   const int32_t* SourceOrderIndexes() const { return FSourceOrderIndexes.data(); }
 
+  // ---- node line states (the fcxNode* bits) ----
+  // The byte of a line: for a node's own and total lines the array of AMeasure when the level
+  // keeps one per measure, else its one array; for a measure line the array of AMeasure. A
+  // negative measure counts as 0; ANode is the node's IndexInProp. A line without a byte (a level
+  // or node outside the tree, an array the level does not keep) reads 0 and takes no mark.
+  bool HasNodeState(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure) const;
+  uint8_t NodeState(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure) const;
+  // Sets (AOn) or clears the bits ABits of a line. The hidden-by-user bit goes through
+  // HideNodeLine, which counts it.
+  void MarkNodeState(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure, uint8_t ABits,
+                     bool AOn);
+  // The line resolved once, then read and marked as above.
+  TfcxNodeStateRef NodeStateRef(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure);
+  uint8_t NodeState(TfcxNodeStateRef ARef) const;
+  void MarkNodeState(TfcxNodeStateRef ARef, uint8_t ABits, bool AOn);
+  // The same for every additional-total line of a node.
+  void MarkAdditionalTotalStates(int ALevel, int ANode, uint8_t ABits, bool AOn);
+  // Sets the hidden-by-user bit of a line and counts it in its level's HiddenCount; false when
+  // the line has no byte or is hidden already.
+  bool HideNodeLine(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure);
+  // The hidden counts of the levels summed; 0 unless filled.
+  int HiddenCount() const;
+  // Collapses (ACollapsed) or expands every node of ALevel in each collapsible self array; the
+  // collapsed count follows (all good nodes of those arrays, or 0). Nothing outside the tree.
+  void SetLevelCollapsed(int ALevel, bool ACollapsed);
+
+  // ---- line sizes (0: the default) ----
+  // The size entry of a line among the widths (AWidths) or heights: a node's own line
+  // (AAdditionalTotal < 0) in the array of AMeasure when the level keeps one per measure, else
+  // additional total AAdditionalTotal of the level in the block of AMeasure. A negative measure
+  // counts as 0. A line without an entry reads 0 and takes no size.
+  bool HasLineSize(bool AWidths, int ALevel, int ANode, int AMeasure, int AAdditionalTotal) const;
+  int16_t LineSize(bool AWidths, int ALevel, int ANode, int AMeasure, int AAdditionalTotal) const;
+  void SetLineSize(bool AWidths, int ALevel, int ANode, int AMeasure, int AAdditionalTotal,
+                   int16_t AValue);
+  // Every width (AWidths) or height entry of every level, additional-total lines included.
+  void SetAllLineSizes(bool AWidths, int16_t AValue);
+
  private:
+  // Entry ARow of array AArray of AArrays; nullptr outside either.
+  template <class T>
+  static const T* EntryOf(const std::vector<std::vector<T>>& AArrays, int AArray, int ARow);
+  const uint8_t* StateEntry(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure) const;
+  uint8_t* StateEntry(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure);
+  const int16_t* SizeEntry(bool AWidths, int ALevel, int ANode, int AMeasure,
+                           int AAdditionalTotal) const;
   // nullptr for the root level and an unbound field.
   TfcxSliceField* SliceFieldOfLevel(int ALevel) const;
   int AdditionalTotalCountOfLevel(int ALevel) const;
@@ -183,3 +268,90 @@ class TfcxAxisSourceTree {
   int FMeasuresLevel = -1;
   bool FFilled = false;
 };
+
+// ---- inline: the visible-node pass reads and marks states once per node line ----
+
+template <class T>
+inline const T* TfcxAxisSourceTree::EntryOf(const std::vector<std::vector<T>>& AArrays, int AArray,
+                                            int ARow) {
+  if (AArray < 0 || AArray >= static_cast<int>(AArrays.size())) return nullptr;
+  const std::vector<T>& LArray = AArrays[AArray];
+  return ARow >= 0 && ARow < static_cast<int>(LArray.size()) ? &LArray[ARow] : nullptr;
+}
+
+inline const uint8_t* TfcxAxisSourceTree::StateEntry(TfcxNodeLine ALine, int ALevel, int ANode,
+                                                     int AMeasure) const {
+  if (ALevel < -1 || ALevel >= FLevelCount) return nullptr;
+  const TfcxSourceTreeLevel& LL = Level(ALevel);
+  const int LMeasure = AMeasure > 0 ? AMeasure : 0;
+  switch (ALine) {
+    case TfcxNodeLine::Self:
+      return EntryOf(LL.FPropSelf, LL.FPropSelfCount > 1 ? LMeasure : 0, ANode);
+    case TfcxNodeLine::Total:
+      return EntryOf(LL.FPropTotalSelf, LL.FPropTotalSelfCount > 1 ? LMeasure : 0, ANode);
+    case TfcxNodeLine::Measure:
+      return EntryOf(LL.FPropMeasures, LMeasure, ANode);
+  }
+  return nullptr;
+}
+
+inline uint8_t* TfcxAxisSourceTree::StateEntry(TfcxNodeLine ALine, int ALevel, int ANode,
+                                               int AMeasure) {
+  return const_cast<uint8_t*>(
+      static_cast<const TfcxAxisSourceTree*>(this)->StateEntry(ALine, ALevel, ANode, AMeasure));
+}
+
+inline bool TfcxAxisSourceTree::HasNodeState(TfcxNodeLine ALine, int ALevel, int ANode,
+                                             int AMeasure) const {
+  return StateEntry(ALine, ALevel, ANode, AMeasure) != nullptr;
+}
+
+inline uint8_t TfcxAxisSourceTree::NodeState(TfcxNodeLine ALine, int ALevel, int ANode,
+                                             int AMeasure) const {
+  const uint8_t* LState = StateEntry(ALine, ALevel, ANode, AMeasure);
+  return LState != nullptr ? *LState : uint8_t{0};
+}
+
+inline TfcxNodeStateRef TfcxAxisSourceTree::NodeStateRef(TfcxNodeLine ALine, int ALevel, int ANode,
+                                                         int AMeasure) {
+  return TfcxNodeStateRef(StateEntry(ALine, ALevel, ANode, AMeasure));
+}
+
+inline uint8_t TfcxAxisSourceTree::NodeState(TfcxNodeStateRef ARef) const {
+  return ARef.FState != nullptr ? *ARef.FState : uint8_t{0};
+}
+
+inline void TfcxAxisSourceTree::MarkNodeState(TfcxNodeStateRef ARef, uint8_t ABits, bool AOn) {
+  uint8_t* LState = ARef.FState;
+  if (LState == nullptr) return;
+  *LState = AOn ? static_cast<uint8_t>(*LState | ABits) : static_cast<uint8_t>(*LState & ~ABits);
+}
+
+inline void TfcxAxisSourceTree::MarkNodeState(TfcxNodeLine ALine, int ALevel, int ANode,
+                                              int AMeasure, uint8_t ABits, bool AOn) {
+  MarkNodeState(NodeStateRef(ALine, ALevel, ANode, AMeasure), ABits, AOn);
+}
+
+inline const int16_t* TfcxAxisSourceTree::SizeEntry(bool AWidths, int ALevel, int ANode,
+                                                    int AMeasure, int AAdditionalTotal) const {
+  if (!FFilled || ALevel < -1 || ALevel >= FLevelCount) return nullptr;
+  const TfcxSourceTreeLevel& LL = Level(ALevel);
+  const int LMeasure = AMeasure > 0 ? AMeasure : 0;
+  if (AAdditionalTotal >= 0) {
+    if (AAdditionalTotal >= LL.FAdditionalTotalCount) return nullptr;
+    return EntryOf(AWidths ? LL.FAdditionalTotalWidths : LL.FAdditionalTotalHeights,
+                   LL.FAdditionalTotalCount * LMeasure + AAdditionalTotal, ANode);
+  }
+  return EntryOf(AWidths ? LL.FWidths : LL.FHeights, LL.FSizeCount > 1 ? LMeasure : 0, ANode);
+}
+
+inline bool TfcxAxisSourceTree::HasLineSize(bool AWidths, int ALevel, int ANode, int AMeasure,
+                                            int AAdditionalTotal) const {
+  return SizeEntry(AWidths, ALevel, ANode, AMeasure, AAdditionalTotal) != nullptr;
+}
+
+inline int16_t TfcxAxisSourceTree::LineSize(bool AWidths, int ALevel, int ANode, int AMeasure,
+                                            int AAdditionalTotal) const {
+  const int16_t* LSize = SizeEntry(AWidths, ALevel, ANode, AMeasure, AAdditionalTotal);
+  return LSize != nullptr ? *LSize : int16_t{0};
+}

@@ -378,9 +378,9 @@ TEST_F(fcxAxisContainerTest, LineSizesKeepTheDefaultAsZero) {
   EXPECT_EQ(Y().GetCellSize(VisibleOfCell(5)), 20);
   EXPECT_EQ(Y().GetCellSize(-1), 20);
   const TfcxAxisTreeNode* LNode = Y().AxisTree().Node(1, 1);
-  EXPECT_EQ(Y().SourceTree().Level(1).FHeights[0][LNode->SSelfNode], 35);
+  EXPECT_EQ(Y().SourceTree().LineSize(false, 1, LNode->SSelfNode, 0, -1), 35);
   Y().SetCellSize(LNorthPear, 20);
-  EXPECT_EQ(Y().SourceTree().Level(1).FHeights[0][LNode->SSelfNode], 0);
+  EXPECT_EQ(Y().SourceTree().LineSize(false, 1, LNode->SSelfNode, 0, -1), 0);
   LRecorder.Reset();
   Y().SetCellSize(LNorthPear, 20);
   EXPECT_TRUE(LRecorder.Alerts.empty());
@@ -406,6 +406,31 @@ TEST_F(fcxAxisContainerTest, CollapsingAFieldShowsOneLinePerNode) {
   Field("region")->SetCollapsed(false);
   EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 3, 4, 5, 7}));
   EXPECT_EQ(Y().VisibleLevelCount(), 2);
+}
+
+TEST_F(fcxAxisContainerTest, ACollapsedNodeShowsWhileAnyLineBelowItWould) {
+  PlaceRegionProduct();
+  Field("region")->SetCollapsed(true);
+  struct THide {
+    int Level, Index;
+    bool Total;
+  };
+  struct TCase {
+    std::vector<THide> Hidden;
+    std::vector<int> Cells;
+  };
+  // North is display node 1 of level 0; its pear and plum are nodes 1 and 2 of level 1.
+  const TCase LCases[] = {
+      {{}, {0, 1, 3, 6}},
+      {{{1, 1, false}, {1, 2, false}}, {0, 1, 3, 6}},  // its total line would still show
+      {{{0, 1, true}, {1, 1, false}}, {0, 1, 3, 6}},   // plum would still show
+      {{{0, 1, true}, {1, 1, false}, {1, 2, false}}, {0, 1, 6}},
+  };
+  for (const TCase& C : LCases) {
+    Y().ShowAllHidden();
+    for (const THide& H : C.Hidden) Y().SetHidden(H.Level, H.Index, -1, H.Total, -1);
+    EXPECT_EQ(VisibleCells(), C.Cells) << C.Hidden.size();
+  }
 }
 
 }  // namespace

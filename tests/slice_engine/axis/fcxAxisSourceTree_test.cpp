@@ -14,6 +14,7 @@
 #include "cube_store/filter/fcxFilters.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
 #include "slice_engine/slice/fcxSliceFields.h"
@@ -204,7 +205,7 @@ TEST_P(TfcxAxisSourceTreeOracle, TreeEqualsSortedGrouping) {
   EXPECT_EQ(LTree.Level(-1).FGoodNodeCount, 1);
   // Every property array is one entry per node and starts zeroed.
   for (int K = -1; K < L; ++K)
-    for (const auto& A : LTree.Level(K).FPropSelf) {
+    for (const auto& A : LTree.Level(K).PropSelf()) {
       ASSERT_EQ(static_cast<int>(A.size()), LTree.NodeCount(K));
       for (uint8_t B : A) ASSERT_EQ(B & ~fcxNodeCollapsed, 0);
     }
@@ -275,19 +276,19 @@ TEST(TfcxAxisSourceTree, LevelPosTypeTable) {
     TfcxSourceTreeLevel LLevel;
     LLevel.FLevelPosType = C.Type;
     TfcxAxisSourceTree::SetLevelCounts(LLevel, 3, 2);
-    EXPECT_EQ(LLevel.FPropSelfCount, C.Self) << C.Type;
-    EXPECT_EQ(LLevel.FPropTotalSelfCount, C.Total) << C.Type;
-    EXPECT_EQ(LLevel.FPropAdditionalTotalSelfCount, C.Additional) << C.Type;
-    EXPECT_EQ(LLevel.FPropMeasuresCount, C.Measures) << C.Type;
-    EXPECT_EQ(LLevel.FCanCollapseNodeMultiplier, C.Multiplier) << C.Type;
-    EXPECT_EQ(LLevel.FSizeCount, 3);
+    EXPECT_EQ(LLevel.PropSelfCount(), C.Self) << C.Type;
+    EXPECT_EQ(LLevel.PropTotalSelfCount(), C.Total) << C.Type;
+    EXPECT_EQ(LLevel.PropAdditionalTotalSelfCount(), C.Additional) << C.Type;
+    EXPECT_EQ(LLevel.PropMeasuresCount(), C.Measures) << C.Type;
+    EXPECT_EQ(LLevel.CanCollapseNodeMultiplier(), C.Multiplier) << C.Type;
+    EXPECT_EQ(LLevel.SizeCount(), 3);
   }
   // Measures on the axis without any measure still give every node line one state.
   TfcxSourceTreeLevel LLow;
   LLow.FLevelPosType = fcATLPT_WMeasures_NotBaseLevel_Low_NotLastLevel;
   TfcxAxisSourceTree::SetLevelCounts(LLow, 0, 0);
-  EXPECT_EQ(LLow.FPropSelfCount, 1);
-  EXPECT_EQ(LLow.FSizeCount, 1);
+  EXPECT_EQ(LLow.PropSelfCount(), 1);
+  EXPECT_EQ(LLow.SizeCount(), 1);
 }
 
 TEST(TfcxAxisSourceTree, WithoutCubeOnlyTheGrandTotal) {
@@ -317,19 +318,19 @@ TEST(TfcxAxisSourceTree, CollapsedBitsComeFromTheFieldAndGoBack) {
   LTree.FillTree();
   LTree.OrderRecords(false);
   const TfcxSourceTreeLevel& L0 = LTree.Level(0);
-  EXPECT_EQ(L0.FCollapsedNodeCount, L0.FGoodNodeCount);
-  for (uint8_t B : L0.FPropSelf[0]) EXPECT_EQ(B & fcxNodeCollapsed, fcxNodeCollapsed);
+  EXPECT_EQ(L0.CollapsedNodeCount(), L0.FGoodNodeCount);
+  for (uint8_t B : L0.PropSelf()[0]) EXPECT_EQ(B & fcxNodeCollapsed, fcxNodeCollapsed);
   EXPECT_FALSE(L0.FUseCollapsedFromSliceField);
   EXPECT_TRUE(LTree.Level(1).FUseCollapsedFromSliceField);  // the last level keeps it
   // One node expanded: the field no longer reads as collapsed; the bits stay on reordering.
-  LTree.Level(0).FPropSelf[0][0] &= ~fcxNodeCollapsed;
+  LTree.MarkNodeState(TfcxNodeLine::Self, 0, 0, 0, fcxNodeCollapsed, false);
   LTree.OrderRecords(false);
   EXPECT_FALSE(S.Field(0)->Collapsed());
-  EXPECT_EQ(LTree.Level(0).FCollapsedNodeCount, LTree.Level(0).FGoodNodeCount - 1);
+  EXPECT_EQ(LTree.Level(0).CollapsedNodeCount(), LTree.Level(0).FGoodNodeCount - 1);
   // A refill takes the bits from the field again.
   LTree.FillTree();
   LTree.OrderRecords(false);
-  EXPECT_EQ(LTree.Level(0).FCollapsedNodeCount, 0);
+  EXPECT_EQ(LTree.Level(0).CollapsedNodeCount(), 0);
 }
 
 TEST(TfcxAxisSourceTree, MaskStatesAndHiddenCount) {
@@ -340,20 +341,21 @@ TEST(TfcxAxisSourceTree, MaskStatesAndHiddenCount) {
   TfcxAxisSourceTree LTree(&S.X());
   LTree.FillTree();
   LTree.OrderRecords(false);
-  TfcxSourceTreeLevel& L0 = LTree.Level(0);
-  L0.FPropSelf[0][1] = fcxNodeUserHidden | fcxNodeZeroHidden | fcxNodeCollapsed;
-  L0.FPropTotalSelf[0][2] = fcxNodeUserHidden;
-  LTree.Level(1).FPropSelf[0][0] = fcxNodeZeroHidden;
+  const TfcxSourceTreeLevel& L0 = LTree.Level(0);
+  ASSERT_TRUE(LTree.HideNodeLine(TfcxNodeLine::Self, 0, 1, 0));
+  LTree.MarkNodeState(TfcxNodeLine::Self, 0, 1, 0, fcxNodeZeroHidden | fcxNodeCollapsed, true);
+  ASSERT_TRUE(LTree.HideNodeLine(TfcxNodeLine::Total, 0, 2, 0));
+  LTree.MarkNodeState(TfcxNodeLine::Self, 1, 0, 0, fcxNodeZeroHidden, true);
   LTree.MaskStates(static_cast<uint8_t>(~fcxNodeZeroHidden));
-  EXPECT_EQ(L0.FPropSelf[0][1], fcxNodeUserHidden | fcxNodeCollapsed);
-  EXPECT_EQ(LTree.Level(1).FPropSelf[0][0], 0);
-  EXPECT_EQ(L0.FHiddenCount, 2);
+  EXPECT_EQ(L0.PropSelf()[0][1], fcxNodeUserHidden | fcxNodeCollapsed);
+  EXPECT_EQ(LTree.Level(1).PropSelf()[0][0], 0);
+  EXPECT_EQ(L0.HiddenCount(), 2);
   LTree.MaskStates(static_cast<uint8_t>(~fcxNodeUserHidden));
-  EXPECT_EQ(L0.FPropSelf[0][1], fcxNodeCollapsed);
-  EXPECT_EQ(L0.FHiddenCount, 0);
+  EXPECT_EQ(L0.PropSelf()[0][1], fcxNodeCollapsed);
+  EXPECT_EQ(L0.HiddenCount(), 0);
   // Without measures on the axis nothing is per measure: a move changes nothing.
   LTree.MoveMeasureStates(0, 1);
-  EXPECT_EQ(L0.FPropSelf.size(), 1u);
+  EXPECT_EQ(L0.PropSelf().size(), 1u);
 }
 
 // A dimension whose values are given per record, with groups over its values.
@@ -422,7 +424,8 @@ TEST(TfcxAxisSourceTree, GroupsSubGroupLevelExpandAndCollapse) {
   }
   const std::vector<int32_t> LFilledRecords(LTree.Records().begin(), LTree.Records().end());
   const std::vector<int32_t> LFilledIndex = LTree.Level(1).Index;
-  LTree.Level(1).FPropSelf[0].back() = fcxNodeUserHidden;  // a state outside the expanded group
+  // A state outside the expanded group.
+  ASSERT_TRUE(LTree.HideNodeLine(TfcxNodeLine::Self, 1, LTree.NodeCount(1) - 1, 0));
 
   // Not a group node, or not a group level: nothing.
   EXPECT_FALSE(LTree.SetGroupExpanded(0, 2, true, 0));
@@ -435,7 +438,7 @@ TEST(TfcxAxisSourceTree, GroupsSubGroupLevelExpandAndCollapse) {
   EXPECT_EQ(LTree.FieldIndexOfLevel(1), 0);
   EXPECT_EQ(LTree.FieldIndexOfLevel(2), 1);
   EXPECT_TRUE(LTree.Level(0).FGSubLevelVisible);
-  EXPECT_EQ(LTree.Level(0).FGroupExpandedCount, 1);
+  EXPECT_EQ(LTree.Level(0).GroupExpandedCount(), 1);
   // Group 1 lists its members 2 and 3; every other node has one empty child of its index.
   const std::vector<std::pair<TfcxAxisTreeNodeType, int>> LSub = {
       {fcATNT_EmptyValue, 0}, {fcATNT_SimpleValue, 2}, {fcATNT_SimpleValue, 3},
@@ -454,17 +457,109 @@ TEST(TfcxAxisSourceTree, GroupsSubGroupLevelExpandAndCollapse) {
       LMember2.push_back(R);
     }
   EXPECT_EQ(static_cast<int>(LMember2.size()), static_cast<int>(std::count(LValues.begin(), LValues.end(), 2)));
-  EXPECT_EQ(LTree.Level(2).FPropSelf[0].back(), fcxNodeUserHidden);
+  EXPECT_EQ(LTree.Level(2).PropSelf()[0].back(), fcxNodeUserHidden);
   EXPECT_EQ(LTree.GoodRecordCount(), N);
 
   // Collapsing the last expanded group removes the level: the tree is the filled one again.
   ASSERT_TRUE(LTree.SetGroupExpanded(0, 1, false, 0));
   EXPECT_EQ(LTree.LevelCount(), 2);
   EXPECT_FALSE(LTree.Level(0).FGSubLevelVisible);
-  EXPECT_EQ(LTree.Level(0).FGroupExpandedCount, 0);
+  EXPECT_EQ(LTree.Level(0).GroupExpandedCount(), 0);
   EXPECT_EQ(std::vector<int32_t>(LTree.Records().begin(), LTree.Records().end()), LFilledRecords);
   EXPECT_EQ(LTree.Level(1).Index, LFilledIndex);
-  EXPECT_EQ(LTree.Level(1).FPropSelf[0].back(), fcxNodeUserHidden);
+  EXPECT_EQ(LTree.Level(1).PropSelf()[0].back(), fcxNodeUserHidden);
+}
+
+TEST(TfcxAxisSourceTree, NodeLinesAreAddressedPerMeasure) {
+  TRandomCube LCube(60, {3, 4}, 7);
+  TSliceOnCube S(LCube.Cube());
+  S.AddToX(S.Field(0));
+  S.AddToX(S.Field(1));
+  TfcxMeasuresContainer& LMeasures = *S.Slice.MeasuresContainer();
+  ASSERT_EQ(LMeasures.AddMeasure(S.Field(1), "s", "S", af_Sum), 0);
+  ASSERT_EQ(LMeasures.AddMeasure(S.Field(1), "n", "N", af_Count), 1);
+  ASSERT_EQ(S.X().InsertMeasuresField(1), 1);
+  S.X().Fields()[0]->SetAdditionalTotalFunctions({af_Sum});
+  TfcxAxisSourceTree LTree(&S.X());
+  LTree.FillTree();
+  LTree.OrderRecords(false);
+  ASSERT_EQ(LTree.Level(0).FLevelPosType, fcATLPT_WMeasures_BaseLevel_NotLastLevel);
+  ASSERT_EQ(LTree.Level(1).FLevelPosType, fcATLPT_WMeasures_NotBaseLevel_LastLevel);
+
+  // A mark on a line of measure 1 of node 1: whether measure 0 (and -1, read as 0) shares it.
+  struct TCase {
+    TfcxNodeLine Line;
+    int Level;
+    bool Shared;
+  };
+  const TCase LCases[] = {
+      {TfcxNodeLine::Self, 0, true},  // the base level keeps one self array
+      {TfcxNodeLine::Total, 0, false},
+      {TfcxNodeLine::Measure, 0, false},
+      {TfcxNodeLine::Self, 1, false},  // below the measures a line repeats per measure
+  };
+  for (const TCase& C : LCases) {
+    const uint8_t LShared = C.Shared ? fcxNodeZeroHidden : 0;
+    LTree.MarkNodeState(C.Line, C.Level, 1, 1, fcxNodeZeroHidden | fcxNodeCollapsed, true);
+    LTree.MarkNodeState(C.Line, C.Level, 1, 1, fcxNodeCollapsed, false);
+    EXPECT_EQ(LTree.NodeState(C.Line, C.Level, 1, 1), fcxNodeZeroHidden) << C.Level;
+    EXPECT_EQ(LTree.NodeState(C.Line, C.Level, 1, 0), LShared) << C.Level;
+    EXPECT_EQ(LTree.NodeState(C.Line, C.Level, 1, -1), LShared) << C.Level;
+    EXPECT_EQ(LTree.NodeState(C.Line, C.Level, 0, 1), 0) << C.Level;
+    LTree.MarkNodeState(C.Line, C.Level, 1, 1, fcxNodeZeroHidden, false);
+  }
+
+  // Lines the tree does not keep read 0, take no mark and cannot be hidden.
+  struct TMissing {
+    TfcxNodeLine Line;
+    int Level, Node, Measure;
+  };
+  const TMissing LMissing[] = {
+      {TfcxNodeLine::Total, 1, 0, 0},    // a last level has no total line
+      {TfcxNodeLine::Measure, 1, 0, 0},  // measure lines stand on the base level only
+      {TfcxNodeLine::Total, 0, 0, 2},    // there is no third measure
+      {TfcxNodeLine::Self, 0, LTree.NodeCount(0), 0},
+      {TfcxNodeLine::Self, 2, 0, 0},
+  };
+  for (const TMissing& C : LMissing) {
+    EXPECT_FALSE(LTree.HasNodeState(C.Line, C.Level, C.Node, C.Measure)) << C.Level;
+    LTree.MarkNodeState(C.Line, C.Level, C.Node, C.Measure, fcxNodeZeroHidden, true);
+    EXPECT_EQ(LTree.NodeState(C.Line, C.Level, C.Node, C.Measure), 0) << C.Level;
+    EXPECT_FALSE(LTree.HideNodeLine(C.Line, C.Level, C.Node, C.Measure)) << C.Level;
+  }
+
+  // Hiding counts once per line.
+  EXPECT_TRUE(LTree.HideNodeLine(TfcxNodeLine::Total, 0, 1, 1));
+  EXPECT_FALSE(LTree.HideNodeLine(TfcxNodeLine::Total, 0, 1, 1));
+  EXPECT_TRUE(LTree.HideNodeLine(TfcxNodeLine::Self, 1, 0, 0));
+  EXPECT_EQ(LTree.Level(0).HiddenCount(), 1);
+  EXPECT_EQ(LTree.HiddenCount(), 2);
+
+  // Sizes: an additional-total line lies in its measure's block of the level's one additional
+  // total; widths and heights are apart.
+  LTree.SetLineSize(true, 0, 1, 1, 0, 30);
+  LTree.SetLineSize(true, 0, 1, 1, -1, 20);
+  EXPECT_EQ(LTree.LineSize(true, 0, 1, 1, 0), 30);
+  EXPECT_EQ(LTree.LineSize(true, 0, 1, 0, 0), 0);
+  EXPECT_EQ(LTree.LineSize(true, 0, 1, 1, -1), 20);
+  EXPECT_EQ(LTree.LineSize(true, 0, 1, -1, -1), 0);
+  EXPECT_EQ(LTree.LineSize(false, 0, 1, 1, 0), 0);
+  EXPECT_FALSE(LTree.HasLineSize(true, 0, 1, 1, 1));
+  EXPECT_FALSE(LTree.HasLineSize(true, 1, 0, 0, 0));
+  LTree.SetAllLineSizes(true, 9);
+  EXPECT_EQ(LTree.LineSize(true, 0, 1, 0, 0), 9);
+  EXPECT_EQ(LTree.LineSize(true, -1, 0, 1, -1), 9);
+  EXPECT_EQ(LTree.LineSize(false, 1, 0, 1, -1), 0);
+
+  // Collapsing a level marks every collapsible state; a last level has none.
+  LTree.SetLevelCollapsed(0, true);
+  EXPECT_EQ(LTree.Level(0).CollapsedNodeCount(), LTree.Level(0).FGoodNodeCount);
+  EXPECT_EQ(LTree.NodeState(TfcxNodeLine::Self, 0, 2, 0) & fcxNodeCollapsed, fcxNodeCollapsed);
+  LTree.SetLevelCollapsed(1, true);
+  EXPECT_EQ(LTree.NodeState(TfcxNodeLine::Self, 1, 0, 0) & fcxNodeCollapsed, 0);
+  LTree.SetLevelCollapsed(0, false);
+  EXPECT_EQ(LTree.Level(0).CollapsedNodeCount(), 0);
+  EXPECT_EQ(LTree.NodeState(TfcxNodeLine::Self, 0, 2, 0) & fcxNodeCollapsed, 0);
 }
 
 }  // namespace
