@@ -11,8 +11,6 @@
 
 namespace {
 
-const TfcxMeasureProcessor& PlainProcessor() { return TfcxMeasureProcessor::Instance(); }
-
 bool KeepsUniqueLists(TfcxAgrFunc AAgrFunc) {
   return AAgrFunc == af_CountOfUnique || AAgrFunc == af_ListOfUnique || AAgrFunc == af_Median;
 }
@@ -81,7 +79,6 @@ void TfcxMeasuresCalc::ReadRecords() {
                        FRecordCount, FNodes);
   FLastBase = FC.FLevelPairs.BaseLevelCount() - 1;
   FLastSecond = FC.FLevelPairs.SecondLevelCount() - 1;
-  FAllCellsIndex.assign(FC.FLevelPairs.PairCount(), {});
 }
 
 void TfcxMeasuresCalc::SaveAdditionalTotals() {
@@ -257,28 +254,12 @@ bool TfcxMeasuresCalc::FastTarget(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
 
 TfcxPairCells TfcxMeasuresCalc::NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
                                          bool ADistinct, bool AAllCells, bool ADeferred) {
-  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
-  TfcxMeasureField* LMeasure = FC.GetMeasure(AMeasure);
-  TfcxPairCells LCells;
-  LCells.AgrFunc = AAgrFunc;
-  LCells.Processor = fcxMeasureProcessorClass(AAgrFunc, ADistinct);
-  LCells.AllCells = AAllCells;
-  LCells.SecondNodes = LPairs.SecondNodeCount(APair);
-  if (AAllCells) {
-    const size_t LCount = static_cast<size_t>(LPairs.BaseNodeCount(APair)) * LCells.SecondNodes;
-    LCells.Cells.resize(LCount);
-    for (size_t K = 0; K < LCount; ++K)
-      LCells.Cells[K] = LCells.Processor->CreateCell(FC.FArena, LMeasure);
-    return LCells;
-  }
-  const int LSlots = LPairs.SlotCount(APair);
-  LCells.Fast = ADeferred;
-  if (ADeferred) return LCells;
-  LCells.Cells.assign(LSlots, nullptr);
-  for (int S = 0; S < LSlots; ++S)
-    if (LPairs.SlotPresent(APair, S))
-      LCells.Cells[S] = LCells.Processor->CreateCell(FC.FArena, LMeasure);
-  return LCells;
+  const TfcxPairCellsLayout LLayout = AAllCells   ? TfcxPairCellsLayout::AllCells
+                                     : ADeferred ? TfcxPairCellsLayout::Deferred
+                                                 : TfcxPairCellsLayout::SlotCells;
+  return TfcxPairCells(FC.FLevelPairs, APair, LLayout, AAgrFunc,
+                       fcxMeasureProcessorClass(AAgrFunc, ADistinct), FC.FArena,
+                       FC.GetMeasure(AMeasure));
 }
 
 void TfcxMeasuresCalc::CreateCells(int AMeasure) {
@@ -304,22 +285,6 @@ void TfcxMeasuresCalc::CreateCells(int AMeasure) {
                                                    LProp.CreateAllCells,
                                                    FastTarget(AMeasure, P, LFunction, false, true)));
   }
-}
-
-TfcxCell* TfcxMeasuresCalc::CellOfSlot(const TfcxPairCells& ACells, int APair, int32_t ASlot) {
-  if (ACells.Block != nullptr) return &ACells.Block[ASlot];
-  if (!ACells.AllCells) return ACells.Cells[ASlot];
-  std::vector<int32_t>& LIndex = FAllCellsIndex[APair];
-  if (LIndex.empty()) {
-    const TfcxLevelPairs& LPairs = FC.FLevelPairs;
-    LIndex.resize(LPairs.SlotCount(APair));
-    for (int B = 0; B < LPairs.BaseNodeCount(APair); ++B) {
-      const int LFirst = LPairs.NodeFirstSlot(APair, B);
-      for (int S = LFirst; S < LFirst + LPairs.NodeCellCount(APair, B); ++S)
-        LIndex[S] = B * ACells.SecondNodes + LPairs.SecondOfSlot(APair, S);
-    }
-  }
-  return ACells.Cells[LIndex[ASlot]];
 }
 
 // ---- the record pass ----
@@ -352,15 +317,15 @@ void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32
   const TInputs& LInputs = FInputs[ATarget.Measure];
   const uint8_t* LAccepted = LInputs.Accepted.empty() ? nullptr : LInputs.Accepted.data();
   const TfcxPairCells& LCells = *ATarget.Cells;
-  const TfcxMeasureProcessorClass LProcessor = LCells.Processor;
-  const bool LWeighted = LCells.AgrFunc == af_WeightedMean;
+  const TfcxMeasureProcessorClass LProcessor = LCells.Processor();
+  const bool LWeighted = LCells.AgrFunc() == af_WeightedMean;
   const rtl::Variant LOne(int32_t{1});
   const rtl::Variant LZero(int32_t{0});
   const rtl::Variant LEmpty;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     const int P = AFirst + static_cast<int>(K);
     if (LAccepted != nullptr && LAccepted[P] == 0) continue;
-    TfcxCell* LCell = CellOfSlot(LCells, ATarget.Pair, ASlots[K]);
+    TfcxCell* LCell = LCells.CellOfSlot(ASlots[K]);
     if (LCell == nullptr) continue;
     const int LUnique = LInputs.Unique != nullptr ? LInputs.Unique->UniqueIndex(P) : -1;
     if (LInputs.Value == nullptr) {
@@ -393,20 +358,17 @@ void TfcxMeasuresCalc::RecordPass() {
       TfcxMeasureCellsOf& LOf = FC.FCells[M];
       if (LOf.Props[LPair].Pass != 0 || LOf.Props[LPair].UseTotalToCalc) continue;
       auto Add = [&](TfcxPairCells& ACells, bool AAdditional) {
-        if (Skipped(M, ACells.AgrFunc, AAdditional)) return;
+        if (Skipped(M, ACells.AgrFunc(), AAdditional)) return;
         TTarget LTarget{M, LPair, &ACells, nullptr};
-        if (ACells.Fast) {
-          const int LSlots = FC.FLevelPairs.SlotCount(LPair);
-          ACells.Block.Allocate(LSlots);
-          ACells.Processor = &PlainProcessor();
-          ACells.Fast = false;
+        if (ACells.Layout() == TfcxPairCellsLayout::Deferred) {
+          TfcxCell* LBlock = ACells.StartFold();
           LTarget.Fold = std::make_unique<TfcxFastFold>(
-              ACells.AgrFunc, !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value,
-              ACells.Block.get(), LSlots);
+              ACells.AgrFunc(), !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value,
+              LBlock, FC.FLevelPairs.SlotCount(LPair));
         } else {
           if (FInputs[M].Value != nullptr) FInputs[M].Value->EnsureValues();
           if (FInputs[M].Weight != nullptr) FInputs[M].Weight->EnsureValues();
-          LVariance = LVariance || fcxIsVarianceAgrFunc(ACells.AgrFunc);
+          LVariance = LVariance || fcxIsVarianceAgrFunc(ACells.AgrFunc());
         }
         LTargets.push_back(std::move(LTarget));
       };
@@ -427,7 +389,7 @@ void TfcxMeasuresCalc::RecordPass() {
       for (const TTarget& LTarget : LTargets) {
         const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
         if (AVarianceSums) {
-          if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc))
+          if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc()))
             FoldRecords(LTarget, LBlock, LFirst, 1);
         } else if (LTarget.Fold != nullptr) {
           const TInputs& LInputs = FInputs[LTarget.Measure];
@@ -442,9 +404,8 @@ void TfcxMeasuresCalc::RecordPass() {
   if (LVariance) {
     Sweep(true);
     for (const TTarget& LTarget : LTargets)
-      if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc))
-        for (TfcxCell* LCell : LTarget.Cells->Cells)
-          if (LCell != nullptr) LTarget.Cells->Processor->FinishFirstPass(LCell);
+      if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc()))
+        LTarget.Cells->FinishFirstPass();
   }
   Sweep(false);
   for (const TTarget& LTarget : LTargets)
@@ -473,60 +434,37 @@ void TfcxMeasuresCalc::TotalsPass(int APass) {
       if (LProp.AgrFunc != af_FormulaDetail) LTargets.push_back(&LTarget);
       for (auto* LList : {&LOf.AdditionalBase[P], &LOf.AdditionalSecond[P]})
         for (TfcxPairCells& LCells : *LList)
-          if (LCells.AgrFunc != af_Formula && LCells.AgrFunc != af_FormulaDetail &&
-              LCells.AgrFunc != af_WeightedMean)
+          if (LCells.AgrFunc() != af_Formula && LCells.AgrFunc() != af_FormulaDetail &&
+              LCells.AgrFunc() != af_WeightedMean)
             LTargets.push_back(&LCells);
+      // Every lower cell's value goes to the cell above it (parent node along the axis).
       auto Walk = [&](auto&& AFold) {
-        for (int B = 0; B < LPairs.BaseNodeCount(LLower); ++B) {
-          const int LTargetBase = LAlongBase ? LPairs.Base().Parent(LBaseLevel + 1, B) : B;
-          auto Visit = [&](const TfcxCell* ACell, int ASecond) {
-            if (ACell == nullptr) return;
-            const int LTargetSecond =
-                LAlongBase ? ASecond : LPairs.Second().Parent(LSecondLevel + 1, ASecond);
-            rtl::Variant LValue;
-            LFrom.Processor->GetValue(ACell, LValue);
-            AFold(LTargetBase, LTargetSecond, LValue);
-          };
-          if (LFrom.Block != nullptr) {
-            const int LFirst = LPairs.NodeFirstSlot(LLower, B);
-            const int LEnd = LFirst + LPairs.NodeCellCount(LLower, B);
-            for (int S = LFirst; S < LEnd; ++S)
-              if (LPairs.SlotPresent(LLower, S)) Visit(&LFrom.Block[S], LPairs.SecondOfSlot(LLower, S));
-          } else if (LFrom.AllCells) {
-            for (int S = 0; S < LFrom.SecondNodes; ++S)
-              Visit(LFrom.Cells[static_cast<size_t>(B) * LFrom.SecondNodes + S], S);
-          } else {
-            const int LFirst = LPairs.NodeFirstSlot(LLower, B);
-            const int LEnd = LFirst + LPairs.NodeCellCount(LLower, B);
-            for (int S = LFirst; S < LEnd; ++S) Visit(LFrom.Cells[S], LPairs.SecondOfSlot(LLower, S));
-          }
-        }
-      };
-      auto CellOf = [&](const TfcxPairCells& ACells, int ABase, int ASecond) -> TfcxCell* {
-        if (ACells.AllCells)
-          return ACells.Cells[static_cast<size_t>(ABase) * ACells.SecondNodes + ASecond];
-        const int LSlot = LPairs.Slot(P, ABase, ASecond);
-        return LSlot < 0 ? nullptr : ACells.Cells[LSlot];
+        LFrom.ForEachCell([&](int ABase, int ASecond, const TfcxCell* ACell) {
+          const int LTargetBase = LAlongBase ? LPairs.Base().Parent(LBaseLevel + 1, ABase) : ABase;
+          const int LTargetSecond =
+              LAlongBase ? ASecond : LPairs.Second().Parent(LSecondLevel + 1, ASecond);
+          rtl::Variant LValue;
+          LFrom.Processor()->GetValue(ACell, LValue);
+          AFold(LTargetBase, LTargetSecond, LValue);
+        });
       };
       const bool LVariance = std::any_of(LTargets.begin(), LTargets.end(), [](TfcxPairCells* T) {
-        return fcxIsVarianceAgrFunc(T->AgrFunc);
+        return fcxIsVarianceAgrFunc(T->AgrFunc());
       });
       if (LVariance) {
         Walk([&](int ABase, int ASecond, const rtl::Variant& AValue) {
           for (TfcxPairCells* LCells : LTargets)
-            if (fcxIsVarianceAgrFunc(LCells->AgrFunc))
-              if (TfcxCell* LCell = CellOf(*LCells, ABase, ASecond))
-                LCells->Processor->AddValue(LCell, AValue, LMeasure, -1, 1);
+            if (fcxIsVarianceAgrFunc(LCells->AgrFunc()))
+              if (TfcxCell* LCell = LCells->Cell(ABase, ASecond))
+                LCells->Processor()->AddValue(LCell, AValue, LMeasure, -1, 1);
         });
         for (TfcxPairCells* LCells : LTargets)
-          if (fcxIsVarianceAgrFunc(LCells->AgrFunc))
-            for (TfcxCell* LCell : LCells->Cells)
-              if (LCell != nullptr) LCells->Processor->FinishFirstPass(LCell);
+          if (fcxIsVarianceAgrFunc(LCells->AgrFunc())) LCells->FinishFirstPass();
       }
       Walk([&](int ABase, int ASecond, const rtl::Variant& AValue) {
         for (TfcxPairCells* LCells : LTargets)
-          if (TfcxCell* LCell = CellOf(*LCells, ABase, ASecond))
-            LCells->Processor->AddValue(LCell, AValue, LMeasure, -1, 2);
+          if (TfcxCell* LCell = LCells->Cell(ABase, ASecond))
+            LCells->Processor()->AddValue(LCell, AValue, LMeasure, -1, 2);
       });
     }
   }
@@ -536,17 +474,13 @@ void TfcxMeasuresCalc::TotalsPass(int APass) {
 
 void TfcxMeasuresCalc::Restructure(int AMeasure) {
   TfcxMeasureCellsOf& LOf = FC.FCells[AMeasure];
-  const TfcxMeasureProcessor& LPlain = PlainProcessor();
   auto Replace = [&](TfcxPairCells& ACells, bool ANeed) {
-    if (!ANeed || ACells.Processor == &LPlain) return;
-    for (TfcxCell*& LCell : ACells.Cells)
-      if (LCell != nullptr) LCell = ACells.Processor->Restructure(FC.FArena, LCell);
-    ACells.Processor = &LPlain;
+    if (ANeed) ACells.Restructure(FC.FArena);
   };
   for (size_t P = 0; P < LOf.Cells.size(); ++P) {
     Replace(LOf.Cells[P], LOf.Props[P].RestrucNeed);
     for (auto* LList : {&LOf.AdditionalBase[P], &LOf.AdditionalSecond[P]})
-      for (TfcxPairCells& LCells : *LList) Replace(LCells, fcxAgrFuncNeedsRestructure(LCells.AgrFunc));
+      for (TfcxPairCells& LCells : *LList) Replace(LCells, fcxAgrFuncNeedsRestructure(LCells.AgrFunc()));
   }
   FC.GetMeasure(AMeasure)->Computation().UniqueCells.Clear();
 }

@@ -63,8 +63,6 @@ class TfcxMeasuresCalc {
                   bool AAdditional) const;
   TfcxPairCells NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc, bool ADistinct,
                          bool AAllCells, bool ADeferred);
-  // The cell of a record slot in ACells (all-cells layout mapped through the slot's nodes).
-  TfcxCell* CellOfSlot(const TfcxPairCells& ACells, int APair, int32_t ASlot);
   // Folds the records AFirst.. (slots ASlots) into ATarget's processor cells with pass kind AKind.
   void FoldRecords(const TTarget& ATarget, std::span<const int32_t> ASlots, int AFirst, int AKind);
   // The target takes no records: formula cells, and every total of a formula measure.
@@ -84,6 +82,4 @@ class TfcxMeasuresCalc {
   TfcxLargeArray<int32_t> FSecondNodes;
   std::map<const TfcxSliceField*, std::unique_ptr<TfcxRecordColumn>> FColumns;
   std::vector<TInputs> FInputs;
-  // Per pair, for all-cells layouts: the all-cells index of each slot (built on demand).
-  std::vector<std::vector<int32_t>> FAllCellsIndex;
 };

@@ -157,10 +157,7 @@ int TfcxMeasuresContainer::InsertMeasure(TfcxSliceField* ASliceField, const Tfcx
 }
 
 void TfcxMeasuresContainer::DoDelete(int AIndex) {
-  if (AIndex < static_cast<int>(FCells.size())) {
-    FCells[AIndex].Free();
-    FCells.erase(FCells.begin() + AIndex);
-  }
+  if (AIndex < static_cast<int>(FCells.size())) FCells.erase(FCells.begin() + AIndex);
   FMeasureFields.Delete(AIndex);
   RebuildMeasuresLevel();
   TfcxSlice* LSlice = Slice();
@@ -343,7 +340,6 @@ void TfcxMeasuresContainer::LoadFromXML(const TrpXMLItem& AItem) {
 // ---- cells ----
 
 void TfcxMeasuresContainer::ClearCells() {
-  for (TfcxMeasureCellsOf& LCells : FCells) LCells.Free();
   FCells.clear();
   for (int I = 0; I < FMeasureFields.Count(); ++I) GetMeasure(I)->Computation().Clear();
   FDetailRecords.Clear();
@@ -365,23 +361,6 @@ const TfcxPairCells* TfcxMeasuresContainer::PairCellsOf(int APair, int AMeasureI
   return &LCells.Cells[APair];
 }
 
-TfcxCell* TfcxMeasuresContainer::CellIn(const TfcxPairCells& ACells, int APair, int ABaseNode,
-                                        int ASecondNode) const {
-  if (ACells.Block != nullptr) {
-    const int LSlot = FLevelPairs.Slot(APair, ABaseNode, ASecondNode);
-    return LSlot >= 0 && FLevelPairs.SlotPresent(APair, LSlot) ? &ACells.Block[LSlot] : nullptr;
-  }
-  if (ACells.Cells.empty()) return nullptr;
-  if (ACells.AllCells) {
-    if (ABaseNode < 0 || ABaseNode >= FLevelPairs.BaseNodeCount(APair) || ASecondNode < 0 ||
-        ASecondNode >= ACells.SecondNodes)
-      return nullptr;
-    return ACells.Cells[static_cast<size_t>(ABaseNode) * ACells.SecondNodes + ASecondNode];
-  }
-  const int LSlot = FLevelPairs.Slot(APair, ABaseNode, ASecondNode);
-  return LSlot < 0 ? nullptr : ACells.Cells[LSlot];
-}
-
 const TfcxMeasurePropInLevels* TfcxMeasuresContainer::GetPropInLevels(int ABaseLevel,
                                                                       int ASecondLevel,
                                                                       int AMeasureIndex) const {
@@ -394,7 +373,7 @@ TfcxCell* TfcxMeasuresContainer::GetCells(int ABaseLevel, int ASecondLevel, int 
                                           int AIndexInSecondLevel, int AMeasureIndex) const {
   const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
   const TfcxPairCells* LCells = PairCellsOf(LPair, AMeasureIndex);
-  return LCells == nullptr ? nullptr : CellIn(*LCells, LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+  return LCells == nullptr ? nullptr : LCells->Cell(AIndexInBaseLevel, AIndexInSecondLevel);
 }
 
 TfcxCell* TfcxMeasuresContainer::GetBaseAdditionalTotalCells(
@@ -405,7 +384,7 @@ TfcxCell* TfcxMeasuresContainer::GetBaseAdditionalTotalCells(
   const auto& LList = FCells[AMeasureIndex].AdditionalBase[LPair];
   if (AAdditionalTotalIndex < 0 || AAdditionalTotalIndex >= static_cast<int>(LList.size()))
     return nullptr;
-  return CellIn(LList[AAdditionalTotalIndex], LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+  return LList[AAdditionalTotalIndex].Cell(AIndexInBaseLevel, AIndexInSecondLevel);
 }
 
 TfcxCell* TfcxMeasuresContainer::GetSecondAdditionalTotalCells(
@@ -416,7 +395,7 @@ TfcxCell* TfcxMeasuresContainer::GetSecondAdditionalTotalCells(
   const auto& LList = FCells[AMeasureIndex].AdditionalSecond[LPair];
   if (AAdditionalTotalIndex < 0 || AAdditionalTotalIndex >= static_cast<int>(LList.size()))
     return nullptr;
-  return CellIn(LList[AAdditionalTotalIndex], LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+  return LList[AAdditionalTotalIndex].Cell(AIndexInBaseLevel, AIndexInSecondLevel);
 }
 
 int TfcxMeasuresContainer::GetDetailRecordsCount(int ABaseLevel, int ASecondLevel,

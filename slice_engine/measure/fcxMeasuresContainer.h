@@ -191,7 +191,6 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
   void SetVisibility(const std::function<bool(const TfcxMeasureField&)>& AVisible);
   TfcxChangesInSlice HoldingAxisChange() const;
   const TfcxPairCells* PairCellsOf(int APair, int AMeasureIndex) const;
-  TfcxCell* CellIn(const TfcxPairCells& ACells, int APair, int ABaseNode, int ASecondNode) const;
 
   TfcxMeasureFields FMeasureFields{this};
   TfcxFieldsContainer* FContainer = nullptr;
