@@ -1,5 +1,15 @@
 #include "slice_engine/measure/fcxMeasureCells.h"
 
+void TfcxComputedCells::Clear() {
+  Measures.clear();
+  DetailRecords.Clear();
+  LevelPairs.Clear();
+  Arena.Clear();
+  AdditionalTotalsBaseLevels.clear();
+  AdditionalTotalsSecondLevels.clear();
+  IsCleared = true;
+}
+
 bool fcxAgrFuncNeedsRestructure(TfcxAgrFunc AAgrFunc) {
   switch (AAgrFunc) {
     case af_Avg:

@@ -1,6 +1,7 @@
-// The computed cells of one measure: per level pair its property block (function, processor,
-// pass, how totals are formed) and its cells (TfcxPairCells), plus the cells of the additional
-// totals of both axes.
+// The computed cells of a measures container: per measure and level pair a property block
+// (function, processor, pass, how totals are formed) and the cells (TfcxPairCells), plus the
+// cells of the additional totals of both axes; around them what one computation leaves behind
+// (TfcxComputedCells).
 #pragma once
 
 #include <vector>
@@ -8,6 +9,9 @@
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/script/fcxExpression.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/kernel/fcxCellArena.h"
+#include "slice_engine/kernel/fcxDetailRecords.h"
+#include "slice_engine/kernel/fcxLevelPairs.h"
 #include "slice_engine/measure/fcxPairCells.h"
 
 // What a measure computes at one level pair.
@@ -32,6 +36,7 @@ struct TfcxMeasurePropInLevels {
   bool CreateAllCells = false;
 };
 
+// The cells of one measure.
 struct TfcxMeasureCellsOf {
   std::vector<TfcxMeasurePropInLevels> Props;  // per pair
   std::vector<TfcxPairCells> Cells;            // per pair
@@ -39,6 +44,39 @@ struct TfcxMeasureCellsOf {
   // at the last level of that axis.
   std::vector<std::vector<TfcxPairCells>> AdditionalBase;
   std::vector<std::vector<TfcxPairCells>> AdditionalSecond;
+};
+
+// What the last computation of a measures container left: the arena of the processor cells, the
+// shared cell shape, the records behind the cells, every measure's cells, and the counts and
+// additional totals the cells were made for. The container owns it and reads it; the calculation
+// (TfcxMeasuresCalc) fills it. The cells are declared after the shape and the arena they use, so
+// they go first.
+struct TfcxComputedCells {
+  TfcxComputedCells() = default;
+  TfcxComputedCells(const TfcxComputedCells&) = delete;
+  TfcxComputedCells& operator=(const TfcxComputedCells&) = delete;
+
+  TfcxCellArena Arena;
+  TfcxLevelPairs LevelPairs;
+  TfcxDetailRecords DetailRecords;
+  // Per measure (in list order) its cells.
+  std::vector<TfcxMeasureCellsOf> Measures;
+  // No cell data exists.
+  bool IsCleared = true;
+  // The last computation finished.
+  bool Finalized = true;
+  // Records the last computation went through.
+  int SaveGoodRecCount = 0;
+  // Cells (lines) of the base and the second axis at the last computation.
+  int Count = 0;
+  int SecondCount = 0;
+  // Per level -1..L-1 at [level + 1]: the additional total functions of the level.
+  std::vector<std::vector<TfcxAgrFunc>> AdditionalTotalsBaseLevels;
+  std::vector<std::vector<TfcxAgrFunc>> AdditionalTotalsSecondLevels;
+
+  // Frees every cell, the cell shape, the detail records and the arena, and marks the cells
+  // cleared; the counts and Finalized stay until the next computation.
+  void Clear();
 };
 
 // The functions whose cells keep extra state until the end and are then replaced by plain value

@@ -1,8 +1,9 @@
 // One computation of the measures container's cells: the level-pair property blocks of every
 // measure, the pass numbering, the cell shape, the cells, the record pass (typed folds where they
 // give the processors' results, processors otherwise), the totals passes for totals on totals,
-// and the final restructuring. Runs inside TfcxMeasuresContainer::Calculate; it fills the
-// container and keeps nothing itself.
+// and the final restructuring. Runs inside TfcxMeasuresContainer::Calculate: it fills the cleared
+// TfcxComputedCells the container hands it, reads the measures, the slice and the record filter
+// through the container's public operations, and keeps nothing itself.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,13 @@ class TfcxAxisContainer;
 
 class TfcxMeasuresCalc {
  public:
-  explicit TfcxMeasuresCalc(TfcxMeasuresContainer& AContainer) : FC(AContainer) {}
+  // AComputed: cleared (TfcxComputedCells::Clear), owned by AContainer.
+  TfcxMeasuresCalc(TfcxMeasuresContainer& AContainer, TfcxComputedCells& AComputed)
+      : FC(AContainer), FComputed(AComputed) {}
   TfcxMeasuresCalc(const TfcxMeasuresCalc&) = delete;
   TfcxMeasuresCalc& operator=(const TfcxMeasuresCalc&) = delete;
 
+  // Sets the container's base axis (the axis with fewer cells) and computes every cell.
   void Run();
 
  private:
@@ -69,6 +73,7 @@ class TfcxMeasuresCalc {
   bool Skipped(int AMeasure, TfcxAgrFunc AAgrFunc, bool AAdditional) const;
 
   TfcxMeasuresContainer& FC;
+  TfcxComputedCells& FComputed;
   TfcxAxisContainer* FBase = nullptr;
   TfcxAxisContainer* FSecond = nullptr;
   int FLastBase = -1;

@@ -138,7 +138,8 @@ void TfcxPairCells::ForEachCell(TVisit&& AVisit) const {
     const int LSecondNodes = LShape.SecondNodeCount(FPair);
     for (int B = 0; B < LBaseNodes; ++B)
       for (int S = 0; S < LSecondNodes; ++S)
-        if (TfcxCell* LCell = FCells[static_cast<size_t>(B) * LSecondNodes + S]) AVisit(B, S, LCell);
+        if (TfcxCell* LCell = FCells[static_cast<size_t>(B) * LSecondNodes + S])
+          AVisit(B, S, LCell);
     return;
   }
   const bool LBlock = FLayout == TfcxPairCellsLayout::FoldBlock;

@@ -87,12 +87,12 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TLayoutCase{"SlotCells", TfcxPairCellsLayout::SlotCells, false,
                     TfcxPairCellsLayout::SlotCells, kReached},
-        TLayoutCase{"AllCells", TfcxPairCellsLayout::AllCells, false,
-                    TfcxPairCellsLayout::AllCells, EveryCombination()},
+        TLayoutCase{"AllCells", TfcxPairCellsLayout::AllCells, false, TfcxPairCellsLayout::AllCells,
+                    EveryCombination()},
         TLayoutCase{"FoldBlock", TfcxPairCellsLayout::Deferred, true,
                     TfcxPairCellsLayout::FoldBlock, kReached},
-        TLayoutCase{"Deferred", TfcxPairCellsLayout::Deferred, false,
-                    TfcxPairCellsLayout::Deferred, {}}),
+        TLayoutCase{
+            "Deferred", TfcxPairCellsLayout::Deferred, false, TfcxPairCellsLayout::Deferred, {}}),
     [](const ::testing::TestParamInfo<TLayoutCase>& AInfo) { return AInfo.param.Name; });
 
 TEST(fcxPairCells, ProcessorCellsBecomePlainValuesAndKeepTheirPlaceInTheWalk) {
@@ -117,8 +117,8 @@ TEST(fcxPairCells, MisuseRaises) {
   EXPECT_THROW(TfcxPairCells(LShape.Pairs, LShape.Pair, TfcxPairCellsLayout::FoldBlock, af_Sum,
                              LSum, LArena, nullptr),
                std::invalid_argument);
-  EXPECT_THROW(TfcxPairCells(LShape.Pairs, LShape.Pairs.PairCount(),
-                             TfcxPairCellsLayout::SlotCells, af_Sum, LSum, LArena, nullptr),
+  EXPECT_THROW(TfcxPairCells(LShape.Pairs, LShape.Pairs.PairCount(), TfcxPairCellsLayout::SlotCells,
+                             af_Sum, LSum, LArena, nullptr),
                std::invalid_argument);
   TfcxPairCells LCells(LShape.Pairs, LShape.Pair, TfcxPairCellsLayout::Deferred, af_Sum, LSum,
                        LArena, nullptr);
