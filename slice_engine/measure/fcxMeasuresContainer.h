@@ -3,8 +3,9 @@
 // of every measure for every pair of levels of the two axes (totals, grand totals and additional
 // totals included), with the records behind each cell. Of the two axes the one with fewer cells
 // is the base axis; a cell is addressed by a level and node index on each axis and the measure.
-// The slice owns the container; the container owns its measures (through their list), the cell
-// shape, the cells and the detail records, and refers to the container the measures stand in.
+// The slice owns the container; the container owns its measures (through their list) and the
+// computed cells (TfcxComputedCells: the cell shape, the cells, the detail records), and refers to
+// the container the measures stand in.
 #pragma once
 
 #include <functional>
