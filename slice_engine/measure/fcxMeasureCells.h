@@ -1,20 +1,18 @@
-// The computed cells of one measure: per level pair its property block (function, processor,
-// pass, how totals are formed) and its cells, plus the cells of the additional totals of both
-// axes. Cells are indexed by the shared cell shape's slots (TfcxLevelPairs), or, for a pair that
-// computes every cell, by base node x second node count + second node. Processor cells live in
-// the measures container's arena (a null pointer: no cell); cells of a typed fold live in a block
-// of their own, where the slots without a record hold no cell. Whoever drops the cells calls Free
-// first.
+// The computed cells of a measures container: per measure and level pair a property block
+// (function, processor, pass, how totals are formed) and the cells (TfcxPairCells), plus the
+// cells of the additional totals of both axes; around them what one computation leaves behind
+// (TfcxComputedCells).
 #pragma once
 
-#include <cstddef>
-#include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/script/fcxExpression.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/kernel/fcxCellArena.h"
+#include "slice_engine/kernel/fcxDetailRecords.h"
+#include "slice_engine/kernel/fcxLevelPairs.h"
+#include "slice_engine/measure/fcxPairCells.h"
 
 // What a measure computes at one level pair.
 struct TfcxMeasurePropInLevels {
@@ -38,54 +36,7 @@ struct TfcxMeasurePropInLevels {
   bool CreateAllCells = false;
 };
 
-// The cells of one measure (or of one additional total of it) at one pair: pointers to processor
-// blocks, or one block of plain value cells, one per slot, of which those of present slots are
-// the cells.
-struct TfcxPairCells {
-  // A row of plain cells in a block of its own from the system (huge pages for a large one).
-  class TBlock {
-   public:
-    TBlock() = default;
-    TBlock(TBlock&& AOther) noexcept { Swap(AOther); }
-    TBlock& operator=(TBlock&& AOther) noexcept {
-      TBlock(std::move(AOther)).Swap(*this);
-      return *this;
-    }
-    ~TBlock() { Reset(); }
-    // ACount empty cells; raises std::bad_alloc.
-    void Allocate(int ACount);
-    // Destroys the cells and gives the block back.
-    void Reset();
-    TfcxCell* get() const { return FData; }
-    TfcxCell& operator[](size_t AIndex) const { return FData[AIndex]; }
-    bool operator==(std::nullptr_t) const { return FData == nullptr; }
-    int Count() const { return FCount; }
-
-   private:
-    void Swap(TBlock& AOther) noexcept {
-      std::swap(FData, AOther.FData);
-      std::swap(FCount, AOther.FCount);
-    }
-    TfcxCell* FData = nullptr;
-    int FCount = 0;
-  };
-
-  std::vector<TfcxCell*> Cells;
-  TBlock Block;
-  // Indexed by base node x SecondNodes + second node rather than by slot.
-  bool AllCells = false;
-  int SecondNodes = 0;
-  // The class of the blocks held now: the function's processor, the plain base class once the
-  // cells hold final values only.
-  TfcxMeasureProcessorClass Processor = nullptr;
-  TfcxAgrFunc AgrFunc = af_None;
-  // The record pass fills a block of cells by a typed fold; until then no cell is made.
-  bool Fast = false;
-
-  // Destroys every cell through Processor; the pointers are dropped.
-  void Free();
-};
-
+// The cells of one measure.
 struct TfcxMeasureCellsOf {
   std::vector<TfcxMeasurePropInLevels> Props;  // per pair
   std::vector<TfcxPairCells> Cells;            // per pair
@@ -93,8 +44,39 @@ struct TfcxMeasureCellsOf {
   // at the last level of that axis.
   std::vector<std::vector<TfcxPairCells>> AdditionalBase;
   std::vector<std::vector<TfcxPairCells>> AdditionalSecond;
+};
 
-  void Free();
+// What the last computation of a measures container left: the arena of the processor cells, the
+// shared cell shape, the records behind the cells, every measure's cells, and the counts and
+// additional totals the cells were made for. The container owns it and reads it; the calculation
+// (TfcxMeasuresCalc) fills it. The cells are declared after the shape and the arena they use, so
+// they go first.
+struct TfcxComputedCells {
+  TfcxComputedCells() = default;
+  TfcxComputedCells(const TfcxComputedCells&) = delete;
+  TfcxComputedCells& operator=(const TfcxComputedCells&) = delete;
+
+  TfcxCellArena Arena;
+  TfcxLevelPairs LevelPairs;
+  TfcxDetailRecords DetailRecords;
+  // Per measure (in list order) its cells.
+  std::vector<TfcxMeasureCellsOf> Measures;
+  // No cell data exists.
+  bool IsCleared = true;
+  // The last computation finished.
+  bool Finalized = true;
+  // Records the last computation went through.
+  int SaveGoodRecCount = 0;
+  // Cells (lines) of the base and the second axis at the last computation.
+  int Count = 0;
+  int SecondCount = 0;
+  // Per level -1..L-1 at [level + 1]: the additional total functions of the level.
+  std::vector<std::vector<TfcxAgrFunc>> AdditionalTotalsBaseLevels;
+  std::vector<std::vector<TfcxAgrFunc>> AdditionalTotalsSecondLevels;
+
+  // Frees every cell, the cell shape, the detail records and the arena, and marks the cells
+  // cleared; the counts and Finalized stay until the next computation.
+  void Clear();
 };
 
 // The functions whose cells keep extra state until the end and are then replaced by plain value

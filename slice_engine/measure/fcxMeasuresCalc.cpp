@@ -11,8 +11,6 @@
 
 namespace {
 
-const TfcxMeasureProcessor& PlainProcessor() { return TfcxMeasureProcessor::Instance(); }
-
 bool KeepsUniqueLists(TfcxAgrFunc AAgrFunc) {
   return AAgrFunc == af_CountOfUnique || AAgrFunc == af_ListOfUnique || AAgrFunc == af_Median;
 }
@@ -45,8 +43,6 @@ std::vector<const TfcxAxisField*> LevelFieldsOf(TfcxAxisContainer& AAxis, int AL
 
 }  // namespace
 
-void TfcxMeasuresContainer::Calculate() { TfcxMeasuresCalc(*this).Run(); }
-
 // ---- records and axes ----
 
 void TfcxMeasuresCalc::ReadRecords() {
@@ -58,7 +54,7 @@ void TfcxMeasuresCalc::ReadRecords() {
     if (!LAxis->NoFields() && LAxis->AxisTree().LevelCount() > 0)
       LCount = std::min(LCount, LAxis->SourceTree().GoodRecordCount());
   FRecordCount = std::max(LCount, 0);
-  FC.FSaveGoodRecCount = FRecordCount;
+  FComputed.SaveGoodRecCount = FRecordCount;
   FAbsolute = LFilter.AbsIndexMap();
   if (!FAbsolute.empty()) FAbsolute = FAbsolute.first(std::min<size_t>(FAbsolute.size(), FRecordCount));
   // Gathered once: the record order's maps are read at random, the copies in sequence. An axis
@@ -76,21 +72,20 @@ void TfcxMeasuresCalc::ReadRecords() {
         std::copy_n(LFrom->data() + AFirst, ACount, LTo);
     }
   };
-  FC.FLevelPairs.Build(TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields()),
-                       TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields()),
-                       FRecordCount, FNodes);
-  FLastBase = FC.FLevelPairs.BaseLevelCount() - 1;
-  FLastSecond = FC.FLevelPairs.SecondLevelCount() - 1;
-  FAllCellsIndex.assign(FC.FLevelPairs.PairCount(), {});
+  FComputed.LevelPairs.Build(TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields()),
+                             TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields()),
+                             FRecordCount, FNodes);
+  FLastBase = FComputed.LevelPairs.BaseLevelCount() - 1;
+  FLastSecond = FComputed.LevelPairs.SecondLevelCount() - 1;
 }
 
 void TfcxMeasuresCalc::SaveAdditionalTotals() {
   const int LBaseLevels = FBase->NoFields() ? 0 : FBase->AxisTree().LevelCount();
   const int LSecondLevels = FSecond->NoFields() ? 0 : FSecond->AxisTree().LevelCount();
   for (int L = -1; L < LBaseLevels; ++L)
-    FC.FSaveAdditionalTotalsBaseLevels.push_back(AdditionalTotalsOf(*FBase, L));
+    FComputed.AdditionalTotalsBaseLevels.push_back(AdditionalTotalsOf(*FBase, L));
   for (int L = -1; L < LSecondLevels; ++L)
-    FC.FSaveAdditionalTotalsSecondLevels.push_back(AdditionalTotalsOf(*FSecond, L));
+    FComputed.AdditionalTotalsSecondLevels.push_back(AdditionalTotalsOf(*FSecond, L));
 }
 
 TfcxRecordColumn* TfcxMeasuresCalc::Column(const TfcxSliceField* AField) {
@@ -105,8 +100,8 @@ TfcxRecordColumn* TfcxMeasuresCalc::Column(const TfcxSliceField* AField) {
 
 void TfcxMeasuresCalc::BuildProps(int AMeasure) {
   const TfcxMeasureField& LMeasure = *FC.GetMeasure(AMeasure);
-  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
-  std::vector<TfcxMeasurePropInLevels>& LProps = FC.FCells[AMeasure].Props;
+  const TfcxLevelPairs& LPairs = FComputed.LevelPairs;
+  std::vector<TfcxMeasurePropInLevels>& LProps = FComputed.Measures[AMeasure].Props;
   LProps.assign(LPairs.PairCount(), {});
   for (int I = FLastBase; I >= -1; --I) {
     for (int J = FLastSecond; J >= -1; --J) {
@@ -155,7 +150,7 @@ void TfcxMeasuresCalc::BuildProps(int AMeasure) {
       } else if (LProps[LPairs.PairIndex(I + 1, J)].AgrFunc != af_None) {
         LProp.UseTotalOfBaseAxis =
             LProps[LPairs.PairIndex(I, J + 1)].AgrFunc != af_None
-                ? (LMeasure.UseXAxisTotalsAsBase() != FC.FBaseAxisIsX) != true
+                ? (LMeasure.UseXAxisTotalsAsBase() != FC.BaseAxisIsX()) != true
                 : true;
       } else if (LProps[LPairs.PairIndex(I, J + 1)].AgrFunc != af_None) {
         LProp.UseTotalOfBaseAxis = false;
@@ -167,14 +162,14 @@ void TfcxMeasuresCalc::BuildProps(int AMeasure) {
 }
 
 void TfcxMeasuresCalc::NumberPasses() {
-  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+  const TfcxLevelPairs& LPairs = FComputed.LevelPairs;
   FPassCount = 1;
   for (int I = FLastBase; I >= -1; --I) {
     for (int J = FLastSecond; J >= -1; --J) {
       const int LPair = LPairs.PairIndex(I, J);
       int LHighest = 0;
       bool LFormula = false;
-      for (TfcxMeasureCellsOf& LCells : FC.FCells) {
+      for (TfcxMeasureCellsOf& LCells : FComputed.Measures) {
         TfcxMeasurePropInLevels& LProp = LCells.Props[LPair];
         if (LProp.UseTotalToCalc) {
           const int LLower = LProp.UseTotalOfBaseAxis ? LPairs.PairIndex(I + 1, J)
@@ -186,7 +181,7 @@ void TfcxMeasuresCalc::NumberPasses() {
       }
       // Formulas see the finished totals of the other measures of the pair.
       if (LFormula && LHighest > 0)
-        for (TfcxMeasureCellsOf& LCells : FC.FCells)
+        for (TfcxMeasureCellsOf& LCells : FComputed.Measures)
           if (LCells.Props[LPair].AgrFunc == af_Formula)
             LCells.Props[LPair].Pass = std::max(LCells.Props[LPair].Pass, LHighest);
       FPassCount = std::max(FPassCount, LHighest + 1);
@@ -197,7 +192,7 @@ void TfcxMeasuresCalc::NumberPasses() {
 void TfcxMeasuresCalc::FillComputedState(int AMeasure) {
   TfcxMeasureField& LMeasure = *FC.GetMeasure(AMeasure);
   TfcxMeasureComputation& LState = LMeasure.Computation();
-  const std::vector<TfcxMeasurePropInLevels>& LProps = FC.FCells[AMeasure].Props;
+  const std::vector<TfcxMeasurePropInLevels>& LProps = FComputed.Measures[AMeasure].Props;
   int LHighest = 0;
   for (const TfcxMeasurePropInLevels& LProp : LProps) LHighest = std::max(LHighest, LProp.Pass);
   LState.PassCount = LHighest + 1;
@@ -210,7 +205,8 @@ void TfcxMeasuresCalc::FillComputedState(int AMeasure) {
     LState.FinalNeed = LState.FinalNeed || LProp.FinalNeed;
     LState.RestrucNeed = LState.RestrucNeed || LProp.RestrucNeed;
   }
-  for (const auto* LLevels : {&FC.FSaveAdditionalTotalsBaseLevels, &FC.FSaveAdditionalTotalsSecondLevels})
+  for (const auto* LLevels :
+       {&FComputed.AdditionalTotalsBaseLevels, &FComputed.AdditionalTotalsSecondLevels})
     for (const std::vector<TfcxAgrFunc>& LLevel : *LLevels)
       for (const TfcxAgrFunc LFunction : LLevel) {
         if (KeepsUniqueLists(LFunction)) LState.FinalNeed = true;
@@ -239,7 +235,7 @@ bool TfcxMeasuresCalc::Skipped(int AMeasure, TfcxAgrFunc AAgrFunc, bool AAdditio
 
 bool TfcxMeasuresCalc::FastTarget(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
                                   bool ADistinct, bool AAdditional) const {
-  const TfcxMeasurePropInLevels& LProp = FC.FCells[AMeasure].Props[APair];
+  const TfcxMeasurePropInLevels& LProp = FComputed.Measures[AMeasure].Props[APair];
   if (Skipped(AMeasure, AAgrFunc, AAdditional)) return false;
   if (LProp.Pass != 0 || LProp.UseTotalToCalc || LProp.CreateAllCells) return false;
   const TfcxMeasureField& LMeasure = *FC.GetMeasure(AMeasure);
@@ -257,33 +253,17 @@ bool TfcxMeasuresCalc::FastTarget(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
 
 TfcxPairCells TfcxMeasuresCalc::NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
                                          bool ADistinct, bool AAllCells, bool ADeferred) {
-  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
-  TfcxMeasureField* LMeasure = FC.GetMeasure(AMeasure);
-  TfcxPairCells LCells;
-  LCells.AgrFunc = AAgrFunc;
-  LCells.Processor = fcxMeasureProcessorClass(AAgrFunc, ADistinct);
-  LCells.AllCells = AAllCells;
-  LCells.SecondNodes = LPairs.SecondNodeCount(APair);
-  if (AAllCells) {
-    const size_t LCount = static_cast<size_t>(LPairs.BaseNodeCount(APair)) * LCells.SecondNodes;
-    LCells.Cells.resize(LCount);
-    for (size_t K = 0; K < LCount; ++K)
-      LCells.Cells[K] = LCells.Processor->CreateCell(FC.FArena, LMeasure);
-    return LCells;
-  }
-  const int LSlots = LPairs.SlotCount(APair);
-  LCells.Fast = ADeferred;
-  if (ADeferred) return LCells;
-  LCells.Cells.assign(LSlots, nullptr);
-  for (int S = 0; S < LSlots; ++S)
-    if (LPairs.SlotPresent(APair, S))
-      LCells.Cells[S] = LCells.Processor->CreateCell(FC.FArena, LMeasure);
-  return LCells;
+  const TfcxPairCellsLayout LLayout = AAllCells   ? TfcxPairCellsLayout::AllCells
+                                      : ADeferred ? TfcxPairCellsLayout::Deferred
+                                                  : TfcxPairCellsLayout::SlotCells;
+  return TfcxPairCells(FComputed.LevelPairs, APair, LLayout, AAgrFunc,
+                       fcxMeasureProcessorClass(AAgrFunc, ADistinct), FComputed.Arena,
+                       FC.GetMeasure(AMeasure));
 }
 
 void TfcxMeasuresCalc::CreateCells(int AMeasure) {
-  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
-  TfcxMeasureCellsOf& LOf = FC.FCells[AMeasure];
+  const TfcxLevelPairs& LPairs = FComputed.LevelPairs;
+  TfcxMeasureCellsOf& LOf = FComputed.Measures[AMeasure];
   LOf.Cells.resize(LPairs.PairCount());
   LOf.AdditionalBase.resize(LPairs.PairCount());
   LOf.AdditionalSecond.resize(LPairs.PairCount());
@@ -294,32 +274,16 @@ void TfcxMeasuresCalc::CreateCells(int AMeasure) {
     const int LBaseLevel = LPairs.BaseLevelOfPair(P);
     const int LSecondLevel = LPairs.SecondLevelOfPair(P);
     if (LBaseLevel != FLastBase)
-      for (const TfcxAgrFunc LFunction : FC.FSaveAdditionalTotalsBaseLevels[LBaseLevel + 1])
+      for (const TfcxAgrFunc LFunction : FComputed.AdditionalTotalsBaseLevels[LBaseLevel + 1])
         LOf.AdditionalBase[P].push_back(NewCells(AMeasure, P, LFunction, false,
                                                  LProp.CreateAllCells,
                                                  FastTarget(AMeasure, P, LFunction, false, true)));
     if (LSecondLevel != FLastSecond)
-      for (const TfcxAgrFunc LFunction : FC.FSaveAdditionalTotalsSecondLevels[LSecondLevel + 1])
-        LOf.AdditionalSecond[P].push_back(NewCells(AMeasure, P, LFunction, false,
-                                                   LProp.CreateAllCells,
-                                                   FastTarget(AMeasure, P, LFunction, false, true)));
+      for (const TfcxAgrFunc LFunction : FComputed.AdditionalTotalsSecondLevels[LSecondLevel + 1])
+        LOf.AdditionalSecond[P].push_back(
+            NewCells(AMeasure, P, LFunction, false, LProp.CreateAllCells,
+                     FastTarget(AMeasure, P, LFunction, false, true)));
   }
-}
-
-TfcxCell* TfcxMeasuresCalc::CellOfSlot(const TfcxPairCells& ACells, int APair, int32_t ASlot) {
-  if (ACells.Block != nullptr) return &ACells.Block[ASlot];
-  if (!ACells.AllCells) return ACells.Cells[ASlot];
-  std::vector<int32_t>& LIndex = FAllCellsIndex[APair];
-  if (LIndex.empty()) {
-    const TfcxLevelPairs& LPairs = FC.FLevelPairs;
-    LIndex.resize(LPairs.SlotCount(APair));
-    for (int B = 0; B < LPairs.BaseNodeCount(APair); ++B) {
-      const int LFirst = LPairs.NodeFirstSlot(APair, B);
-      for (int S = LFirst; S < LFirst + LPairs.NodeCellCount(APair, B); ++S)
-        LIndex[S] = B * ACells.SecondNodes + LPairs.SecondOfSlot(APair, S);
-    }
-  }
-  return ACells.Cells[LIndex[ASlot]];
 }
 
 // ---- the record pass ----
@@ -352,15 +316,15 @@ void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32
   const TInputs& LInputs = FInputs[ATarget.Measure];
   const uint8_t* LAccepted = LInputs.Accepted.empty() ? nullptr : LInputs.Accepted.data();
   const TfcxPairCells& LCells = *ATarget.Cells;
-  const TfcxMeasureProcessorClass LProcessor = LCells.Processor;
-  const bool LWeighted = LCells.AgrFunc == af_WeightedMean;
+  const TfcxMeasureProcessorClass LProcessor = LCells.Processor();
+  const bool LWeighted = LCells.AgrFunc() == af_WeightedMean;
   const rtl::Variant LOne(int32_t{1});
   const rtl::Variant LZero(int32_t{0});
   const rtl::Variant LEmpty;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     const int P = AFirst + static_cast<int>(K);
     if (LAccepted != nullptr && LAccepted[P] == 0) continue;
-    TfcxCell* LCell = CellOfSlot(LCells, ATarget.Pair, ASlots[K]);
+    TfcxCell* LCell = LCells.CellOfSlot(ASlots[K]);
     if (LCell == nullptr) continue;
     const int LUnique = LInputs.Unique != nullptr ? LInputs.Unique->UniqueIndex(P) : -1;
     if (LInputs.Value == nullptr) {
@@ -388,25 +352,22 @@ void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32
 void TfcxMeasuresCalc::RecordPass() {
   std::vector<TTarget> LTargets;
   bool LVariance = false;
-  for (const int LPair : FC.FLevelPairs.PairOrder()) {
+  for (const int LPair : FComputed.LevelPairs.PairOrder()) {
     for (int M = 0; M < FC.Count(); ++M) {
-      TfcxMeasureCellsOf& LOf = FC.FCells[M];
+      TfcxMeasureCellsOf& LOf = FComputed.Measures[M];
       if (LOf.Props[LPair].Pass != 0 || LOf.Props[LPair].UseTotalToCalc) continue;
       auto Add = [&](TfcxPairCells& ACells, bool AAdditional) {
-        if (Skipped(M, ACells.AgrFunc, AAdditional)) return;
+        if (Skipped(M, ACells.AgrFunc(), AAdditional)) return;
         TTarget LTarget{M, LPair, &ACells, nullptr};
-        if (ACells.Fast) {
-          const int LSlots = FC.FLevelPairs.SlotCount(LPair);
-          ACells.Block.Allocate(LSlots);
-          ACells.Processor = &PlainProcessor();
-          ACells.Fast = false;
+        if (ACells.Layout() == TfcxPairCellsLayout::Deferred) {
+          TfcxCell* LBlock = ACells.StartFold();
           LTarget.Fold = std::make_unique<TfcxFastFold>(
-              ACells.AgrFunc, !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value,
-              ACells.Block.get(), LSlots);
+              ACells.AgrFunc(), !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value, LBlock,
+              FComputed.LevelPairs.SlotCount(LPair));
         } else {
           if (FInputs[M].Value != nullptr) FInputs[M].Value->EnsureValues();
           if (FInputs[M].Weight != nullptr) FInputs[M].Weight->EnsureValues();
-          LVariance = LVariance || fcxIsVarianceAgrFunc(ACells.AgrFunc);
+          LVariance = LVariance || fcxIsVarianceAgrFunc(ACells.AgrFunc());
         }
         LTargets.push_back(std::move(LTarget));
       };
@@ -423,11 +384,11 @@ void TfcxMeasuresCalc::RecordPass() {
     for (int LFirst = 0; LFirst < FRecordCount; LFirst += TfcxLevelPairs::kBlockSize) {
       const int LCount = std::min(TfcxLevelPairs::kBlockSize, FRecordCount - LFirst);
       FNodes(LFirst, LCount, LBase.data(), LSecond.data());
-      FC.FLevelPairs.SlotsOfRecords(LBase.data(), LSecond.data(), LCount, LSlots);
+      FComputed.LevelPairs.SlotsOfRecords(LBase.data(), LSecond.data(), LCount, LSlots);
       for (const TTarget& LTarget : LTargets) {
         const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
         if (AVarianceSums) {
-          if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc))
+          if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc()))
             FoldRecords(LTarget, LBlock, LFirst, 1);
         } else if (LTarget.Fold != nullptr) {
           const TInputs& LInputs = FInputs[LTarget.Measure];
@@ -442,9 +403,8 @@ void TfcxMeasuresCalc::RecordPass() {
   if (LVariance) {
     Sweep(true);
     for (const TTarget& LTarget : LTargets)
-      if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc))
-        for (TfcxCell* LCell : LTarget.Cells->Cells)
-          if (LCell != nullptr) LTarget.Cells->Processor->FinishFirstPass(LCell);
+      if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc()))
+        LTarget.Cells->FinishFirstPass();
   }
   Sweep(false);
   for (const TTarget& LTarget : LTargets)
@@ -454,12 +414,12 @@ void TfcxMeasuresCalc::RecordPass() {
 // ---- totals on totals ----
 
 void TfcxMeasuresCalc::TotalsPass(int APass) {
-  const TfcxLevelPairs& LPairs = FC.FLevelPairs;
+  const TfcxLevelPairs& LPairs = FComputed.LevelPairs;
   for (int P = 0; P < LPairs.PairCount(); ++P) {
     const int LBaseLevel = LPairs.BaseLevelOfPair(P);
     const int LSecondLevel = LPairs.SecondLevelOfPair(P);
     for (int M = 0; M < FC.Count(); ++M) {
-      TfcxMeasureCellsOf& LOf = FC.FCells[M];
+      TfcxMeasureCellsOf& LOf = FComputed.Measures[M];
       const TfcxMeasurePropInLevels& LProp = LOf.Props[P];
       if (LProp.Pass != APass || !LProp.UseTotalToCalc || LProp.AgrFunc == af_Formula) continue;
       TfcxMeasureField* LMeasure = FC.GetMeasure(M);
@@ -473,60 +433,37 @@ void TfcxMeasuresCalc::TotalsPass(int APass) {
       if (LProp.AgrFunc != af_FormulaDetail) LTargets.push_back(&LTarget);
       for (auto* LList : {&LOf.AdditionalBase[P], &LOf.AdditionalSecond[P]})
         for (TfcxPairCells& LCells : *LList)
-          if (LCells.AgrFunc != af_Formula && LCells.AgrFunc != af_FormulaDetail &&
-              LCells.AgrFunc != af_WeightedMean)
+          if (LCells.AgrFunc() != af_Formula && LCells.AgrFunc() != af_FormulaDetail &&
+              LCells.AgrFunc() != af_WeightedMean)
             LTargets.push_back(&LCells);
+      // Every lower cell's value goes to the cell above it (parent node along the axis).
       auto Walk = [&](auto&& AFold) {
-        for (int B = 0; B < LPairs.BaseNodeCount(LLower); ++B) {
-          const int LTargetBase = LAlongBase ? LPairs.Base().Parent(LBaseLevel + 1, B) : B;
-          auto Visit = [&](const TfcxCell* ACell, int ASecond) {
-            if (ACell == nullptr) return;
-            const int LTargetSecond =
-                LAlongBase ? ASecond : LPairs.Second().Parent(LSecondLevel + 1, ASecond);
-            rtl::Variant LValue;
-            LFrom.Processor->GetValue(ACell, LValue);
-            AFold(LTargetBase, LTargetSecond, LValue);
-          };
-          if (LFrom.Block != nullptr) {
-            const int LFirst = LPairs.NodeFirstSlot(LLower, B);
-            const int LEnd = LFirst + LPairs.NodeCellCount(LLower, B);
-            for (int S = LFirst; S < LEnd; ++S)
-              if (LPairs.SlotPresent(LLower, S)) Visit(&LFrom.Block[S], LPairs.SecondOfSlot(LLower, S));
-          } else if (LFrom.AllCells) {
-            for (int S = 0; S < LFrom.SecondNodes; ++S)
-              Visit(LFrom.Cells[static_cast<size_t>(B) * LFrom.SecondNodes + S], S);
-          } else {
-            const int LFirst = LPairs.NodeFirstSlot(LLower, B);
-            const int LEnd = LFirst + LPairs.NodeCellCount(LLower, B);
-            for (int S = LFirst; S < LEnd; ++S) Visit(LFrom.Cells[S], LPairs.SecondOfSlot(LLower, S));
-          }
-        }
-      };
-      auto CellOf = [&](const TfcxPairCells& ACells, int ABase, int ASecond) -> TfcxCell* {
-        if (ACells.AllCells)
-          return ACells.Cells[static_cast<size_t>(ABase) * ACells.SecondNodes + ASecond];
-        const int LSlot = LPairs.Slot(P, ABase, ASecond);
-        return LSlot < 0 ? nullptr : ACells.Cells[LSlot];
+        LFrom.ForEachCell([&](int ABase, int ASecond, const TfcxCell* ACell) {
+          const int LTargetBase = LAlongBase ? LPairs.Base().Parent(LBaseLevel + 1, ABase) : ABase;
+          const int LTargetSecond =
+              LAlongBase ? ASecond : LPairs.Second().Parent(LSecondLevel + 1, ASecond);
+          rtl::Variant LValue;
+          LFrom.Processor()->GetValue(ACell, LValue);
+          AFold(LTargetBase, LTargetSecond, LValue);
+        });
       };
       const bool LVariance = std::any_of(LTargets.begin(), LTargets.end(), [](TfcxPairCells* T) {
-        return fcxIsVarianceAgrFunc(T->AgrFunc);
+        return fcxIsVarianceAgrFunc(T->AgrFunc());
       });
       if (LVariance) {
         Walk([&](int ABase, int ASecond, const rtl::Variant& AValue) {
           for (TfcxPairCells* LCells : LTargets)
-            if (fcxIsVarianceAgrFunc(LCells->AgrFunc))
-              if (TfcxCell* LCell = CellOf(*LCells, ABase, ASecond))
-                LCells->Processor->AddValue(LCell, AValue, LMeasure, -1, 1);
+            if (fcxIsVarianceAgrFunc(LCells->AgrFunc()))
+              if (TfcxCell* LCell = LCells->Cell(ABase, ASecond))
+                LCells->Processor()->AddValue(LCell, AValue, LMeasure, -1, 1);
         });
         for (TfcxPairCells* LCells : LTargets)
-          if (fcxIsVarianceAgrFunc(LCells->AgrFunc))
-            for (TfcxCell* LCell : LCells->Cells)
-              if (LCell != nullptr) LCells->Processor->FinishFirstPass(LCell);
+          if (fcxIsVarianceAgrFunc(LCells->AgrFunc())) LCells->FinishFirstPass();
       }
       Walk([&](int ABase, int ASecond, const rtl::Variant& AValue) {
         for (TfcxPairCells* LCells : LTargets)
-          if (TfcxCell* LCell = CellOf(*LCells, ABase, ASecond))
-            LCells->Processor->AddValue(LCell, AValue, LMeasure, -1, 2);
+          if (TfcxCell* LCell = LCells->Cell(ABase, ASecond))
+            LCells->Processor()->AddValue(LCell, AValue, LMeasure, -1, 2);
       });
     }
   }
@@ -535,40 +472,36 @@ void TfcxMeasuresCalc::TotalsPass(int APass) {
 // ---- the end ----
 
 void TfcxMeasuresCalc::Restructure(int AMeasure) {
-  TfcxMeasureCellsOf& LOf = FC.FCells[AMeasure];
-  const TfcxMeasureProcessor& LPlain = PlainProcessor();
+  TfcxMeasureCellsOf& LOf = FComputed.Measures[AMeasure];
   auto Replace = [&](TfcxPairCells& ACells, bool ANeed) {
-    if (!ANeed || ACells.Processor == &LPlain) return;
-    for (TfcxCell*& LCell : ACells.Cells)
-      if (LCell != nullptr) LCell = ACells.Processor->Restructure(FC.FArena, LCell);
-    ACells.Processor = &LPlain;
+    if (ANeed) ACells.Restructure(FComputed.Arena);
   };
   for (size_t P = 0; P < LOf.Cells.size(); ++P) {
     Replace(LOf.Cells[P], LOf.Props[P].RestrucNeed);
     for (auto* LList : {&LOf.AdditionalBase[P], &LOf.AdditionalSecond[P]})
-      for (TfcxPairCells& LCells : *LList) Replace(LCells, fcxAgrFuncNeedsRestructure(LCells.AgrFunc));
+      for (TfcxPairCells& LCells : *LList)
+        Replace(LCells, fcxAgrFuncNeedsRestructure(LCells.AgrFunc()));
   }
   FC.GetMeasure(AMeasure)->Computation().UniqueCells.Clear();
 }
 
 void TfcxMeasuresCalc::Run() {
-  FC.ClearCells();
   TfcxSlice* LSlice = FC.Slice();
   if (LSlice == nullptr) return;
-  FC.FIsCleared = false;
-  FC.FFinalized = false;
+  FComputed.IsCleared = false;
+  FComputed.Finalized = false;
   TfcxAxisContainer* LX = LSlice->XAxisContainer();
   TfcxAxisContainer* LY = LSlice->YAxisContainer();
-  FC.FBaseAxisIsX = LX->CellsCount() < LY->CellsCount();
-  FBase = FC.FBaseAxisIsX ? LX : LY;
-  FSecond = FC.FBaseAxisIsX ? LY : LX;
+  FC.SetBaseAxisIsX(LX->CellsCount() < LY->CellsCount());
+  FBase = FC.BaseAxisIsX() ? LX : LY;
+  FSecond = FC.BaseAxisIsX() ? LY : LX;
   SaveAdditionalTotals();
-  FC.FCount = FBase->CellsCount();
-  FC.FSecondCount = FSecond->CellsCount();
-  if (FC.FCount == 0) return;
+  FComputed.Count = FBase->CellsCount();
+  FComputed.SecondCount = FSecond->CellsCount();
+  if (FComputed.Count == 0) return;
   ReadRecords();
-  FC.FCells.clear();
-  FC.FCells.resize(FC.Count());
+  FComputed.Measures.clear();
+  FComputed.Measures.resize(FC.Count());
   for (int M = 0; M < FC.Count(); ++M) BuildProps(M);
   NumberPasses();
   for (int M = 0; M < FC.Count(); ++M) FillComputedState(M);
@@ -578,7 +511,7 @@ void TfcxMeasuresCalc::Run() {
   for (int LPass = 1; LPass < FPassCount; ++LPass) TotalsPass(LPass);
   for (int M = 0; M < FC.Count(); ++M) Restructure(M);
   FColumns.clear();
-  FC.FDetailRecords.Prepare(FC.FLevelPairs, std::move(FBaseNodes), std::move(FSecondNodes),
-                            FAbsolute);
-  FC.FFinalized = true;
+  FComputed.DetailRecords.Prepare(FComputed.LevelPairs, std::move(FBaseNodes),
+                                  std::move(FSecondNodes), FAbsolute);
+  FComputed.Finalized = true;
 }

@@ -1,8 +1,9 @@
 // One computation of the measures container's cells: the level-pair property blocks of every
 // measure, the pass numbering, the cell shape, the cells, the record pass (typed folds where they
 // give the processors' results, processors otherwise), the totals passes for totals on totals,
-// and the final restructuring. Runs inside TfcxMeasuresContainer::Calculate; it fills the
-// container and keeps nothing itself.
+// and the final restructuring. Runs inside TfcxMeasuresContainer::Calculate: it fills the cleared
+// TfcxComputedCells the container hands it, reads the measures, the slice and the record filter
+// through the container's public operations, and keeps nothing itself.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +20,13 @@ class TfcxAxisContainer;
 
 class TfcxMeasuresCalc {
  public:
-  explicit TfcxMeasuresCalc(TfcxMeasuresContainer& AContainer) : FC(AContainer) {}
+  // AComputed: cleared (TfcxComputedCells::Clear), owned by AContainer.
+  TfcxMeasuresCalc(TfcxMeasuresContainer& AContainer, TfcxComputedCells& AComputed)
+      : FC(AContainer), FComputed(AComputed) {}
   TfcxMeasuresCalc(const TfcxMeasuresCalc&) = delete;
   TfcxMeasuresCalc& operator=(const TfcxMeasuresCalc&) = delete;
 
+  // Sets the container's base axis (the axis with fewer cells) and computes every cell.
   void Run();
 
  private:
@@ -63,14 +67,13 @@ class TfcxMeasuresCalc {
                   bool AAdditional) const;
   TfcxPairCells NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc, bool ADistinct,
                          bool AAllCells, bool ADeferred);
-  // The cell of a record slot in ACells (all-cells layout mapped through the slot's nodes).
-  TfcxCell* CellOfSlot(const TfcxPairCells& ACells, int APair, int32_t ASlot);
   // Folds the records AFirst.. (slots ASlots) into ATarget's processor cells with pass kind AKind.
   void FoldRecords(const TTarget& ATarget, std::span<const int32_t> ASlots, int AFirst, int AKind);
   // The target takes no records: formula cells, and every total of a formula measure.
   bool Skipped(int AMeasure, TfcxAgrFunc AAgrFunc, bool AAdditional) const;
 
   TfcxMeasuresContainer& FC;
+  TfcxComputedCells& FComputed;
   TfcxAxisContainer* FBase = nullptr;
   TfcxAxisContainer* FSecond = nullptr;
   int FLastBase = -1;
@@ -84,6 +87,4 @@ class TfcxMeasuresCalc {
   TfcxLargeArray<int32_t> FSecondNodes;
   std::map<const TfcxSliceField*, std::unique_ptr<TfcxRecordColumn>> FColumns;
   std::vector<TInputs> FInputs;
-  // Per pair, for all-cells layouts: the all-cells index of each slot (built on demand).
-  std::vector<std::vector<int32_t>> FAllCellsIndex;
 };

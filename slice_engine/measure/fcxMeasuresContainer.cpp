@@ -4,6 +4,7 @@
 
 #include "cube_store/component/fcxComponent.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/measure/fcxMeasuresCalc.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 
@@ -34,6 +35,11 @@ void InSliceBracket(TfcxSlice* ASlice, TfcxChangesInSlice AChanges, TWork&& AWor
   ASlice->StartChange();
   TfcxStopChangeGuard LGuard([&] { ASlice->ApplyChanges(AChanges); });
   AWork();
+}
+
+// Additional total AIndex of a pair's list, or nullptr.
+const TfcxPairCells* AdditionalAt(const std::vector<TfcxPairCells>& AList, int AIndex) {
+  return AIndex < 0 || AIndex >= static_cast<int>(AList.size()) ? nullptr : &AList[AIndex];
 }
 
 }  // namespace
@@ -113,8 +119,8 @@ int TfcxMeasuresContainer::DoInsert(std::unique_ptr<TfcxMeasureField> AField, in
   if (AIndex < 0 || AIndex > Count()) AIndex = Count();
   InSliceBracket(LSlice, {chs_CapMeasures}, [&] {
     FMeasureFields.Insert(AIndex, std::move(AField));
-    if (!FCells.empty() && static_cast<int>(FCells.size()) + 1 == Count())
-      FCells.insert(FCells.begin() + AIndex, TfcxMeasureCellsOf());
+    if (!FComputed.Measures.empty() && static_cast<int>(FComputed.Measures.size()) + 1 == Count())
+      FComputed.Measures.insert(FComputed.Measures.begin() + AIndex, TfcxMeasureCellsOf());
     if (LSlice != nullptr && !LSlice->Loading() && LSlice->OnAfterAddSliceFieldToRegion)
       LSlice->OnAfterAddSliceFieldToRegion(AIndex, rf_CapFacts);
     RebuildMeasuresLevel();
@@ -157,10 +163,8 @@ int TfcxMeasuresContainer::InsertMeasure(TfcxSliceField* ASliceField, const Tfcx
 }
 
 void TfcxMeasuresContainer::DoDelete(int AIndex) {
-  if (AIndex < static_cast<int>(FCells.size())) {
-    FCells[AIndex].Free();
-    FCells.erase(FCells.begin() + AIndex);
-  }
+  if (AIndex < static_cast<int>(FComputed.Measures.size()))
+    FComputed.Measures.erase(FComputed.Measures.begin() + AIndex);
   FMeasureFields.Delete(AIndex);
   RebuildMeasuresLevel();
   TfcxSlice* LSlice = Slice();
@@ -214,10 +218,11 @@ bool TfcxMeasuresContainer::MoveMeasure(int AFromIndex, int AToIndex) {
   TfcxSlice* LSlice = Slice();
   InSliceBracket(LSlice, TfcxChangesInSlice{chs_Fact} | HoldingAxisChange(), [&] {
     FMeasureFields.Move(AFromIndex, AToIndex);
-    if (AFromIndex < static_cast<int>(FCells.size()) && AToIndex < static_cast<int>(FCells.size())) {
-      TfcxMeasureCellsOf LMoved = std::move(FCells[AFromIndex]);
-      FCells.erase(FCells.begin() + AFromIndex);
-      FCells.insert(FCells.begin() + AToIndex, std::move(LMoved));
+    if (AFromIndex < static_cast<int>(FComputed.Measures.size()) &&
+        AToIndex < static_cast<int>(FComputed.Measures.size())) {
+      TfcxMeasureCellsOf LMoved = std::move(FComputed.Measures[AFromIndex]);
+      FComputed.Measures.erase(FComputed.Measures.begin() + AFromIndex);
+      FComputed.Measures.insert(FComputed.Measures.begin() + AToIndex, std::move(LMoved));
     }
     if (auto* LAxis = dynamic_cast<TfcxAxisContainer*>(FContainer))
       LAxis->MoveMeasureStates(AFromIndex, AToIndex);
@@ -330,8 +335,8 @@ void TfcxMeasuresContainer::LoadFromXML(const TrpXMLItem& AItem) {
     SetCaptionWidth(AItem.GetPropAsInteger("CaptionWidth", CaptionWidth()));
   const int LBefore = Count();
   FMeasureFields.LoadFromXML(AItem);
-  if (!FCells.empty())
-    FCells.resize(FCells.size() + static_cast<size_t>(Count() - LBefore));
+  if (!FComputed.Measures.empty())
+    FComputed.Measures.resize(FComputed.Measures.size() + static_cast<size_t>(Count() - LBefore));
   if (TfcxSlice* LSlice = Slice()) {
     const std::string LRegion = AItem.GetProp("Region");
     if (LRegion == "X") MoveToContainer(LSlice->XAxisContainer());
@@ -343,96 +348,83 @@ void TfcxMeasuresContainer::LoadFromXML(const TrpXMLItem& AItem) {
 // ---- cells ----
 
 void TfcxMeasuresContainer::ClearCells() {
-  for (TfcxMeasureCellsOf& LCells : FCells) LCells.Free();
-  FCells.clear();
+  FComputed.Clear();
   for (int I = 0; I < FMeasureFields.Count(); ++I) GetMeasure(I)->Computation().Clear();
-  FDetailRecords.Clear();
-  FLevelPairs.Clear();
-  FArena.Clear();
-  FSaveAdditionalTotalsBaseLevels.clear();
-  FSaveAdditionalTotalsSecondLevels.clear();
-  FIsCleared = true;
 }
 
 void TfcxMeasuresContainer::RefreshDerivedValues() {}
 
-const TfcxPairCells* TfcxMeasuresContainer::PairCellsOf(int APair, int AMeasureIndex) const {
-  if (FIsCleared || APair < 0 || AMeasureIndex < 0 ||
-      AMeasureIndex >= static_cast<int>(FCells.size()))
-    return nullptr;
-  const TfcxMeasureCellsOf& LCells = FCells[AMeasureIndex];
-  if (APair >= static_cast<int>(LCells.Cells.size())) return nullptr;
-  return &LCells.Cells[APair];
+void TfcxMeasuresContainer::Calculate() {
+  ClearCells();
+  TfcxMeasuresCalc(*this, FComputed).Run();
 }
 
-TfcxCell* TfcxMeasuresContainer::CellIn(const TfcxPairCells& ACells, int APair, int ABaseNode,
-                                        int ASecondNode) const {
-  if (ACells.Block != nullptr) {
-    const int LSlot = FLevelPairs.Slot(APair, ABaseNode, ASecondNode);
-    return LSlot >= 0 && FLevelPairs.SlotPresent(APair, LSlot) ? &ACells.Block[LSlot] : nullptr;
-  }
-  if (ACells.Cells.empty()) return nullptr;
-  if (ACells.AllCells) {
-    if (ABaseNode < 0 || ABaseNode >= FLevelPairs.BaseNodeCount(APair) || ASecondNode < 0 ||
-        ASecondNode >= ACells.SecondNodes)
-      return nullptr;
-    return ACells.Cells[static_cast<size_t>(ABaseNode) * ACells.SecondNodes + ASecondNode];
-  }
-  const int LSlot = FLevelPairs.Slot(APair, ABaseNode, ASecondNode);
-  return LSlot < 0 ? nullptr : ACells.Cells[LSlot];
+const TfcxMeasureCellsOf* TfcxMeasuresContainer::MeasureCellsAt(int APair,
+                                                                int AMeasureIndex) const {
+  if (FComputed.IsCleared || APair < 0 || AMeasureIndex < 0 ||
+      AMeasureIndex >= static_cast<int>(FComputed.Measures.size()))
+    return nullptr;
+  const TfcxMeasureCellsOf& LCells = FComputed.Measures[AMeasureIndex];
+  return APair < static_cast<int>(LCells.Cells.size()) ? &LCells : nullptr;
 }
 
 const TfcxMeasurePropInLevels* TfcxMeasuresContainer::GetPropInLevels(int ABaseLevel,
                                                                       int ASecondLevel,
                                                                       int AMeasureIndex) const {
-  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
-  if (PairCellsOf(LPair, AMeasureIndex) == nullptr) return nullptr;
-  return &FCells[AMeasureIndex].Props[LPair];
+  const int LPair = FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  const TfcxMeasureCellsOf* LCells = MeasureCellsAt(LPair, AMeasureIndex);
+  return LCells == nullptr ? nullptr : &LCells->Props[LPair];
+}
+
+const TfcxPairCells* TfcxMeasuresContainer::PairCells(int ABaseLevel, int ASecondLevel,
+                                                      int AMeasureIndex) const {
+  const int LPair = FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  const TfcxMeasureCellsOf* LCells = MeasureCellsAt(LPair, AMeasureIndex);
+  return LCells == nullptr ? nullptr : &LCells->Cells[LPair];
 }
 
 TfcxCell* TfcxMeasuresContainer::GetCells(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
                                           int AIndexInSecondLevel, int AMeasureIndex) const {
-  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
-  const TfcxPairCells* LCells = PairCellsOf(LPair, AMeasureIndex);
-  return LCells == nullptr ? nullptr : CellIn(*LCells, LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+  const TfcxPairCells* LCells = PairCells(ABaseLevel, ASecondLevel, AMeasureIndex);
+  return LCells == nullptr ? nullptr : LCells->Cell(AIndexInBaseLevel, AIndexInSecondLevel);
 }
 
 TfcxCell* TfcxMeasuresContainer::GetBaseAdditionalTotalCells(
     int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel, int AIndexInSecondLevel,
     int AMeasureIndex, int AAdditionalTotalIndex) const {
-  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
-  if (PairCellsOf(LPair, AMeasureIndex) == nullptr) return nullptr;
-  const auto& LList = FCells[AMeasureIndex].AdditionalBase[LPair];
-  if (AAdditionalTotalIndex < 0 || AAdditionalTotalIndex >= static_cast<int>(LList.size()))
-    return nullptr;
-  return CellIn(LList[AAdditionalTotalIndex], LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+  const int LPair = FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  const TfcxMeasureCellsOf* LCells = MeasureCellsAt(LPair, AMeasureIndex);
+  const TfcxPairCells* LTotal =
+      LCells == nullptr ? nullptr
+                        : AdditionalAt(LCells->AdditionalBase[LPair], AAdditionalTotalIndex);
+  return LTotal == nullptr ? nullptr : LTotal->Cell(AIndexInBaseLevel, AIndexInSecondLevel);
 }
 
 TfcxCell* TfcxMeasuresContainer::GetSecondAdditionalTotalCells(
     int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel, int AIndexInSecondLevel,
     int AMeasureIndex, int AAdditionalTotalIndex) const {
-  const int LPair = FLevelPairs.PairIndex(ABaseLevel, ASecondLevel);
-  if (PairCellsOf(LPair, AMeasureIndex) == nullptr) return nullptr;
-  const auto& LList = FCells[AMeasureIndex].AdditionalSecond[LPair];
-  if (AAdditionalTotalIndex < 0 || AAdditionalTotalIndex >= static_cast<int>(LList.size()))
-    return nullptr;
-  return CellIn(LList[AAdditionalTotalIndex], LPair, AIndexInBaseLevel, AIndexInSecondLevel);
+  const int LPair = FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel);
+  const TfcxMeasureCellsOf* LCells = MeasureCellsAt(LPair, AMeasureIndex);
+  const TfcxPairCells* LTotal =
+      LCells == nullptr ? nullptr
+                        : AdditionalAt(LCells->AdditionalSecond[LPair], AAdditionalTotalIndex);
+  return LTotal == nullptr ? nullptr : LTotal->Cell(AIndexInBaseLevel, AIndexInSecondLevel);
 }
 
 int TfcxMeasuresContainer::GetDetailRecordsCount(int ABaseLevel, int ASecondLevel,
                                                  int AIndexInBaseLevel,
                                                  int AIndexInSecondLevel) const {
-  if (FIsCleared || !FLevelPairs.Built()) return 0;
-  return FDetailRecords.Count(FLevelPairs.PairIndex(ABaseLevel, ASecondLevel), AIndexInBaseLevel,
-                              AIndexInSecondLevel);
+  if (FComputed.IsCleared || !FComputed.LevelPairs.Built()) return 0;
+  return FComputed.DetailRecords.Count(FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel),
+                                       AIndexInBaseLevel, AIndexInSecondLevel);
 }
 
 int TfcxMeasuresContainer::GetDetailRecords(int ABaseLevel, int ASecondLevel,
                                             int AIndexInBaseLevel, int AIndexInSecondLevel,
                                             int ARecIndex) const {
-  if (FIsCleared || !FLevelPairs.Built()) return -1;
-  return FDetailRecords.Record(FLevelPairs.PairIndex(ABaseLevel, ASecondLevel), AIndexInBaseLevel,
-                               AIndexInSecondLevel, ARecIndex);
+  if (FComputed.IsCleared || !FComputed.LevelPairs.Built()) return -1;
+  return FComputed.DetailRecords.Record(FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel),
+                                        AIndexInBaseLevel, AIndexInSecondLevel, ARecIndex);
 }
 
 void TfcxMeasuresContainer::FillMeasureCell(const TfcxDataCellPos& APos,

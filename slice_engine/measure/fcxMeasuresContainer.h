@@ -3,8 +3,9 @@
 // of every measure for every pair of levels of the two axes (totals, grand totals and additional
 // totals included), with the records behind each cell. Of the two axes the one with fewer cells
 // is the base axis; a cell is addressed by a level and node index on each axis and the measure.
-// The slice owns the container; the container owns its measures (through their list), the cell
-// shape, the cells and the detail records, and refers to the container the measures stand in.
+// The slice owns the container; the container owns its measures (through their list) and the
+// computed cells (TfcxComputedCells: the cell shape, the cells, the detail records), and refers to
+// the container the measures stand in.
 #pragma once
 
 #include <functional>
@@ -12,9 +13,6 @@
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
-#include "slice_engine/kernel/fcxCellArena.h"
-#include "slice_engine/kernel/fcxDetailRecords.h"
-#include "slice_engine/kernel/fcxLevelPairs.h"
 #include "slice_engine/measure/fcxMeasureCells.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/slice/fcxSliceContainer.h"
@@ -134,9 +132,9 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
 
   // ---- computation ----
   // No cell data exists.
-  bool IsCleared() const { return FIsCleared; }
+  bool IsCleared() const { return FComputed.IsCleared; }
   // The last computation finished.
-  bool Finalized() const { return FFinalized; }
+  bool Finalized() const { return FComputed.Finalized; }
   // Computes the cells of every measure from the axes' current levels.
   void Calculate();
   // Frees every cell, the cell shape and the detail records.
@@ -146,17 +144,20 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
   // The record filter of the measures (see TfcxMeasureFilterCall).
   TfcxMeasureFilterCall OnMeasureFilter;
   // Records the last computation went through.
-  int SaveGoodRecCount() const { return FSaveGoodRecCount; }
+  int SaveGoodRecCount() const { return FComputed.SaveGoodRecCount; }
   // Cells (lines) of the base and the second axis at the last computation.
-  int BaseCellsCount() const { return FCount; }
-  int SecondCellsCount() const { return FSecondCount; }
+  int BaseCellsCount() const { return FComputed.Count; }
+  int SecondCellsCount() const { return FComputed.SecondCount; }
 
   // ---- reading the cells (valid until the next clear) ----
   // The shared cell shape of the last computation (nothing built when cleared).
-  const TfcxLevelPairs& LevelPairs() const { return FLevelPairs; }
+  const TfcxLevelPairs& LevelPairs() const { return FComputed.LevelPairs; }
   // The property block of a measure at a level pair; nullptr without computation or outside.
   const TfcxMeasurePropInLevels* GetPropInLevels(int ABaseLevel, int ASecondLevel,
                                                  int AMeasureIndex) const;
+  // The cells of a measure at a level pair, to look up or walk; nullptr without computation or
+  // outside.
+  const TfcxPairCells* PairCells(int ABaseLevel, int ASecondLevel, int AMeasureIndex) const;
   // The cell of a measure, or nullptr (no such cell, no computation, any index outside).
   TfcxCell* GetCells(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
                      int AIndexInSecondLevel, int AMeasureIndex) const;
@@ -174,15 +175,13 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
   // The absolute record number of record ARecIndex of the cell; -1 when it does not exist.
   int GetDetailRecords(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
                        int AIndexInSecondLevel, int ARecIndex) const;
-  const TfcxDetailRecords& DetailRecords() const { return FDetailRecords; }
+  const TfcxDetailRecords& DetailRecords() const { return FComputed.DetailRecords; }
   // The value, alignment and text of the cell at APos into ACell, whose MeasureIndex, BaseIndex,
   // SecondIndex, IsTotal and IsGrandTotal the slice has set. Requires a cell address mapped by
   // the slice.
   void FillMeasureCell(const TfcxDataCellPos& APos, TfcxMeasureCell& ACell) const;
 
  private:
-  friend class TfcxMeasuresCalc;
-
   // The region events asked and told around an insertion; false when refused.
   bool AskAdd(const TfcxString& AName) const;
   int DoInsert(std::unique_ptr<TfcxMeasureField> AField, int AIndex);
@@ -190,32 +189,19 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
   void RebuildMeasuresLevel();
   void SetVisibility(const std::function<bool(const TfcxMeasureField&)>& AVisible);
   TfcxChangesInSlice HoldingAxisChange() const;
-  const TfcxPairCells* PairCellsOf(int APair, int AMeasureIndex) const;
-  TfcxCell* CellIn(const TfcxPairCells& ACells, int APair, int ABaseNode, int ASecondNode) const;
+  // The cells of a measure that has the pair APair; nullptr when cleared or outside.
+  const TfcxMeasureCellsOf* MeasureCellsAt(int APair, int AMeasureIndex) const;
 
   TfcxMeasureFields FMeasureFields{this};
   TfcxFieldsContainer* FContainer = nullptr;
   int FPosition = 0;
   bool FBaseAxisIsX = true;
-  bool FIsCleared = true;
-  bool FFinalized = true;
   TfcxString FCaption;
   int FCaptionWidth = 0;
   int FWidth = 0;
   int FHeight = 0;
   bool FCollapsed = false;
 
-  // ---- the last computation ----
-  TfcxCellArena FArena;
-  TfcxLevelPairs FLevelPairs;
-  TfcxDetailRecords FDetailRecords;
-  // Per measure (in list order) its cells.
-  std::vector<TfcxMeasureCellsOf> FCells;
-  int FSaveGoodRecCount = 0;
-  // Cells of the base and the second axis at the last computation.
-  int FCount = 0;
-  int FSecondCount = 0;
-  // Per level -1..L-1 at [level + 1]: the additional total functions of the level.
-  std::vector<std::vector<TfcxAgrFunc>> FSaveAdditionalTotalsBaseLevels;
-  std::vector<std::vector<TfcxAgrFunc>> FSaveAdditionalTotalsSecondLevels;
+  // The last computation's cells; Calculate hands it to TfcxMeasuresCalc to fill.
+  TfcxComputedCells FComputed;
 };
