@@ -89,8 +89,9 @@ TEST(fcxWorkerTeam, StartedRunsEndAtWait) {
     TfcxWorkerTeam LTeam(LThreads);
     std::vector<std::atomic<int>> LRuns(12);
     LTeam.Start(12, [&](int ATask) { ++LRuns[static_cast<size_t>(ATask)]; });
-    if (LThreads == 0)
+    if (LThreads == 0) {
       for (const auto& R : LRuns) EXPECT_EQ(R.load(), 1);
+    }
     LTeam.Wait();
     for (const auto& R : LRuns) EXPECT_EQ(R.load(), 1) << LThreads << " threads";
     LTeam.Wait();
