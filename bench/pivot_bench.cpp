@@ -205,6 +205,11 @@ bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
 }
 
 bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
+  // Connected first: a missing file is refused before the floor loop could create it.
+  rtl::TDBConnection LConnection;
+  LConnection.SetDriverName("SQLite");
+  LConnection.Params().SetValues("Database", AOptions.FromSqlite);
+  LConnection.Open();
   if (AOptions.Sql == TOptions().Sql) {
     double LChecksum = 0;
     int64_t LRows = 0;
@@ -213,10 +218,6 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
     std::printf("task=sqlite_floor rows=%lld floor_ms=%.1f checksum=%.6f\n",
                 static_cast<long long>(LRows), LMs, LChecksum);
   }
-  rtl::TDBConnection LConnection;
-  LConnection.SetDriverName("SQLite");
-  LConnection.Params().SetValues("Database", AOptions.FromSqlite);
-  LConnection.Open();
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
   LQuery.SetSQL(AOptions.Sql);
