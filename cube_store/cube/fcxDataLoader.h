@@ -188,7 +188,7 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // (reused from batch to batch, so that texts keep their buffers).
   TRowBatch FRows, FTakenRows;
   std::vector<TfcxRawValue> FBatch, FTaken;
-  // What a packed value passes through, and a converted one comes from.
+  // What a packed value passes through (FValue), and what a converted one comes from (FRead).
   TfcxRawValue FValue, FRead;
   // The dataset field ReadValue reads cells of (BindCells), or nullptr.
   const rtl::TField* FCellColumn = nullptr;

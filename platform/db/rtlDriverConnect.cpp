@@ -109,6 +109,8 @@ TDriverConnect Odbc(const TConnectionParams& AParams, const std::string& ADefaul
   TDriverConnect result{TDBBackend::Odbc, {}};
   std::string driver = AParams.Values("ODBCDriver");
   if (driver.empty()) driver = ADefaultDriver;
+  // The driver manager reads DSN and DRIVER, and takes braces; the other keys go to the driver,
+  // and PostgreSQL's takes no braces: those values are braced only when they must be.
   const std::pair<const char*, std::string> keys[] = {
       {"DSN", ADefaultDriver.empty() ? AParams.Values("DataSource") : std::string()},
       {"DRIVER", driver},
@@ -119,7 +121,11 @@ TDriverConnect Odbc(const TConnectionParams& AParams, const std::string& ADefaul
       {"PWD", AParams.Values("Password")}};
   for (const auto& [key, value] : keys) {
     if (value.empty()) continue;
-    result.ConnectString += std::string(key) + "={" + BraceEscaped(value) + "};";
+    const bool manager = std::string_view(key) == "DSN" || std::string_view(key) == "DRIVER";
+    const bool plain = !manager && value.find_first_of(";{}=") == std::string::npos &&
+                       value.front() != ' ' && value.back() != ' ';
+    result.ConnectString +=
+        std::string(key) + "=" + (plain ? value : "{" + BraceEscaped(value) + "}") + ";";
   }
   if (!ADefaultDriver.empty()) result.ConnectString += "ClientCharset=UTF-8;";
   return result;

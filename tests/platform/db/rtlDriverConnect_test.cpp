@@ -67,7 +67,7 @@ TEST(rtlDriverConnect, QuotedFormsOfTheOtherDrivers) {
        "host='a b\\'c=d;e\\\\f' port='5432' db='a b\\'c=d;e\\\\f' user='a b\\'c=d;e\\\\f' "
        "password='a b\\'c=d;e\\\\f' charset='utf8mb4'"},
       {"MSSQL", TDBBackend::Odbc, "a b'c=d;e}f",
-       "DRIVER={FreeTDS};SERVER={a b'c=d;e}}f};PORT={5432};DATABASE={a b'c=d;e}}f};"
+       "DRIVER={FreeTDS};SERVER={a b'c=d;e}}f};PORT=5432;DATABASE={a b'c=d;e}}f};"
        "UID={a b'c=d;e}}f};PWD={a b'c=d;e}}f};ClientCharset=UTF-8;"},
       {"FB", TDBBackend::Firebird, "a b'c=d;e",
        "service=\"a b'c=d;e/5432:a b'c=d;e\" user=\"a b'c=d;e\" password=\"a b'c=d;e\" "
@@ -82,7 +82,9 @@ TEST(rtlDriverConnect, QuotedFormsOfTheOtherDrivers) {
   TConnectionParams odbc;
   odbc.SetValues("DataSource", "My DSN;UID=x");
   odbc.SetValues("User_Name", "u");
-  EXPECT_EQ(BuildDriverConnect("ODBC", odbc).ConnectString, "DSN={My DSN;UID=x};UID={u};");
+  EXPECT_EQ(BuildDriverConnect("ODBC", odbc).ConnectString, "DSN={My DSN;UID=x};UID=u;");
+  odbc.SetValues("User_Name", " u");  // braced where a driver would drop the blank
+  EXPECT_EQ(BuildDriverConnect("ODBC", odbc).ConnectString, "DSN={My DSN;UID=x};UID={ u};");
 }
 
 TEST(rtlDriverConnect, SqliteOpensAFileUri) {
