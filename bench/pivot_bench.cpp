@@ -9,8 +9,11 @@
 //              ../shared/bench/tasks.json) computed on the loaded cube, with the checksum of its
 //              first measure: cells=C (non-empty cells over every level pair), sum=S, sumsq=Q
 // --csv FILE and --sqlite FILE also write the rows as CSV and as SQLite table x. --from-sqlite FILE
-// loads the cube from table x of that database through platform/db instead, after the plain
-// SQLite C API loop over the same table (task=sqlite_floor).
+// loads the cube from the rows of the query --sql (default "select * from x": any columns) on that
+// database through platform/db instead, after the plain SQLite C API loop over table x when the
+// query is the default one (task=sqlite_floor). The load line ends with nulled=N, the values the
+// load read as nulls for fitting no type, and with nulled_fields=... naming each field's count,
+// first value and record when N is not 0. The fields the tasks use are checked before the load.
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -45,6 +48,7 @@ struct TOptions {
   std::string Csv;
   std::string Sqlite;
   std::string FromSqlite;
+  std::string Sql = "select * from x";
   std::string Task;
   std::string Tasks = "../shared/bench/tasks.json";
 };
@@ -53,7 +57,7 @@ struct TOptions {
   std::fprintf(stderr,
                "pivot_bench: %s\n"
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
-               "[--from-sqlite FILE] [--task T|all] [--tasks FILE]\n",
+               "[--from-sqlite FILE [--sql QUERY]] [--task T|all] [--tasks FILE]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -84,6 +88,8 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
       LOptions.Sqlite = LValue;
     else if (LArg == "--from-sqlite")
       LOptions.FromSqlite = LValue;
+    else if (LArg == "--sql")
+      LOptions.Sql = LValue;
     else if (LArg == "--task")
       LOptions.Task = LValue;
     else if (LArg == "--tasks")
@@ -140,10 +146,22 @@ void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALo
   }
 }
 
+// Every field the tasks use is a column of the open dataset ADataSet.
+void CheckTaskFields(const rtl::TDataSet& ADataSet, const std::vector<TPivotTask>& ATasks,
+                     const std::string& ATasksFile) {
+  for (const TPivotTask& LTask : ATasks)
+    for (const std::string& LName : PivotTaskFields(LTask))
+      if (ADataSet.FindField(LName) == nullptr)
+        throw std::runtime_error("task " + LTask.Name + " of " + ATasksFile +
+                                 ": the rows have no field \"" + LName + "\"");
+}
+
 // Opens a cube over ADataSet, prints the load line and runs ATasks on it; false when the cube
 // did not load.
-bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource,
-              const std::vector<TPivotTask>& ATasks) {
+bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource, const std::vector<TPivotTask>& ATasks,
+              const std::string& ATasksFile) {
+  if (!ADataSet.Active()) ADataSet.Open();
+  CheckTaskFields(ADataSet, ATasks, ATasksFile);
   const size_t LHeapBefore = HeapInUse();
   TfcxDBDataSet LRows;
   LRows.SetDataSet(&ADataSet);
@@ -154,7 +172,7 @@ bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource,
   LCube.SetCubeSource(fccs_DataSource);
   const double LMs = MillisecondsOf([&] { LCube.Open(); });
   const int LRecords = LCube.RecordsCount();
-  if (!LCube.Active() || LCube.Fields().Count() != 9) {
+  if (!LCube.Active()) {
     std::fprintf(stderr, "pivot_bench: the cube did not load (%d fields, %d records)\n",
                  LCube.Fields().Count(), LRecords);
     return false;
@@ -162,11 +180,14 @@ bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource,
   const auto LPerRecord = [LRecords](size_t ABytes) {
     return LRecords > 0 ? static_cast<double>(ABytes) / static_cast<double>(LRecords) : 0.0;
   };
+  const TfcxLoadReport& LReport = LCube.LoadReport();
+  const std::string LNulled =
+      LReport.Empty() ? std::string() : " nulled_fields=" + LReport.Text();
   std::printf(
       "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
-      "peak_rss_mb=%.1f source=%s\n",
+      "peak_rss_mb=%.1f source=%s nulled=%lld%s\n",
       LRecords, LMs, LPerRecord(LCube.AllocatedBytes()), LPerRecord(HeapInUse() - LHeapBefore),
-      PeakRssMb(), ASource);
+      PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
   std::fflush(stdout);
   RunTasks(LCube, ATasks, LMs);
   return true;
@@ -180,24 +201,27 @@ bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   const double LMs = MillisecondsOf([&] { LRows = ReadPivotDataSet(LData, LChecksum); });
   std::printf("task=read rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
               LMs, LChecksum);
-  return LoadCube(LData, "mem", ATasks);
+  return LoadCube(LData, "mem", ATasks, AOptions.Tasks);
 }
 
 bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
-  double LChecksum = 0;
-  int64_t LRows = 0;
-  const double LMs =
-      MillisecondsOf([&] { LRows = ReadPivotSqlite(AOptions.FromSqlite, LChecksum); });
-  std::printf("task=sqlite_floor rows=%lld floor_ms=%.1f checksum=%.6f\n",
-              static_cast<long long>(LRows), LMs, LChecksum);
+  // Connected first: a missing file is refused before the floor loop could create it.
   rtl::TDBConnection LConnection;
   LConnection.SetDriverName("SQLite");
   LConnection.Params().SetValues("Database", AOptions.FromSqlite);
   LConnection.Open();
+  if (AOptions.Sql == TOptions().Sql) {
+    double LChecksum = 0;
+    int64_t LRows = 0;
+    const double LMs =
+        MillisecondsOf([&] { LRows = ReadPivotSqlite(AOptions.FromSqlite, LChecksum); });
+    std::printf("task=sqlite_floor rows=%lld floor_ms=%.1f checksum=%.6f\n",
+                static_cast<long long>(LRows), LMs, LChecksum);
+  }
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
-  LQuery.SetSQL("select * from x");
-  return LoadCube(LQuery, "sqlite", ATasks);
+  LQuery.SetSQL(AOptions.Sql);
+  return LoadCube(LQuery, "sqlite", ATasks, AOptions.Tasks);
 }
 
 }  // namespace

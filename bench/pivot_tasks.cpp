@@ -1,5 +1,6 @@
 #include "bench/pivot_tasks.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -34,7 +35,11 @@ TPivotMeasure Measure(const json& AEntry, const std::string& AFileName,
     Fail(AFileName, ATaskName + ": a measure is not [function, field]");
   TPivotMeasure LMeasure;
   LMeasure.Function = AEntry[0].get<std::string>();
-  PivotAgrFunc(LMeasure.Function);
+  try {
+    PivotAgrFunc(LMeasure.Function);
+  } catch (const std::runtime_error& E) {
+    Fail(AFileName, ATaskName + ": " + E.what());
+  }
   if (AEntry.size() == 2 && !AEntry[1].is_null()) {
     if (!AEntry[1].is_string()) Fail(AFileName, ATaskName + ": a measure field is not a text");
     LMeasure.Field = AEntry[1].get<std::string>();
@@ -87,4 +92,16 @@ std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName) {
     LResult.push_back(std::move(LTask));
   }
   return LResult;
+}
+
+std::vector<std::string> PivotTaskFields(const TPivotTask& ATask) {
+  std::vector<std::string> LFields;
+  const auto LAdd = [&](const std::string& AName) {
+    if (!AName.empty() && std::find(LFields.begin(), LFields.end(), AName) == LFields.end())
+      LFields.push_back(AName);
+  };
+  for (const std::string& LName : ATask.Rows) LAdd(LName);
+  for (const std::string& LName : ATask.Cols) LAdd(LName);
+  for (const TPivotMeasure& LMeasure : ATask.Measures) LAdd(LMeasure.Field);
+  return LFields;
 }

@@ -26,14 +26,17 @@ struct TPivotTask {
   bool HasFilter = false;
 };
 
-// Raises std::runtime_error naming the file and the problem when it cannot be read, is not JSON
-// of the form above, or names an unknown function.
+// Raises std::runtime_error naming the file and the problem (and the task, for a problem of one)
+// when it cannot be read, is not JSON of the form above, or names an unknown function.
 std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName);
 
 // The aggregate of a task function: sum, count, avg, min, max, median, count_distinct, stddev,
 // variance, first, last (stddev and variance of a sample, as SQL's). Raises std::runtime_error
 // for any other name.
 TfcxAgrFunc PivotAgrFunc(const std::string& AFunction);
+
+// The field names ATask uses (rows, columns, measures), each once, in that order.
+std::vector<std::string> PivotTaskFields(const TPivotTask& ATask);
 
 class TfcxCube;
 

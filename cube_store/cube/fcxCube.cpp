@@ -202,9 +202,16 @@ void TfcxCube::Open() {
       break;
   }
   if (!Active()) return;
-  SendCubeAlert(ccht_All, {chc_AfterOpen});
-  if (AfterOpen) AfterOpen(this);
-  FSlicesManager->RestoreSlices();
+  // A step of the open that fails leaves the cube closed: nothing reports success for it.
+  try {
+    if (FCubeSource == fccs_DataSource && OnLoadReport) OnLoadReport(this);
+    SendCubeAlert(ccht_All, {chc_AfterOpen});
+    if (AfterOpen) AfterOpen(this);
+    FSlicesManager->RestoreSlices();
+  } catch (...) {
+    Close();
+    throw;
+  }
 }
 
 void TfcxCube::OpenDataSource() {
@@ -244,6 +251,7 @@ IfcxCubeDataSet& TfcxCube::SourceRows() const {
 
 void TfcxCube::OpenFromDataSource() {
   FTimeStat.Clear();
+  FLoadReport.Clear();
   const uint32_t LStart = fcxGetTickCount();
   FCubeState = fcst_LoadingData;
   TScopeExit LFinish([&] {
@@ -256,7 +264,11 @@ void TfcxCube::OpenFromDataSource() {
   ResetContent();
   if (FDataSource == nullptr) return;
   OpenDataSource();
-  TScopeExit LClose([&] { CloseDataSource(); });
+  // Closed before the cube becomes active, so that an error of the close leaves it closed.
+  bool LClosed = false;
+  TScopeExit LClose([&] {
+    if (!LClosed) CloseDataSource();
+  });
   TestDataSource();
   if (FDataSource->SourceFieldCount() == 0) FDataSource->AddFields();
   FDataSource->InitFields(false);
@@ -265,12 +277,14 @@ void TfcxCube::OpenFromDataSource() {
     if (LSource->Initialised()) FFields->AddSourceField(*LSource);
   }
   FSourceHolder = std::make_unique<TfcxSourceHolder>(this);
-  const bool LCompleted = FetchRecords(false);
+  const bool LCompleted = FetchRecords();
   if (!LCompleted) {
     FFields->DeleteLoaders();
     return;
   }
   FinishLoad();
+  LClosed = true;
+  CloseDataSource();
   FCubeState = fcst_Active;
 }
 
@@ -345,7 +359,7 @@ bool TfcxCube::LoadFromStream(rtl::TStream& ACubeStream) {
 
 // ---- fetching rows ----
 
-bool TfcxCube::FetchRecords(bool AAppend) { return TfcxRowFetch(*this, SourceRows()).Run(AAppend); }
+bool TfcxCube::FetchRecords() { return TfcxRowFetch(*this, SourceRows()).Run(); }
 
 void TfcxCube::FillBySourceRecord(const std::vector<int>& AFields, int AFromRecord) {
   if (AFields.empty()) return;
@@ -481,6 +495,7 @@ void TfcxCube::UndoAppend(const TAppendUndo& AUndo) {
 void TfcxCube::AppendFromDataSource() {
   if (FDataSource == nullptr) fcxRaiseError(0, {"The cube has no data source to append from"});
   FTimeStat.Clear();
+  FLoadReport.Clear();
   const uint32_t LStart = fcxGetTickCount();
   const TAppendUndo LUndo = SaveAppendUndo();
   FCubeState = fcst_AppendingData;
@@ -494,7 +509,11 @@ void TfcxCube::AppendFromDataSource() {
     FTimeStat.FullTime += fcxGetTickCount() - LStart;
   });
   OpenDataSource();
-  TScopeExit LClose([&] { CloseDataSource(); });
+  // Closed before the new rows are finished, so that an error of the close takes the append back.
+  bool LClosed = false;
+  TScopeExit LClose([&] {
+    if (!LClosed) CloseDataSource();
+  });
   TestDataSource();
   if (FDataSource->SourceFieldCount() == 0) FDataSource->AddFields();
   FDataSource->InitFields(false);
@@ -504,7 +523,9 @@ void TfcxCube::AppendFromDataSource() {
     if (LSource->Initialised() && FFields->MatchSourceField(*LSource) >= 0) LMatched = true;
   }
   if (!LMatched) fcxRaiseError(0, {"No source field matches a field of the cube"});
-  if (!FetchRecords(true)) return;
+  if (!FetchRecords()) return;
+  LClosed = true;
+  CloseDataSource();
   FillAppendedRecords(LUndo.RecordsCount);
   LRowsTaken = true;
   try {
@@ -516,6 +537,7 @@ void TfcxCube::AppendFromDataSource() {
     throw;
   }
   FCubeState = fcst_Active;
+  if (OnLoadReport) OnLoadReport(this);
   SendCubeAlert(ccht_ChangesInData, {chc_AppendedData});
 }
 

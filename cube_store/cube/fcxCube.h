@@ -15,6 +15,7 @@
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/cube/fcxFields.h"
+#include "cube_store/cube/fcxLoadReport.h"
 #include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/source/fcxCubeDataSource.h"
 #include "platform/base/rtlCompressionLevel.h"
@@ -118,6 +119,10 @@ class TfcxCube : public TfcxComponent {
   TfcxScriptStringList* CommonScript() override { return FCommonScript.get(); }
   uint32_t GetCommonScriptChangedTick() override;
   uint64_t GetCommonScriptChangeGeneration() override;
+  // The values the last load or append from a data source read as nulls, per field (cleared when
+  // one starts); the loaders add to it.
+  const TfcxLoadReport& LoadReport() const { return FLoadReport; }
+  TfcxLoadReport& LoadReport() { return FLoadReport; }
 
   // Events.
   TfcxNotifyEvent BeforeOpen;
@@ -132,6 +137,8 @@ class TfcxCube : public TfcxComponent {
   // and records until OnProgressStop.
   TfcxProgressEvent OnProgress;
   TfcxProgressEvent OnProgressStop;
+  // After every load or append from a data source that completed, with LoadReport filled.
+  TfcxNotifyEvent OnLoadReport;
   // Set by the application (typically in OnProgress) to stop a fetch; read once per row and
   // cleared right after OnProgressStart.
   bool AbortLoading = false;
@@ -140,7 +147,9 @@ class TfcxCube : public TfcxComponent {
   // data source, or after an abort, it stays fcst_NotActive and empty; so it does after an error,
   // which then reaches the caller (a data source that does not open as EfcError code 0 with the
   // data source's OpenErrorMessage, a failed data source test as EfcError code 0, a cube file
-  // that cannot be opened or read with its own error).
+  // that cannot be opened or read with its own error). That holds for an error at any step,
+  // closing the datasets and the handlers of the open's end (OnLoadReport, the alert, AfterOpen,
+  // restoring the slices) included: the cube is then closed again.
   void Open();
   // Nothing unless Active; fires BeforeClose, empties the cube, sends {chc_AfterClose}, fires
   // AfterClose.
@@ -249,7 +258,7 @@ class TfcxCube : public TfcxComponent {
   IfcxCubeDataSet& SourceRows() const;
   // The row loop: one record per row, filled by the fields read from the source; false when
   // aborted.
-  bool FetchRecords(bool AAppend);
+  bool FetchRecords();
   // Computes fields AFields (loading) for the records from AFromRecord on through a source record.
   void FillBySourceRecord(const std::vector<int>& AFields, int AFromRecord);
   // Sorts and finishes the dictionaries, computes the fields that come after all, trims.
@@ -287,4 +296,5 @@ class TfcxCube : public TfcxComponent {
   std::unique_ptr<TfcxScriptStringList> FCommonScript;
   rtl::TCompressionLevel FCubeFileCompressionLevel = rtl::TCompressionLevel::clMax;
   TfcxItemsForStoreWithSlice FSaveExtras;
+  TfcxLoadReport FLoadReport;
 };

@@ -200,6 +200,9 @@ class TfcxCommonUVField : public TfcxCommonField {
   // Frees the dictionary, gives the field a new empty sub-field list and, unless the type is
   // fcdt_Error, a new dictionary from the loader (which also applies the source field's splits).
   void PrepareField();
+  // For a loader whose source widened the field's type while loading: the type the next
+  // PrepareField makes the dictionary for.
+  void SetLoadDataType(TfcxDataType AValue) { FDataType = AValue; }
 
   TfcxCommonDataTypeProcessor* DataTypeProcessor() const override;
   TfcxString GetCaptionValueAtIndex(int AIndex) const override;

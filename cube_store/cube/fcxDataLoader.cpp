@@ -1,6 +1,8 @@
 #include "cube_store/cube/fcxDataLoader.h"
 
 #include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxCube.h"
@@ -86,15 +88,42 @@ bool BatchKindOf(TfcxDataType AType, TfcxValueBatch::TKind& AKind) {
   }
 }
 
+int64_t UnfitCount(const IfcxCubeSourceField& ASource) {
+  const TfcxUnfitValues* LUnfit = ASource.UnfitValues();
+  return LUnfit == nullptr ? 0 : LUnfit->Count;
+}
+
+// AOut receives ARaw, of type AFrom, as a value of the wider type ATo: numbers as their shortest
+// text that reads back as the same number.
+void WidenRaw(const TfcxRawValue& ARaw, TfcxDataType AFrom, TfcxDataType ATo, TfcxRawValue& AOut) {
+  AOut.Assigned = ARaw.Assigned;
+  if (!ARaw.Assigned) return;
+  if (AFrom == ATo) {
+    AOut = ARaw;
+  } else if (ATo == fcdt_Double) {
+    AOut.Float = static_cast<double>(ARaw.Int);
+  } else if (fcxTypeWidens(AFrom, fcdt_Double)) {
+    AOut.Text = std::to_string(ARaw.Int);
+  } else if (AFrom == fcdt_Double || AFrom == fcdt_Single) {
+    char LText[32];
+    const auto LEnd = std::to_chars(LText, LText + sizeof LText, ARaw.Float);
+    AOut.Text.assign(LText, LEnd.ptr);
+  } else {
+    AOut.Text = fcxVariantText(fcxDataTypeProcessorClass(AFrom).PointerAsVariant(ARaw));
+  }
+}
+
 }  // namespace
 
 // ---- TfcxDSDataLoader ----
 
 TfcxDSDataLoader::TfcxDSDataLoader(TfcxCommonUVField& AField, IfcxCubeSourceField& ASourceField)
-    : TfcxCommonDataLoader(AField), FSourceField(&ASourceField) {}
+    : TfcxCommonDataLoader(AField), FSourceField(&ASourceField),
+      FUnfitSeen(UnfitCount(ASourceField)) {}
 
 void TfcxDSDataLoader::SetSourceField(IfcxCubeSourceField& ASourceField) {
   FSourceField = &ASourceField;
+  FUnfitSeen = UnfitCount(ASourceField);
 }
 
 void TfcxDSDataLoader::PrepareField() {
@@ -132,28 +161,105 @@ std::unique_ptr<TfcxBaseUniqueValues> TfcxDSDataLoader::CreateUniqueValues() {
   return NewUniqueValues(Field(), FSourceField->WithCustomCaption());
 }
 
-TfcxCommonUV TfcxDSDataLoader::LoadValue(int, TfcxSourceRecord*) {
+TfcxCommonUV TfcxDSDataLoader::LoadValue(int ARow, TfcxSourceRecord*) {
   TfcxRawValue LValue;
-  ReadRaw(LValue);
+  ReadRaw(LValue, ARow);
   return AddValue(Field(), LValue);
 }
 
-void TfcxDSDataLoader::ReadRaw(TfcxRawValue& ATarget) {
-  const TfcxDataType LFrom = FSourceField->ValueDataType();
+// The type the source delivers is asked again after a value was read: the value may have widened
+// its column.
+void TfcxDSDataLoader::ReadRaw(TfcxRawValue& ATarget, int ARecord) {
   const TfcxDataType LTo = Field().DataType();
-  if (LFrom == LTo) {
-    if (!FSourceField->GetData(ATarget)) ATarget.Assigned = false;
+  const bool LSame = FSourceField->ValueDataType() == LTo;
+  TfcxRawValue& LRead = LSame ? ATarget : FRead;
+  if (!FSourceField->GetData(LRead)) {
+    ATarget.Assigned = false;
+    NoteUnfit(ARecord);
     return;
   }
-  // The source delivers another type: through a variant into the field's type.
-  if (!FSourceField->GetData(FRead)) {
+  const TfcxDataType LFrom = FSourceField->ValueDataType();
+  if (LFrom == LTo) {
+    if (!LSame) std::swap(ATarget, FRead);
+    return;
+  }
+  if (LSame) FRead = ATarget;
+  if (KeepWider(FRead, LFrom, ARecord)) {
     ATarget.Assigned = false;
     return;
   }
+  // The source delivers another type: through a variant into the field's type.
   const uint32_t LStart = fcxGetTickCount();
   const rtl::Variant LValue = fcxDataTypeProcessorClass(LFrom).PointerAsVariant(FRead);
-  if (!fcxDataTypeProcessorClass(LTo).ToPointer(LValue, ATarget)) ATarget.Assigned = false;
+  if (FSourceField->CubeFieldType() == LFrom && fcxTypeWidens(LTo, LFrom)) {
+    // The column widened where the field cannot (an append): the field's type cannot hold it.
+    ATarget.Assigned = false;
+    ReportNulled(fcxVariantText(LValue), ARecord);
+  } else if (!fcxDataTypeProcessorClass(LTo).ToPointer(LValue, ATarget)) {
+    ATarget.Assigned = false;
+    if (!LValue.IsEmptyOrNull()) ReportNulled(fcxVariantText(LValue), ARecord);
+  }
   if (TfcxCube* LCube = Field().Cube()) LCube->TimeStat().ConvertTime += fcxGetTickCount() - LStart;
+}
+
+bool TfcxDSDataLoader::KeepWider(const TfcxRawValue& ARaw, TfcxDataType AType, int ARecord) {
+  const TfcxDataType LTarget = FWider.empty() ? Field().DataType() : FWiderType;
+  if (!FWidening || FSourceField->CubeFieldType() != AType ||
+      !(AType == LTarget || fcxTypeWidens(LTarget, AType)) ||
+      !fcxTypeWidens(Field().DataType(), AType))
+    return false;
+  FWiderType = AType;
+  FWider.push_back({ARecord, AType, ARaw});
+  return true;
+}
+
+void TfcxDSDataLoader::NoteUnfit(int ARecord) {
+  const TfcxUnfitValues* LUnfit = FSourceField->UnfitValues();
+  if (LUnfit == nullptr || LUnfit->Count == FUnfitSeen) return;
+  FUnfitSeen = LUnfit->Count;
+  ReportNulled(LUnfit->Last, ARecord);
+}
+
+void TfcxDSDataLoader::ReportNulled(std::string_view AValue, int ARecord) {
+  if (TfcxCube* LCube = Field().Cube())
+    LCube->LoadReport().AddNulled(Field().CubeFieldName(), AValue, ARecord);
+}
+
+// The records hold entries of the old dictionary; each entry that a record holds is made in the
+// new one once, so values no record holds (the null a wider value's slot took) are not carried.
+void TfcxDSDataLoader::Widen(TfcxSourceHolder& AHolder, int ASlot) {
+  TfcxCommonUVField& LField = Field();
+  const TfcxDataType LFrom = LField.DataType();
+  const std::unique_ptr<TfcxBaseUniqueValues> LOld = LField.TakeUniqueValues();
+  LField.SetLoadDataType(FWiderType);
+  LField.PrepareField();
+  TfcxBaseUniqueValues& LNew = *LField.UniqueValues();
+  LNew.SetLoading(true);
+  std::vector<TfcxCommonUV> LMap(static_cast<size_t>(LOld->DataTypeProcessor().EntryCount()),
+                                 fcxNoUV);
+  TfcxRawValue LOldRaw, LNewRaw;
+  const auto LMapped = [&](TfcxCommonUV AEntry) {
+    TfcxCommonUV& LEntry = LMap[AEntry];
+    if (LEntry != fcxNoUV) return LEntry;
+    LOldRaw.Assigned = false;
+    if (AEntry != LOld->NullValue()) fcxVariantToRaw(LOld->ValueAsVariant(AEntry), LFrom, LOldRaw);
+    WidenRaw(LOldRaw, LFrom, FWiderType, LNewRaw);
+    LNew.AddNewValue(LNewRaw, LEntry);
+    return LEntry;
+  };
+  size_t LWider = 0;
+  for (int R = 0; R < AHolder.RecordsCount(); ++R) {
+    TfcxCommonUV LEntry;
+    if (LWider < FWider.size() && FWider[LWider].Record == R) {
+      const TWider& LValue = FWider[LWider++];
+      WidenRaw(LValue.Value, LValue.Type, FWiderType, LNewRaw);
+      LNew.AddNewValue(LNewRaw, LEntry);
+    } else {
+      LEntry = LMapped(AHolder.GetEntry(R, ASlot));
+    }
+    AHolder.SetEntry(R, ASlot, LEntry);
+  }
+  FWider.clear();
 }
 
 void TfcxDSDataLoader::TRowBatch::Resize(size_t ACount) {
@@ -181,8 +287,8 @@ bool TfcxDSDataLoader::PackCell(size_t ASlot) {
     if (!FCellColumn->GetCell(LCell) || !fcxCellIsRaw(LCell, FCellColumn->DataType(), LType))
       return false;
   } catch (const rtl::Exception&) {
-    // As the source field reads it: a value the dataset cannot deliver is a null.
-    LCell.Kind = rtl::TFieldCell::fcNull;
+    // The source field reads it again: a value the dataset cannot deliver is a null it counts.
+    return false;
   }
   FRows.Nulls[ASlot] = LCell.Kind == rtl::TFieldCell::fcNull;
   switch (LCell.Kind) {
@@ -198,13 +304,13 @@ bool TfcxDSDataLoader::PackCell(size_t ASlot) {
   return true;
 }
 
-void TfcxDSDataLoader::ReadValue(int ASlot) {
+void TfcxDSDataLoader::ReadValue(int ASlot, int ARecord) {
   const size_t LSlot = static_cast<size_t>(ASlot);
   TfcxValueBatch::TKind LKind;
   if (!BatchKindOf(Field().DataType(), LKind)) {
     if (LSlot >= FBatch.size())
       FBatch.resize(std::max<size_t>({fcxLoadBatchSize, 2 * FBatch.size(), LSlot + 1}));
-    ReadRaw(FBatch[LSlot]);
+    ReadRaw(FBatch[LSlot], ARecord);
     return;
   }
   if (LSlot >= FRows.Nulls.size())
@@ -212,16 +318,16 @@ void TfcxDSDataLoader::ReadValue(int ASlot) {
   if (LSlot == 0) FRows.Chars.clear();
   if (FCellColumn != nullptr && PackCell(LSlot)) return;
   // The value passes through a raw value that stays in the caches.
-  ReadRaw(FRead);
-  FRows.Nulls[LSlot] = !FRead.Assigned;
-  if (!FRead.Assigned) return;
+  ReadRaw(FValue, ARecord);
+  FRows.Nulls[LSlot] = !FValue.Assigned;
+  if (!FValue.Assigned) return;
   switch (LKind) {
-    case TfcxValueBatch::vbInt: FRows.Ints[LSlot] = FRead.Int; break;
-    case TfcxValueBatch::vbFloat: FRows.Floats[LSlot] = FRead.Float; break;
+    case TfcxValueBatch::vbInt: FRows.Ints[LSlot] = FValue.Int; break;
+    case TfcxValueBatch::vbFloat: FRows.Floats[LSlot] = FValue.Float; break;
     default:
       FRows.TextStarts[LSlot] = static_cast<uint32_t>(FRows.Chars.size());
-      FRows.TextSizes[LSlot] = static_cast<uint32_t>(FRead.Text.size());
-      FRows.Chars += FRead.Text;
+      FRows.TextSizes[LSlot] = static_cast<uint32_t>(FValue.Text.size());
+      FRows.Chars += FValue.Text;
       break;
   }
 }

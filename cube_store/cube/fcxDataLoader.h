@@ -63,7 +63,8 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   void PrepareField() override;
   std::unique_ptr<TfcxBaseUniqueValues> CreateUniqueValues() override;
   // The current row's value, converted to the field's type when the source delivers another
-  // (the time goes to the cube's ConvertTime).
+  // (the time goes to the cube's ConvertTime). A value that came but fits nowhere is a null,
+  // counted in the cube's LoadReport with record ARow.
   TfcxCommonUV LoadValue(int ARow, TfcxSourceRecord* ASourceRecord) override;
   // The row loop reads a batch of rows before it inserts their values field by field, so that
   // each dictionary stays in the caches while it takes its values: ReadValue keeps the current
@@ -72,7 +73,8 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   // inserted while the next rows are read: InsertTakenRows inserts slots 0 .. ACount-1 and sets
   // their entries in column ASlot of AHolder for the records from AFirstRecord on. It touches
   // nothing of other fields, so the loaders of different fields may run it side by side.
-  void ReadValue(int ASlot);
+  // ARecord is the record the row becomes.
+  void ReadValue(int ASlot, int ARecord);
   // Decides how ReadValue reads: straight from the cells of the dataset field that the source
   // field reads as the field's own type, where it does, else through the source field. Call it
   // before a fetch, and again after the data source's fields were initialised again.
@@ -81,6 +83,18 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   void InsertTakenRows(int ACount, int AFirstRecord, TfcxSourceHolder& AHolder, int ASlot);
   // Binds the attribute fields to the attribute source fields of the same names.
   void RebindSourceField() override;
+
+  // Widening. With AOn (a load, not an append), a value whose source column took a type wider
+  // than the field's (integer to float, a number or date to text; the source field's CubeFieldType
+  // following it) is kept aside, its slot in the batch a null, until Widen makes the field's
+  // dictionary one of that type. Off, such a value is converted to the field's type.
+  void SetWidening(bool AOn) { FWidening = AOn; }
+  bool HasWider() const { return !FWider.empty(); }
+  // The field and its dictionary take the wider type: every value a record holds is converted
+  // (keeping its value), the slots of column ASlot of AHolder set anew, the values kept aside
+  // added. Requires the slot of every record so far to be set; call BindCells and BindColumn
+  // again afterwards.
+  void Widen(TfcxSourceHolder& AHolder, int ASlot);
 
   // The column path: when the source field reads a dataset column that offers a column view of
   // the field's own type (no conversion), the row loop skips ReadValue and inserts the values of
@@ -136,8 +150,14 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
     void Resize(size_t ACount);
   };
   // The current row's value in ATarget, converted to the field's type when the source delivers
-  // another (the time goes to the cube's ConvertTime).
-  void ReadRaw(TfcxRawValue& ATarget);
+  // another (the time goes to the cube's ConvertTime); a wider value is kept aside (ATarget then
+  // a null) while widening.
+  void ReadRaw(TfcxRawValue& ATarget, int ARecord);
+  // Keeps ARaw, of type AType, aside for record ARecord when widening takes it; false otherwise.
+  bool KeepWider(const TfcxRawValue& ARaw, TfcxDataType AType, int ARecord);
+  // Counts in the cube's report a value the source field read as a null for not fitting.
+  void NoteUnfit(int ARecord);
+  void ReportNulled(std::string_view AValue, int ARecord);
   // The current row's value packed into slot ASlot of FRows straight from the cell of
   // FCellColumn; false, nothing written, for a cell that needs the source field's reading.
   bool PackCell(size_t ASlot);
@@ -153,12 +173,23 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   double DistinctToExpect(int64_t ARows) const;
 
   IfcxCubeSourceField* FSourceField;
+  // The source field's unfit count already reported.
+  int64_t FUnfitSeen = 0;
+  // The values kept aside for widening, in record order, and the type they make the field.
+  struct TWider {
+    int Record;
+    TfcxDataType Type;
+    TfcxRawValue Value;
+  };
+  bool FWidening = false;
+  std::vector<TWider> FWider;
+  TfcxDataType FWiderType = fcdt_Error;
   // The batches of a field read row by row: packed for the value batch kinds, else raw values
   // (reused from batch to batch, so that texts keep their buffers).
   TRowBatch FRows, FTakenRows;
   std::vector<TfcxRawValue> FBatch, FTaken;
-  // What a packed value passes through, and a converted one comes from.
-  TfcxRawValue FRead;
+  // What a packed value passes through (FValue), and what a converted one comes from (FRead).
+  TfcxRawValue FValue, FRead;
   // The dataset field ReadValue reads cells of (BindCells), or nullptr.
   const rtl::TField* FCellColumn = nullptr;
   // The column path's column, and the batch gathered from its view or from the slots.

@@ -79,9 +79,15 @@ int TfcxMasterFields::MatchSourceField(IfcxCubeSourceField& ASourceField) {
   const int LIndex = FieldIndex(ASourceField.CubeFieldName());
   if (LIndex < 0) return -1;
   auto* LField = dynamic_cast<TfcxUVField*>(GetItem(LIndex));
-  if (LField == nullptr || LField->DataType() != ASourceField.CubeFieldType()) return -1;
+  if (LField == nullptr) return -1;
+  // A field that a load widened takes the narrower values of its column (typed by its values, the
+  // column starts narrow again) and keeps its type.
+  const TfcxDataType LType = LField->DataType();
+  if (LType != ASourceField.CubeFieldType() && !fcxTypeWidens(ASourceField.CubeFieldType(), LType))
+    return -1;
   LField->SetSaved(true);
   LField->AssignSourceField(ASourceField);
+  LField->SetLoadDataType(LType);
   TfcxBaseUniqueValues* LValues = LField->UniqueValues();
   if (LValues != nullptr && !LValues->OrderSourceAttribute().empty()) LValues->BuildIndexList();
   LField->DataLoader()->RebindSourceField();

@@ -41,6 +41,8 @@ TfcxRowFetch::TfcxRowFetch(TfcxCube& ACube, IfcxCubeDataSet& ARows)
     if (LField.CalculateAfterAll() || LField.UniqueValues() == nullptr) continue;
     LField.UniqueValues()->SetLoading(true);
     if (auto* LLoader = dynamic_cast<TfcxDSDataLoader*>(LField.DataLoader())) {
+      // An append keeps the types of the fields it adds to.
+      LLoader->SetWidening(!ACube.Appending());
       FLoaders.push_back(LLoader);
       FSlots.push_back(I);
     }
@@ -65,40 +67,61 @@ TfcxRowFetch::~TfcxRowFetch() {
   }
 }
 
-bool TfcxRowFetch::Run(bool AAppend) {
+bool TfcxRowFetch::Run() {
   FMark = RowTick();
   FRows.First();
   FCube.InternalOnProgressStart(fcxpFetchingData);
-  FCube.AbortLoading = false;
-  BindColumns();
-  PlanAhead();
-  bool LAborted = false;
-  for (int LRow = 0; !FRows.Eof(); ++LRow) {
-    if (!AAppend && FRows.NeedInitDataSource()) {
-      // The rows read so far take their values from the fields as they were bound.
+  // An error that ends the fetch still ends the progress; an error of that handler then would
+  // hide the first one, so it is dropped.
+  bool LStopped = false;
+  const auto LStop = [&] {
+    LStopped = true;
+    FCube.InternalOnProgressStop(fcxpFetchingData);
+  };
+  try {
+    FCube.AbortLoading = false;
+    BindColumns();
+    PlanAhead();
+    bool LAborted = false;
+    for (int LRow = 0;; ++LRow) {
+      // The values of the rows read so far are taken before the adapter may move on: its handler
+      // may free, empty or refill the dataset they are in.
+      if (FRows.CanMoveOn()) HandOnBatch(false);
+      if (FRows.Eof()) break;
+      if (FRows.NeedInitDataSource()) {
+        HandOnBatch(false);
+        FCube.DataSource()->InitFields(false);
+        FRows.SetNeedInitDataSource(false);
+        BindColumns();
+      }
+      if (LRow == CParallelFrom && FThreads > 0 && FBatch > 1) StartWorkers();
+      FCube.InternalOnProgress(fcxpFetchingData, LRow);
+      if (FCube.AbortLoading) {
+        LAborted = true;
+        break;
+      }
+      ReadRow();
+      FRows.Next();
+    }
+    // An aborted load is taken back whole, so the rows read last need no values.
+    WaitForTasks();
+    if (!LAborted) {
       HandOnBatch(false);
-      FCube.DataSource()->InitFields(false);
-      FRows.SetNeedInitDataSource(false);
-      BindColumns();
+      FinishColumns();
     }
-    if (LRow == CParallelFrom && FThreads > 0 && FBatch > 1) StartWorkers();
-    FCube.InternalOnProgress(fcxpFetchingData, LRow);
-    if (FCube.AbortLoading) {
-      LAborted = true;
-      break;
+    LStop();
+    FCube.TimeStat().DBMoveTime += RowTick() - FMark;
+    return !LAborted;
+  } catch (...) {
+    if (!LStopped) {
+      try {
+        WaitForTasks();
+        LStop();
+      } catch (...) {
+      }
     }
-    ReadRow();
-    FRows.Next();
+    throw;
   }
-  // An aborted load is taken back whole, so the rows read last need no values.
-  WaitForTasks();
-  if (!LAborted) {
-    HandOnBatch(false);
-    FinishColumns();
-  }
-  FCube.InternalOnProgressStop(fcxpFetchingData);
-  FCube.TimeStat().DBMoveTime += RowTick() - FMark;
-  return !LAborted;
 }
 
 void TfcxRowFetch::BindColumns() {
@@ -136,11 +159,25 @@ void TfcxRowFetch::ReadRow() {
   const uint32_t LValuesStart = RowTick();
   TfcxCubeTimeStat& LStat = FCube.TimeStat();
   LStat.DBMoveTime += LValuesStart - FMark;
+  bool LWider = false;
   for (size_t K = 0; K < FLoaders.size(); ++K)
-    if (!FByColumn[K]) FLoaders[K]->ReadValue(LSlot);
-  if (FPending == FBatch) HandOnBatch(true);
+    if (!FByColumn[K]) {
+      FLoaders[K]->ReadValue(LSlot, FFirst + LSlot);
+      LWider = LWider || FLoaders[K]->HasWider();
+    }
+  if (LWider)
+    WidenFields();
+  else if (FPending == FBatch)
+    HandOnBatch(true);
   FMark = RowTick();
   LStat.DBGetDataTime += FMark - LValuesStart;
+}
+
+void TfcxRowFetch::WidenFields() {
+  HandOnBatch(false);
+  for (size_t K = 0; K < FLoaders.size(); ++K)
+    if (FLoaders[K]->HasWider()) FLoaders[K]->Widen(FHolder, FSlots[K]);
+  BindColumns();
 }
 
 void TfcxRowFetch::StartWorkers() {

@@ -29,11 +29,12 @@ class TfcxRowFetch {
   TfcxRowFetch(const TfcxRowFetch&) = delete;
   TfcxRowFetch& operator=(const TfcxRowFetch&) = delete;
 
-  // Reads every row from the first on, with the cube's progress events; false when the cube's
-  // AbortLoading stopped it (the rows read last then have no values). AAppend: the data source's
-  // fields are never initialised again during the loop. Errors of the source or the fields reach
+  // Reads every row from the first on, with the cube's progress events (OnProgressStop on every
+  // way out once started); false when the cube's AbortLoading stopped it (the rows read last then
+  // have no values). When the source moves on to a follow-up dataset, the data source's fields are
+  // initialised again, for a load and an append alike. Errors of the source or the fields reach
   // the caller once the workers have stopped.
-  bool Run(bool AAppend);
+  bool Run();
 
  private:
   // Decides for every field whether it reads by column, and the dataset whose row positions the
@@ -48,6 +49,9 @@ class TfcxRowFetch {
   // Takes the rows read so far as a batch and has its values inserted: beside the row loop with
   // AAside (the tasks end at the next batch or at the end), else before returning.
   void HandOnBatch(bool AAside);
+  // A value read took a wider type than its field's: the batch is inserted, then those fields
+  // take the wider type.
+  void WidenFields();
   // From the first large batch on, the fields take their batches on a worker team.
   void StartWorkers();
   void InsertField(int AField);

@@ -81,3 +81,35 @@ bool fcxCellToRaw(const rtl::TFieldCell& ACell, rtl::TFieldType AFieldType, Tfcx
   }
   return true;
 }
+
+TfcxString fcxVariantText(const rtl::Variant& AValue) {
+  try {
+    return AValue.AsString();
+  } catch (const std::exception&) {
+    return "(a value of variant type " + std::to_string(AValue.VarType()) + ")";
+  }
+}
+
+namespace {
+
+bool IsIntegerType(TfcxDataType AType) {
+  switch (AType) {
+    case fcdt_Integer:
+    case fcdt_Byte:
+    case fcdt_Word:
+    case fcdt_SmallInteger:
+    case fcdt_LargeInteger:
+    case fcdt_ShortInteger: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+bool fcxTypeWidens(TfcxDataType AFrom, TfcxDataType ATo) {
+  if (ATo == fcdt_Double) return IsIntegerType(AFrom);
+  if (ATo == fcdt_String)
+    return IsIntegerType(AFrom) || AFrom == fcdt_Double || AFrom == fcdt_Single ||
+           AFrom == fcdt_Date || AFrom == fcdt_Time || AFrom == fcdt_DateTime;
+  return false;
+}

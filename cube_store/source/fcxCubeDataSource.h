@@ -7,12 +7,24 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/dictionary/fcxRawValue.h"
 #include "platform/base/rtlComponent.h"
 #include "platform/base/rtlVariant.h"
 #include "platform/data/rtlDataSet.h"
+
+// The values of a source field that came but fit its type in no way and were read as nulls: how
+// many since the field was made, and the last one as text.
+struct TfcxUnfitValues {
+  int64_t Count = 0;
+  TfcxString Last;
+  void Add(std::string_view AValue) {
+    ++Count;
+    Last.assign(AValue);
+  }
+};
 
 // One source field: a cube field to be made (or matched when appending) and its reader.
 class IfcxCubeSourceField {
@@ -57,6 +69,8 @@ class IfcxCubeSourceField {
   // The value of the current row: true with ARaw holding it, false for a null. ARaw is reused from
   // row to row, so a text keeps its buffer; nothing is allocated per value on the reading side.
   virtual bool GetData(TfcxRawValue& ARaw) = 0;
+  // What GetData read as nulls for values that fit nowhere; nullptr when the field keeps no count.
+  virtual const TfcxUnfitValues* UnfitValues() const { return nullptr; }
 };
 
 // The rows: an adapter over one dataset, or several chained one after another.
@@ -66,6 +80,10 @@ class IfcxCubeDataSet {
   virtual void First() = 0;
   virtual void Next() = 0;
   virtual bool Eof() = 0;
+  // True when the next Eof may move on to another dataset (the current one has no row left and a
+  // follow-up may come): the rows read so far must be taken from their dataset before that call,
+  // whose handler may free, empty or refill it.
+  virtual bool CanMoveOn() const { return false; }
   // Set when the adapter moved on to a follow-up dataset: the cube then calls InitFields(false)
   // and clears the flag.
   virtual bool NeedInitDataSource() const = 0;
@@ -108,6 +126,12 @@ class IfcxCubeDataSource : public rtl::TComponent {
 // through the type's processor class. False (ARaw without value) for an empty or null variant and
 // for one that does not convert; raises as the processor class's ToPointer does.
 bool fcxVariantToRaw(const rtl::Variant& AValue, TfcxDataType ADataType, TfcxRawValue& ARaw);
+// Whether every value of type AFrom keeps its value as one of type ATo: an integer type as a
+// Double, an integer, float, date or time type as a String. The types a column typed by its values
+// widens to.
+bool fcxTypeWidens(TfcxDataType AFrom, TfcxDataType ATo);
+// The value as text for messages and reports; never raises.
+TfcxString fcxVariantText(const rtl::Variant& AValue);
 // fcxVariantToRaw of the value a field of AFieldType delivered as ACell, where that takes its
 // direct path (ARaw then filled, without value for a null cell); false, ARaw untouched, where it
 // would not.

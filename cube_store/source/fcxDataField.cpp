@@ -55,6 +55,7 @@ void TfcxReferenceDataField::Unbind() {
   FDataFieldSize = 0;
   FDataFieldIndex = -1;
   FDataFieldType = fcdt_NotImplemented;
+  FFieldType = rtl::ftUnknown;
   SetInitialised(false);
 }
 
@@ -90,6 +91,7 @@ bool TfcxReferenceDataField::Init() {
   FDataFieldSize = LColumn.Size;
   FDataFieldIndex = LColumn.Index;
   FDataFieldType = LType;
+  FFieldType = LColumn.FieldType;
   if (!Convert()) {
     StoreCubeFieldType(LType);
     StoreCubeFieldSize(LColumn.Size);
@@ -101,22 +103,35 @@ bool TfcxReferenceDataField::Init() {
 bool TfcxReferenceDataField::GetData(TfcxRawValue& ARaw) {
   ARaw.Assigned = false;
   if (FAdapter == nullptr) return false;
-  // A value the dataset cannot deliver reads as a null; reading stays exception-free per row
-  // otherwise.
+  // A value the dataset cannot deliver as the column's type reads as a null and is counted;
+  // reading stays exception-free per row otherwise.
   try {
     if (FField != nullptr) {
       rtl::TFieldCell LCell;
-      if (FField->GetCell(LCell) && fcxCellToRaw(LCell, FField->DataType(), FDataFieldType, ARaw))
-        return ARaw.Assigned;
+      const bool LCellRead = FField->GetCell(LCell);
+      FollowFieldType();
+      if (LCellRead && fcxCellToRaw(LCell, FFieldType, FDataFieldType, ARaw)) return ARaw.Assigned;
       FField->GetValue(FValue);
+      FollowFieldType();
     } else {
       FAdapter->GetFieldValue(FDataFieldIndex, FValue);
     }
-    return fcxVariantToRaw(FValue, FDataFieldType, ARaw);
-  } catch (const rtl::Exception&) {
-    ARaw.Assigned = false;
-    return false;
+    if (fcxVariantToRaw(FValue, FDataFieldType, ARaw)) return true;
+    if (!FValue.IsEmptyOrNull()) CountUnfit(fcxVariantText(FValue));
+  } catch (const rtl::EValueUnreadable& E) {
+    CountUnfit(E.Value());
+  } catch (const rtl::Exception& E) {
+    CountUnfit(E.what());
   }
+  ARaw.Assigned = false;
+  return false;
+}
+
+void TfcxReferenceDataField::FollowFieldType() {
+  if (FField->DataType() == FFieldType) return;
+  FFieldType = FField->DataType();
+  FDataFieldType = fcxColumnDataType(FFieldType);
+  if (!Convert()) StoreCubeFieldType(FDataFieldType);
 }
 
 bool TfcxReferenceDataField::Test(const TfcxString& APrefix, TfcxString& AErrorMessage) {
@@ -153,12 +168,10 @@ bool TfcxMainCustomDataField::GetData(TfcxRawValue& ARaw) {
   ARaw.Assigned = false;
   FValue.Clear();
   if (FDataSource == nullptr || !FDataSource->GetCustomValue(CubeFieldName(), FValue)) return false;
-  try {
-    return fcxVariantToRaw(FValue, CubeFieldType(), ARaw);
-  } catch (const rtl::Exception&) {
-    ARaw.Assigned = false;
-    return false;
-  }
+  if (fcxVariantToRaw(FValue, CubeFieldType(), ARaw)) return true;
+  if (!FValue.IsEmptyOrNull()) CountUnfit(fcxVariantText(FValue));
+  ARaw.Assigned = false;
+  return false;
 }
 
 // ---- date and time fields ----

@@ -10,6 +10,7 @@
 
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/dictionary/fcxRawValue.h"
+#include "cube_store/source/fcxCubeDataSource.h"
 #include "platform/base/rtlVariant.h"
 #include "platform/data/rtlDataSet.h"
 
@@ -55,10 +56,12 @@ class TfcxDataField {
   // The data type whose representation GetData delivers.
   virtual TfcxDataType ValueDataType() const { return FCubeFieldType; }
   // The value of the current row: true with ARaw holding it, false (ARaw without value) for a null
-  // and for a value that cannot be read. ARaw's buffers are reused.
+  // and for a value that cannot be read, which is counted in UnfitValues. ARaw's buffers are reused.
   virtual bool GetData(TfcxRawValue& ARaw) = 0;
+  const TfcxUnfitValues& UnfitValues() const { return FUnfit; }
 
  protected:
+  void CountUnfit(std::string_view AValue) { FUnfit.Add(AValue); }
   void SetInitialised(bool AValue) { FInitialised = AValue; }
   // Bypass Convert: for the column's own type and for the fixed types of split fields.
   void StoreCubeFieldType(TfcxDataType AValue) { FCubeFieldType = AValue; }
@@ -75,10 +78,13 @@ class TfcxDataField {
   TfcxCaseSensitive FCaseSensitive = cs_Default;
   bool FConvert = true;
   bool FInitialised = false;
+  TfcxUnfitValues FUnfit;
 };
 
 // A column of the adapter's dataset. Without Convert the cube field takes the column's type and
-// size; GetData always delivers the column type's representation (the cube converts).
+// size; GetData always delivers the column type's representation (the cube converts). A column
+// whose type follows its values may widen while rows are read: DataFieldType (and, without
+// Convert, CubeFieldType) follows it from the value that widened it on.
 class TfcxReferenceDataField : public TfcxDataField {
  public:
   explicit TfcxReferenceDataField(TfcxGetDataSet AGetDataSet);
@@ -116,6 +122,9 @@ class TfcxReferenceDataField : public TfcxDataField {
   void SetTestResult(bool AValue) { FTestResult = AValue; }
 
  private:
+  // Takes the type the dataset field widened to.
+  void FollowFieldType();
+
   TfcxString FDataFieldName;
   TfcxString FDataFieldDisplayLabel;
   int FDataFieldSize = 0;
@@ -124,6 +133,7 @@ class TfcxReferenceDataField : public TfcxDataField {
   // The adapter bound by Init, and its dataset field when it is a TfcxDBDataSet.
   TfcxDataSet* FAdapter = nullptr;
   rtl::TField* FField = nullptr;
+  rtl::TFieldType FFieldType = rtl::ftUnknown;
   bool FTestResult = false;
   // Reused from row to row.
   rtl::Variant FValue;
@@ -154,7 +164,8 @@ class TfcxMainCustomDataField : public TfcxDataField {
   // Always succeeds.
   bool Init() override;
   // False when the event gives no value, when there is no data source, and when the value does
-  // not convert.
+  // not convert (counted); the conversion error of the Date, Time and TimeStamp types (their
+  // processors' ToPointer) reaches the caller.
   bool GetData(TfcxRawValue& ARaw) override;
 
  private:

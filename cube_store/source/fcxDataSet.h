@@ -118,6 +118,9 @@ class TfcxDBDataSet : public TfcxDataSet {
   // when the event gives none. A follow-up dataset that fails to open passes its error, the first
   // dataset being current again. True without a dataset.
   bool Eof() override;
+  bool CanMoveOn() const override {
+    return FDataSet != nullptr && FUseMultiLoad && OnGetNextDataset && FDataSet->Eof();
+  }
   bool Active() const override { return FDataSet != nullptr && FDataSet->Active(); }
   int FieldCount() const override { return FDataSet == nullptr ? 0 : FDataSet->FieldCount(); }
   TfcxDataFieldPropery DataFieldAt(int AIndex) const override;

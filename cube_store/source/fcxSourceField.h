@@ -230,6 +230,7 @@ class TfcxSourceField final : public IfcxCubeSourceField, public IfcxCubeReferen
   TfcxSourceField* Attribute(int AIndex) const override;
   TfcxDataType ValueDataType() const override { return FDataField->ValueDataType(); }
   bool GetData(TfcxRawValue& ARaw) override { return FDataField->GetData(ARaw); }
+  const TfcxUnfitValues* UnfitValues() const override { return &FDataField->UnfitValues(); }
 
   // IfcxCubeReferenceAttribute.
   IfcxCubeDataSet* LookupRows() const override;

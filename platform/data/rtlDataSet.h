@@ -24,6 +24,17 @@ class EDatabaseError : public Exception {
   using Exception::Exception;
 };
 
+// A stored value that cannot be read as its field's type; Value is the value as text.
+class EValueUnreadable : public EDatabaseError {
+ public:
+  EValueUnreadable(const std::string& AMessage, std::string AValue)
+      : EDatabaseError(AMessage), FValue(std::move(AValue)) {}
+  const std::string& Value() const { return FValue; }
+
+ private:
+  std::string FValue;
+};
+
 class TDataSet;
 
 // The stored values of one column, for readers that take the values of many rows at once (a cube
@@ -75,6 +86,9 @@ class TField {
     return FDisplayLabel.empty() ? FFieldName : FDisplayLabel;
   }
   void SetDisplayLabel(std::string ALabel) { FDisplayLabel = std::move(ALabel); }
+  // A field whose type follows its values (a column without a declared type) may change its type
+  // while rows are read, only ever to one that holds every value read before as it was (an
+  // integer type to float, a number to text); readers compare it after each value.
   TFieldType DataType() const { return FDataType; }
   // The declared size (characters of a text, bytes of a binary); 0 when the source does not say.
   int Size() const { return FSize; }
@@ -108,6 +122,8 @@ class TField {
   virtual void ReadValue(Variant& AOut) const = 0;
   // GetCell's reading; by default no value comes as a cell.
   virtual bool ReadCell(TFieldCell&) const { return false; }
+  // For fields whose type follows their values; called while a value is read.
+  void SetDataType(TFieldType AType) const { FDataType = AType; }
 
  private:
   void RequireActive() const;
@@ -115,7 +131,7 @@ class TField {
   TDataSet& FDataSet;
   std::string FFieldName;
   std::string FDisplayLabel;
-  TFieldType FDataType;
+  mutable TFieldType FDataType;
   int FSize;
   int FIndex;
   bool FVisible = true;

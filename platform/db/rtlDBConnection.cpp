@@ -23,28 +23,24 @@ const soci::backend_factory& FactoryOf(TDBBackend ABackend) {
 
 // The session is built inside a function so that a failure to connect can be caught before the
 // session member exists.
-soci::session Connect(TDBBackend ABackend, const std::string& AConnectString,
-                      const std::vector<std::string>& ASecrets) {
+soci::session Connect(TDBBackend ABackend, const std::string& AConnectString) {
   try {
     return soci::session(FactoryOf(ABackend), AConnectString);
   } catch (const std::exception& e) {
-    throw EDatabaseError(RemoveSecrets(e.what(), ASecrets));
+    throw EDatabaseError(e.what());
   }
 }
 
 }  // namespace
 
-TDBSession::TDBSession(TDBBackend ABackend, const std::string& AConnectString,
-                       std::vector<std::string> ASecrets)
-    : Backend(ABackend),
-      Secrets(std::move(ASecrets)),
-      Sql(Connect(ABackend, AConnectString, Secrets)) {}
+TDBSession::TDBSession(TDBBackend ABackend, const std::string& AConnectString)
+    : Backend(ABackend), Sql(Connect(ABackend, AConnectString)) {}
 
 void TDBSession::Raise(const std::exception& AError, std::string_view AContext) const {
   std::string message(AContext);
   if (!message.empty()) message += ": ";
   message += AError.what();
-  throw EDatabaseError(RemoveSecrets(std::move(message), Secrets));
+  throw EDatabaseError(message);
 }
 
 TDBConnection::TDBConnection() = default;
@@ -64,8 +60,7 @@ void TDBConnection::SetConnected(bool AConnected) {
   if (AConnected == Connected()) return;
   if (AConnected) {
     TDriverConnect target = BuildDriverConnect(FDriverName, FParams);
-    FSession = std::make_unique<TDBSession>(target.Backend, target.ConnectString,
-                                            std::move(target.Secrets));
+    FSession = std::make_unique<TDBSession>(target.Backend, target.ConnectString);
     return;
   }
   // A copy: closing a query does not detach it, but the list must not change under the loop.

@@ -7,8 +7,9 @@ namespace rtl {
 
 void TDBCursor::RaiseUnreadable(int AColumn, std::string_view AText) const {
   const TDBColumn& column = FColumns[AColumn];
-  throw EDatabaseError("Cannot read the value '" + std::string(AText) + "' of field '" +
-                       column.Name + "' as " + FieldTypeDisplayName(column.Type));
+  throw EValueUnreadable("Cannot read the value '" + std::string(AText) + "' of field '" +
+                             column.Name + "' as " + FieldTypeDisplayName(column.Type),
+                         std::string(AText));
 }
 
 std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AStatement,

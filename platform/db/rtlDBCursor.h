@@ -3,6 +3,7 @@
 // way to the caller's Variant. The cursor owns its statement; the session must outlive it.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +17,16 @@ namespace rtl {
 
 struct TDBSession;
 
+// How a column's type may change while its rows are read: never; from an integer type to float
+// (a declared integer column holding a real); by its values (no declared type: typed by the first
+// value that is not null, integer to float, and a number to text).
+enum class TDBColumnTyping : uint8_t { Fixed, IntegerToFloat, ByValues };
+
 struct TDBColumn {
   std::string Name;
   TFieldType Type = ftString;
   int Size = 0;
+  TDBColumnTyping Typing = TDBColumnTyping::Fixed;
 };
 
 class TDBCursor {
@@ -42,8 +49,10 @@ class TDBCursor {
   virtual bool Next() = 0;
 
   const std::vector<TDBColumn>& Columns() const { return FColumns; }
-  // Both require a current row. GetValue delivers the Variant type of the column's field type and
-  // raises EDatabaseError for a stored value that cannot be read as that type.
+  // Both require a current row. GetValue delivers the Variant type of the column's field type
+  // (which a value may widen first, see TDBColumnTyping) and raises EValueUnreadable for a stored
+  // value that cannot be read as that type. Text that is not valid UTF-8 is read as legacy 8-bit
+  // text (LegacyToUtf8), so that distinct byte strings stay distinct.
   virtual bool IsNull(int AColumn) const = 0;
   virtual void GetValue(int AColumn, Variant& AOut) const = 0;
   // The value as GetValue would give it, in a cell (see TField::GetCell); false where the cursor
@@ -51,10 +60,12 @@ class TDBCursor {
   virtual bool GetCell(int, TFieldCell&) const { return false; }
 
  protected:
-  // "Cannot read the value 'AText' of field 'name' as LargeInt".
+  // EValueUnreadable "Cannot read the value 'AText' of field 'name' as LargeInt".
   [[noreturn]] void RaiseUnreadable(int AColumn, std::string_view AText) const;
+  // Column AColumn takes type AType from the value being read on.
+  void Widen(int AColumn, TFieldType AType) const { FColumns[AColumn].Type = AType; }
 
-  std::vector<TDBColumn> FColumns;
+  mutable std::vector<TDBColumn> FColumns;
 };
 
 std::unique_ptr<TDBCursor> CreateSqliteCursor(TDBSession& ASession, TBoundStatement AStatement);

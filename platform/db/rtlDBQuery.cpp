@@ -13,10 +13,23 @@ class TDBQuery::TDBField : public TField {
 
  protected:
   bool ReadIsNull() const override { return FQuery.FCursor->IsNull(Index()); }
-  void ReadValue(Variant& AOut) const override { FQuery.FCursor->GetValue(Index(), AOut); }
-  bool ReadCell(TFieldCell& AOut) const override { return FQuery.FCursor->GetCell(Index(), AOut); }
+  void ReadValue(Variant& AOut) const override {
+    FQuery.FCursor->GetValue(Index(), AOut);
+    FollowColumnType();
+  }
+  bool ReadCell(TFieldCell& AOut) const override {
+    const bool LRead = FQuery.FCursor->GetCell(Index(), AOut);
+    FollowColumnType();
+    return LRead;
+  }
 
  private:
+  // A value may have widened the column's type.
+  void FollowColumnType() const {
+    const TFieldType LType = FQuery.FCursor->Columns()[static_cast<size_t>(Index())].Type;
+    if (LType != DataType()) SetDataType(LType);
+  }
+
   const TDBQuery& FQuery;
 };
 

@@ -4,7 +4,6 @@
 #include <exception>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "platform/base/rtlExceptions.h"
 #include "platform/db/rtlDriverConnect.h"
@@ -13,14 +12,14 @@
 namespace rtl {
 
 struct TDBSession {
-  TDBSession(TDBBackend ABackend, const std::string& AConnectString,
-             std::vector<std::string> ASecrets);
+  // Raises EDatabaseError with the driver's message when the connection fails; the message of no
+  // driver here repeats the connection string, so none carries the password.
+  TDBSession(TDBBackend ABackend, const std::string& AConnectString);
 
   TDBBackend Backend;
-  std::vector<std::string> Secrets;
   soci::session Sql;
 
-  // Raises EDatabaseError with AContext (when given) and the message of AError, without secrets.
+  // Raises EDatabaseError with AContext (when given) and the message of AError.
   [[noreturn]] void Raise(const std::exception& AError, std::string_view AContext = {}) const;
 
   // Runs AWork; an error of the client library becomes EDatabaseError as Raise makes it, errors of

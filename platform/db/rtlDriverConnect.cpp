@@ -1,6 +1,7 @@
 #include "platform/db/rtlDriverConnect.h"
 
 #include <algorithm>
+#include <filesystem>
 
 #include "platform/data/rtlDataSet.h"
 
@@ -64,22 +65,32 @@ std::string CheckedPort(const TConnectionParams& AParams) {
   return port;
 }
 
-void AddSecret(TDriverConnect& AResult, const std::string& AGiven, const std::string& AWritten) {
-  if (AGiven.empty()) return;
-  AResult.Secrets.push_back(AGiven);
-  if (AWritten != AGiven) AResult.Secrets.push_back(AWritten);
-}
-
+// A data connection never creates its file: a mistyped path would give an empty database whose
+// first query fails far from the cause. The URI's mode makes SQLite itself refuse to create it;
+// the checks before name the path.
 TDriverConnect Sqlite(const TConnectionParams& AParams) {
   const std::string database = AParams.Values("Database");
-  if (database.empty() || database == ":memory:") return {TDBBackend::Sqlite, ":memory:", {}};
-  return {TDBBackend::Sqlite, "db=" + SqliteFileUri(database), {}};
+  if (database.empty() || database == ":memory:") return {TDBBackend::Sqlite, ":memory:"};
+  const std::string openMode = AParams.Values("OpenMode");
+  const bool create = SameAsciiText(openMode, "CreateUTF8") || SameAsciiText(openMode, "CreateUTF16");
+  std::error_code error;
+  if (create) {
+    const std::filesystem::path folder = std::filesystem::path(database).parent_path();
+    if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+      throw EDatabaseError("Cannot create the SQLite database '" + database +
+                           "': no such folder");
+    }
+  } else if (!std::filesystem::exists(database, error)) {
+    throw EDatabaseError("Cannot open the SQLite database '" + database + "': no such file");
+  }
+  const char* mode = create ? "rwc" : SameAsciiText(openMode, "ReadOnly") ? "ro" : "rw";
+  return {TDBBackend::Sqlite, "db=" + SqliteFileUri(database) + "?mode=" + mode};
 }
 
 // Keys written as key='value' (libpq, MySQL).
 TDriverConnect QuotedKeys(TDBBackend ABackend, const TConnectionParams& AParams,
                           const char* ADatabaseKey, const std::string& AExtra) {
-  TDriverConnect result{ABackend, {}, {}};
+  TDriverConnect result{ABackend, {}};
   const std::string port = CheckedPort(AParams);
   const std::pair<const char*, std::string> keys[] = {{"host", AParams.Values("Server")},
                                                       {"port", port},
@@ -90,16 +101,16 @@ TDriverConnect QuotedKeys(TDBBackend ABackend, const TConnectionParams& AParams,
     if (value.empty()) continue;
     result.ConnectString += std::string(key) + "='" + SingleQuotedEscaped(value) + "' ";
   }
-  const std::string password = AParams.Values("Password");
-  AddSecret(result, password, SingleQuotedEscaped(password));
   result.ConnectString += AExtra;
   return result;
 }
 
 TDriverConnect Odbc(const TConnectionParams& AParams, const std::string& ADefaultDriver) {
-  TDriverConnect result{TDBBackend::Odbc, {}, {}};
+  TDriverConnect result{TDBBackend::Odbc, {}};
   std::string driver = AParams.Values("ODBCDriver");
   if (driver.empty()) driver = ADefaultDriver;
+  // The driver manager reads DSN and DRIVER, and takes braces; the other keys go to the driver,
+  // and PostgreSQL's takes no braces: those values are braced only when they must be.
   const std::pair<const char*, std::string> keys[] = {
       {"DSN", ADefaultDriver.empty() ? AParams.Values("DataSource") : std::string()},
       {"DRIVER", driver},
@@ -110,16 +121,18 @@ TDriverConnect Odbc(const TConnectionParams& AParams, const std::string& ADefaul
       {"PWD", AParams.Values("Password")}};
   for (const auto& [key, value] : keys) {
     if (value.empty()) continue;
-    result.ConnectString += std::string(key) + "={" + BraceEscaped(value) + "};";
+    const bool manager = std::string_view(key) == "DSN" || std::string_view(key) == "DRIVER";
+    const bool plain = !manager && value.find_first_of(";{}=") == std::string::npos &&
+                       value.front() != ' ' && value.back() != ' ';
+    result.ConnectString +=
+        std::string(key) + "=" + (plain ? value : "{" + BraceEscaped(value) + "}") + ";";
   }
   if (!ADefaultDriver.empty()) result.ConnectString += "ClientCharset=UTF-8;";
-  const std::string password = AParams.Values("Password");
-  AddSecret(result, password, BraceEscaped(password));
   return result;
 }
 
 TDriverConnect Firebird(const TConnectionParams& AParams) {
-  TDriverConnect result{TDBBackend::Firebird, {}, {}};
+  TDriverConnect result{TDBBackend::Firebird, {}};
   const std::string server = AParams.Values("Server");
   const std::string port = CheckedPort(AParams);
   std::string service = AParams.Values("Database");
@@ -136,7 +149,6 @@ TDriverConnect Firebird(const TConnectionParams& AParams) {
     }
     result.ConnectString += std::string(key) + "=\"" + value + "\" ";
   }
-  AddSecret(result, AParams.Values("Password"), AParams.Values("Password"));
   return result;
 }
 
@@ -167,22 +179,6 @@ const char* BackendName(TDBBackend ABackend) {
     case TDBBackend::Firebird: return "firebird";
   }
   return "";
-}
-
-std::string RemoveSecrets(std::string AMessage, const std::vector<std::string>& ASecrets) {
-  // Longer secrets first, so that a shorter one inside a longer one cannot leave a part of it.
-  std::vector<std::string> secrets = ASecrets;
-  std::sort(secrets.begin(), secrets.end(),
-            [](const std::string& A, const std::string& B) { return A.size() > B.size(); });
-  for (const std::string& secret : secrets) {
-    if (secret.empty()) continue;
-    size_t pos = 0;
-    while ((pos = AMessage.find(secret, pos)) != std::string::npos) {
-      AMessage.replace(pos, secret.size(), "***");
-      pos += 3;
-    }
-  }
-  return AMessage;
 }
 
 }  // namespace rtl

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/base/rtlDateTime.h"
+#include "platform/base/rtlText.h"
 #include "platform/data/rtlDataSet.h"
 #include "platform/db/rtlDBCursor.h"
 #include "platform/db/rtlDBSession.h"
@@ -84,7 +85,15 @@ class TRowCursor : public TDBCursor {
           AOut = Variant(static_cast<int64_t>(value));
           break;
         }
-        default: AOut.SetString(FRow.get<std::string>(AColumn)); break;
+        default: {
+          const std::string text = FRow.get<std::string>(AColumn);
+          if (IsValidUtf8(text)) {
+            AOut.SetString(text);
+          } else {
+            AOut.SetString(LegacyToUtf8(text));
+          }
+          break;
+        }
       }
     });
   }

@@ -1,6 +1,9 @@
 // The SQLite cursor. The client library prepares, binds and steps the statement; the values are
 // read straight from the SQLite statement, by the column's declared type: the library's own typing
-// would cut 64-bit integers to 32 bits and deliver computed columns as texts.
+// would cut 64-bit integers to 32 bits and deliver computed columns as texts. A column without a
+// declared type (an expression, or a type name that says nothing) is typed by its values, since
+// SQLite keeps whatever each row holds: by the first value that is not null, widened when a later
+// one needs it.
 #include <soci/sqlite3/soci-sqlite3.h>
 
 #include <cmath>
@@ -11,6 +14,7 @@
 
 #include "platform/base/rtlBcd.h"
 #include "platform/base/rtlConvert.h"
+#include "platform/base/rtlText.h"
 #include "platform/data/rtlDataSet.h"
 #include "platform/db/rtlDBCursor.h"
 #include "platform/db/rtlDBSession.h"
@@ -64,13 +68,21 @@ TFieldType DeclaredType(const char* ADeclared, int& ASize) {
   return ftUnknown;
 }
 
+// The type a column typed by its values takes from a value of storage class AStorage: bytes are
+// read as text. Before its first value that is not null the column reads as an integer, the
+// narrowest type, which any value may widen.
 TFieldType StorageType(int AStorage) {
   switch (AStorage) {
+    case SQLITE_NULL:
     case SQLITE_INTEGER: return ftLargeint;
     case SQLITE_FLOAT: return ftFloat;
-    case SQLITE_BLOB: return ftBlob;
     default: return ftString;
   }
+}
+
+// A float that an integer holds as it is.
+bool IsWholeInt64(double AValue) {
+  return AValue == std::trunc(AValue) && std::fabs(AValue) < 9.2e18;
 }
 
 // The connection's lock, held while a row is current: reading the row's cells then re-enters a
@@ -149,6 +161,7 @@ class TSqliteCursor : public TDBCursor {
       AOut.SetNull();
       return;
     }
+    WidenFor(AColumn, storage);
     switch (FColumns[AColumn].Type) {
       case ftLargeint:
         if (storage == SQLITE_INTEGER) {
@@ -162,14 +175,14 @@ class TSqliteCursor : public TDBCursor {
           return;
         }
         break;
-      case ftString: AOut.SetString(Text(AColumn)); return;
-      case ftBlob: {
-        const void* bytes = sqlite_api::sqlite3_column_blob(FStmt, AColumn);
-        const int size = sqlite_api::sqlite3_column_bytes(FStmt, AColumn);
-        AOut.SetString(
-            std::string_view(static_cast<const char*>(bytes), static_cast<size_t>(size)));
+      case ftString:
+        if (storage == SQLITE_BLOB) {
+          AOut.SetString(Utf8OrLegacy(Bytes(AColumn)));
+        } else {
+          AOut.SetString(Utf8OrLegacy(Text(AColumn)));
+        }
         return;
-      }
+      case ftBlob: AOut.SetString(Bytes(AColumn)); return;
       default: break;
     }
     GetConverted(AColumn, storage, AOut);
@@ -197,10 +210,12 @@ class TSqliteCursor : public TDBCursor {
         AOut.Float = sqlite_api::sqlite3_value_double(value);
         return true;
       case ftString: {
-        AOut.Kind = TFieldCell::fcText;
+        if (storage == SQLITE_BLOB) return false;
         const unsigned char* text = sqlite_api::sqlite3_value_text(value);
         const int size = sqlite_api::sqlite3_value_bytes(value);
         AOut.Text = {reinterpret_cast<const char*>(text), static_cast<size_t>(size)};
+        if (!IsValidUtf8(AOut.Text)) return false;
+        AOut.Kind = TFieldCell::fcText;
         return true;
       }
       default: return false;
@@ -217,6 +232,37 @@ class TSqliteCursor : public TDBCursor {
     const int size = sqlite_api::sqlite3_column_bytes(FStmt, AColumn);
     return {reinterpret_cast<const char*>(text), static_cast<size_t>(size)};
   }
+  std::string_view Bytes(int AColumn) const {
+    const void* bytes = sqlite_api::sqlite3_column_blob(FStmt, AColumn);
+    const int size = sqlite_api::sqlite3_column_bytes(FStmt, AColumn);
+    return {static_cast<const char*>(bytes), static_cast<size_t>(size)};
+  }
+  // AText as it is when it is UTF-8, else decoded from the legacy code page into FScratch.
+  std::string_view Utf8OrLegacy(std::string_view AText) const {
+    if (IsValidUtf8(AText)) return AText;
+    FScratch = LegacyToUtf8(AText);
+    return FScratch;
+  }
+
+  // Widens the type of a column that may widen, for a value of storage class AStorage (not null)
+  // that its type cannot hold as it is.
+  void WidenFor(int AColumn, int AStorage) const {
+    const TDBColumn& column = FColumns[AColumn];
+    if (column.Typing == TDBColumnTyping::Fixed) return;
+    const bool text = AStorage == SQLITE_TEXT || AStorage == SQLITE_BLOB;
+    if (column.Typing == TDBColumnTyping::ByValues && text && column.Type != ftString) {
+      Widen(AColumn, ftString);
+    } else if (column.Type == ftLargeint && AStorage == SQLITE_FLOAT &&
+               !IsWholeInt64(sqlite_api::sqlite3_column_double(FStmt, AColumn))) {
+      Widen(AColumn, ftFloat);
+    } else if (column.Type == ftLargeint && AStorage == SQLITE_TEXT) {
+      // A number in a text: read as a float when no integer holds it.
+      int64_t whole = 0;
+      double number = 0;
+      const std::string_view value = Text(AColumn);
+      if (!TryStrToInt64(value, whole) && TryStrToFloat(value, number)) Widen(AColumn, ftFloat);
+    }
+  }
 
   void Describe(bool AHasRow) {
     const int count = sqlite_api::sqlite3_column_count(FStmt);
@@ -225,16 +271,18 @@ class TSqliteCursor : public TDBCursor {
       const char* name = sqlite_api::sqlite3_column_name(FStmt, i);
       column.Name = name != nullptr ? name : "";
       column.Type = DeclaredType(sqlite_api::sqlite3_column_decltype(FStmt, i), column.Size);
+      if (column.Type == ftLargeint) column.Typing = TDBColumnTyping::IntegerToFloat;
       if (column.Type == ftUnknown) {
-        // A computed column: typed by the storage class of its first value.
-        column.Type = AHasRow ? StorageType(sqlite_api::sqlite3_column_type(FStmt, i)) : ftString;
+        column.Typing = TDBColumnTyping::ByValues;
+        column.Type = AHasRow ? StorageType(sqlite_api::sqlite3_column_type(FStmt, i)) : ftLargeint;
       }
       FColumns.push_back(std::move(column));
     }
   }
 
   [[noreturn]] void Unreadable(int AColumn, int AStorage) const {
-    RaiseUnreadable(AColumn, AStorage == SQLITE_BLOB ? std::string_view("(blob)") : Text(AColumn));
+    RaiseUnreadable(AColumn,
+                    AStorage == SQLITE_BLOB ? std::string_view("(blob)") : Utf8OrLegacy(Text(AColumn)));
   }
 
   // A value whose storage class differs from the column's type: converted when that loses nothing.
@@ -248,7 +296,7 @@ class TSqliteCursor : public TDBCursor {
         int64_t value = 0;
         if (AStorage == SQLITE_FLOAT) {
           const double d = sqlite_api::sqlite3_column_double(FStmt, AColumn);
-          if (d != std::trunc(d) || std::fabs(d) >= 9.2e18) Unreadable(AColumn, AStorage);
+          if (!IsWholeInt64(d)) Unreadable(AColumn, AStorage);
           value = static_cast<int64_t>(d);
         } else if (AStorage != SQLITE_TEXT || !TryStrToInt64(text, value)) {
           Unreadable(AColumn, AStorage);
@@ -335,6 +383,7 @@ class TSqliteCursor : public TDBCursor {
   soci::statement FStatement;
   sqlite3_stmt* FStmt = nullptr;
   bool FDone = true;
+  mutable std::string FScratch;
   // Declared last: released before the statement goes.
   TRowLock FRowLock;
 };

@@ -264,6 +264,52 @@ TEST_F(fcxCubeTest, DataSourceThatDoesNotOpenRaisesAndLeavesTheCubeClosed) {
   EXPECT_EQ(FLog, (std::vector<std::string>{"BeforeOpen"}));
 }
 
+// The sales rows, closed; closing them raises while FailClose is set.
+class TClosingFails : public rtl::TMemDataSet {
+ public:
+  TClosingFails() {
+    FillSales(*this);
+    Close();
+  }
+  bool FailClose = false;
+
+ protected:
+  void DoClose() override {
+    rtl::TMemDataSet::DoClose();
+    if (FailClose) throw rtl::EDatabaseError("the close failed");
+  }
+};
+
+// An error of any step leaves the cube closed (a load) or as it was (an append): here the close of
+// the dataset after every row was read.
+TEST_F(fcxCubeTest, AnErrorClosingTheDataSetFailsTheLoad) {
+  TClosingFails LData;
+  FSource.SetSourceDataSet(&LData);
+  LData.FailClose = true;
+  EXPECT_THROW(FCube.Open(), rtl::EDatabaseError);
+  EXPECT_FALSE(FCube.Active());
+  EXPECT_EQ(FCube.Fields().Count(), 0);
+  EXPECT_EQ(FLog, (std::vector<std::string>{"BeforeOpen", "start", "0", "1", "2", "3", "4", "stop"}));
+
+  LData.FailClose = false;
+  FCube.Open();
+  ASSERT_EQ(FCube.RecordsCount(), 5);
+  const std::vector<std::string> LRegions = Dictionary(FCube, 0);
+  LData.FailClose = true;
+  EXPECT_THROW(FCube.AppendData(), rtl::EDatabaseError);
+  EXPECT_TRUE(FCube.Active());
+  EXPECT_EQ(FCube.RecordsCount(), 5);
+  EXPECT_EQ(Dictionary(FCube, 0), LRegions);
+}
+
+// A failing handler of the open's last steps leaves the cube closed.
+TEST_F(fcxCubeTest, AnErrorOfAfterOpenLeavesTheCubeClosed) {
+  FCube.AfterOpen = [](TfcxComponent*) { throw std::runtime_error("no"); };
+  EXPECT_THROW(FCube.Open(), std::runtime_error);
+  EXPECT_FALSE(FCube.Active());
+  EXPECT_EQ(FCube.Fields().Count(), 0);
+}
+
 TEST_F(fcxCubeTest, ConvertsToTheCubeFieldType) {
   const std::pair<const char*, TfcxDataType> LConversions[] = {{"qty", fcdt_String},
                                                                {"price", fcdt_Integer}};
@@ -428,6 +474,7 @@ class fcxCubeSqliteTest : public ::testing::Test {
   void SetUp() override {
     std::filesystem::remove(FFile);
     FConnection.SetDriverName("SQLite");
+    FConnection.Params().SetValues("OpenMode", "CreateUTF8");
     FConnection.Params().SetValues("Database", FFile.string());
     FQuery.SetConnection(&FConnection);
     for (const char* LSql :

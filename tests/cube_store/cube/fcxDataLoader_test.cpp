@@ -1,11 +1,15 @@
 #include "cube_store/cube/fcxDataLoader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +19,8 @@
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/data/rtlMemDataSet.h"
+#include "platform/db/rtlDBConnection.h"
+#include "platform/db/rtlDBQuery.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"
 
 namespace {
@@ -233,6 +239,227 @@ TEST(fcxDataLoader, LoadStoppedWhileFieldsTakeRowsBesideTheLoop) {
                     .AsDouble(),
                 (CRows - 1) * 0.5);
     }
+  }
+}
+
+// ---- SQLite columns: every value arrives ----
+
+// Each case loads one column of an SQLite query into a cube and checks it against SQLite's own
+// aggregates on the same rows: the sum of the cube's values against total(), the values it holds
+// plus those counted as nulled against count(), its distinct values against count(distinct).
+class fcxDataLoaderSqliteTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::remove(FFile);
+    FConnection.SetDriverName("SQLite");
+    FConnection.Params().SetValues("Database", FFile.string());
+    FConnection.Params().SetValues("OpenMode", "CreateUTF8");
+    FQuery.SetConnection(&FConnection);
+    for (const char* LSql : {
+             "create table t(n integer, i integer, r real, d double, dt date, tm time, v)",
+             "insert into t values"
+             " (1, 1, null, 1.5, '2024-01-01', '10:00:00', null),"
+             " (2, 2, 2.5, 'abc', '2024-02-30', '25:00:00', 'x'),"
+             " (3, 2.5, 3.0, '42', '2024-03-01', '11:30:00', cast(x'e9' as text)),"
+             " (4, null, 0.125, 2, null, null, cast(x'e8' as text)),"
+             " (5, 7, 10.5, 0.25, '2023-12-31', '23:59:59', 'y')",
+             "create table big(x)",
+             "with recursive c(k) as (select 1 union all select k + 1 from c where k < 10000)"
+             " insert into big select k % 977 from c",
+             "insert into big values ('text1'), ('text2'), (3.5)",
+         }) {
+      FQuery.SetSQL(LSql);
+      FQuery.ExecSQL();
+    }
+  }
+  void TearDown() override {
+    FConnection.Close();
+    std::filesystem::remove(FFile);
+  }
+
+  // One value of a query.
+  double Scalar(const std::string& ASql) {
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(ASql);
+    LQuery.Open();
+    return LQuery.Fields(0)->Value().AsDouble();
+  }
+
+  const std::filesystem::path FFile = std::filesystem::temp_directory_path() /
+                                      ("fcxDataLoader_test_" + std::to_string(::getpid()) + ".db");
+  rtl::TDBConnection FConnection;
+  rtl::TDBQuery FQuery;
+};
+
+TEST_F(fcxDataLoaderSqliteTest, EveryValueArrivesOrIsCounted) {
+  const struct {
+    const char* Expression;  // the column of the query
+    const char* From;
+    TfcxDataType Type;       // the cube field's type after the load
+    int64_t Nulled;
+    bool Summed;             // numbers: the sums agree
+  } LCases[] = {
+      {"coalesce(r, 0)", "t", fcdt_Double, 0, true},   // an integer first, reals later
+      {"nullif(n, 1)", "t", fcdt_LargeInteger, 0, true},  // a null first
+      {"nullif(r, 3.0)", "t", fcdt_Double, 0, true},
+      {"i", "t", fcdt_Double, 0, true},                // a real in an integer column
+      {"d", "t", fcdt_Double, 1, true},                // 'abc' in a double column; '42' is 42
+      {"sum(r) over ()", "t", fcdt_Double, 0, true},
+      {"dt", "t", fcdt_Date, 1, false},                // 2024-02-30
+      {"tm", "t", fcdt_Time, 1, false},                // 25:00:00
+      {"v", "t", fcdt_String, 0, false},               // a null first, texts, invalid UTF-8
+      {"x", "big", fcdt_String, 0, false},             // texts after 10,000 numbers
+  };
+  for (const auto& LCase : LCases) {
+    SCOPED_TRACE(LCase.Expression);
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(std::string("select ") + LCase.Expression + " as c from " + LCase.From);
+    TfcxTestDataSource LSource(&LQuery);
+    TfcxCube LCube;
+    LCube.SetDataSource(&LSource);
+    LCube.SetCubeSource(fccs_DataSource);
+    int LReports = 0;
+    LCube.OnLoadReport = [&](TfcxComponent*) { ++LReports; };
+    LCube.Open();
+    ASSERT_TRUE(LCube.Active());
+    EXPECT_EQ(LReports, 1);
+    const auto& LField = static_cast<const TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
+    EXPECT_EQ(LField.DataType(), LCase.Type);
+    const std::string LSql = std::string(" from (select ") + LCase.Expression + " as c from " +
+                             LCase.From + ")";
+    double LSum = 0;
+    int64_t LHeld = 0;
+    std::set<std::string> LDistinct;
+    for (int R = 0; R < LCube.RecordsCount(); ++R) {
+      const rtl::Variant LValue = LCube.SourceHolder().GetUniqueValueAsVariant(R, LField);
+      if (LValue.IsEmptyOrNull()) continue;
+      ++LHeld;
+      if (LCase.Summed) LSum += LValue.AsDouble();
+      LDistinct.insert(LValue.AsString());
+    }
+    const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
+    EXPECT_EQ(LNulled == nullptr ? 0 : LNulled->Count, LCase.Nulled);
+    EXPECT_EQ(LHeld + LCase.Nulled, Scalar("select count(c)" + LSql));
+    EXPECT_EQ(static_cast<int64_t>(LDistinct.size()) + LCase.Nulled,
+              Scalar("select count(distinct c)" + LSql));
+    if (LCase.Summed) {
+      EXPECT_DOUBLE_EQ(LSum, Scalar("select total(c)" + LSql));
+    }
+  }
+}
+
+// The value nulled is named with its record, and the report is cleared by the next load.
+TEST_F(fcxDataLoaderSqliteTest, TheReportNamesTheValueAndItsRecord) {
+  FQuery.SetSQL("select n, d, dt from t");
+  TfcxTestDataSource LSource(&FQuery);
+  TfcxCube LCube;
+  LCube.SetDataSource(&LSource);
+  LCube.SetCubeSource(fccs_DataSource);
+  LCube.Open();
+  EXPECT_EQ(LCube.LoadReport().Text(), "d:1:'abc'@1,dt:1:'2024-02-30'@1");
+  LCube.SetActive(false);
+  FQuery.SetSQL("select n, d, dt from t where n <> 2");
+  LCube.Open();
+  ASSERT_TRUE(LCube.Active());
+  EXPECT_TRUE(LCube.LoadReport().Empty());
+}
+
+// An append keeps the type a load widened the field to: it takes the narrower values of the
+// column, and counts as nulled those the type cannot hold.
+TEST_F(fcxDataLoaderSqliteTest, AnAppendKeepsTheWidenedType) {
+  FQuery.SetSQL("select coalesce(r, 0) as c from t");
+  TfcxTestDataSource LSource(&FQuery);
+  TfcxCube LCube;
+  LCube.SetDataSource(&LSource);
+  LCube.SetCubeSource(fccs_DataSource);
+  LCube.Open();
+  const TfcxCommonField& LField = *LCube.Fields().GetItem(0);
+  ASSERT_EQ(LField.DataType(), fcdt_Double);
+  const auto LSum = [&] {
+    double LTotal = 0;
+    for (int R = 0; R < LCube.RecordsCount(); ++R) {
+      const rtl::Variant LValue = LCube.SourceHolder().GetUniqueValueAsVariant(R, LField);
+      if (!LValue.IsEmptyOrNull()) LTotal += LValue.AsDouble();
+    }
+    return LTotal;
+  };
+  const double LLoaded = LSum();
+  LCube.AppendData();
+  ASSERT_EQ(LCube.RecordsCount(), 10);
+  EXPECT_DOUBLE_EQ(LSum(), 2 * LLoaded);
+  EXPECT_TRUE(LCube.LoadReport().Empty());
+  FQuery.SetSQL("select v as c from t");
+  LCube.AppendData();
+  ASSERT_EQ(LCube.RecordsCount(), 15);
+  EXPECT_EQ(LCube.Fields().GetItem(0)->DataType(), fcdt_Double);
+  EXPECT_DOUBLE_EQ(LSum(), 2 * LLoaded);
+  EXPECT_EQ(LCube.LoadReport().Text(), "c:4:'x'@11");
+}
+
+// Distinct byte strings that are not UTF-8 stay distinct: read as the legacy code page.
+TEST_F(fcxDataLoaderSqliteTest, InvalidUtf8IsReadAsTheLegacyCodePage) {
+  FQuery.SetSQL("select v from t where n in (3, 4)");
+  FQuery.Open();
+  EXPECT_EQ(FQuery.Fields(0)->Value().AsString(), "\xC3\xA9");  // é in windows-1252
+  FQuery.Next();
+  EXPECT_EQ(FQuery.Fields(0)->Value().AsString(), "\xC3\xA8");  // è
+}
+
+
+// The special values of PostgreSQL against its own count(): a value no cube type holds (an
+// infinite date or time stamp, the time 24:00:00, a numeric beyond the BCD's digits) is counted as
+// nulled; the infinite floats are kept.
+TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
+  const char* LHost = std::getenv("TESSAR_PG_HOST");
+  const char* LPort = std::getenv("TESSAR_PG_PORT");
+  const char* LUser = std::getenv("TESSAR_PG_USER");
+  const char* LDatabase = std::getenv("TESSAR_PG_DBNAME");
+  if (LHost == nullptr || LPort == nullptr || LUser == nullptr || LDatabase == nullptr)
+    GTEST_SKIP() << "PostgreSQL test server not running (scripts/pg-test-server start)";
+  rtl::TDBConnection LConnection;
+  LConnection.SetDriverName("PG");
+  LConnection.Params().SetValues("Server", LHost);
+  LConnection.Params().SetValues("Port", LPort);
+  LConnection.Params().SetValues("User_Name", LUser);
+  LConnection.Params().SetValues("Database", LDatabase);
+  const struct {
+    const char* Values;  // the rows of column c
+    TfcxDataType Type;
+    int64_t Nulled;
+  } LCases[] = {
+      {"('2024-01-01'::date), ('infinity'), ('-infinity'), (null)", fcdt_Date, 2},
+      {"('2024-01-01 10:00'::timestamp), ('infinity'), ('-infinity')", fcdt_TimeStamp, 2},
+      {"('2024-01-01 10:00+02'::timestamptz), ('infinity')", fcdt_TimeStamp, 1},
+      {"('10:00'::time), ('24:00:00'), ('23:59:59.999')", fcdt_Time, 1},
+      {"(1.5::numeric), (('1' || repeat('0', 400))::numeric), ('NaN')", fcdt_BCD, 2},
+      {"(1.5::float8), ('Infinity'), ('-Infinity')", fcdt_Double, 0},
+  };
+  for (const auto& LCase : LCases) {
+    SCOPED_TRACE(LCase.Values);
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&LConnection);
+    const std::string LFrom = std::string(" from (values ") + LCase.Values + ") v(c)";
+    LQuery.SetSQL("select c" + LFrom);
+    TfcxTestDataSource LSource(&LQuery);
+    TfcxCube LCube;
+    LCube.SetDataSource(&LSource);
+    LCube.SetCubeSource(fccs_DataSource);
+    LCube.Open();
+    ASSERT_TRUE(LCube.Active());
+    const auto& LField = *LCube.Fields().GetItem(0);
+    EXPECT_EQ(LField.DataType(), LCase.Type);
+    int64_t LHeld = 0;
+    for (int R = 0; R < LCube.RecordsCount(); ++R)
+      if (!LCube.SourceHolder().GetUniqueValueAsVariant(R, LField).IsEmptyOrNull()) ++LHeld;
+    const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
+    EXPECT_EQ(LNulled == nullptr ? 0 : LNulled->Count, LCase.Nulled);
+    rtl::TDBQuery LCount;
+    LCount.SetConnection(&LConnection);
+    LCount.SetSQL("select count(c)" + LFrom);
+    LCount.Open();
+    EXPECT_EQ(LHeld + LCase.Nulled, LCount.Fields(0)->Value().AsInteger());
   }
 }
 

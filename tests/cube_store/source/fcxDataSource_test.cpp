@@ -459,6 +459,7 @@ class fcxDataSourceSqliteTest : public testing::Test {
   void SetUp() override {
     rtl::SetCollationLocale("en_US");
     FConnection.SetDriverName("SQLite");
+    FConnection.Params().SetValues("OpenMode", "CreateUTF8");
     FConnection.Params().SetValues("Database", (FDir.Path() / "sales.db").string());
     Exec(FConnection, {"create table sales(region varchar(10), qty integer, price double)",
                        "insert into sales values ('north', 5, 1.5), ('south', 3, null),"

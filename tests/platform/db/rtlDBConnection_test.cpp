@@ -21,6 +21,7 @@ TEST_F(rtlDBConnection, SqliteOpensExactlyTheFileNamed) {
   TDBConnection connection;
   connection.SetDriverName("SQLite");
   connection.Params().SetValues("Database", (FDir.Path() / name).string());
+  connection.Params().SetValues("OpenMode", "CreateUTF8");
   connection.SetConnected(true);
   ASSERT_TRUE(connection.Connected());
   TDBQuery query;
@@ -42,7 +43,10 @@ TEST_F(rtlDBConnection, FailedConnectLeavesTheConnectionClosed) {
     const char* MessagePart;
   };
   const TCase cases[] = {
-      {"SQLite", {{"Database", (FDir.Path() / "missing" / "x.db").string()}}, "unable to open"},
+      {"SQLite", {{"Database", (FDir.Path() / "x.db").string()}}, "x.db': no such file"},
+      {"SQLite",
+       {{"Database", (FDir.Path() / "missing" / "x.db").string()}, {"OpenMode", "CreateUTF8"}},
+       "missing/x.db': no such folder"},
       // port 1 on the loopback: nothing listens there
       {"PG",
        {{"Server", "127.0.0.1"}, {"Port", "1"}, {"User_Name", "u"}, {"Password", "Secr3t-Pw"}},
@@ -59,21 +63,33 @@ TEST_F(rtlDBConnection, FailedConnectLeavesTheConnectionClosed) {
        "Unable to connect"},
       {"Oracle", {}, "Driver 'Oracle' is unknown"},
   };
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Driver);
+  // The message of a failed connect, with APassword in place of the one of the case.
+  const auto messageOf = [](const TCase& c, const char* APassword) {
     TDBConnection connection;
     connection.SetDriverName(c.Driver);
     for (const auto& [name, value] : c.Params) connection.Params().SetValues(name, value);
+    if (!connection.Params().Values("Password").empty())
+      connection.Params().SetValues("Password", APassword);
     try {
       connection.Open();
-      FAIL() << "connected";
+      ADD_FAILURE() << "connected";
     } catch (const EDatabaseError& e) {
-      const std::string message = e.what();
-      EXPECT_NE(message.find(c.MessagePart), std::string::npos) << message;
-      EXPECT_EQ(message.find("Secr3t-Pw"), std::string::npos) << message;
+      EXPECT_FALSE(connection.Connected());
+      return std::string(e.what());
     }
-    EXPECT_FALSE(connection.Connected());
+    return std::string();
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Driver);
+    const std::string message = messageOf(c, "Secr3t-Pw");
+    EXPECT_NE(message.find(c.MessagePart), std::string::npos) << message;
+    EXPECT_EQ(message.find("Secr3t-Pw"), std::string::npos) << message;
+    // Messages are built without the password, not masked afterwards: a one-letter one shows
+    // neither whole nor by the gaps a masking would leave.
+    EXPECT_EQ(messageOf(c, "e"), message);
+    EXPECT_EQ(message.find("***"), std::string::npos) << message;
   }
+  EXPECT_FALSE(std::filesystem::exists(FDir.Path() / "x.db"));
 }
 
 TEST_F(rtlDBConnection, DisconnectingClosesQueriesAndDestroyingDetachesThem) {
@@ -120,15 +136,16 @@ TEST_F(rtlDBConnection, PostgresErrorsNeverShowThePassword) {
   connection.Open();
   TDBQuery query;
   query.SetConnection(&connection);
-  query.SetSQL("select 'Sup3r''Secret pw'::integer");
+  // The statement's own text is shown as the server reports it; nothing is masked in it.
+  query.SetSQL("select 'not a number'::integer");
   try {
     query.Open();
     FAIL();
   } catch (const EDatabaseError& e) {
     const std::string message = e.what();
     EXPECT_EQ(message.find(password), std::string::npos) << message;
-    EXPECT_NE(message.find("***"), std::string::npos) << message;
     EXPECT_NE(message.find("invalid input syntax"), std::string::npos) << message;
+    EXPECT_NE(message.find("not a number"), std::string::npos) << message;
   }
   EXPECT_FALSE(query.Active());
   query.SetSQL("create temporary table t(id serial, v text)");

@@ -193,6 +193,7 @@ class rtlDBQuery : public ::testing::Test {
 
   void ConnectSqlite() {
     FConnection.SetDriverName("SQLite");
+    FConnection.Params().SetValues("OpenMode", "CreateUTF8");
     FConnection.Params().SetValues("Database", (FDir.Path() / "test.db").string());
     FQuery.SetConnection(&FConnection);
   }
@@ -221,12 +222,13 @@ TEST_F(rtlDBQuery, SqliteComputedColumnsAndStoredForms) {
   // dates as Julian day numbers and Unix times, as SQLite's date functions write them
   Run("insert into t values(5000000000, julianday('2024-02-29 12:00:00'), 2.5)");
   Run("insert into t values(1, unixepoch('2024-02-29 06:00:00'), 'text')");
+  Run("insert into t values(2, '2024-02-30', null)");
   FQuery.SetSQL(
       "select id * 2 as twice, id / 2.0 as half, 'x' as s, null as z, d, x, id as x "
       "from t order by rowid");
   FQuery.Open();
   const std::pair<const char*, TFieldType> types[] = {
-      {"twice", ftLargeint}, {"half", ftFloat}, {"s", ftString},    {"z", ftString},
+      {"twice", ftLargeint}, {"half", ftFloat}, {"s", ftString},    {"z", ftLargeint},
       {"d", ftDate},         {"x", ftFloat},    {"x_1", ftLargeint}};
   for (const auto& [name, type] : types) {
     EXPECT_EQ(FQuery.FieldByName(name).DataType(), type) << name;
@@ -241,13 +243,54 @@ TEST_F(rtlDBQuery, SqliteComputedColumnsAndStoredForms) {
   TFieldCell cell;
   EXPECT_FALSE(FQuery.FieldByName("x").GetCell(cell));
   EXPECT_TRUE(ExpectCellAsValue(FQuery.FieldByName("z")));
-  // a stored text in a column typed as a float by its first value cannot be read as one
+  // a stored text in a column typed as a float by its first value widens it to text
+  EXPECT_EQ(FQuery.FieldByName("x").Value().AsString(), "text");
+  EXPECT_EQ(FQuery.FieldByName("x").DataType(), ftString);
+  // a text that is no date in a date column cannot be read as one
+  FQuery.Next();
   try {
-    FQuery.FieldByName("x").Value();
+    FQuery.FieldByName("d").Value();
     FAIL();
-  } catch (const EDatabaseError& e) {
-    EXPECT_STREQ(e.what(), "Cannot read the value 'text' of field 'x' as Float");
+  } catch (const EValueUnreadable& e) {
+    EXPECT_STREQ(e.what(), "Cannot read the value '2024-02-30' of field 'd' as Date");
+    EXPECT_EQ(e.Value(), "2024-02-30");
   }
+}
+
+// A column without a declared type is typed by its first value that is not null and widened by
+// later ones, keeping every value; an integer column takes a real as a float. Text that is not
+// UTF-8 is read as the legacy code page, by both cursors.
+TEST_F(rtlDBQuery, SqliteColumnsTypedByTheirValues) {
+  ConnectSqlite();
+  Run("create table w(v, i integer)");
+  Run("insert into w values (null, 1), (1, 2), (2.5, 2.5), ('abc', 3), (cast(x'e9' as text), 4)");
+  FQuery.SetSQL("select v, i from w order by rowid");
+  FQuery.Open();
+  const struct {
+    const char* V;
+    TFieldType VType;
+    const char* I;
+    TFieldType IType;
+  } rows[] = {{"", ftLargeint, "1", ftLargeint},
+              {"1", ftLargeint, "2", ftLargeint},
+              {"2.5", ftFloat, "2.5", ftFloat},
+              {"abc", ftString, "3", ftFloat},
+              {"\xC3\xA9", ftString, "4", ftFloat}};
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.V);
+    ASSERT_FALSE(FQuery.Eof());
+    const Variant v = FQuery.FieldByName("v").Value();
+    EXPECT_EQ(v.IsNull() ? std::string() : v.AsString(), row.V);
+    EXPECT_EQ(FQuery.FieldByName("v").DataType(), row.VType);
+    EXPECT_EQ(FQuery.FieldByName("i").Value().AsString(), row.I);
+    EXPECT_EQ(FQuery.FieldByName("i").DataType(), row.IType);
+    FQuery.Next();
+  }
+  FQuery.Close();
+  FQuery.SetGenericRows(true);
+  FQuery.SetSQL("select v from w where i = 4");
+  FQuery.Open();
+  EXPECT_EQ(FQuery.FieldByName("v").Value().AsString(), "\xC3\xA9");
 }
 
 TEST_F(rtlDBQuery, SqliteGenericRows) {

@@ -53,8 +53,6 @@ TEST(rtlDriverConnect, PostgresValuesCannotInjectKeys) {
       {"client_encoding", "UTF8"},
       {"options", "-c datestyle=ISO,YMD -c bytea_output=hex"}};
   EXPECT_EQ(parsed, expected);
-  EXPECT_EQ(target.Secrets,
-            (std::vector<std::string>{kHostile, "a b\\'c\"d=e;f}g\\\\h password=x"}));
 }
 
 TEST(rtlDriverConnect, QuotedFormsOfTheOtherDrivers) {
@@ -69,7 +67,7 @@ TEST(rtlDriverConnect, QuotedFormsOfTheOtherDrivers) {
        "host='a b\\'c=d;e\\\\f' port='5432' db='a b\\'c=d;e\\\\f' user='a b\\'c=d;e\\\\f' "
        "password='a b\\'c=d;e\\\\f' charset='utf8mb4'"},
       {"MSSQL", TDBBackend::Odbc, "a b'c=d;e}f",
-       "DRIVER={FreeTDS};SERVER={a b'c=d;e}}f};PORT={5432};DATABASE={a b'c=d;e}}f};"
+       "DRIVER={FreeTDS};SERVER={a b'c=d;e}}f};PORT=5432;DATABASE={a b'c=d;e}}f};"
        "UID={a b'c=d;e}}f};PWD={a b'c=d;e}}f};ClientCharset=UTF-8;"},
       {"FB", TDBBackend::Firebird, "a b'c=d;e",
        "service=\"a b'c=d;e/5432:a b'c=d;e\" user=\"a b'c=d;e\" password=\"a b'c=d;e\" "
@@ -80,27 +78,56 @@ TEST(rtlDriverConnect, QuotedFormsOfTheOtherDrivers) {
     const TDriverConnect target = BuildDriverConnect(c.Driver, Params(c.Value));
     EXPECT_EQ(target.Backend, c.Backend);
     EXPECT_EQ(target.ConnectString, c.Expected);
-    ASSERT_FALSE(target.Secrets.empty());
-    EXPECT_EQ(target.Secrets[0], c.Value);
   }
   TConnectionParams odbc;
   odbc.SetValues("DataSource", "My DSN;UID=x");
   odbc.SetValues("User_Name", "u");
-  EXPECT_EQ(BuildDriverConnect("ODBC", odbc).ConnectString, "DSN={My DSN;UID=x};UID={u};");
+  EXPECT_EQ(BuildDriverConnect("ODBC", odbc).ConnectString, "DSN={My DSN;UID=x};UID=u;");
+  odbc.SetValues("User_Name", " u");  // braced where a driver would drop the blank
+  EXPECT_EQ(BuildDriverConnect("ODBC", odbc).ConnectString, "DSN={My DSN;UID=x};UID={ u};");
 }
 
 TEST(rtlDriverConnect, SqliteOpensAFileUri) {
   TConnectionParams params;
   params.SetValues("Database", "/tmp/it's a \"db\" x=y;z%.db");
+  params.SetValues("OpenMode", "CreateUTF8");
   const TDriverConnect target = BuildDriverConnect("SQLite", params);
   EXPECT_EQ(target.Backend, TDBBackend::Sqlite);
-  EXPECT_EQ(target.ConnectString, "db=file:///tmp/it%27s%20a%20%22db%22%20x%3Dy%3Bz%25.db");
-  params.SetValues("Database", "rel/a b.db");
-  EXPECT_EQ(BuildDriverConnect("sqlite", params).ConnectString, "db=file:rel/a%20b.db");
+  EXPECT_EQ(target.ConnectString,
+            "db=file:///tmp/it%27s%20a%20%22db%22%20x%3Dy%3Bz%25.db?mode=rwc");
+  params.SetValues("Database", "a b.db");
+  EXPECT_EQ(BuildDriverConnect("sqlite", params).ConnectString, "db=file:a%20b.db?mode=rwc");
   params.SetValues("Database", "");
   EXPECT_EQ(BuildDriverConnect("SQLite", params).ConnectString, ":memory:");
   params.SetValues("Database", ":memory:");
   EXPECT_EQ(BuildDriverConnect("SQLite", params).ConnectString, ":memory:");
+}
+
+// A data connection opens an existing file only, and says which path it did not find.
+TEST(rtlDriverConnect, SqliteOpensExistingFilesUnlessAskedToCreate) {
+  const struct {
+    const char* OpenMode;
+    const char* Database;
+    const char* Result;  // the connection string, or the message
+  } cases[] = {
+      {"", "/", "db=file:///?mode=rw"},
+      {"ReadOnly", "/", "db=file:///?mode=ro"},
+      {"", "/no/such/x.db", "Cannot open the SQLite database '/no/such/x.db': no such file"},
+      {"ReadWrite", "/no/such/x.db", "Cannot open the SQLite database '/no/such/x.db': no such file"},
+      {"CreateUTF16", "/no/such/x.db",
+       "Cannot create the SQLite database '/no/such/x.db': no such folder"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.OpenMode) + " " + c.Database);
+    TConnectionParams params;
+    params.SetValues("Database", c.Database);
+    params.SetValues("OpenMode", c.OpenMode);
+    try {
+      EXPECT_EQ(BuildDriverConnect("SQLite", params).ConnectString, c.Result);
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(std::string(e.what()), c.Result);
+    }
+  }
 }
 
 TEST(rtlDriverConnect, RefusedParameters) {
@@ -124,11 +151,7 @@ TEST(rtlDriverConnect, RefusedParameters) {
   }
 }
 
-TEST(rtlDriverConnect, RemoveSecrets) {
-  EXPECT_EQ(RemoveSecrets("bad password 'pw' for pw, and p\\'w", {"pw", "p\\'w"}),
-            "bad password '***' for ***, and ***");
-  EXPECT_EQ(RemoveSecrets("nothing", {}), "nothing");
-  EXPECT_EQ(RemoveSecrets("abcabc", {"", "abc", "abcabc"}), "***");
+TEST(rtlDriverConnect, BackendNames) {
   EXPECT_EQ(BackendName(TDBBackend::Postgres), std::string("postgresql"));
 }
 
