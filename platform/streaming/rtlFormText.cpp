@@ -42,6 +42,30 @@ void AppendUtf8(std::string& AOut, uint32_t ACode) {
   }
 }
 
+// A Single is read as a float, so that its shortest text reads back to the same value; beyond the
+// type's range the value is an infinity, below it zero.
+double ParseFloat(std::string_view ALiteral, bool ASingle, bool ANegative) {
+  const char* first = ALiteral.data();
+  const char* last = first + ALiteral.size();
+  std::errc error;
+  double result = 0;
+  if (ASingle) {
+    float f = 0;
+    error = std::from_chars(first, last, f).ec;
+    result = f;
+  } else {
+    error = std::from_chars(first, last, result).ec;
+  }
+  if (error == std::errc::result_out_of_range) {
+    const size_t exponent = ALiteral.find_first_of("eE");
+    const bool tiny = exponent != std::string_view::npos && exponent + 1 < ALiteral.size() &&
+                      ALiteral[exponent + 1] == '-';
+    result = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    if (ANegative) result = -result;
+  }
+  return result;
+}
+
 class TParser {
  public:
   explicit TParser(std::string_view AText) : FText(AText) {}
@@ -308,13 +332,7 @@ class TParser {
     if (isFloat) {
       value.Kind = TFormValue::TKind::vkFloat;
       value.Text = std::string(literal);
-      const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(),
-                                             value.Float);
-      if (ec == std::errc::result_out_of_range) {
-        value.Float = negative ? -std::numeric_limits<double>::infinity()
-                               : std::numeric_limits<double>::infinity();
-      }
-      (void)end;
+      value.Float = ParseFloat(literal, suffix == 's', negative);
     } else {
       const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(),
                                              value.Integer);

@@ -36,8 +36,10 @@ TFormValue Float(double AValue, char ASuffix) {
   v.Float = AValue;
   if (std::isnan(AValue)) {
     v.Text = "NAN";
+    v.Suffix = 0;  // the identifiers carry no type
   } else if (std::isinf(AValue)) {
     v.Text = AValue < 0 ? "-INF" : "INF";
+    v.Suffix = 0;
   } else {
     char buffer[64];
     const auto result = ASuffix == 's'

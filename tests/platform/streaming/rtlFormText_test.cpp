@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -63,6 +64,11 @@ TEST(rtlFormText, ScalarValues) {
   EXPECT_TRUE(std::isinf(ParseValue("-INF").Float));
   EXPECT_LT(ParseValue("-INF").Float, 0);
   EXPECT_TRUE(std::isnan(ParseValue("NAN").Float));
+  EXPECT_EQ(ParseValue("1e-400").Float, 0.0);
+  EXPECT_TRUE(std::signbit(ParseValue("-1e-400").Float));
+  EXPECT_EQ(ParseValue("1e400").Float, std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseValue("-1e40s").Float, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(ParseValue("0.1s").Float, static_cast<double>(0.1f));
 }
 
 TEST(rtlFormText, NestedStructures) {

@@ -100,6 +100,7 @@ TEST_F(rtlFormWriter, VariantValuesKeepTheirType) {
       {rtl::Variant(u"w"), "'w'", rtl::varString},
       {rtl::Variant(true), "True", rtl::varBoolean},
       {rtl::Variant(std::numeric_limits<double>::infinity()), "INF", rtl::varDouble},
+      {rtl::Variant(-std::numeric_limits<float>::infinity()), "-INF", rtl::varDouble},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Text);
