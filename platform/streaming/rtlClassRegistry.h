@@ -216,9 +216,14 @@ class TClassBuilder {
     return Add(std::move(info));
   }
 
-  // The last property added is not written while it equals ADefault.
+  // The last property added is not written while it equals ADefault. Raises EClassNotFound for a
+  // Variant or object property: an Empty Variant is never written, and Variants compare loosely.
   TClassBuilder& Default(TPropertyValue ADefault) {
-    FInfo.FProperties.back().Default = std::move(ADefault);
+    TPropertyInfo& last = FInfo.FProperties.back();
+    if (last.Kind == TPropertyKind::pkVariant || last.Kind == TPropertyKind::pkObject) {
+      throw EClassNotFound("Property '" + last.Name + "' takes no default");
+    }
+    last.Default = std::move(ADefault);
     return *this;
   }
 

@@ -41,6 +41,10 @@ TEST(rtlClassRegistry, UnsoundRegistrationsAreRefused) {
                    .Property("Size", &sample::TFont::Size, &sample::TFont::SetSize)
                    .Property("size", &sample::TFont::Size, &sample::TFont::SetSize),
                rtl::EClassNotFound);
+  EXPECT_THROW(registry.Register<sample::TParam>("TParam")
+                   .Property("Value", &sample::TParam::Value, &sample::TParam::SetValue)
+                   .Default(rtl::Variant()),
+               rtl::EClassNotFound);
   EXPECT_TRUE(rtl::IsValidIdent("_a1"));
   EXPECT_FALSE(rtl::IsValidIdent("1a"));
   EXPECT_FALSE(rtl::IsValidIdent(""));
