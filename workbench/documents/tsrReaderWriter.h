@@ -14,8 +14,9 @@ class TtsrReaderWriter : public rtl::TComponent {
   TtsrRowTable& RWStorage() { return FRWStorage; }
 
   // An empty path or a path that names no file returns true and changes nothing. Otherwise the
-  // result of CreateLoadData; raises EtsrContainerError (or what CreateLoadData raises) for a file
-  // that cannot be read, before CreateLoadData runs. The table is closed afterwards.
+  // result of CreateLoadData. A file that cannot be opened (rtl::EFOpenError) or is no sound
+  // container (EtsrContainerError) raises before CreateLoadData runs; what CreateLoadData raises
+  // passes on. The table is closed afterwards.
   bool LoadFromFile(const std::string& APath);
   // Reads a container from AStream's position, then as LoadFromFile.
   bool LoadFromStream(rtl::TStream& AStream);
