@@ -19,6 +19,8 @@ class TFormMain : public QMainWindow {
   // APrompt answers the window's questions and must outlive it.
   explicit TFormMain(TtsrPrompt& APrompt, QWidget* AParent = nullptr);
 
+  // The answerer that the main window hands to the page windows it creates.
+  TtsrPrompt& Prompt() const { return FPrompt; }
   QAction* PageAction(TtsrPage APage) const { return FPageActions[static_cast<int>(APage)]; }
   QWidget* PageSheet(TtsrPage APage) const { return FPages->widget(static_cast<int>(APage)); }
   TtsrPage ActivePage() const { return static_cast<TtsrPage>(FPages->currentIndex()); }
