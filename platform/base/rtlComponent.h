@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/base/rtlExceptions.h"
+#include "platform/base/rtlPersistent.h"
 
 namespace rtl {
 
@@ -24,11 +25,9 @@ enum class TOperation { opInsert, opRemove };
 
 class TBasicAction;
 
-class TComponent {
+class TComponent : public TPersistent {
  public:
   TComponent() = default;
-  TComponent(const TComponent&) = delete;
-  TComponent& operator=(const TComponent&) = delete;
   // Runs Destroying() when no derived destructor did.
   virtual ~TComponent();
 

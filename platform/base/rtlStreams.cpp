@@ -214,6 +214,55 @@ std::string Directory(const std::string& APath) {
 }  // namespace
 
 void TMemoryStream::SaveToFile(const std::string& AFileName) const {
+  WriteFileReplacing(AFileName, [this](TStream& AFile) { AFile.WriteBuffer(FData.data(), FSize); });
+}
+
+namespace {
+
+// The write side of a temporary file: unbuffered writes to its descriptor.
+class TDescriptorStream : public TStream {
+ public:
+  TDescriptorStream(int AFd, const std::string& AFileName) : FFd(AFd), FFileName(AFileName) {}
+  size_t Read(void*, size_t) override { ReadError(); }
+  size_t Write(const void* ABuffer, size_t ACount) override {
+    const auto* data = static_cast<const uint8_t*>(ABuffer);
+    for (size_t left = ACount; left > 0;) {
+      const ssize_t n = ::write(FFd, data, std::min<size_t>(left, size_t{1} << 30));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) Fail(n < 0 ? errno : EIO);
+      data += n;
+      left -= static_cast<size_t>(n);
+    }
+    return ACount;
+  }
+  int64_t Seek(int64_t AOffset, TSeekOrigin AOrigin) override {
+    const off_t result = ::lseek(FFd, AOffset,
+                                 AOrigin == TSeekOrigin::soBeginning ? SEEK_SET
+                                 : AOrigin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                                     : SEEK_END);
+    if (result < 0) Fail(errno);
+    return result;
+  }
+  int64_t Size() const override {
+    struct stat info {};
+    return ::fstat(FFd, &info) == 0 ? info.st_size : 0;
+  }
+  void SetSize(int64_t ASize) override {
+    if (::ftruncate(FFd, ASize) != 0) Fail(errno);
+    Seek(ASize, TSeekOrigin::soBeginning);
+  }
+  [[noreturn]] void Fail(int AError) const {
+    throw EStreamError("Stream write error: \"" + FFileName + "\". " + OsError(AError));
+  }
+
+ private:
+  int FFd;
+  const std::string& FFileName;
+};
+
+}  // namespace
+
+void WriteFileReplacing(const std::string& AFileName, const std::function<void(TStream&)>& AWrite) {
   // Replace the file a symbolic link points to, not the link.
   std::string target = AFileName;
   if (char* real = ::realpath(AFileName.c_str(), nullptr)) {
@@ -241,19 +290,11 @@ void TMemoryStream::SaveToFile(const std::string& AFileName) const {
   TTempFile temp(fd, tempName);
   if (existed) (void)::fchmod(fd, old.st_mode & 07777);
 
-  const uint8_t* data = FData.data();
-  for (size_t left = FSize; left > 0;) {
-    const ssize_t n = ::write(fd, data, std::min<size_t>(left, size_t{1} << 30));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) throw EStreamError("Stream write error: \"" + AFileName + "\". " + OsError(n < 0 ? errno : EIO));
-    data += n;
-    left -= static_cast<size_t>(n);
-  }
+  TDescriptorStream stream(fd, AFileName);
+  AWrite(stream);
   // The data must be on disk before the rename makes it the file, or a crash could leave it empty.
-  if (::fsync(fd) != 0) throw EStreamError("Stream write error: \"" + AFileName + "\". " + OsError(errno));
-  if (const int error = temp.Close()) {
-    throw EStreamError("Stream write error: \"" + AFileName + "\". " + OsError(error));
-  }
+  if (::fsync(fd) != 0) stream.Fail(errno);
+  if (const int error = temp.Close()) stream.Fail(error);
   if (::rename(tempName.c_str(), target.c_str()) != 0) {
     throw EFOpenError("Cannot create file \"" + AFileName + "\". " + OsError(errno));
   }

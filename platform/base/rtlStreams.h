@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -117,5 +118,11 @@ class TFileStream : public TStream {
   std::FILE* FFile = nullptr;
   TLastOp FLastOp = TLastOp::None;
 };
+
+// Writes a file whole or not at all: AWrite fills a temporary file beside AFileName (the target of a
+// symbolic link), which is synced and renamed into place, keeping the old file's permissions. A
+// read-only file is refused (EFOpenError); when AWrite or a write raises, the temporary file is
+// removed, the old file stays as it was and the exception passes on.
+void WriteFileReplacing(const std::string& AFileName, const std::function<void(TStream&)>& AWrite);
 
 }  // namespace rtl

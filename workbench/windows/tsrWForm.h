@@ -1,0 +1,36 @@
+// A window's published colour and name, as dashboard items store them: Color reads the attached
+// window's background (clWindow without a window) and writing it colours the window.
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <cstdint>
+#include <string>
+
+#include "platform/base/rtlPersistent.h"
+
+// A colour as documents store it: 0x00BBGGRR, or a system colour 0xFF0000nn.
+using TColor = int32_t;
+constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
+
+class TWForm : public rtl::TPersistent {
+ public:
+  explicit TWForm(QWidget* AWindow = nullptr) : FWindow(AWindow) {}
+
+  QWidget* Window() const { return FWindow; }
+  void SetWindow(QWidget* AWindow) { FWindow = AWindow; }
+  const std::string& Name() const { return FName; }
+  void SetName(const std::string& AName) { FName = AName; }
+  TColor Color() const;
+  // Nothing without a window.
+  void SetColor(TColor AColor);
+  // Applies Color to the window.
+  void FillForm() { SetColor(Color()); }
+
+ private:
+  QPointer<QWidget> FWindow;
+  std::string FName;
+};
+
+// Registers TWForm's published properties (Name, Color) with the program's class registry.
+void RegisterWFormClass();
