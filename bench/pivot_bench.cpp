@@ -10,7 +10,9 @@
 //              first measure: cells=C (non-empty cells over every level pair), sum=S, sumsq=Q
 // --csv FILE and --sqlite FILE also write the rows as CSV and as SQLite table x. --from-sqlite FILE
 // loads the cube from table x of that database through platform/db instead, after the plain
-// SQLite C API loop over the same table (task=sqlite_floor).
+// SQLite C API loop over the same table (task=sqlite_floor). --save-cube FILE [--level N] saves the
+// loaded cube as a cube file (N: 0 none, 1 fastest, 2 default, 3 max, the default) and prints
+// task=save; --from-cube FILE loads the cube from a cube file instead (task=load source=cube).
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -20,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -45,6 +48,9 @@ struct TOptions {
   std::string Csv;
   std::string Sqlite;
   std::string FromSqlite;
+  std::string SaveCube;
+  std::string FromCube;
+  rtl::TCompressionLevel Level = rtl::TCompressionLevel::clMax;
   std::string Task;
   std::string Tasks = "../shared/bench/tasks.json";
 };
@@ -53,7 +59,8 @@ struct TOptions {
   std::fprintf(stderr,
                "pivot_bench: %s\n"
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
-               "[--from-sqlite FILE] [--task T|all] [--tasks FILE]\n",
+               "[--from-sqlite FILE] [--from-cube FILE] [--save-cube FILE [--level 0..3]] [--task T|all] "
+               "[--tasks FILE]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -84,6 +91,12 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
       LOptions.Sqlite = LValue;
     else if (LArg == "--from-sqlite")
       LOptions.FromSqlite = LValue;
+    else if (LArg == "--save-cube")
+      LOptions.SaveCube = LValue;
+    else if (LArg == "--from-cube")
+      LOptions.FromCube = LValue;
+    else if (LArg == "--level")
+      LOptions.Level = static_cast<rtl::TCompressionLevel>(ParseCount(LValue, 3, "--level"));
     else if (LArg == "--task")
       LOptions.Task = LValue;
     else if (LArg == "--tasks")
@@ -140,9 +153,43 @@ void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALo
   }
 }
 
-// Opens a cube over ADataSet, prints the load line and runs ATasks on it; false when the cube
-// did not load.
-bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource,
+// Writes the cube file of --save-cube and prints its line.
+void SaveCube(TfcxCube& ACube, const TOptions& AOptions) {
+  ACube.SetCubeFileCompressionLevel(AOptions.Level);
+  const double LMs = MillisecondsOf([&] { ACube.SaveToFile(AOptions.SaveCube); });
+  const double LBytes = static_cast<double>(std::filesystem::file_size(AOptions.SaveCube));
+  std::printf("task=save rows=%d level=%d save_ms=%.1f bytes=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
+              ACube.RecordsCount(), static_cast<int>(AOptions.Level), LMs, LBytes,
+              LMs > 0 ? LBytes / 1e3 / LMs : 0.0, PeakRssMb());
+  std::fflush(stdout);
+}
+
+// Prints the load line of an opened cube, saves it when asked and runs ATasks on it; false when
+// the cube did not load. AHeapBefore is HeapInUse before the load.
+bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char* ASource,
+                const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
+  const int LRecords = ACube.RecordsCount();
+  if (!ACube.Active() || ACube.Fields().Count() != 9) {
+    std::fprintf(stderr, "pivot_bench: the cube did not load (%d fields, %d records)\n",
+                 ACube.Fields().Count(), LRecords);
+    return false;
+  }
+  const auto LPerRecord = [LRecords](size_t ABytes) {
+    return LRecords > 0 ? static_cast<double>(ABytes) / static_cast<double>(LRecords) : 0.0;
+  };
+  std::printf(
+      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
+      "peak_rss_mb=%.1f source=%s\n",
+      LRecords, ALoadMs, LPerRecord(ACube.AllocatedBytes()), LPerRecord(HeapInUse() - AHeapBefore),
+      PeakRssMb(), ASource);
+  std::fflush(stdout);
+  if (!AOptions.SaveCube.empty()) SaveCube(ACube, AOptions);
+  RunTasks(ACube, ATasks, ALoadMs);
+  return true;
+}
+
+// Opens a cube over ADataSet and reports it.
+bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource, const TOptions& AOptions,
               const std::vector<TPivotTask>& ATasks) {
   const size_t LHeapBefore = HeapInUse();
   TfcxDBDataSet LRows;
@@ -153,23 +200,14 @@ bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource,
   LCube.SetDataSource(&LSource);
   LCube.SetCubeSource(fccs_DataSource);
   const double LMs = MillisecondsOf([&] { LCube.Open(); });
-  const int LRecords = LCube.RecordsCount();
-  if (!LCube.Active() || LCube.Fields().Count() != 9) {
-    std::fprintf(stderr, "pivot_bench: the cube did not load (%d fields, %d records)\n",
-                 LCube.Fields().Count(), LRecords);
-    return false;
-  }
-  const auto LPerRecord = [LRecords](size_t ABytes) {
-    return LRecords > 0 ? static_cast<double>(ABytes) / static_cast<double>(LRecords) : 0.0;
-  };
-  std::printf(
-      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
-      "peak_rss_mb=%.1f source=%s\n",
-      LRecords, LMs, LPerRecord(LCube.AllocatedBytes()), LPerRecord(HeapInUse() - LHeapBefore),
-      PeakRssMb(), ASource);
-  std::fflush(stdout);
-  RunTasks(LCube, ATasks, LMs);
-  return true;
+  return ReportCube(LCube, LMs, LHeapBefore, ASource, AOptions, ATasks);
+}
+
+bool FromCube(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
+  const size_t LHeapBefore = HeapInUse();
+  TfcxCube LCube;
+  const double LMs = MillisecondsOf([&] { LCube.LoadFromFile(AOptions.FromCube); });
+  return ReportCube(LCube, LMs, LHeapBefore, "cube", AOptions, ATasks);
 }
 
 bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
@@ -180,7 +218,7 @@ bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   const double LMs = MillisecondsOf([&] { LRows = ReadPivotDataSet(LData, LChecksum); });
   std::printf("task=read rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
               LMs, LChecksum);
-  return LoadCube(LData, "mem", ATasks);
+  return LoadCube(LData, "mem", AOptions, ATasks);
 }
 
 bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
@@ -197,7 +235,7 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
   LQuery.SetSQL("select * from x");
-  return LoadCube(LQuery, "sqlite", ATasks);
+  return LoadCube(LQuery, "sqlite", AOptions, ATasks);
 }
 
 }  // namespace
@@ -219,8 +257,9 @@ int main(int AArgc, char** AArgv) {
                   static_cast<long long>(LOptions.Rows), LMs);
     }
     std::fflush(stdout);
-    const bool LOk = LOptions.FromSqlite.empty() ? FromMemory(LOptions, LTasks)
-                                                 : FromSqlite(LOptions, LTasks);
+    const bool LOk = !LOptions.FromCube.empty()    ? FromCube(LOptions, LTasks)
+                     : !LOptions.FromSqlite.empty() ? FromSqlite(LOptions, LTasks)
+                                                    : FromMemory(LOptions, LTasks);
     return LOk ? 0 : 1;
   } catch (const std::exception& E) {
     std::fprintf(stderr, "pivot_bench: %s\n", E.what());

@@ -14,6 +14,7 @@
 
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/component/fcxComponent.h"
+#include "cube_store/cube/fcxCubeStream.h"
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/source/fcxCubeDataSource.h"
@@ -22,7 +23,9 @@
 #include "platform/base/rtlVariant.h"
 
 class TfcxCube;
+class TfcxBaseUniqueValues;
 class TfcxDefaultFormat;
+class TfcxFilterManager;
 class TfcxSlicesManager;
 class TrpXMLDocument;
 class TrpXMLItem;
@@ -164,6 +167,13 @@ class TfcxCube : public TfcxComponent {
   // afterwards; returns Active.
   bool AppendFromFile(const TfcxString& ACubeFileName);
   bool AppendFromStream(rtl::TStream& ACubeStream);
+  // Writes the cube stream (with AFilter, bound to this cube, only the records that pass it);
+  // SaveToFile writes it at CubeFileCompressionLevel, the whole file or nothing.
+  void SaveToStream(rtl::TStream& ACubeStream, rtl::TCompressionLevel ACompressionLevel,
+                    TfcxFilterManager* AFilter = nullptr);
+  void SaveToFile(const TfcxString& ACubeFileName, TfcxFilterManager* AFilter = nullptr);
+  // The version of the cube stream read last.
+  const TfcxFormatVersion& FormatVersion() const { return FFormatVersion; }
 
   // Field operations, each in a change bracket closed with its change set (see the .cpp).
   // Nothing for an empty array; the new fields are computed for every record.
@@ -228,7 +238,21 @@ class TfcxCube : public TfcxComponent {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
 
  private:
-  struct TAppendUndo;
+  friend class TfcxCubeStream;
+  friend class TfcxCubeStreamReader;
+  friend class TfcxCubeStreamWriter;
+  // What an append changes, so that a failed or aborted one can be taken back.
+  struct TAppendUndo {
+    struct TValues {
+      TfcxBaseUniqueValues* Values;
+      int Count;
+      int Capacity;
+      int EntryCount;
+    };
+    int RecordsCount = 0;
+    int RecordsCapacity = 0;
+    std::vector<TValues> Values;
+  };
 
   void OpenFromDataSource();
   // Errors reach the caller after the cube was left closed and empty.
@@ -287,4 +311,5 @@ class TfcxCube : public TfcxComponent {
   std::unique_ptr<TfcxScriptStringList> FCommonScript;
   rtl::TCompressionLevel FCubeFileCompressionLevel = rtl::TCompressionLevel::clMax;
   TfcxItemsForStoreWithSlice FSaveExtras;
+  TfcxFormatVersion FFormatVersion;
 };

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cube_store/base/fcxError.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "platform/base/rtlFormatSettings.h"
@@ -74,7 +75,10 @@ void TfcxSlice::SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice 
 
 bool TfcxSlice::LoadFromXML(const TrpXMLDocument& ADocument) {
   const TrpXMLItem& LRoot = ADocument.Root();
-  if (!rpXMLSameName(LRoot.Name(), "slice") || LRoot.GetPropAsInteger("version") < 2) return false;
+  if (!rpXMLSameName(LRoot.Name(), "slice")) return false;
+  // Refused before anything changes, so that the layout shown stays.
+  if (LRoot.GetPropAsInteger("version") < 2)
+    fcxRaiseError(0, {"Slice layouts of XML version 1 cannot be read yet"});
   TLoadingScope LLoading(*this);
   FSortSelectionLoaded = false;
   InBracket({chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}, [&] {
@@ -132,7 +136,10 @@ bool TfcxSlice::LoadFromStream(rtl::TStream& ASliceStream) {
   uint8_t LHead[2] = {0, 0};
   const size_t LRead = ASliceStream.Read(LHead, 2);
   if (LRead > 0) ASliceStream.Seek(-static_cast<int64_t>(LRead), rtl::TSeekOrigin::soCurrent);
-  if (LRead < 2 || LHead[0] != '<' || LHead[1] != '?') return false;
+  if (LRead < 2) return false;
+  if (LHead[0] != '<' || LHead[1] != '?')
+    fcxRaiseError(0, {"Slice layouts of the binary form (version " +
+                      std::to_string(LHead[0] | LHead[1] << 8) + ") cannot be read yet"});
   TrpXMLDocument LDocument;
   LDocument.LoadFromStream(ASliceStream);
   return LoadFromXML(LDocument);

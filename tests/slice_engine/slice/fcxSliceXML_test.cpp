@@ -155,9 +155,10 @@ TEST(fcxSliceXML, WhatIsNotASliceDocumentChangesNothing) {
   } CCases[] = {
       {"empty", "", false},
       {"one byte", "<", false},
-      {"binary form", std::string("\x0c\x00", 2) + "rest", false},
+      // The binary form and version 1 are refused with an error that names them.
+      {"binary form", std::string("\x0c\x00", 2) + "rest", true},
       {"other root", "<?xml version=\"1.0\"?><filters version=\"2\"/>", false},
-      {"version 1", "<?xml version=\"1.0\"?><slice/>", false},
+      {"version 1", "<?xml version=\"1.0\"?><slice/>", true},
       {"truncated", "<?xml version=\"1.0\"?><slice version=\"2\"><fields>", true},
   };
   for (const auto& LCase : CCases) {
@@ -224,6 +225,23 @@ TEST(fcxSliceXML, AnAppendComputesTheCellsOfAFreshLoad) {
   BuildLayout(LFreshSlice);
   EXPECT_EQ(Layout(LSlice), Layout(LFreshSlice));
   EXPECT_EQ(Grid(LSlice), Grid(LFreshSlice));
+}
+
+TEST(fcxSliceXML, ACubeStreamKeepsTheLayoutsOfItsSlices) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  rtl::TMemoryStream LStream;
+  LCube.Cube().SaveToStream(LStream, rtl::TCompressionLevel::clMax);
+
+  TfcxCube LRead;
+  TfcxSlice LReadSlice;
+  LReadSlice.SetCube(&LRead);
+  LStream.SetPosition(0);
+  ASSERT_TRUE(LRead.LoadFromStream(LStream));
+  EXPECT_EQ(Layout(LReadSlice), Layout(LSlice));
+  EXPECT_EQ(Grid(LReadSlice), Grid(LSlice));
 }
 
 }  // namespace
