@@ -149,8 +149,8 @@ class TfcxCube : public TfcxComponent {
   // AfterClose.
   void Close();
   // Active := False, then opens cube file ACubeFileName (CubeSource and CubeFile are restored
-  // afterwards); returns Active. Errors of reading the file reach the caller. Cube files and
-  // streams need the cube stream reader: without it reading one raises EfcError code 0.
+  // afterwards); returns Active. Errors of reading the file reach the caller (EfcError for a
+  // stream that is not a sound cube stream, see TfcxCubeStream::Read); the cube is closed then.
   bool LoadFromFile(const TfcxString& ACubeFileName);
   // The same with the cube stream ACubeStream (CubeStream is nil afterwards).
   bool LoadFromStream(rtl::TStream& ACubeStream);
@@ -161,7 +161,8 @@ class TfcxCube : public TfcxComponent {
   // CubeSource. An append from a data source that fails or is aborted leaves the cube as it was
   // (still active); a missing data source, one that does not open (with its OpenErrorMessage) and
   // one of whose fields none matches a cube field raise EfcError code 0, as do the errors of the
-  // rows.
+  // rows. An append from a cube file or stream that fails, or whose fields do not match the
+  // cube's, raises EfcError and leaves the cube as it was.
   void AppendData();
   // AppendData from that file or stream, CubeSource (and CubeFile, CubeStream) restored
   // afterwards; returns Active.
