@@ -354,11 +354,15 @@ class TfcxCubeStreamReader {
   }
 
   // The stored slices are read only once the cube is open: their framing is checked now, so that a
-  // cut or damaged block fails the open.
-  static void CheckStoredSlices(rtl::TMemoryStream& ARest) {
+  // cut or damaged block fails the open. Old streams of major version 1 hold one unframed layout,
+  // of version 2 a count of unframed layouts (each at least its 2-byte version), later ones sized
+  // blocks.
+  static void CheckStoredSlices(rtl::TMemoryStream& ARest, bool AOld = false, int AMajor = 1) {
+    if (AOld && AMajor < 2) return;
     const int32_t LCount = fcxReadInteger(ARest);
-    if (LCount < 0) RaiseDamaged("bad count of stored slices");
-    for (int32_t I = 0; I < LCount; ++I) {
+    if (LCount < 0 || (AOld && AMajor < 3 && LCount > ARest.Remaining() / 2))
+      RaiseDamaged("bad count of stored slices");
+    for (int32_t I = 0; I < LCount && !(AOld && AMajor < 3); ++I) {
       const int32_t LSize = fcxReadInteger(ARest);
       if (LSize < 0 || LSize > ARest.Remaining()) RaiseDamaged("stored slice cut off");
       ARest.Seek(LSize, rtl::TSeekOrigin::soCurrent);
@@ -637,6 +641,7 @@ class TfcxCubeStreamReader {
       for (int32_t& LValue : LSelection) LValue = fcxReadInteger(AStream);
     auto LRest = std::make_unique<rtl::TMemoryStream>();
     if (fcxCopyRest(AStream, *LRest) > 0) {
+      CheckStoredSlices(*LRest, true, LMajor);
       FCube.FSlicesManager->SetStoredSlices(std::move(LRest), LMajor, LMinor, true);
       FCube.FSlicesManager->SetStoredSelection(LSelection[0], LSelection[1], LSelection[2]);
     }

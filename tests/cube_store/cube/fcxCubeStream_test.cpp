@@ -432,6 +432,10 @@ TEST(fcxCubeStream, OldStreams) {
   EXPECT_EQ(LCube.Fields().Count(), 2);
   EXPECT_EQ(LCube.Fields().GetItem(1)->OldStreamDatePart(), odt_Year);
   EXPECT_EQ(LCube.Fields().GetItem(0)->DisplayFormat().TypeFormat().FormatStr(), "#,##0");
+  // Stored slices whose framing is damaged fail the open (found by fuzzing).
+  ExpectRefused(OldForm(3, 6, {"n"}) + Int32(-5));
+  ExpectRefused(OldForm(3, 6, {"n"}) + Int32(1) + Int32(100) + "ab");
+  ExpectRefused(OldForm(2, 4, {"n"}) + Int32(1000));
 }
 
 // ---- appending ----
