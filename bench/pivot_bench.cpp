@@ -14,6 +14,9 @@
 // query is the default one (task=sqlite_floor). The load line ends with nulled=N, the values the
 // load read as nulls for fitting no type, and with nulled_fields=... naming each field's count,
 // first value and record when N is not 0. The fields the tasks use are checked before the load.
+// --save-cube FILE [--level N] saves the loaded cube as a cube file (N: 0 none, 1 fastest,
+// 2 default, 3 max, the default) and prints task=save; --from-cube FILE loads the cube from a
+// cube file instead (task=load source=cube).
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -23,6 +26,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
@@ -49,6 +53,9 @@ struct TOptions {
   std::string Sqlite;
   std::string FromSqlite;
   std::string Sql = "select * from x";
+  std::string SaveCube;
+  std::string FromCube;
+  rtl::TCompressionLevel Level = rtl::TCompressionLevel::clMax;
   std::string Task;
   std::string Tasks = "../shared/bench/tasks.json";
 };
@@ -57,7 +64,8 @@ struct TOptions {
   std::fprintf(stderr,
                "pivot_bench: %s\n"
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
-               "[--from-sqlite FILE [--sql QUERY]] [--task T|all] [--tasks FILE]\n",
+               "[--from-sqlite FILE [--sql QUERY]] [--from-cube FILE] [--save-cube FILE [--level 0..3]] "
+               "[--task T|all] [--tasks FILE]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -90,6 +98,12 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
       LOptions.FromSqlite = LValue;
     else if (LArg == "--sql")
       LOptions.Sql = LValue;
+    else if (LArg == "--save-cube")
+      LOptions.SaveCube = LValue;
+    else if (LArg == "--from-cube")
+      LOptions.FromCube = LValue;
+    else if (LArg == "--level")
+      LOptions.Level = static_cast<rtl::TCompressionLevel>(ParseCount(LValue, 3, "--level"));
     else if (LArg == "--task")
       LOptions.Task = LValue;
     else if (LArg == "--tasks")
@@ -156,12 +170,49 @@ void CheckTaskFields(const rtl::TDataSet& ADataSet, const std::vector<TPivotTask
                                  ": the rows have no field \"" + LName + "\"");
 }
 
-// Opens a cube over ADataSet, prints the load line and runs ATasks on it; false when the cube
-// did not load.
-bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource, const std::vector<TPivotTask>& ATasks,
-              const std::string& ATasksFile) {
+// Writes the cube file of --save-cube and prints its line.
+void SaveCube(TfcxCube& ACube, const TOptions& AOptions) {
+  ACube.SetCubeFileCompressionLevel(AOptions.Level);
+  const double LMs = MillisecondsOf([&] { ACube.SaveToFile(AOptions.SaveCube); });
+  const double LBytes = static_cast<double>(std::filesystem::file_size(AOptions.SaveCube));
+  std::printf("task=save rows=%d level=%d save_ms=%.1f bytes=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
+              ACube.RecordsCount(), static_cast<int>(AOptions.Level), LMs, LBytes,
+              LMs > 0 ? LBytes / 1e3 / LMs : 0.0, PeakRssMb());
+  std::fflush(stdout);
+}
+
+// Prints the load line of an opened cube, saves it when asked and runs ATasks on it; false when
+// the cube did not load. AHeapBefore is HeapInUse before the load.
+bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char* ASource,
+                const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
+  const int LRecords = ACube.RecordsCount();
+  if (!ACube.Active()) {
+    std::fprintf(stderr, "pivot_bench: the cube did not load (%d fields, %d records)\n",
+                 ACube.Fields().Count(), LRecords);
+    return false;
+  }
+  const auto LPerRecord = [LRecords](size_t ABytes) {
+    return LRecords > 0 ? static_cast<double>(ABytes) / static_cast<double>(LRecords) : 0.0;
+  };
+  const TfcxLoadReport& LReport = ACube.LoadReport();
+  const std::string LNulled =
+      LReport.Empty() ? std::string() : " nulled_fields=" + LReport.Text();
+  std::printf(
+      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
+      "peak_rss_mb=%.1f source=%s nulled=%lld%s\n",
+      LRecords, ALoadMs, LPerRecord(ACube.AllocatedBytes()), LPerRecord(HeapInUse() - AHeapBefore),
+      PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
+  std::fflush(stdout);
+  if (!AOptions.SaveCube.empty()) SaveCube(ACube, AOptions);
+  RunTasks(ACube, ATasks, ALoadMs);
+  return true;
+}
+
+// Opens a cube over ADataSet, once the tasks' fields are checked, and reports it.
+bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource, const TOptions& AOptions,
+              const std::vector<TPivotTask>& ATasks) {
   if (!ADataSet.Active()) ADataSet.Open();
-  CheckTaskFields(ADataSet, ATasks, ATasksFile);
+  CheckTaskFields(ADataSet, ATasks, AOptions.Tasks);
   const size_t LHeapBefore = HeapInUse();
   TfcxDBDataSet LRows;
   LRows.SetDataSet(&ADataSet);
@@ -171,26 +222,14 @@ bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource, const std::vector<TP
   LCube.SetDataSource(&LSource);
   LCube.SetCubeSource(fccs_DataSource);
   const double LMs = MillisecondsOf([&] { LCube.Open(); });
-  const int LRecords = LCube.RecordsCount();
-  if (!LCube.Active()) {
-    std::fprintf(stderr, "pivot_bench: the cube did not load (%d fields, %d records)\n",
-                 LCube.Fields().Count(), LRecords);
-    return false;
-  }
-  const auto LPerRecord = [LRecords](size_t ABytes) {
-    return LRecords > 0 ? static_cast<double>(ABytes) / static_cast<double>(LRecords) : 0.0;
-  };
-  const TfcxLoadReport& LReport = LCube.LoadReport();
-  const std::string LNulled =
-      LReport.Empty() ? std::string() : " nulled_fields=" + LReport.Text();
-  std::printf(
-      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
-      "peak_rss_mb=%.1f source=%s nulled=%lld%s\n",
-      LRecords, LMs, LPerRecord(LCube.AllocatedBytes()), LPerRecord(HeapInUse() - LHeapBefore),
-      PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
-  std::fflush(stdout);
-  RunTasks(LCube, ATasks, LMs);
-  return true;
+  return ReportCube(LCube, LMs, LHeapBefore, ASource, AOptions, ATasks);
+}
+
+bool FromCube(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
+  const size_t LHeapBefore = HeapInUse();
+  TfcxCube LCube;
+  const double LMs = MillisecondsOf([&] { LCube.LoadFromFile(AOptions.FromCube); });
+  return ReportCube(LCube, LMs, LHeapBefore, "cube", AOptions, ATasks);
 }
 
 bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
@@ -201,7 +240,7 @@ bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   const double LMs = MillisecondsOf([&] { LRows = ReadPivotDataSet(LData, LChecksum); });
   std::printf("task=read rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
               LMs, LChecksum);
-  return LoadCube(LData, "mem", ATasks, AOptions.Tasks);
+  return LoadCube(LData, "mem", AOptions, ATasks);
 }
 
 bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
@@ -221,7 +260,7 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
   LQuery.SetSQL(AOptions.Sql);
-  return LoadCube(LQuery, "sqlite", ATasks, AOptions.Tasks);
+  return LoadCube(LQuery, "sqlite", AOptions, ATasks);
 }
 
 }  // namespace
@@ -243,8 +282,9 @@ int main(int AArgc, char** AArgv) {
                   static_cast<long long>(LOptions.Rows), LMs);
     }
     std::fflush(stdout);
-    const bool LOk = LOptions.FromSqlite.empty() ? FromMemory(LOptions, LTasks)
-                                                 : FromSqlite(LOptions, LTasks);
+    const bool LOk = !LOptions.FromCube.empty()    ? FromCube(LOptions, LTasks)
+                     : !LOptions.FromSqlite.empty() ? FromSqlite(LOptions, LTasks)
+                                                    : FromMemory(LOptions, LTasks);
     return LOk ? 0 : 1;
   } catch (const std::exception& E) {
     std::fprintf(stderr, "pivot_bench: %s\n", E.what());

@@ -301,8 +301,33 @@ void TfcxCube::OpenCubeFile() {
   }
 }
 
-void TfcxCube::LoadCubeStream(rtl::TStream&, bool) {
-  fcxRaiseError(0, {"Cube streams cannot be read by this cube"});
+void TfcxCube::LoadCubeStream(rtl::TStream& AStream, bool AAppend) {
+  if (AAppend)
+    TfcxCubeStream::Append(*this, AStream);
+  else
+    TfcxCubeStream::Read(*this, AStream);
+}
+
+void TfcxCube::SaveToStream(rtl::TStream& ACubeStream, rtl::TCompressionLevel ACompressionLevel,
+                            TfcxFilterManager* AFilter) {
+  TfcxCubeStream::Save(*this, ACubeStream, ACompressionLevel, AFilter);
+}
+
+void TfcxCube::SaveToFile(const TfcxString& ACubeFileName, TfcxFilterManager* AFilter) {
+  // Written beside the file and renamed, so that a failed save keeps the old file.
+  const std::string LTemporary = ACubeFileName + ".tmp";
+  {
+    rtl::TFileStream LFile(LTemporary, rtl::TFileMode::fmCreate);
+    try {
+      SaveToStream(LFile, FCubeFileCompressionLevel, AFilter);
+      LFile.Flush();
+    } catch (...) {
+      std::error_code LError;
+      std::filesystem::remove(LTemporary, LError);
+      throw;
+    }
+  }
+  std::filesystem::rename(LTemporary, ACubeFileName);
 }
 
 void TfcxCube::Close() {
@@ -452,19 +477,6 @@ void TfcxCube::AppendFromCubeFile() {
   rtl::TFileStream LFile(ResolveCubeFile(FCubeFile), rtl::TFileMode::fmOpenRead);
   LoadCubeStream(LFile, true);
 }
-
-// What an append changes, so that a failed or aborted one can be taken back.
-struct TfcxCube::TAppendUndo {
-  struct TValues {
-    TfcxBaseUniqueValues* Values;
-    int Count;
-    int Capacity;
-    int EntryCount;
-  };
-  int RecordsCount = 0;
-  int RecordsCapacity = 0;
-  std::vector<TValues> Values;
-};
 
 TfcxCube::TAppendUndo TfcxCube::SaveAppendUndo() const {
   TAppendUndo LUndo;

@@ -14,6 +14,7 @@
 
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/component/fcxComponent.h"
+#include "cube_store/cube/fcxCubeStream.h"
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/cube/fcxLoadReport.h"
 #include "cube_store/cube/fcxSourceHolder.h"
@@ -23,7 +24,9 @@
 #include "platform/base/rtlVariant.h"
 
 class TfcxCube;
+class TfcxBaseUniqueValues;
 class TfcxDefaultFormat;
+class TfcxFilterManager;
 class TfcxSlicesManager;
 class TrpXMLDocument;
 class TrpXMLItem;
@@ -155,8 +158,8 @@ class TfcxCube : public TfcxComponent {
   // AfterClose.
   void Close();
   // Active := False, then opens cube file ACubeFileName (CubeSource and CubeFile are restored
-  // afterwards); returns Active. Errors of reading the file reach the caller. Cube files and
-  // streams need the cube stream reader: without it reading one raises EfcError code 0.
+  // afterwards); returns Active. Errors of reading the file reach the caller (EfcError for a
+  // stream that is not a sound cube stream, see TfcxCubeStream::Read); the cube is closed then.
   bool LoadFromFile(const TfcxString& ACubeFileName);
   // The same with the cube stream ACubeStream (CubeStream is nil afterwards).
   bool LoadFromStream(rtl::TStream& ACubeStream);
@@ -167,12 +170,20 @@ class TfcxCube : public TfcxComponent {
   // CubeSource. An append from a data source that fails or is aborted leaves the cube as it was
   // (still active); a missing data source, one that does not open (with its OpenErrorMessage) and
   // one of whose fields none matches a cube field raise EfcError code 0, as do the errors of the
-  // rows.
+  // rows. An append from a cube file or stream that fails, or whose fields do not match the
+  // cube's, raises EfcError and leaves the cube as it was.
   void AppendData();
   // AppendData from that file or stream, CubeSource (and CubeFile, CubeStream) restored
   // afterwards; returns Active.
   bool AppendFromFile(const TfcxString& ACubeFileName);
   bool AppendFromStream(rtl::TStream& ACubeStream);
+  // Writes the cube stream (with AFilter, bound to this cube, only the records that pass it);
+  // SaveToFile writes it at CubeFileCompressionLevel, the whole file or nothing.
+  void SaveToStream(rtl::TStream& ACubeStream, rtl::TCompressionLevel ACompressionLevel,
+                    TfcxFilterManager* AFilter = nullptr);
+  void SaveToFile(const TfcxString& ACubeFileName, TfcxFilterManager* AFilter = nullptr);
+  // The version of the cube stream read last.
+  const TfcxFormatVersion& FormatVersion() const { return FFormatVersion; }
 
   // Field operations, each in a change bracket closed with its change set (see the .cpp).
   // Nothing for an empty array; the new fields are computed for every record.
@@ -237,7 +248,21 @@ class TfcxCube : public TfcxComponent {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
 
  private:
-  struct TAppendUndo;
+  friend class TfcxCubeStream;
+  friend class TfcxCubeStreamReader;
+  friend class TfcxCubeStreamWriter;
+  // What an append changes, so that a failed or aborted one can be taken back.
+  struct TAppendUndo {
+    struct TValues {
+      TfcxBaseUniqueValues* Values;
+      int Count;
+      int Capacity;
+      int EntryCount;
+    };
+    int RecordsCount = 0;
+    int RecordsCapacity = 0;
+    std::vector<TValues> Values;
+  };
 
   void OpenFromDataSource();
   // Errors reach the caller after the cube was left closed and empty.
@@ -297,4 +322,5 @@ class TfcxCube : public TfcxComponent {
   rtl::TCompressionLevel FCubeFileCompressionLevel = rtl::TCompressionLevel::clMax;
   TfcxItemsForStoreWithSlice FSaveExtras;
   TfcxLoadReport FLoadReport;
+  TfcxFormatVersion FFormatVersion;
 };

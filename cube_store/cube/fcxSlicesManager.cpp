@@ -57,20 +57,46 @@ void TfcxSlicesManager::StoreSlices(rtl::TStream& AStream,
   }
 }
 
-void TfcxSlicesManager::SetStoredSlices(std::unique_ptr<rtl::TStream> AStream) {
+void TfcxSlicesManager::SetStoredSlices(std::unique_ptr<rtl::TStream> AStream, int AMajor,
+                                        int AMinor, bool AOldVersion) {
   FStored = std::move(AStream);
+  FMajor = AMajor;
+  FMinor = AMinor;
+  FOldVersion = AOldVersion;
+}
+
+void TfcxSlicesManager::SetStoredSelection(int AMeasure, int ACol, int ARow) {
+  FSelectedMeasure = AMeasure;
+  FSelectedCol = ACol;
+  FSelectedRow = ARow;
+}
+
+bool TfcxSlicesManager::EnoughSlices(int ACount) {
+  if (Count() < ACount) NeedSlice(ACount);
+  return Count() >= ACount;
 }
 
 void TfcxSlicesManager::RestoreSlices() {
   if (FStored == nullptr) return;
   const std::unique_ptr<rtl::TStream> LStored = std::move(FStored);
+  if (FOldVersion && FMajor < 2) {
+    if (!EnoughSlices(1)) return;
+    TfcxAbstractSlice* LSlice = GetSlice(0);
+    LSlice->InternalSetSelected(FSelectedMeasure, FSelectedCol, FSelectedRow, -1, -1);
+    LSlice->LoadFromStream(*LStored);
+    return;
+  }
   const int32_t LStoredCount = fcxReadInteger(*LStored);
-  // Each stored layout takes at least its 4-byte size.
-  if (LStoredCount < 0 || LStoredCount > LStored->Remaining() / 4)
+  const bool LSized = !FOldVersion || FMajor >= 3;
+  // A sized layout takes at least its 4-byte size, an unsized one its 2-byte version.
+  if (LStoredCount < 0 || LStoredCount > LStored->Remaining() / (LSized ? 4 : 2))
     fcxRaiseError(0, {"Bad count of stored slices"});
-  if (Count() < LStoredCount) NeedSlice(LStoredCount);
-  if (Count() < LStoredCount) return;
+  if (!EnoughSlices(LStoredCount)) return;
   for (int I = 0; I < LStoredCount; ++I) {
+    if (!LSized) {
+      GetSlice(I)->LoadFromStream(*LStored);
+      continue;
+    }
     rtl::TMemoryStream LBlock;
     fcxReadBlock(*LStored, LBlock);
     GetSlice(I)->LoadFromStream(LBlock);

@@ -291,16 +291,18 @@ class TfcxSlice : public TfcxAbstractSlice {
   // the axes' sort selection, options, and with AStoreItems the cube's groups of all fields
   // (fcxiss_Groups) and the filter manager's filters (fcxiss_Filters).
   void SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice AStoreItems);
-  // False, changing nothing, unless the root is "slice" of version 2 or later. Otherwise the
-  // layout is cleared and every known child applied in document order (unknown ones are
-  // skipped), in one bracket that closes with {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis,
-  // chs_Load}; true. Loading is on meanwhile.
+  // False, changing nothing, unless the root is "slice". Otherwise the layout is cleared and
+  // every known child applied in document order (unknown ones are skipped), in one bracket that
+  // closes with {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}; true. Loading is on
+  // meanwhile. A root without "version" or of version 1 is the older layout, converted; its
+  // value filters and range highlights cannot be read yet and raise EfcError code 0 before
+  // anything changes.
   bool LoadFromXML(const TrpXMLDocument& ADocument);
   // The XML form, indented, written at the stream's position.
   void SaveToStream(rtl::TStream& ASliceStream, TfcxItemsForStoreWithSlice AStoreItems) override;
-  // False, changing nothing, for a stream of fewer than two bytes or one that does not start an
-  // XML document ("<?"; the older binary form is not read); then as LoadFromXML. Malformed XML
-  // raises EXMLError before anything changes.
+  // False, changing nothing, for a stream of fewer than two bytes; an XML document ("<?") then as
+  // LoadFromXML (malformed XML raises EXMLError before anything changes). The older binary form
+  // cannot be read yet: it raises EfcError code 0, changing nothing.
   bool LoadFromStream(rtl::TStream& ASliceStream) override;
   // Writes the whole file or, on an error, leaves none behind.
   void SaveToFile(const TfcxString& AFileName, TfcxItemsForStoreWithSlice AStoreItems);

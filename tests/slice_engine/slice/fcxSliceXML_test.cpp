@@ -10,6 +10,8 @@
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/xml/rpXML.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
@@ -155,9 +157,13 @@ TEST(fcxSliceXML, WhatIsNotASliceDocumentChangesNothing) {
   } CCases[] = {
       {"empty", "", false},
       {"one byte", "<", false},
-      {"binary form", std::string("\x0c\x00", 2) + "rest", false},
+      // The binary form and what version 1 cannot apply yet are refused with an error.
+      {"binary form", std::string("\x0c\x00", 2) + "rest", true},
       {"other root", "<?xml version=\"1.0\"?><filters version=\"2\"/>", false},
-      {"version 1", "<?xml version=\"1.0\"?><slice/>", false},
+      {"version 1 with value filters",
+       "<?xml version=\"1.0\"?><slice><fields><field name=\"region\"><v id=\"0\"/></field>"
+       "</fields></slice>",
+       true},
       {"truncated", "<?xml version=\"1.0\"?><slice version=\"2\"><fields>", true},
   };
   for (const auto& LCase : CCases) {
@@ -224,6 +230,77 @@ TEST(fcxSliceXML, AnAppendComputesTheCellsOfAFreshLoad) {
   BuildLayout(LFreshSlice);
   EXPECT_EQ(Layout(LSlice), Layout(LFreshSlice));
   EXPECT_EQ(Grid(LSlice), Grid(LFreshSlice));
+}
+
+TEST(fcxSliceXML, ACubeStreamKeepsTheLayoutsOfItsSlices) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  rtl::TMemoryStream LStream;
+  LCube.Cube().SaveToStream(LStream, rtl::TCompressionLevel::clMax);
+
+  TfcxCube LRead;
+  TfcxSlice LReadSlice;
+  LReadSlice.SetCube(&LRead);
+  LStream.SetPosition(0);
+  ASSERT_TRUE(LRead.LoadFromStream(LStream));
+  EXPECT_EQ(Layout(LReadSlice), Layout(LSlice));
+  EXPECT_EQ(Grid(LReadSlice), Grid(LSlice));
+}
+
+TEST(fcxSliceXML, AVersion1LayoutIsConverted) {
+  TTestCube LCube({CFirstRows});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  BuildLayout(LSlice);
+  const std::string LFormula = "Result := 1;";
+  TrpXMLDocument LDocument;
+  LDocument.LoadFromString(
+      "<?xml version=\"1.0\"?><slice>"
+      "<options hide_col_zeros=\"-1\" sort_y=\"md_tsa_ByTotalValue\"/>"
+      "<yaxis_fields><item field_name=\"region\" caption=\"Where\" order=\"1\" make_total=\"0\" "
+      "expanded=\"0\" alignment=\"taCenter\"/><item field_name=\"missing\"/></yaxis_fields>"
+      "<xaxis_fields><item field_name=\"#MEASURES\"/><item field_name=\"product\" rfname=\"p\" "
+      "make_total=\"-1\"/></xaxis_fields>"
+      "<measure_fields><item field_name=\"qty\" caption=\"Qty\" aggregate=\"af_Count\" "
+      "display=\"da_ColPercentTotal\"/>"
+      "<item field_name=\"\" caption=\"One\" aggregate=\"af_Sum\" calculated=\"-1\" "
+      "calculation_order=\"3\" formula=\"" + LFormula + "\" filter=\"Result := True;\"/>"
+      "<item field_name=\"missing\" caption=\"Skipped\" aggregate=\"af_Sum\"/></measure_fields>"
+      "<fields><field name=\"qty\" caption=\"Quantity\"/></fields>"
+      "</slice>");
+  ASSERT_TRUE(LSlice.LoadFromXML(LDocument));
+  EXPECT_FALSE(LSlice.Loading());
+  EXPECT_TRUE(LSlice.HideColZeros());
+  EXPECT_EQ(LSlice.YAxisContainer()->DefaultTypeSort(), md_tsa_ByTotalValue);
+  EXPECT_EQ(LSlice.PageContainer()->Fields().Count(), 0);
+  ASSERT_EQ(LSlice.YAxisContainer()->Fields().Count(), 1);
+  const TfcxAxisField& LRegion = *LSlice.YAxisContainer()->Fields().GetItem(0);
+  EXPECT_EQ(LRegion.Caption(), "Where");
+  EXPECT_EQ(LRegion.Name(), "Where");
+  EXPECT_EQ(LRegion.SortDirection(), fcsd_Asc);
+  EXPECT_EQ(LRegion.TotalPosition(), fctp_Hide);
+  EXPECT_TRUE(LSlice.GetSliceFieldByName("region")->Collapsed());
+  ASSERT_EQ(LSlice.XAxisContainer()->Fields().Count(), 1);
+  EXPECT_EQ(LSlice.XAxisContainer()->Fields().GetItem(0)->Name(), "p");
+  EXPECT_EQ(LSlice.XAxisContainer()->Fields().GetItem(0)->TotalPosition(), fctp_After);
+
+  TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+  ASSERT_EQ(LMeasures.Count(), 2);
+  EXPECT_EQ(LMeasures.GetMeasure(0)->AgrFunc(), af_Count);
+  EXPECT_EQ(LMeasures.GetMeasure(0)->DisplayAs(), da_ColPercentTotal);
+  const TfcxMeasureField& LOne = *LMeasures.GetMeasure(1);
+  EXPECT_EQ(LOne.AgrFunc(), af_Formula);
+  EXPECT_EQ(LOne.ScriptFunction(), "func_1");
+  EXPECT_EQ(LOne.ScriptOrder(), 3);
+  EXPECT_TRUE(LOne.UseDifferentAggForTotals());
+  EXPECT_EQ(LOne.AgrFuncForTotals(), af_Sum);
+  EXPECT_EQ(LOne.FilterScriptFunction(), "func_f1");
+  // The filter function went in last, so it stands first, the formula function after it.
+  EXPECT_EQ(LSlice.Script()->Strings(0), LSlice.BuildScriptFunction("func_f1", "Result := True;"));
+  EXPECT_EQ(LSlice.Script()->Strings(1), LSlice.BuildScriptFunction("func_1", LFormula));
+  EXPECT_EQ(LSlice.GetSliceFieldByName("qty")->Caption(), "Quantity");
 }
 
 }  // namespace
