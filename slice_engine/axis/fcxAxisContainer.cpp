@@ -438,5 +438,8 @@ void TfcxAxisContainer::LoadFromXML(const TrpXMLItem& AItem) {
         LFunctions.Include(LFunc);
     }
     SetAdditionalGrandTotalFunctions(LFunctions);
+  } else {
+    // An axis stored without additional grand totals has no function for them either.
+    SetAdditionalGrandTotalScriptFunction({});
   }
 }

@@ -309,6 +309,21 @@ TEST_F(fcxAxisContainerTest, XmlRoundTrip) {
   EXPECT_EQ(LAgain.SaveToString(), LSaved.SaveToString());
 }
 
+TEST_F(fcxAxisContainerTest, AnAxisReadWithoutAdditionalGrandTotalsHasNone) {
+  TfcxAxisContainer& LX = *FSlice.XAxisContainer();
+  FSlice.BeginUpdate();
+  LX.SetAdditionalGrandTotalFunctions({af_Max});
+  LX.SetAdditionalGrandTotalScriptFunction("GrandF");
+  FSlice.EndUpdate();
+  TrpXMLDocument LDocument;
+  LDocument.Root().SetName("xaxis_fields");
+  FSlice.BeginUpdate();
+  LX.LoadFromXML(LDocument.Root());
+  FSlice.EndUpdate();
+  EXPECT_TRUE(LX.AdditionalGrandTotalFunctions().Empty());
+  EXPECT_EQ(LX.AdditionalGrandTotalScriptFunction(), "");
+}
+
 TEST_F(fcxAxisContainerTest, MeasureLinesFollowTheMeasuresLevel) {
   ASSERT_EQ(FSlice.MeasuresContainer()->AddMeasure(Field("qty"), "qty", "Qty", af_Sum), 0);
   ASSERT_EQ(FSlice.MeasuresContainer()->AddMeasure(Field("price"), "price", "Price", af_Sum), 1);
