@@ -463,6 +463,30 @@ TEST_F(fcxCubeStreamAppend, AppendsTheRecordsOfAStream) {
   }
 }
 
+// A cube opened from a stream of before 01.04 reads the texts of such a stream appended to it in
+// the legacy code page too.
+TEST_F(fcxCubeStreamAppend, AnOldStreamsTextsAreLegacyBytesWhenAppendedToo) {
+  TfcxMemTestCube LSource([](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("name", rtl::ftString, 10);
+    AData.CreateDataSet();
+    AData.AppendRecord({"caf\u00e9"});
+  });
+  // The 01.04 layout less its framework byte is the 01.03 layout. Its text's bytes are read as
+  // two legacy characters, though they would also be valid UTF-8.
+  std::string LOld = Saved(LSource.Cube(), rtl::TCompressionLevel::clNone);
+  const std::string LHead = std::string("MDCUB2 01.04") + '\0';
+  ASSERT_EQ(LOld.compare(4, LHead.size(), LHead), 0);
+  LOld.replace(4, LHead.size(), "MDCUB2 01.03");
+  TfcxCube LCube;
+  rtl::TMemoryStream LStream;
+  ASSERT_TRUE(LCube.LoadFromStream(Load(LStream, LOld)));
+  ASSERT_TRUE(LCube.AppendFromStream(Load(LStream, LOld)));
+  EXPECT_EQ(Dump(LCube),
+            (std::vector<std::string>{"||2", "name|name|Null|fcdt_String|1|caf\u00c3\u00a9",
+                                      "#0|0:caf\u00c3\u00a9", "#1|0:caf\u00c3\u00a9"}));
+  EXPECT_FALSE(LCube.LegacyTextLoad());
+}
+
 TEST_F(fcxCubeStreamAppend, AFailedAppendLeavesTheCubeAsItWas) {
   TfcxMemTestCube LOther([](rtl::TMemDataSet& AData) {
     AData.AddFieldDef("name", rtl::ftString, 10);
