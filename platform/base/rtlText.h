@@ -11,6 +11,8 @@ namespace rtl {
 std::u16string Utf8ToUtf16(std::string_view AText);
 std::string Utf16ToUtf8(std::u16string_view AText);
 bool IsValidUtf8(std::string_view AText);
+// Appends the UTF-8 form of one code point; requires ACode <= 0x10FFFF and no surrogate.
+void AppendUtf8(std::string& AOut, char32_t ACode);
 
 // The code page of legacy 8-bit text, by ICU converter name; default "windows-1252".
 // Raises EConvertError for a name ICU does not know.

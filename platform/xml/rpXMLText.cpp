@@ -154,24 +154,6 @@ std::string DecodeText(std::string_view ABytes) {
   return rtl::Utf16ToUtf8(rtl::Utf8ToUtf16(body));
 }
 
-void AppendUtf8(std::string& AOut, char32_t ACode) {
-  if (ACode < 0x80) {
-    AOut += static_cast<char>(ACode);
-  } else if (ACode < 0x800) {
-    AOut += static_cast<char>(0xC0 | (ACode >> 6));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else if (ACode < 0x10000) {
-    AOut += static_cast<char>(0xE0 | (ACode >> 12));
-    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else {
-    AOut += static_cast<char>(0xF0 | (ACode >> 18));
-    AOut += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
-    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  }
-}
-
 int DigitValue(char c, bool AHex) {
   if (c >= '0' && c <= '9') return c - '0';
   if (AHex && c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -197,7 +179,7 @@ size_t DecodeCharReference(std::string_view AText, std::string& AOut) {
   }
   if (pos == digitsStart || pos >= AText.size() || AText[pos] != ';') return 0;
   if (tooLarge || (code >= 0xD800 && code <= 0xDFFF)) return 0;
-  AppendUtf8(AOut, code);
+  rtl::AppendUtf8(AOut, code);
   return pos + 1;
 }
 

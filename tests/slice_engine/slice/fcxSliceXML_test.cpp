@@ -86,6 +86,16 @@ void BuildLayout(TfcxSlice& ASlice) {
   ASlice.EndUpdate();
 }
 
+// A cube over AParts with a slice in the layout of BuildLayout.
+struct TLaidOut {
+  explicit TLaidOut(const std::vector<std::vector<TRow>>& AParts) : Cube(AParts) {
+    Slice.SetCube(&Cube.Cube());
+    BuildLayout(Slice);
+  }
+  TTestCube Cube;
+  TfcxSlice Slice;
+};
+
 // Every visible cell as text, row by row, with the grid's size first.
 std::vector<std::string> Grid(const TfcxSlice& ASlice) {
   std::vector<std::string> LCells{std::to_string(ASlice.ColCount()) + "x" +
@@ -109,10 +119,9 @@ std::string Layout(TfcxSlice& ASlice) {
 }
 
 TEST(fcxSliceXML, ARoundTripGivesTheSameLayoutAndCells) {
-  TTestCube LCube({CFirstRows});
-  TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  BuildLayout(LSlice);
+  TLaidOut LLaid({CFirstRows});
+  TTestCube& LCube = LLaid.Cube;
+  TfcxSlice& LSlice = LLaid.Slice;
   ASSERT_EQ(LSlice.YAxisContainer()->Fields().Count(), 1);
   rtl::TMemoryStream LStream;
   LSlice.SaveToStream(LStream, {});
@@ -145,10 +154,8 @@ TEST(fcxSliceXML, TheRootAndItsChildrenComeInTheirOrder) {
 }
 
 TEST(fcxSliceXML, WhatIsNotASliceDocumentChangesNothing) {
-  TTestCube LCube({CFirstRows});
-  TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  BuildLayout(LSlice);
+  TLaidOut LLaid({CFirstRows});
+  TfcxSlice& LSlice = LLaid.Slice;
   const std::string LBefore = Layout(LSlice);
   const struct {
     const char* Name;
@@ -181,10 +188,9 @@ TEST(fcxSliceXML, WhatIsNotASliceDocumentChangesNothing) {
 }
 
 TEST(fcxSliceXML, UnknownChildrenAreSkipped) {
-  TTestCube LCube({CFirstRows});
-  TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  BuildLayout(LSlice);
+  TLaidOut LLaid({CFirstRows});
+  TTestCube& LCube = LLaid.Cube;
+  TfcxSlice& LSlice = LLaid.Slice;
   TrpXMLDocument LDocument;
   LSlice.SaveToXML(LDocument, {});
   LDocument.Root().Add("later_settings").SetProp("x", "1");
@@ -195,10 +201,9 @@ TEST(fcxSliceXML, UnknownChildrenAreSkipped) {
 }
 
 TEST(fcxSliceXML, RefreshKeepsTheLayoutOverTheNewRows) {
-  TTestCube LCube({CFirstRows});
-  TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  BuildLayout(LSlice);
+  TLaidOut LLaid({CFirstRows});
+  TTestCube& LCube = LLaid.Cube;
+  TfcxSlice& LSlice = LLaid.Slice;
   const std::vector<std::string> LBefore = Grid(LSlice);
   LCube.Cube().Refresh(true);
   EXPECT_EQ(Grid(LSlice), LBefore);
@@ -206,37 +211,31 @@ TEST(fcxSliceXML, RefreshKeepsTheLayoutOverTheNewRows) {
   LCube.ReadNext({CFirstRows, CMoreRows});
   LCube.Cube().Refresh(false);
   ASSERT_EQ(LCube.Cube().RecordsCount(), 6);
-  TTestCube LFresh({CFirstRows, CMoreRows});
-  TfcxSlice LFreshSlice;
-  LFreshSlice.SetCube(&LFresh.Cube());
-  BuildLayout(LFreshSlice);
+  TLaidOut LFresh({CFirstRows, CMoreRows});
+  TfcxSlice& LFreshSlice = LFresh.Slice;
   EXPECT_EQ(Layout(LSlice), Layout(LFreshSlice));
   EXPECT_EQ(Grid(LSlice), Grid(LFreshSlice));
   EXPECT_NE(Grid(LSlice), LBefore);
 }
 
 TEST(fcxSliceXML, AnAppendComputesTheCellsOfAFreshLoad) {
-  TTestCube LCube({CFirstRows});
-  TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  BuildLayout(LSlice);
+  TLaidOut LLaid({CFirstRows});
+  TTestCube& LCube = LLaid.Cube;
+  TfcxSlice& LSlice = LLaid.Slice;
   LCube.ReadNext({CMoreRows});
   LCube.Cube().AppendData();
   ASSERT_EQ(LCube.Cube().RecordsCount(), 6);
 
-  TTestCube LFresh({CFirstRows, CMoreRows});
-  TfcxSlice LFreshSlice;
-  LFreshSlice.SetCube(&LFresh.Cube());
-  BuildLayout(LFreshSlice);
+  TLaidOut LFresh({CFirstRows, CMoreRows});
+  TfcxSlice& LFreshSlice = LFresh.Slice;
   EXPECT_EQ(Layout(LSlice), Layout(LFreshSlice));
   EXPECT_EQ(Grid(LSlice), Grid(LFreshSlice));
 }
 
 TEST(fcxSliceXML, ACubeStreamKeepsTheLayoutsOfItsSlices) {
-  TTestCube LCube({CFirstRows});
-  TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  BuildLayout(LSlice);
+  TLaidOut LLaid({CFirstRows});
+  TTestCube& LCube = LLaid.Cube;
+  TfcxSlice& LSlice = LLaid.Slice;
   rtl::TMemoryStream LStream;
   LCube.Cube().SaveToStream(LStream, rtl::TCompressionLevel::clMax);
 
@@ -250,10 +249,8 @@ TEST(fcxSliceXML, ACubeStreamKeepsTheLayoutsOfItsSlices) {
 }
 
 TEST(fcxSliceXML, AVersion1LayoutIsConverted) {
-  TTestCube LCube({CFirstRows});
-  TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  BuildLayout(LSlice);
+  TLaidOut LLaid({CFirstRows});
+  TfcxSlice& LSlice = LLaid.Slice;
   const std::string LFormula = "Result := 1;";
   TrpXMLDocument LDocument;
   LDocument.LoadFromString(
