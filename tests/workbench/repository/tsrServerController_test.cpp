@@ -468,6 +468,40 @@ TEST_P(tsrServerController, WhatIsReservedForAdminAndAdministrator) {
 INSTANTIATE_TEST_SUITE_P(Backends, tsrServerController, ::testing::Values("SQLite", "PG"),
                          [](const auto& AInfo) { return std::string(AInfo.param) == "PG" ? "PostgreSQL" : "SQLite"; });
 
+TEST(tsrServerControllerConnect, AskedPasswordAndAConnectionThatFails) {
+  rtl::test::TTempDir dir;
+  TtsrDbIniFiles files;
+  files.ReadPath = files.WritePath = (dir.Path() / "db.ini").string();
+  files.KeyFile = (dir.Path() / "db.key").string();
+  const std::string database = (dir.Path() / "repo.sqlite").string();
+  std::ofstream(files.ReadPath) << "DriverID=SQLite\nDatabase=" << database
+                                << "\nOpenMode=CreateUTF8\nPasswordPrompt=Yes\n";
+  TtsrScriptedPrompt prompt;
+  TTestDialogs dialogs;
+  TtsrServerController controller(prompt, dialogs, files);
+  controller.SetHashIterations(kIterations);
+  prompt.AnswerCancel(TtsrQuestion::Password);
+  controller.UserConnect(true);
+  EXPECT_FALSE(controller.Connected());
+  EXPECT_FALSE(std::filesystem::exists(database));  // nothing was opened
+
+  prompt.AnswerPassword("database pw");
+  prompt.AnswerText("admin");
+  prompt.AnswerNewPassword("pw");
+  controller.UserConnect(true);
+  EXPECT_TRUE(controller.Connected());
+  EXPECT_EQ(controller.Connection().Params().Values("Password"), "");  // not kept after connect
+  EXPECT_EQ(controller.PropertiesReport().find("database pw"), std::string::npos);
+  EXPECT_TRUE(prompt.Failures().isEmpty()) << prompt.Failures().join("\n").toStdString();
+
+  // The driver's error reaches the caller; the client stays disconnected.
+  std::ofstream(files.ReadPath) << "DriverID=SQLite\nDatabase=" << (dir.Path() / "none" / "x.db").string()
+                                << "\n";
+  EXPECT_THROW(controller.UserConnect(true), rtl::EDatabaseError);
+  EXPECT_FALSE(controller.Connected());
+  EXPECT_FALSE(controller.Connection().Connected());
+}
+
 TEST(tsrUserTable, Texts) {
   TtsrScriptedPrompt prompt;
   TTestDialogs dialogs;
