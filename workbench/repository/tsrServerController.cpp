@@ -335,6 +335,11 @@ bool TtsrServerController::CreateFirstAdministrator() {
   return true;
 }
 
+// A query would open the connection by itself; without a logged-on user nothing may run.
+void TtsrServerController::RequireLogOn() const {
+  if (!FConnected) throw rtl::EDatabaseError(kNotConnected);
+}
+
 bool TtsrServerController::CheckConnected() {
   if (FConnected) return true;
   FPrompt.Message(TtsrMessageKind::Warning, kNotConnected);
@@ -538,6 +543,7 @@ bool TtsrServerController::DeleteObject(int AID) {
 }
 
 void TtsrServerController::RemoveUnusedObjects(int ASolutionID, const std::vector<int>& AIdentities) {
+  RequireLogOn();
   std::string kept = "0";
   for (int identity : AIdentities) kept += ", " + std::to_string(identity);
   TtsrSql(*FConnection,
@@ -550,6 +556,7 @@ void TtsrServerController::RemoveUnusedObjects(int ASolutionID, const std::vecto
 
 int TtsrServerController::AddFolder(int AParentID, const std::string& AName,
                                     const std::string& ADescription) {
+  RequireLogOn();
   TtsrSql insert(*FConnection, InsertSql(FConnection->Backend(), "FOLDERS",
                                          "ParentID, Name, Description",
                                          ":ParentID, :Name, :Description"));
@@ -558,6 +565,7 @@ int TtsrServerController::AddFolder(int AParentID, const std::string& AName,
 }
 
 void TtsrServerController::RenameFolder(int AID, const std::string& AName) {
+  RequireLogOn();
   TtsrSql update(*FConnection, "UPDATE FOLDERS SET Name = :Name WHERE ID = :ID");
   if (update.Text("Name", AName).Int("ID", AID).Exec() != 1) {
     throw rtl::EDatabaseError("Folder " + std::to_string(AID) + " does not exist");
@@ -565,6 +573,7 @@ void TtsrServerController::RenameFolder(int AID, const std::string& AName) {
 }
 
 std::string TtsrServerController::FolderPath(int AID) {
+  RequireLogOn();
   TtsrSql sql(*FConnection, "SELECT FolderPath FROM FOLDERS WHERE ID = :ID");
   sql.Int("ID", AID);
   return sql.Open() ? sql.TextOf("FolderPath") : std::string();

@@ -132,11 +132,11 @@ class TtsrServerController {
   bool DeleteSolution(int AID);
   bool DeleteObject(int AID);
   // Removes the objects of solution ASolutionID whose ObjectIdentity is neither 0 nor in
-  // AIdentities; raises rtl::EDatabaseError.
+  // AIdentities; raises rtl::EDatabaseError (also when no user is logged on).
   void RemoveUnusedObjects(int ASolutionID, const std::vector<int>& AIdentities);
 
   // Folders (the explorer's). AParentID 0 makes a root folder. The new ID; raise
-  // rtl::EDatabaseError when not connected or the database refuses.
+  // rtl::EDatabaseError when no user is logged on or the database refuses.
   int AddFolder(int AParentID, const std::string& AName, const std::string& ADescription);
   void RenameFolder(int AID, const std::string& AName);
   // "" for a missing folder.
@@ -169,6 +169,7 @@ class TtsrServerController {
   void LogOn();
   bool CreateFirstAdministrator();
   bool CheckConnected();
+  void RequireLogOn() const;
   void ShowError(const std::exception& AError);
   bool RequireAdministrator();
   void CheckUserEdit(const TtsrUserRow& ARow, const std::string& APassword, bool ANew);

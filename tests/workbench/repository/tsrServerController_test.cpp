@@ -399,6 +399,9 @@ TEST_P(tsrServerController, AFailedSaveIsReportedAndSavesNothing) {
   FController->UserConnect(false);
   EXPECT_FALSE(FController->SaveObject());
   EXPECT_FALSE(FController->OpenObject());
+  EXPECT_THROW(FController->AddFolder(0, "x", ""), rtl::EDatabaseError);
+  EXPECT_THROW(FController->FolderPath(1), rtl::EDatabaseError);
+  EXPECT_FALSE(FController->Connection().Connected());
   EXPECT_EQ(Messages(), QStringList(2, "Server is not connected. Please connect to the server."));
 }
 
