@@ -6,8 +6,10 @@
 #include <cstring>
 
 #include "workbench/windows/tsrApplication.h"
+#include "workbench/windows/tsrDataModule.h"
 #include "workbench/windows/tsrDialogPrompt.h"
 #include "workbench/windows/tsrMainForm.h"
+#include "workbench/windows/tsrPendingServerDialogs.h"
 #include "workbench/windows/tsrScreenshot.h"
 
 int main(int argc, char** argv) {
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
   InitializeApplication();
   QApplication::setApplicationVersion(TESSAR_VERSION);
   TtsrDialogPrompt prompt;
+  TtsrPendingServerDialogs serverDialogs(prompt);
+  // The settings folder and the repository client exist before the main window.
+  TtsrDataModuleForm dataModule(prompt, serverDialogs);
   TFormMain window(prompt);
   prompt.SetParent(&window);
 

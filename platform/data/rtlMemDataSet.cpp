@@ -324,6 +324,14 @@ TField& TMemDataSet::AddFieldDef(std::string AName, TFieldType AType, int ASize)
   return AddField(std::make_unique<TMemField>(*this, stored, ASize, FieldCount()));
 }
 
+void TMemDataSet::ClearFieldDefs() {
+  if (Active()) throw EDatabaseError("Fields can only be removed from a closed dataset");
+  EmptyDataSet();
+  // The fields refer to the columns; they go first.
+  ClearFields();
+  FColumns.clear();
+}
+
 void TMemDataSet::CreateDataSet() {
   EmptyDataSet();
   Open();

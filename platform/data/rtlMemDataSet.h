@@ -24,6 +24,8 @@ class TMemDataSet : public TDataSet {
   // a name already defined (ignoring case), and for a type it cannot hold (those whose
   // FieldTypeVarType is varEmpty).
   TField& AddFieldDef(std::string AName, TFieldType AType, int ASize = 0);
+  // Removes every field definition and record. Raises EDatabaseError while the dataset is active.
+  void ClearFieldDefs();
   // Drops every record and opens the dataset.
   void CreateDataSet();
   // Drops every record (a pending append too); the dataset stays open or closed as it was.

@@ -20,8 +20,12 @@ TBoundValue::TKind KindOf(TFieldType AType) {
     case ftLargeint:
     case ftShortint:
     case ftByte:
-    case ftLongWord:
-    case ftBoolean: return TBoundValue::bkInteger;
+    case ftLongWord: return TBoundValue::bkInteger;
+    case ftBoolean: return TBoundValue::bkBoolean;
+    case ftBlob:
+    case ftBytes:
+    case ftVarBytes:
+    case ftGraphic: return TBoundValue::bkBlob;
     case ftFloat:
     case ftSingle:
     case ftExtended:
@@ -43,6 +47,32 @@ TBoundValue::TKind KindOf(TFieldType AType) {
     case ftOraTimeStamp: return TBoundValue::bkText;
     default: return TBoundValue::bkNull;
   }
+}
+
+void ForBackend(TBoundValue& AValue, TDBBackend ABackend) {
+  if (ABackend == TDBBackend::Postgres || ABackend == TDBBackend::Firebird) {
+    AValue.Kind = TBoundValue::bkText;
+    AValue.Text = AValue.Integer != 0 ? "true" : "false";
+  } else {
+    AValue.Kind = TBoundValue::bkInteger;
+  }
+}
+
+void BytesForBackend(TBoundValue& AValue, const std::string& AName, TDBBackend ABackend) {
+  if (ABackend == TDBBackend::Sqlite) return;
+  if (ABackend != TDBBackend::Postgres) {
+    throw EDatabaseError("Parameter '" + AName + "': the " + BackendName(ABackend) +
+                         " driver here cannot bind bytes");
+  }
+  static const char digits[] = "0123456789abcdef";
+  std::string hex = "\\x";
+  hex.reserve(2 + 2 * AValue.Text.size());
+  for (unsigned char c : AValue.Text) {
+    hex += digits[c >> 4];
+    hex += digits[c & 15];
+  }
+  AValue.Kind = TBoundValue::bkText;
+  AValue.Text = std::move(hex);
 }
 
 }  // namespace
@@ -73,9 +103,9 @@ TBoundValue BindValue(const TParam& AParam) {
   }
   result.Indicator = soci::i_ok;
   switch (result.Kind) {
-    case TBoundValue::bkInteger:
-      result.Integer = type == ftBoolean ? (value.AsBoolean() ? 1 : 0) : value.AsInt64();
-      break;
+    case TBoundValue::bkInteger: result.Integer = value.AsInt64(); break;
+    case TBoundValue::bkBoolean: result.Integer = value.AsBoolean() ? 1 : 0; break;
+    case TBoundValue::bkBlob: result.Text = value.AsString(); break;
     case TBoundValue::bkFloat: result.Float = value.AsDouble(); break;
     default:
       switch (type) {
@@ -104,12 +134,15 @@ TBoundStatement BindStatement(const TSqlMarkers& AMarkers, const TParams& AParam
   result.Occurrences = AMarkers.Occurrences;
   result.Values.reserve(AMarkers.Names.size());
   for (const std::string& name : AMarkers.Names) {
-    result.Values.push_back(BindValue(AParams.ParamByName(name)));
+    TBoundValue value = BindValue(AParams.ParamByName(name));
+    if (value.Kind == TBoundValue::bkBoolean) ForBackend(value, ABackend);
+    if (value.Kind == TBoundValue::bkBlob) BytesForBackend(value, name, ABackend);
+    result.Values.push_back(std::move(value));
   }
   return result;
 }
 
-void ExchangeUses(soci::statement& AStatement, TBoundStatement& AValues) {
+void ExchangeUses(soci::session& ASql, soci::statement& AStatement, TBoundStatement& AValues) {
   for (size_t i = 0; i < AValues.Occurrences.size(); ++i) {
     TBoundValue& value = AValues.Values[AValues.Occurrences[i]];
     const std::string name = DriverMarkerName(i);
@@ -119,6 +152,15 @@ void ExchangeUses(soci::statement& AStatement, TBoundStatement& AValues) {
         break;
       case TBoundValue::bkFloat:
         AStatement.exchange(soci::use(std::as_const(value.Float), value.Indicator, name));
+        break;
+      case TBoundValue::bkBlob:
+        // One blob per value, shared by its occurrences. The client library's SQLite blob keeps
+        // its bytes until the statement is done with them.
+        if (!value.Blob) {
+          value.Blob = std::make_unique<soci::blob>(ASql);
+          value.Blob->write(0, value.Text.data(), value.Text.size());
+        }
+        AStatement.exchange(soci::use(std::as_const(*value.Blob), name));
         break;
       default:
         AStatement.exchange(soci::use(std::as_const(value.Text), value.Indicator, name));

@@ -66,7 +66,61 @@ void TDBConnection::SetConnected(bool AConnected) {
   // A copy: closing a query does not detach it, but the list must not change under the loop.
   const std::vector<TDBQuery*> queries = FQueries;
   for (TDBQuery* query : queries) query->Close();
+  FInTransaction = false;
   FSession.reset();
+}
+
+TDBBackend TDBConnection::Backend() const { return Session().Backend; }
+
+void TDBConnection::StartTransaction() {
+  TDBSession& session = Session();
+  if (FInTransaction) throw EDatabaseError("A transaction is already running");
+  session.Run([&] { session.Sql.begin(); }, "Cannot start a transaction");
+  FInTransaction = true;
+}
+
+void TDBConnection::Commit() {
+  TDBSession& session = Session();
+  if (!FInTransaction) throw EDatabaseError("No transaction is running");
+  try {
+    session.Run([&] { session.Sql.commit(); }, "Cannot commit the transaction");
+  } catch (...) {
+    // SQLite keeps a transaction open when its commit fails (a statement still busy, a locked
+    // file); PostgreSQL has ended it. Either way none is left running.
+    if (session.Backend == TDBBackend::Sqlite) {
+      try {
+        session.Sql.rollback();
+      } catch (const std::exception&) {
+      }
+    }
+    FInTransaction = false;
+    throw;
+  }
+  FInTransaction = false;
+}
+
+void TDBConnection::Rollback() {
+  TDBSession& session = Session();
+  if (!FInTransaction) throw EDatabaseError("No transaction is running");
+  FInTransaction = false;
+  session.Run([&] { session.Sql.rollback(); }, "Cannot roll the transaction back");
+}
+
+TDBTransaction::TDBTransaction(TDBConnection& AConnection) : FConnection(AConnection) {
+  FConnection.StartTransaction();
+}
+
+TDBTransaction::~TDBTransaction() {
+  if (FDone || !FConnection.InTransaction()) return;
+  try {
+    FConnection.Rollback();
+  } catch (const std::exception&) {
+  }
+}
+
+void TDBTransaction::Commit() {
+  FDone = true;
+  FConnection.Commit();
 }
 
 TDBSession& TDBConnection::Session() const {

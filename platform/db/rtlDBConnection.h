@@ -39,6 +39,18 @@ class TDBConnection : public TComponent {
   void Open() { SetConnected(true); }
   void Close() { SetConnected(false); }
 
+  // The backend of the open connection; raises EDatabaseError when not connected.
+  TDBBackend Backend() const;
+
+  // One transaction at a time on the open connection. StartTransaction raises EDatabaseError when
+  // not connected or when a transaction runs; Commit and Rollback raise when none runs (a failed
+  // commit leaves none running: the database has then rolled it back or, on SQLite, it is rolled
+  // back here). Disconnecting rolls a running transaction back.
+  void StartTransaction();
+  void Commit();
+  void Rollback();
+  bool InTransaction() const { return FInTransaction; }
+
   // The value generated for the last row inserted through this connection: the row id on SQLite,
   // the current value of sequence AName (or of the last sequence used, when AName is empty) on
   // PostgreSQL, the last insert id elsewhere. Raises EDatabaseError when not connected or when the
@@ -57,6 +69,22 @@ class TDBConnection : public TComponent {
   TConnectionParams FParams;
   std::unique_ptr<TDBSession> FSession;
   std::vector<TDBQuery*> FQueries;
+  bool FInTransaction = false;
+};
+
+// A transaction for a scope: started by the constructor, rolled back by the destructor unless
+// committed (errors of that rollback are swallowed, since it runs while an error unwinds).
+class TDBTransaction {
+ public:
+  explicit TDBTransaction(TDBConnection& AConnection);
+  ~TDBTransaction();
+  TDBTransaction(const TDBTransaction&) = delete;
+  TDBTransaction& operator=(const TDBTransaction&) = delete;
+  void Commit();
+
+ private:
+  TDBConnection& FConnection;
+  bool FDone = false;
 };
 
 }  // namespace rtl

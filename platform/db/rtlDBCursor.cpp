@@ -28,7 +28,7 @@ int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement) {
     soci::statement statement(ASession.Sql);
     statement.alloc();
     statement.prepare(AStatement.Text);
-    ExchangeUses(statement, AStatement);
+    ExchangeUses(ASession.Sql, statement, AStatement);
     statement.define_and_bind();
     statement.execute(true);
     return statement.get_affected_rows();

@@ -76,7 +76,7 @@ class TPgCursor : public TDBCursor {
     FSession.Run([&] {
       FStatement.alloc();
       FStatement.prepare(FBound.Text);
-      ExchangeUses(FStatement, FBound);
+      ExchangeUses(FSession.Sql, FStatement, FBound);
       FStatement.define_and_bind();
     });
   }

@@ -34,7 +34,7 @@ class TRowCursor : public TDBCursor {
     FSession.Run([&] {
       FStatement.alloc();
       FStatement.prepare(FBound.Text);
-      ExchangeUses(FStatement, FBound);
+      ExchangeUses(FSession.Sql, FStatement, FBound);
       FStatement.exchange(soci::into(FRow));
       FStatement.define_and_bind();
     });

@@ -115,7 +115,7 @@ class TSqliteCursor : public TDBCursor {
     FSession.Run([&] {
       FStatement.alloc();
       FStatement.prepare(FBound.Text);
-      ExchangeUses(FStatement, FBound);
+      ExchangeUses(FSession.Sql, FStatement, FBound);
       FStatement.exchange(soci::details::into_type_ptr(new TStepInto));
       FStatement.define_and_bind();
     });

@@ -86,6 +86,15 @@ bool TtsrDialogPrompt::LogOn(QString& AUserName, QString& APassword) {
   return true;
 }
 
+bool TtsrDialogPrompt::Password(const QString& ATitle, QString& APassword) {
+  bool accepted = false;
+  const QString value =
+      QInputDialog::getText(FParent, ATitle, QStringLiteral("Password:"), QLineEdit::Password, {}, &accepted);
+  if (!accepted) return false;
+  APassword = value;
+  return true;
+}
+
 bool TtsrDialogPrompt::NewPassword(QString& APassword) {
   TtsrNewPasswordDialog dialog(FParent);
   if (dialog.exec() != QDialog::Accepted) return false;

@@ -20,6 +20,7 @@ class TtsrDialogPrompt : public TtsrPrompt {
   bool SaveFileName(const QString& ATitle, const QString& AFilter, QString& AFileName) override;
   bool LogOn(QString& AUserName, QString& APassword) override;
   bool NewPassword(QString& APassword) override;
+  bool Password(const QString& ATitle, QString& APassword) override;
 
  private:
   QPointer<QWidget> FParent;

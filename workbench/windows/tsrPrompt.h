@@ -27,4 +27,6 @@ class TtsrPrompt {
   virtual bool LogOn(QString& AUserName, QString& APassword) = 0;
   // A new password typed twice, masked; only two equal entries are accepted.
   virtual bool NewPassword(QString& APassword) = 0;
+  // A masked password that ATitle names (a database's, asked at its connect).
+  virtual bool Password(const QString& ATitle, QString& APassword) = 0;
 };

@@ -39,10 +39,10 @@ TtsrNameDescriptionDialog::TtsrNameDescriptionDialog(const QString& ATitle, cons
 
 TtsrLogOnDialog::TtsrLogOnDialog(const QString& AUserName, QWidget* AParent)
     : QDialog(AParent), FUserName(new QLineEdit(AUserName, this)), FPassword(MaskedEdit(this)) {
-  setWindowTitle(tr("Log on"));
+  setWindowTitle(tr("Server Log On Details"));
   auto* form = new QFormLayout(this);
-  form->addRow(tr("User name"), FUserName);
-  form->addRow(tr("Password"), FPassword);
+  form->addRow(tr("User name:"), FUserName);
+  form->addRow(tr("Password:"), FPassword);
   FButtons = AddButtons(*this, *form);
   auto update = [this] {
     FButtons->button(QDialogButtonBox::Ok)->setEnabled(!UserName().isEmpty());

@@ -20,6 +20,8 @@ QString QuestionName(TtsrQuestion AQuestion) {
       return "LogOn";
     case TtsrQuestion::NewPassword:
       return "NewPassword";
+    case TtsrQuestion::Password:
+      return "Password";
   }
   return {};
 }
@@ -91,6 +93,13 @@ bool TtsrScriptedPrompt::LogOn(QString& AUserName, QString& APassword) {
   if (answer.Answer == TtsrAnswer::Cancel) return false;
   AUserName = answer.First;
   APassword = answer.Second;
+  return true;
+}
+
+bool TtsrScriptedPrompt::Password(const QString& ATitle, QString& APassword) {
+  const TAnswer answer = Take(TtsrQuestion::Password, ATitle);
+  if (answer.Answer == TtsrAnswer::Cancel) return false;
+  APassword = answer.First;
   return true;
 }
 

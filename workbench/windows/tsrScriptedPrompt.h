@@ -19,6 +19,7 @@ enum class TtsrQuestion {
   SaveFileName,
   LogOn,
   NewPassword,
+  Password,
 };
 
 class TtsrScriptedPrompt : public TtsrPrompt {
@@ -41,6 +42,9 @@ class TtsrScriptedPrompt : public TtsrPrompt {
   void AnswerNewPassword(const QString& APassword) {
     Queue(TtsrQuestion::NewPassword, TtsrAnswer::Yes, APassword);
   }
+  void AnswerPassword(const QString& APassword) {
+    Queue(TtsrQuestion::Password, TtsrAnswer::Yes, APassword);
+  }
   // The next question of that kind is cancelled.
   void AnswerCancel(TtsrQuestion AQuestion) { Queue(AQuestion, TtsrAnswer::Cancel); }
 
@@ -58,6 +62,7 @@ class TtsrScriptedPrompt : public TtsrPrompt {
   bool SaveFileName(const QString& ATitle, const QString& AFilter, QString& AFileName) override;
   bool LogOn(QString& AUserName, QString& APassword) override;
   bool NewPassword(QString& APassword) override;
+  bool Password(const QString& ATitle, QString& APassword) override;
 
  private:
   struct TAnswer {

@@ -249,6 +249,17 @@ TEST_F(rtlMemDataSet, StateRules) {
   ds.Close();
   ds.AddFieldDef("other", ftInteger);  // closed and empty again
   EXPECT_EQ(ds.FieldCount(), 2);
+  ds.CreateDataSet();
+  ds.AppendRecord({Variant("d"), Variant(int32_t(1))});
+  EXPECT_THROW(ds.ClearFieldDefs(), EDatabaseError);  // active
+  ds.Close();
+  ds.ClearFieldDefs();  // drops the records with the fields
+  EXPECT_EQ(ds.FieldCount(), 0);
+  EXPECT_EQ(ds.RecordCount(), 0);
+  ds.AddFieldDef("Name", ftWideString, 10);
+  ds.CreateDataSet();
+  ds.AppendRecord({Variant("e")});
+  EXPECT_EQ(ds.FieldByName("Name").Value().AsString(), "e");
 }
 
 // Appending and scanning many records through the dataset interface keeps every value.

@@ -22,8 +22,11 @@ TEST(rtlDBBinding, ValuesByDataType) {
   const TCase cases[] = {
       {ftInteger, Variant("42"), TBoundValue::bkInteger, 42, 0, ""},
       {ftLargeint, Variant(int64_t(-9000000000)), TBoundValue::bkInteger, -9000000000, 0, ""},
-      {ftBoolean, Variant(true), TBoundValue::bkInteger, 1, 0, ""},
-      {ftBoolean, Variant(false), TBoundValue::bkInteger, 0, 0, ""},
+      {ftBoolean, Variant(true), TBoundValue::bkBoolean, 1, 0, ""},
+      {ftBoolean, Variant(false), TBoundValue::bkBoolean, 0, 0, ""},
+      {ftBlob, Variant(std::string("a\0\xff", 3)), TBoundValue::bkBlob, 0, 0,
+       std::string("a\0\xff", 3)},
+      {ftVarBytes, Variant(""), TBoundValue::bkBlob, 0, 0, ""},
       {ftFloat, Variant(2.5), TBoundValue::bkFloat, 0, 2.5, ""},
       {ftCurrency, Variant::FromCurrency(12345), TBoundValue::bkFloat, 0, 1.2345, ""},
       {ftFMTBcd, Variant(StrToBcd("123456789012345678.25")), TBoundValue::bkText, 0, 0,
@@ -62,9 +65,9 @@ TEST(rtlDBBinding, RefusedParameters) {
   EXPECT_THROW(BindValue(untyped), EDatabaseError);
   untyped.Clear();
   EXPECT_THROW(BindValue(untyped), EDatabaseError);
-  TParam blob("b", ftBlob);
-  blob.SetValue(Variant("bytes"));
-  EXPECT_THROW(BindValue(blob), EDatabaseError);
+  TParam cursor("c", ftCursor);
+  cursor.SetValue(Variant(int32_t(1)));
+  EXPECT_THROW(BindValue(cursor), EDatabaseError);
   TParam output("o", ftInteger);
   output.SetParamType(ptOutput);
   EXPECT_THROW(BindValue(output), EDatabaseError);
@@ -90,6 +93,47 @@ TEST(rtlDBBinding, StatementLooksParametersUp) {
   const TSqlMarkers quoted = ScanSqlMarkers("select \"a:b\" from t");
   EXPECT_NO_THROW(BindStatement(quoted, params, TDBBackend::Sqlite));
   EXPECT_THROW(BindStatement(quoted, params, TDBBackend::Postgres), EDatabaseError);
+}
+
+TEST(rtlDBBinding, BooleansAndBytesAsTheBackendTakesThem) {
+  struct TCase {
+    TFieldType Type;
+    Variant Value;
+    TDBBackend Backend;
+    TBoundValue::TKind Kind;  // bkNull: refused
+    long long Integer;
+    std::string Text;
+  };
+  const std::string bytes("\x01\0\xfe", 3);
+  const TCase cases[] = {
+      {ftBoolean, Variant(true), TDBBackend::Sqlite, TBoundValue::bkInteger, 1, ""},
+      {ftBoolean, Variant(false), TDBBackend::Odbc, TBoundValue::bkInteger, 0, ""},
+      {ftBoolean, Variant(true), TDBBackend::Postgres, TBoundValue::bkText, 1, "true"},
+      {ftBoolean, Variant(false), TDBBackend::Firebird, TBoundValue::bkText, 0, "false"},
+      {ftBlob, Variant(bytes), TDBBackend::Sqlite, TBoundValue::bkBlob, 0, bytes},
+      {ftBlob, Variant(bytes), TDBBackend::Postgres, TBoundValue::bkText, 0, "\\x0100fe"},
+      {ftBlob, Variant(""), TDBBackend::Postgres, TBoundValue::bkText, 0, "\\x"},
+      {ftBlob, Variant(bytes), TDBBackend::Odbc, TBoundValue::bkNull, 0, ""},
+  };
+  const TSqlMarkers markers = ScanSqlMarkers("select :v");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(FieldTypeName(c.Type)) + " on " + BackendName(c.Backend));
+    TParams params;
+    params.Add("v", c.Type).SetValue(c.Value);
+    if (c.Kind == TBoundValue::bkNull) {
+      EXPECT_THROW(BindStatement(markers, params, c.Backend), EDatabaseError);
+      continue;
+    }
+    const TBoundStatement statement = BindStatement(markers, params, c.Backend);
+    ASSERT_EQ(statement.Values.size(), 1u);
+    EXPECT_EQ(statement.Values[0].Kind, c.Kind);
+    EXPECT_EQ(statement.Values[0].Integer, c.Integer);
+    EXPECT_EQ(statement.Values[0].Text, c.Text);
+  }
+  // A null is sent as a null whatever its type.
+  TParams params;
+  params.Add("v", ftBlob).Clear();
+  EXPECT_EQ(BindStatement(markers, params, TDBBackend::Odbc).Values[0].Kind, TBoundValue::bkNull);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <iostream>
+
 #include "platform/base/rtlCollation.h"
 #include "platform/data/rtlDataSet.h"
 #include "platform/db/rtlDBQuery.h"
@@ -125,6 +127,76 @@ TEST_F(rtlDBConnection, LastAutoGenValueOnSqlite) {
   query.ExecSQL();
   query.ExecSQL();
   EXPECT_EQ(connection.GetLastAutoGenValue("t").AsInt64(), 2);
+}
+
+// Transactions behave alike on SQLite and PostgreSQL.
+TEST_F(rtlDBConnection, Transactions) {
+  for (const char* driver : {"SQLite", "PG"}) {
+    SCOPED_TRACE(driver);
+    TDBConnection connection;
+    connection.SetDriverName(driver);
+    if (connection.DriverName() == "PG") {
+      if (!test::PgTestParams(connection.Params())) {
+        std::cout << test::kPgSkipMessage << "\n";
+        continue;
+      }
+    } else {
+      connection.Params().SetValues("OpenMode", "CreateUTF8");
+      connection.Params().SetValues("Database", (FDir.Path() / "tx.db").string());
+    }
+    EXPECT_THROW(connection.StartTransaction(), EDatabaseError);  // not connected
+    connection.Open();
+    TDBQuery query;
+    query.SetConnection(&connection);
+    auto run = [&](const char* ASql) {
+      query.SetSQL(ASql);
+      query.ExecSQL();
+    };
+    auto count = [&] {
+      query.SetSQL("select count(*) from tx");
+      query.Open();
+      const int result = query.Fields(0)->Value().AsInteger();
+      query.Close();
+      return result;
+    };
+    run("drop table if exists tx");
+    run("create table tx(id integer)");
+    EXPECT_THROW(connection.Commit(), EDatabaseError);
+    EXPECT_THROW(connection.Rollback(), EDatabaseError);
+
+    connection.StartTransaction();
+    EXPECT_TRUE(connection.InTransaction());
+    EXPECT_THROW(connection.StartTransaction(), EDatabaseError);
+    run("insert into tx values(1)");
+    connection.Rollback();
+    EXPECT_FALSE(connection.InTransaction());
+    EXPECT_EQ(count(), 0);
+
+    {
+      TDBTransaction transaction(connection);
+      run("insert into tx values(1)");
+      transaction.Commit();
+    }
+    EXPECT_EQ(count(), 1);
+    try {
+      TDBTransaction transaction(connection);
+      run("insert into tx values(2)");
+      run("insert into no_such_table values(2)");
+      transaction.Commit();
+      ADD_FAILURE() << "the second statement ran";
+    } catch (const EDatabaseError&) {
+    }
+    EXPECT_FALSE(connection.InTransaction());
+    EXPECT_EQ(count(), 1);
+
+    connection.StartTransaction();
+    run("insert into tx values(3)");
+    connection.Close();  // rolls back
+    EXPECT_FALSE(connection.InTransaction());
+    connection.Open();
+    EXPECT_EQ(count(), 1);
+    run("drop table tx");
+  }
 }
 
 TEST_F(rtlDBConnection, PostgresErrorsNeverShowThePassword) {

@@ -24,6 +24,13 @@ struct TColumnCase {
   Variant Out;
 };
 
+// Every byte value, a NUL first.
+std::string Bytes() {
+  std::string result;
+  for (int i = 0; i < 256; ++i) result += static_cast<char>(i);
+  return result;
+}
+
 std::vector<TColumnCase> SqliteColumns() {
   const TDateTime moment = EncodeDateTime(2024, 2, 29, 13, 14, 15, 250);
   TSQLTimeStamp stamp = DateTimeToSQLTimeStamp(moment);
@@ -47,6 +54,8 @@ std::vector<TColumnCase> SqliteColumns() {
       {"seen", "datetime", ftDateTime, Variant::FromDate(moment), ftDateTime,
        Variant::FromDate(moment)},
       {"stamp", "timestamp", ftTimeStamp, Variant(stamp), ftTimeStamp, Variant(stamp)},
+      {"data", "blob", ftBlob, Variant(Bytes()), ftBlob, Variant(Bytes())},
+      {"no_bytes", "blob", ftBlob, Variant(""), ftBlob, Variant("")},
   };
 }
 
@@ -74,6 +83,8 @@ std::vector<TColumnCase> PgColumns() {
       {"stamp", "timestamp", ftDateTime, Variant::FromDate(moment), ftTimeStamp, Variant(stamp)},
       {"during", "interval", ftString, Variant("1 day 02:00:00"), ftString,
        Variant("1 day 02:00:00")},
+      {"data", "bytea", ftBlob, Variant(Bytes()), ftBlob, Variant(Bytes())},
+      {"no_bytes", "bytea", ftBlob, Variant(""), ftBlob, Variant("")},
   };
 }
 
@@ -207,6 +218,27 @@ TEST_F(rtlDBQuery, SqliteRoundTrip) {
   ConnectSqlite();
   RoundTrip(SqliteColumns());
   EXPECT_TRUE(FConnection.Connected());  // the query connected it
+}
+
+TEST_F(rtlDBQuery, SqliteStoresBytesAsABlobAndBooleansAsIntegers) {
+  ConnectSqlite();
+  Run("create table t(b blob, f boolean)");
+  FQuery.SetSQL("insert into t values(:b, :f)");
+  FQuery.ParamByName("b").SetDataType(ftBlob);
+  FQuery.ParamByName("b").SetValue(Variant(Bytes()));
+  FQuery.ParamByName("f").SetDataType(ftBoolean);
+  FQuery.ParamByName("f").SetValue(Variant(true));
+  FQuery.ExecSQL();
+  FQuery.SetSQL("select typeof(b), length(b), typeof(f), f from t where b = :b and f = :f");
+  FQuery.ParamByName("b").SetDataType(ftBlob);
+  FQuery.ParamByName("b").SetValue(Variant(Bytes()));
+  FQuery.ParamByName("f").SetValue(Variant(true));
+  FQuery.Open();
+  ASSERT_FALSE(FQuery.Eof());
+  EXPECT_EQ(FQuery.Fields(0)->Value().AsString(), "blob");
+  EXPECT_EQ(FQuery.Fields(1)->Value().AsInteger(), 256);
+  EXPECT_EQ(FQuery.Fields(2)->Value().AsString(), "integer");
+  EXPECT_TRUE(FQuery.Fields(3)->Value().AsBoolean());
 }
 
 TEST_F(rtlDBQuery, SqliteFirstRunsTheStatementAgain) {
