@@ -43,6 +43,17 @@ std::string Saved(TfcxCube& ACube, rtl::TCompressionLevel ALevel,
   return Bytes(LStream);
 }
 
+// A saved stream without the time it was written, so that two saves compare however slowly they run.
+std::string Untimed(std::string ABytes) {
+  const std::string LKey = "timestamp=\"";
+  const size_t LStart = ABytes.find(LKey);
+  if (LStart != std::string::npos) {
+    const size_t LEnd = ABytes.find('"', LStart + LKey.size());
+    ABytes.erase(LStart + LKey.size(), LEnd - LStart - LKey.size());
+  }
+  return ABytes;
+}
+
 // What a cube shows: its caption, each field's definition and dictionary, each record's captions.
 std::vector<std::string> Dump(TfcxCube& ACube) {
   std::vector<std::string> LLines{ACube.Caption() + "|" + ACube.Description() + "|" +
@@ -136,8 +147,8 @@ TEST_P(fcxCubeStreamLevel, EveryDataTypeRoundTrips) {
   EXPECT_EQ(LRead.FormatVersion().Major, 1);
   EXPECT_EQ(LRead.FormatVersion().Minor, 4);
   // What was read writes the same stream again.
-  EXPECT_EQ(Saved(LRead, rtl::TCompressionLevel::clNone).substr(100),
-            Saved(LCube, rtl::TCompressionLevel::clNone).substr(100));
+  EXPECT_EQ(Untimed(Saved(LRead, rtl::TCompressionLevel::clNone).substr(100)),
+            Untimed(Saved(LCube, rtl::TCompressionLevel::clNone).substr(100)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, fcxCubeStreamLevel,
