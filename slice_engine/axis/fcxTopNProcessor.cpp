@@ -1,7 +1,9 @@
 #include "slice_engine/axis/fcxTopNProcessor.h"
 
 #include <algorithm>
-#include <numeric>
+#include <cmath>
+#include <functional>
+#include <set>
 
 #include "cube_store/component/fcxComponent.h"
 #include "platform/xml/rpXML.h"
@@ -126,9 +128,14 @@ void TfcxTopNProcessor::Rank(const std::vector<rtl::Variant>& AValues,
     return false;
   };
   std::vector<int32_t> LGroup;
+  std::vector<double> LNumbers;
   for (int LFirst = 0; LFirst < LCount;) {
     int LEnd = LFirst;
     while (LEnd < LCount && AParents[LEnd] == AParents[LFirst]) ++LEnd;
+    if (RankNumbers(AValues, AHasValue, LFirst, LEnd, LNumbers)) {
+      LFirst = LEnd;
+      continue;
+    }
     LGroup.clear();
     for (int N = LFirst; N < LEnd; ++N)
       if (AHasValue[N]) LGroup.push_back(N);
@@ -142,6 +149,40 @@ void TfcxTopNProcessor::Rank(const std::vector<rtl::Variant>& AValues,
     }
     LFirst = LEnd;
   }
+}
+
+// Numbers need no sort of the whole group: the TopCount best distinct values are kept in a
+// bounded set, and each node's rank is its value's place among them.
+bool TfcxTopNProcessor::RankNumbers(const std::vector<rtl::Variant>& AValues,
+                                    const std::vector<uint8_t>& AHasValue, int AFirst, int AEnd,
+                                    std::vector<double>& ANumbers) {
+  ANumbers.assign(AEnd - AFirst, 0.0);
+  for (int N = AFirst; N < AEnd; ++N) {
+    if (!AHasValue[N]) continue;
+    if (!AValues[N].IsNumeric()) return false;
+    const double LValue = AValues[N].AsDouble();
+    if (std::isnan(LValue)) return false;
+    // Largest first for ttMax, smallest first for ttMin: rank by -value for ttMin.
+    ANumbers[N - AFirst] = FTopType == ttMax ? LValue : -LValue;
+  }
+  std::set<double> LBest;
+  for (int N = AFirst; N < AEnd; ++N) {
+    if (!AHasValue[N]) continue;
+    const double LValue = ANumbers[N - AFirst];
+    if (static_cast<int>(LBest.size()) < FTopCount) {
+      LBest.insert(LValue);
+    } else if (LValue > *LBest.begin() && LBest.insert(LValue).second) {
+      LBest.erase(LBest.begin());
+    }
+  }
+  const std::vector<double> LSorted(LBest.rbegin(), LBest.rend());
+  for (int N = AFirst; N < AEnd; ++N) {
+    if (!AHasValue[N] || LSorted.empty() || ANumbers[N - AFirst] < LSorted.back()) continue;
+    const auto LAt = std::lower_bound(LSorted.begin(), LSorted.end(), ANumbers[N - AFirst],
+                                      std::greater<double>());
+    FRankList[N] = static_cast<int32_t>(LAt - LSorted.begin()) + 1;
+  }
+  return true;
 }
 
 TfcxString TfcxTopNProcessor::AsString() const {

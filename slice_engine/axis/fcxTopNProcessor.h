@@ -78,6 +78,10 @@ class TfcxTopNProcessor {
 
  private:
   TfcxSlice* Slice() const;
+  // Ranks nodes AFirst..AEnd-1 when all their values are numbers; false (nothing ranked)
+  // otherwise.
+  bool RankNumbers(const std::vector<rtl::Variant>& AValues, const std::vector<uint8_t>& AHasValue,
+                   int AFirst, int AEnd, std::vector<double>& ANumbers);
   template <class F>
   void InBracket(F&& AChange);
 

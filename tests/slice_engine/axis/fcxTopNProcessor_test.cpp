@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "slice_engine/axis/fcxAxisContainer.h"
@@ -40,6 +41,11 @@ TEST(fcxTopNProcessorTest, RanksDenselyPerParentKeepingTies) {
     LRule.Rank(LValues, C.HasValue, C.Parents);
     EXPECT_EQ(LRule.RankList(), C.Ranks) << C.Name;
   }
+  // Texts rank as variants.
+  LRule.StoreRule(nullptr, ttMax, 1, true);
+  using V = rtl::Variant;
+  LRule.Rank({V(std::string("b")), V(std::string("a")), V(std::string("b"))}, {1, 1, 1}, {0, 0, 0});
+  EXPECT_EQ(LRule.RankList(), (std::vector<int32_t>{1, 0, 1}));
 }
 
 TEST(fcxTopNProcessorTest, MarksHoldOneBitPerGoodRecord) {
