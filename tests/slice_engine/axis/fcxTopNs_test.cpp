@@ -127,6 +127,13 @@ TEST_F(fcxTopNsTest, XmlRoundTripSkipsUnknownNames) {
   EXPECT_EQ(Rule(Y()).TopType(), ttMin);
   EXPECT_EQ(Rule(Y()).TopCount(), 2);
   EXPECT_EQ(Rule(Y()).Measure(), Measures().GetMeasure(1));
+  // The slice keeps its rules with its layout.
+  TrpXMLDocument LSlice;
+  FSlice.SaveToXML(LSlice, {});
+  TopNs().ClearTopN();
+  ASSERT_TRUE(FSlice.LoadFromXML(LSlice));
+  EXPECT_TRUE(Rule(Y()).Active());
+  EXPECT_EQ(Rule(Y()).TopCount(), 2);
   TopNs().ClearTopN();
   LDocument.Root().Items(0).SetProp("measure", "nothing");
   LDocument.Root().Add("topnprocessor").SetProp("dimension", "nowhere");
