@@ -3,6 +3,7 @@
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/measure/fcxPairCells.h"
 #include "slice_engine/slice/fcxSlice.h"
 
 TfcxAxisContainer& TfcxAxisContainer::OtherAxis() const {
@@ -37,16 +38,25 @@ void TfcxAxisContainer::SortByMeasureValues() {
   const int LOtherLevel = LBySelected ? LOther.SelectedLevelIndex() : -1;
   const int LOtherIndex = LBySelected ? LOther.SelectedIndexInLevel() : 0;
   const int LAdditional = LBySelected ? LOther.SelectedAdditionalTotalIndex() : -1;
+  // The cells of one level pair are looked up once for all nodes of the level.
+  int LPairLevel = -2;
+  const TfcxPairCells* LPair = nullptr;
   FSortTree.SortSortTree(FAxisTree, [&](int ALevel, int AIndex, rtl::Variant& AValue) {
-    const TfcxCell* LCell;
-    if (LAdditional >= 0)
+    const TfcxCell* LCell = nullptr;
+    if (LAdditional >= 0) {
       LCell = LThisIsBase ? LMeasures.GetSecondAdditionalTotalCells(ALevel, LOtherLevel, AIndex,
                                                                     LOtherIndex, LMeasure, LAdditional)
                           : LMeasures.GetBaseAdditionalTotalCells(LOtherLevel, ALevel, LOtherIndex,
                                                                   AIndex, LMeasure, LAdditional);
-    else
-      LCell = LThisIsBase ? LMeasures.GetCells(ALevel, LOtherLevel, AIndex, LOtherIndex, LMeasure)
-                          : LMeasures.GetCells(LOtherLevel, ALevel, LOtherIndex, AIndex, LMeasure);
+    } else {
+      if (ALevel != LPairLevel) {
+        LPairLevel = ALevel;
+        LPair = LThisIsBase ? LMeasures.PairCells(ALevel, LOtherLevel, LMeasure)
+                            : LMeasures.PairCells(LOtherLevel, ALevel, LMeasure);
+      }
+      if (LPair != nullptr)
+        LCell = LThisIsBase ? LPair->Cell(AIndex, LOtherIndex) : LPair->Cell(LOtherIndex, AIndex);
+    }
     if (LCell == nullptr) return false;
     AValue = LCell->Value;
     return true;
