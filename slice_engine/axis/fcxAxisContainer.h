@@ -61,7 +61,8 @@ class TfcxVisibleAxisNodes {
   // The same for the lines of measure AMeasureIndex under a node of the level above the measures.
   int MeasureFirstPositionOf(int ACell, int AMeasureIndex) const;
   void SetMeasureFirstPosition(int ACell, int AMeasureIndex, int APosition);
-  // Requires 0 <= AIndex < Count(); later positions move down by one.
+  // Requires 0 <= AIndex < Count(); later positions move down by one (the recorded first
+  // positions do not: a refill records them anew).
   void RemovePosition(int AIndex);
   // Takes back ACount positions from AIndex while the list is filled: they leave the list when
   // the map is built, and the first positions recorded after them move down.
