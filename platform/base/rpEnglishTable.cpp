@@ -66,6 +66,8 @@ constexpr TrpStringEntry CEnglish[] = {
     {"sMeasures", "Measures"},
     {"SError", "??.?? %"},
     {"sCreateOthers", "Create <others>"},
+    {"sTopMax", "most"},
+    {"sTopMin", "least"},
     {"sQuarter_1", "Quarter 1"},
     {"sQuarter_2", "Quarter 2"},
     {"sQuarter_3", "Quarter 3"},

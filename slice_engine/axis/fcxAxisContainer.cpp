@@ -69,9 +69,31 @@ void TfcxAxisContainer::SetAxisType(TfcxAxisType AValue) {
 }
 
 void TfcxAxisContainer::SetDefaultTypeSort(TfcxTypeSortAxis AValue) {
-  SetInBracket(Slice(), FDefaultTypeSort, AValue,
-               IsX() ? TfcxChangesInSlice{chs_YAxis, chs_XTypeSort}
-                     : TfcxChangesInSlice{chs_XAxis, chs_YTypeSort});
+  const TfcxChangesInSlice LChanges = IsX() ? TfcxChangesInSlice{chs_YAxis, chs_XTypeSort}
+                                            : TfcxChangesInSlice{chs_XAxis, chs_YTypeSort};
+  TfcxSlice* LSlice = Slice();
+  if (AValue == md_tsa_ByAxisValue || LSlice == nullptr) {
+    if (AValue == md_tsa_ByAxisValue && AValue != FDefaultTypeSort) FSortTree.ResetSortTree();
+    SetInBracket(LSlice, FDefaultTypeSort, AValue, LChanges);
+    return;
+  }
+  // A sort by measure values always re-sorts, by the slice's current selection on the other axis.
+  LSlice->StartChange();
+  TfcxStopChangeGuard LGuard([&] { LSlice->ApplyChanges(LChanges); });
+  if (!LSlice->SortSelectionLoaded()) {
+    TfcxAxisContainer& LOther = OtherAxis();
+    if (AValue == md_tsa_BySelected) {
+      const int LNode = IsX() ? LSlice->SelectedRow() : LSlice->SelectedCol();
+      LOther.SetSortSelection(LOther.GetLevelOf(LNode), LOther.GetIndexInLevel(LNode),
+                              LSlice->SelectedMeasure(),
+                              IsX() ? LSlice->SelectedRowAdditionalTotal()
+                                    : LSlice->SelectedColAdditionalTotal());
+    } else {
+      LOther.SetSortSelection(LOther.SelectedLevelIndex(), LOther.SelectedIndexInLevel(),
+                              LSlice->SelectedMeasure(), LOther.SelectedAdditionalTotalIndex());
+    }
+  }
+  FDefaultTypeSort = AValue;
 }
 
 void TfcxAxisContainer::SetTotalPosition(TfcxTotalPosition AValue) {
@@ -160,6 +182,7 @@ bool TfcxAxisContainer::HasTopNLevel() const {
 
 void TfcxAxisContainer::BuildLevels(bool AKeepLevels) {
   FVisibleAxisNodes.ClearPositions();
+  FSortTree.ResetSortTree();
   if (!AKeepLevels) FAxisTree.Clear(false);
   FAxisTree.Build(*FAxisSourceTree);
   FNoFields = FAxisTree.LevelCount() == 0;
@@ -170,14 +193,11 @@ void TfcxAxisContainer::BuildLevels(bool AKeepLevels) {
 
 void TfcxAxisContainer::ClearLevels(bool AKeepLevelArrays) {
   FVisibleAxisNodes.ClearPositions();
+  FSortTree.ResetSortTree();
   FAxisTree.Clear(AKeepLevelArrays);
 }
 
 void TfcxAxisContainer::FreeCoordinates() { FAxisTree.FreeCoordinates(); }
-
-// The sort by measure values belongs to the sort tree, which is not built yet: the axis keeps
-// the tree order.
-void TfcxAxisContainer::SortByMeasureValues() {}
 
 void TfcxAxisContainer::ClearZeroMarks() {
   FAxisSourceTree->MaskStates(static_cast<uint8_t>(~fcxNodeZeroHidden));

@@ -15,6 +15,8 @@
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/script/fcxExpression.h"
 #include "platform/base/rtlVariant.h"
+#include "slice_engine/axis/fcxAxisSortTree.h"
+#include "slice_engine/axis/fcxAxisTraversal.h"
 #include "slice_engine/axis/fcxAxisTree.h"
 #include "slice_engine/slice/fcxFieldsContainer.h"
 
@@ -47,22 +49,47 @@ class TfcxVisibleAxisNodes {
   // line is not in the list or the map is not built.
   int GetVisibleIndex(int ACell, int AMeasureIndex, int AAdditionalTotalIndex) const;
 
-  void AddPosition(int ACell, int AMeasureIndex, int AAdditionalTotalIndex);
-  // Requires 0 <= AIndex < Count(); later positions move down by one.
+  // ANodeLine: the position is the node's own line (a last-level or collapsed node), not its
+  // total line.
+  void AddPosition(int ACell, int AMeasureIndex, int AAdditionalTotalIndex, bool ANodeLine = false);
+  // The position is a node's own line; false outside the list.
+  bool IsNodeLine(int AIndex) const;
+  // The first position of the lines of ACell (of measure AMeasureIndex below the measures
+  // level), as the last visible-node pass listed them; -1 when it listed none.
+  int FirstPositionOf(int ACell, int AMeasureIndex) const;
+  void SetFirstPosition(int ACell, int AMeasureIndex, int APosition);
+  // The same for the lines of measure AMeasureIndex under a node of the level above the measures.
+  int MeasureFirstPositionOf(int ACell, int AMeasureIndex) const;
+  void SetMeasureFirstPosition(int ACell, int AMeasureIndex, int APosition);
+  // Requires 0 <= AIndex < Count(); later positions move down by one (the recorded first
+  // positions do not: a refill records them anew).
   void RemovePosition(int AIndex);
+  // Takes back ACount positions from AIndex while the list is filled: they leave the list when
+  // the map is built, and the first positions recorded after them move down.
+  void DropPositions(int AIndex, int ACount);
   void ClearPositions();
-  // Builds the map from (cell, measure, additional total) to positions; after the list is full.
+  // Drops the positions taken back, then builds the map from (cell, measure, additional total)
+  // to positions; after the list is full.
   void MapPositions();
 
  private:
   // Slots of ACell in the map: (A + 1) per measure, or one per measure on the last level.
   int SlotsOfCell(int ACell) const;
   int MeasureSlots() const;
+  void CompactDropped();
+  static int FirstOf(const std::vector<int32_t>& AFirst, size_t ASlot);
+  void SetFirstIn(std::vector<int32_t>& AFirst, int ACell, int AMeasureIndex, int APosition);
 
   TfcxAxisContainer* FAxisContainer;
   std::vector<int32_t> FIndexes;
   std::vector<int16_t> FMeasureIndexes;
   std::vector<int16_t> FAdditionalTotalsIndexes;
+  // 1 a node's own line, 0 a total line, 2 taken back.
+  std::vector<uint8_t> FNodeLines;
+  bool FDropped = false;
+  // Per cell (and measure slot) the first position of its lines.
+  std::vector<int32_t> FFirstPositions;
+  std::vector<int32_t> FMeasureFirstPositions;
   // Per cell the first slot in FVisIndexes (one more entry than cells).
   std::vector<int32_t> FVisOffsets;
   std::vector<int32_t> FVisIndexes;
@@ -158,8 +185,14 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   void ClearLevels(bool AKeepLevelArrays);
   // Frees the map from records to last-level nodes.
   void FreeCoordinates();
-  // Re-sorts the children of every node by measure values (when the axis sorts by them).
+  // Orders the children of every node by the measure values DefaultTypeSort asks for; the tree
+  // order when the axis does not sort by measures, there is no computed measure or the selection
+  // on the other axis is not usable.
   void SortByMeasureValues();
+  const TfcxAxisSortTree& SortTree() const { return FSortTree; }
+  // Rebuilds this axis's total positions of every measure from the current settings (after a
+  // change of total positions or axis type alone, without a recomputation).
+  void RebuildTotalPositions();
   // Marks the zero lines when the slice hides them, then refills the visible positions.
   void FillVisibleNodes();
   // Clears the hidden-as-zero mark of every node line.
@@ -250,6 +283,35 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   // As above; ALastIndex := last position of the unbroken run of that id (-1 with no hit).
   int GetVisibleIndicesAtDimValueID(int ALevel, int ADimValueID, int& ALastIndex) const;
 
+  // ---- traversal of the header cells (after the visible-node pass) ----
+  // Clears the result, then nothing when AStopLevel < AStartLevel; otherwise the grid or the tree
+  // traversal by AxisType. AStartCell is the visible position to start at.
+  TfcxSliceDrawHeaderResult TraverseAxis(int AStartLevel, int AStopLevel, int AStartCell,
+                                         const TfcxSliceAxisDrawCellProc& ADrawProc);
+  // Every header cell of header levels AStartLevel..AStopLevel that covers a position from
+  // AStartCell on, each once, a node's cell after the cells below it; cells that began before
+  // AStartCell keep their first position. Nothing unless AStartCell is a visible position and
+  // 0 <= AStartLevel <= AStopLevel < RealLevelCount.
+  TfcxSliceDrawHeaderResult TraverseAxis_Grid(int AStartLevel, int AStopLevel, int AStartCell,
+                                              const TfcxSliceAxisDrawCellProc& ADrawProc);
+  // One cell per line from AStartCell on (with the measures here: one per measure line, then the
+  // node's cell spanning them). Nothing unless AStartCell is a visible position.
+  TfcxSliceDrawHeaderResult TraverseAxis_Tree(int AStartCell,
+                                              const TfcxSliceAxisDrawCellProc& ADrawProc);
+
+  // ---- expand and collapse ----
+  // Expands (AValue) or collapses one node line of header level ARealLevel (the measures level
+  // counted); nothing when it is in that state already or cannot collapse (last levels), else
+  // {chs_ExpandXNode} / {chs_ExpandYNode}.
+  void SetExpanded(int ARealLevel, int ANodeIndex, int AMeasureIndex, bool AValue);
+  // Every node of header level ARealLevel (-1: the grand total); {chs_ExpandXNode} /
+  // {chs_ExpandYNode}.
+  void SetExpandedLevel(int ARealLevel, bool AValue);
+  // The level field's Collapsed (CollapsedSubGroup on a sub-group level), the measures
+  // container's on the measures level; false outside.
+  bool GetVisibleLevelCollapsed(int AVisLevelIndex) const;
+  void SetVisibleLevelCollapsed(int AVisLevelIndex, bool AValue);
+
   // ---- hidden lines ----
   // Sum of the hidden-by-user counts of the levels.
   int HiddenCount() const;
@@ -307,9 +369,14 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
 
  private:
   friend class TfcxVisibleAxisNodes;
+  friend class TfcxAxisWalk;
   // A display node's level and row in the property arrays of the source tree; unknown (row -1)
   // outside the filled tree.
-  struct TNodeRef;
+  struct TNodeRef {
+    int Level = -1;
+    int Prop = -1;
+    bool Known() const { return Prop >= 0; }
+  };
 
   bool IsX() const { return Region() == rf_CapXAx; }
   bool MeasuresHere() const;
@@ -359,10 +426,16 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   // AMeasure is -1 and the measures stand here.
   void AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals);
   bool ReadCell(const TfcxDataCellPos& APos, rtl::Variant& AValue) const;
+  // The level field's Collapsed (CollapsedSubGroup) from the states of tree level ALevel.
+  void StoreLevelCollapsed(int ALevel);
+  // The other axis's selection is one this axis can sort by.
+  bool SortSelectionUsable() const;
+  TfcxAxisContainer& OtherAxis() const;
   void MarkZeroLines();
 
   std::unique_ptr<TfcxAxisSourceTree> FAxisSourceTree;
   TfcxAxisTree FAxisTree;
+  TfcxAxisSortTree FSortTree;
   TfcxVisibleAxisNodes FVisibleAxisNodes;
   int FRealLevelCount = 0;
   int FVisibleLevelCount = 0;

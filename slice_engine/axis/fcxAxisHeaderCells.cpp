@@ -105,8 +105,11 @@ TfcxString TfcxAxisContainer::GetDimCaption(int ALevel, int AVisIndex) const {
   } else {
     LCaption = NodeCaption(LTreeLevel, AncestorAt(LCell, LTreeLevel));
   }
-  // The function names the total line itself; the node's own cell above it spans its lines.
-  const int LAdditional = LTotal ? FVisibleAxisNodes.GetAdditionalTotalIndex(AVisIndex) : -1;
+  // The function names the total line at its own level and below; an ancestor's cell above it
+  // spans other lines too.
+  const int LAdditional = LTotal || LCellLevel == LTreeLevel
+                              ? FVisibleAxisNodes.GetAdditionalTotalIndex(AVisIndex)
+                              : -1;
   if (LAdditional >= 0) {
     const TfcxAgrFunc LFunc = GetAdditionalTotalFunctionInLevel(LCellLevel, LAdditional);
     if (LFunc != af_None) LCaption += " " + Resource(fcxAgrFuncCaptionKeys[LFunc]);

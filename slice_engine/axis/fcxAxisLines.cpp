@@ -42,12 +42,6 @@ int16_t StoredSize(int AValue) {
 
 // ---- state bytes ----
 
-struct TfcxAxisContainer::TNodeRef {
-  int Level = -1;
-  int Prop = -1;
-  bool Known() const { return Prop >= 0; }
-};
-
 TfcxAxisContainer::TNodeRef TfcxAxisContainer::NodeOf(int ALevel, int AIndexInLevel) const {
   TNodeRef LRef;
   const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndexInLevel);
@@ -100,7 +94,7 @@ TfcxTotalPosition TfcxAxisContainer::TotalPositionOf(int ALevel, int AMeasure) c
 void TfcxAxisContainer::AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals) {
   const int LAdditional = AWithTotals ? GetCountAdditionalTotalFunctionsInLevel(ALevel) : 0;
   auto AddFor = [&](int AMeasureIndex) {
-    FVisibleAxisNodes.AddPosition(ACell, AMeasureIndex, -1);
+    FVisibleAxisNodes.AddPosition(ACell, AMeasureIndex, -1, !AWithTotals);
     for (int K = 0; K < LAdditional; ++K) FVisibleAxisNodes.AddPosition(ACell, AMeasureIndex, K);
   };
   if (AMeasure >= 0 || !MeasuresHere()) {
@@ -129,6 +123,10 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
   const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
   const int LCell = GetCellOfNode(ALevel, AIndex);
   const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
+  // Where the node's lines start, for traversals that begin inside them; a node above the
+  // measures level spans the lines of every measure.
+  if (AMeasure < 0 || ALevel >= LMeasuresLevel)
+    FVisibleAxisNodes.SetFirstPosition(LCell, AMeasure, FVisibleAxisNodes.Count());
 
   // A node of the base level above the measures: one measure line per visible measure, each
   // walked as the node itself with that measure.
@@ -136,16 +134,17 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
     bool LAny = false;
     for (int M = 0; M < MeasuresCountHere(); ++M) {
       if (!MeasureVisible(M)) continue;
+      FVisibleAxisNodes.SetMeasureFirstPosition(LCell, M, FVisibleAxisNodes.Count());
       const TfcxNodeStateRef LMeasureLine = StateRefOf(TfcxNodeLine::Measure, LRef, M);
       const uint8_t LMeasureState = FAxisSourceTree->NodeState(LMeasureLine);
       if (Hidden(LMeasureState)) continue;
       bool LVisible;
       if (ALevel == LLevelCount - 1) {
         LVisible = true;
-        FVisibleAxisNodes.AddPosition(LCell, M, -1);
+        FVisibleAxisNodes.AddPosition(LCell, M, -1, true);
       } else if (Collapsed(LMeasureState)) {
         LVisible = AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
-        if (LVisible) FVisibleAxisNodes.AddPosition(LCell, M, -1);
+        if (LVisible) FVisibleAxisNodes.AddPosition(LCell, M, -1, true);
       } else {
         LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
       }
@@ -197,7 +196,11 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
         if (!Hidden(LChildSelf)) {
           LVisible = LLast || AnyLineVisible(LChildLevel, LChild, AMeasure,
                                              TotalPositionOf(LChildLevel, AMeasure));
-          if (LVisible) AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
+          if (LVisible) {
+            if (AMeasure < 0 || LChildLevel >= LMeasuresLevel)
+              FVisibleAxisNodes.SetFirstPosition(LChildCell, AMeasure, FVisibleAxisNodes.Count());
+            AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
+          }
         }
       } else if (!Hidden(LChildSelf)) {
         LVisible = AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure));
@@ -212,7 +215,7 @@ bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
   const bool LSingle = LSlice != nullptr && LSlice->HideTotalForSingleValue() &&
                        FAxisType == at_Standard && LVisibleChildren == 1 && LAdditional == 0;
   if (LSingle) {
-    for (int K = 0; K < LTotalPositions; ++K) FVisibleAxisNodes.RemovePosition(LStart);
+    FVisibleAxisNodes.DropPositions(LStart, LTotalPositions);
     LTotalShown = false;
   } else if (ATotalPosition == fctp_After && FAxisType == at_Standard && LTotalAllowed) {
     LTotalShown = true;
@@ -262,6 +265,19 @@ bool TfcxAxisContainer::AnyLineVisible(int ALevel, int AIndex, int AMeasure,
       return true;
   }
   return false;
+}
+
+void TfcxAxisContainer::RebuildTotalPositions() {
+  TfcxSlice* LSlice = Slice();
+  if (LSlice == nullptr || LSlice->MeasuresContainer()->IsCleared()) return;
+  TfcxMeasuresContainer& LMeasures = *LSlice->MeasuresContainer();
+  std::vector<const TfcxAxisField*> LFields(LevelCount());
+  for (int L = 0; L < LevelCount(); ++L) LFields[L] = FieldOfLevel(L);
+  for (int M = 0; M < LMeasures.Count(); ++M)
+    LMeasures.GetMeasure(M)->BuildTotalPositions(LMeasures.BaseAxisIsX() == IsX(),
+                                                 FAxisType == at_Standard,
+                                                 FUseGrandTotalPositionFromMeasure,
+                                                 FGrandTotalPosition, LFields);
 }
 
 void TfcxAxisContainer::FillVisibleNodes() {

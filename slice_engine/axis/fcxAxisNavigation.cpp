@@ -39,14 +39,14 @@ int TfcxAxisContainer::SortedChild(int ALevel, int AIndexInLevel, int AOrder) co
   if (LNode == nullptr || LNode->IndFirst < 0 || AOrder < 0 ||
       AOrder > LNode->IndLast - LNode->IndFirst)
     return -1;
-  return LNode->IndFirst + AOrder;
+  return FSortTree.NodeAt(ALevel + 1, LNode->IndFirst + AOrder);
 }
 
 int TfcxAxisContainer::SortedPosition(int ALevel, int AIndexInLevel) const {
   const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndexInLevel);
   if (LNode == nullptr) return -1;
   const TfcxAxisTreeNode* LParent = FAxisTree.Node(ALevel - 1, LNode->IndParent);
-  return LParent != nullptr ? AIndexInLevel - LParent->IndFirst : 0;
+  return LParent != nullptr ? FSortTree.SlotOf(ALevel, AIndexInLevel) - LParent->IndFirst : 0;
 }
 
 namespace {

@@ -332,8 +332,11 @@ void TfcxAxisSourceTree::PrepareSource(int ALevel, bool AMembers, TfcxSourceLeve
   ASource.SubGroup = LL.FLevelType == fcATLT_SubGroup;
   ASource.Members = AMembers;
   ASource.Field = LField;
-  if (LL.FTopNCheck)
+  if (LL.FTopNCheck) {
     ASource.TopN = FAxisContainer->Fields().GetItem(FFieldIndexOfLevel[ALevel])->TopNProcessor();
+    ASource.OtherMarks = ASource.TopN->Marks().data();
+    ASource.OtherMarkCount = ASource.TopN->MarkCount();
+  }
 
   // The values, read through the record store when the field is a cube field.
   std::vector<int32_t> LEntryValues;
@@ -553,6 +556,27 @@ int TfcxAxisSourceTree::HiddenCount() const {
   int LCount = 0;
   for (const TfcxSourceTreeLevel& LL : FLevels) LCount += LL.FHiddenCount;
   return LCount;
+}
+
+bool TfcxAxisSourceTree::SetNodeCollapsed(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure,
+                                          bool ACollapsed) {
+  uint8_t* LState = StateEntry(ALine, ALevel, ANode, AMeasure);
+  if (LState == nullptr || ((*LState & fcxNodeCollapsed) != 0) == ACollapsed) return false;
+  *LState = ACollapsed ? static_cast<uint8_t>(*LState | fcxNodeCollapsed)
+                       : static_cast<uint8_t>(*LState & ~fcxNodeCollapsed);
+  TfcxSourceTreeLevel& LL = Level(ALevel);
+  const int LArray = LL.FPropSelfCount > 1 ? std::max(AMeasure, 0) : 0;
+  if (ALine == TfcxNodeLine::Self && LArray < LL.FCanCollapseNodeMultiplier &&
+      ANode < static_cast<int>(LL.Good.size()) && LL.Good[ANode] != 0)
+    LL.FCollapsedNodeCount += ACollapsed ? 1 : -1;
+  return true;
+}
+
+bool TfcxAxisSourceTree::LevelAllCollapsed(int ALevel) const {
+  if (ALevel < -1 || ALevel >= FLevelCount) return false;
+  const TfcxSourceTreeLevel& LL = Level(ALevel);
+  return LL.FCanCollapseNodeMultiplier > 0 && LL.FGoodNodeCount > 0 &&
+         LL.FCanCollapseNodeMultiplier * LL.FGoodNodeCount == LL.FCollapsedNodeCount;
 }
 
 void TfcxAxisSourceTree::SetLevelCollapsed(int ALevel, bool ACollapsed) {

@@ -215,6 +215,12 @@ class TfcxAxisSourceTree {
   bool HideNodeLine(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure);
   // The hidden counts of the levels summed; 0 unless filled.
   int HiddenCount() const;
+  // Sets (ACollapsed) or clears the collapsed bit of one line; a self line of a good node in a
+  // collapsible array counts in its level's CollapsedNodeCount. False when the line has no byte
+  // or already is in that state.
+  bool SetNodeCollapsed(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure, bool ACollapsed);
+  // Every collapsible self state of a level with good nodes is collapsed.
+  bool LevelAllCollapsed(int ALevel) const;
   // Collapses (ACollapsed) or expands every node of ALevel in each collapsible self array; the
   // collapsed count follows (all good nodes of those arrays, or 0). Nothing outside the tree.
   void SetLevelCollapsed(int ALevel, bool ACollapsed);

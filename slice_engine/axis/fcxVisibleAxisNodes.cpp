@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <stdexcept>
 
 #include "slice_engine/axis/fcxAxisContainer.h"
@@ -56,7 +57,46 @@ int TfcxVisibleAxisNodes::GetVisibleIndex(int ACell, int AMeasureIndex,
   return LPosition >= 0 ? LPosition : 0;
 }
 
-void TfcxVisibleAxisNodes::AddPosition(int ACell, int AMeasureIndex, int AAdditionalTotalIndex) {
+bool TfcxVisibleAxisNodes::IsNodeLine(int AIndex) const {
+  return AIndex >= 0 && AIndex < Count() && FNodeLines[AIndex] != 0;
+}
+
+int TfcxVisibleAxisNodes::FirstOf(const std::vector<int32_t>& AFirst, size_t ASlot) {
+  return ASlot < AFirst.size() ? AFirst[ASlot] : -1;
+}
+
+void TfcxVisibleAxisNodes::SetFirstIn(std::vector<int32_t>& AFirst, int ACell, int AMeasureIndex,
+                                      int APosition) {
+  if (FAxisContainer == nullptr || ACell < 0) return;
+  const int LSlots = MeasureSlots();
+  if (AFirst.empty()) AFirst.assign(static_cast<size_t>(FAxisContainer->CellsCount()) * LSlots, -1);
+  const size_t LSlot = static_cast<size_t>(ACell) * LSlots + (AMeasureIndex > 0 ? AMeasureIndex : 0);
+  if (LSlot < AFirst.size()) AFirst[LSlot] = APosition;
+}
+
+int TfcxVisibleAxisNodes::FirstPositionOf(int ACell, int AMeasureIndex) const {
+  if (ACell < 0) return -1;
+  return FirstOf(FFirstPositions, static_cast<size_t>(ACell) * MeasureSlots() +
+                                      (AMeasureIndex > 0 ? AMeasureIndex : 0));
+}
+
+void TfcxVisibleAxisNodes::SetFirstPosition(int ACell, int AMeasureIndex, int APosition) {
+  SetFirstIn(FFirstPositions, ACell, AMeasureIndex, APosition);
+}
+
+int TfcxVisibleAxisNodes::MeasureFirstPositionOf(int ACell, int AMeasureIndex) const {
+  if (ACell < 0) return -1;
+  return FirstOf(FMeasureFirstPositions, static_cast<size_t>(ACell) * MeasureSlots() +
+                                             (AMeasureIndex > 0 ? AMeasureIndex : 0));
+}
+
+void TfcxVisibleAxisNodes::SetMeasureFirstPosition(int ACell, int AMeasureIndex, int APosition) {
+  SetFirstIn(FMeasureFirstPositions, ACell, AMeasureIndex, APosition);
+}
+
+void TfcxVisibleAxisNodes::AddPosition(int ACell, int AMeasureIndex, int AAdditionalTotalIndex,
+                                       bool ANodeLine) {
+  FNodeLines.push_back(ANodeLine ? 1 : 0);
   FIndexes.push_back(ACell);
   FMeasureIndexes.push_back(static_cast<int16_t>(AMeasureIndex < 0 ? 0 : AMeasureIndex));
   FAdditionalTotalsIndexes.push_back(static_cast<int16_t>(AAdditionalTotalIndex));
@@ -66,12 +106,50 @@ void TfcxVisibleAxisNodes::RemovePosition(int AIndex) {
   if (AIndex < 0 || AIndex >= Count())
     throw std::out_of_range("TfcxVisibleAxisNodes::RemovePosition: index out of range");
   FIndexes.erase(FIndexes.begin() + AIndex);
+  FNodeLines.erase(FNodeLines.begin() + AIndex);
   FMeasureIndexes.erase(FMeasureIndexes.begin() + AIndex);
   FAdditionalTotalsIndexes.erase(FAdditionalTotalsIndexes.begin() + AIndex);
 }
 
+void TfcxVisibleAxisNodes::DropPositions(int AIndex, int ACount) {
+  for (int K = AIndex; K < AIndex + ACount && K < Count(); ++K) FNodeLines[K] = 2;
+  FDropped = FDropped || ACount > 0;
+}
+
+// One pass instead of an erase per dropped total: a slice hiding the totals of many single
+// children stays linear.
+void TfcxVisibleAxisNodes::CompactDropped() {
+  if (!FDropped) return;
+  FDropped = false;
+  const int LCount = Count();
+  std::vector<int32_t> LKeptBefore(LCount + 1);
+  int LKept = 0;
+  for (int K = 0; K < LCount; ++K) {
+    LKeptBefore[K] = LKept;
+    if (FNodeLines[K] == 2) continue;
+    FIndexes[LKept] = FIndexes[K];
+    FMeasureIndexes[LKept] = FMeasureIndexes[K];
+    FAdditionalTotalsIndexes[LKept] = FAdditionalTotalsIndexes[K];
+    FNodeLines[LKept] = FNodeLines[K];
+    ++LKept;
+  }
+  LKeptBefore[LCount] = LKept;
+  FIndexes.resize(LKept);
+  FMeasureIndexes.resize(LKept);
+  FAdditionalTotalsIndexes.resize(LKept);
+  FNodeLines.resize(LKept);
+  // A first position on a dropped line becomes the next line kept.
+  for (std::vector<int32_t>* LFirsts : {&FFirstPositions, &FMeasureFirstPositions})
+    for (int32_t& LFirst : *LFirsts)
+      if (LFirst >= 0) LFirst = LKeptBefore[std::min(LFirst, LCount)];
+}
+
 void TfcxVisibleAxisNodes::ClearPositions() {
+  FDropped = false;
   FIndexes.clear();
+  FNodeLines.clear();
+  FFirstPositions.clear();
+  FMeasureFirstPositions.clear();
   FMeasureIndexes.clear();
   FAdditionalTotalsIndexes.clear();
   FVisOffsets.clear();
@@ -79,6 +157,7 @@ void TfcxVisibleAxisNodes::ClearPositions() {
 }
 
 void TfcxVisibleAxisNodes::MapPositions() {
+  CompactDropped();
   FVisOffsets.clear();
   FVisIndexes.clear();
   if (FAxisContainer == nullptr) return;

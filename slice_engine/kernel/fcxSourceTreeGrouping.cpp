@@ -21,9 +21,11 @@
 
 namespace {
 
-// Whether the Top N rule marks good record AGoodIndex as "other". The rules carry no marks yet,
-// so no record is "other".
-bool RecordIsOther(const TfcxTopNProcessor*, int) { return false; }
+// Whether the Top N rule marks good record AGoodIndex as "other".
+bool RecordIsOther(const TfcxSourceLevelReader& ASource, int AGoodIndex) {
+  return ASource.OtherMarks != nullptr && AGoodIndex < ASource.OtherMarkCount &&
+         (ASource.OtherMarks[AGoodIndex >> 3] & (1u << (AGoodIndex & 7))) != 0;
+}
 
 // A part smaller than this does not pay for its thread.
 constexpr size_t kMinPartRecords = size_t{1} << 17;
@@ -284,7 +286,7 @@ class TGrouping {
       uint32_t K = S.Key(R);
       if (S.TopN != nullptr) {
         const int LGood = FGoodIndex(R);
-        if (LGood >= 0 && RecordIsOther(S.TopN, LGood)) K = S.OtherKey;
+        if (LGood >= 0 && RecordIsOther(S, LGood)) K = S.OtherKey;
       }
       AOut[J] = K;
     }

@@ -37,6 +37,9 @@ struct TfcxSourceLevelReader {
   // Values 0..ShowAllCount-1 get a node under every parent with records.
   int ShowAllCount = 0;
   const TfcxTopNProcessor* TopN = nullptr;
+  // With TopN: the rule's mark bits by good index (bit i mod 8 of byte i div 8 set = "other").
+  const uint8_t* OtherMarks = nullptr;
+  int OtherMarkCount = 0;
 
   uint32_t KeyOfValueIndex(int AValue) const {
     return AValue >= 0 && AValue < static_cast<int>(KeyOfValue.size()) ? KeyOfValue[AValue]

@@ -4,6 +4,7 @@
 
 #include "cube_store/component/fcxComponent.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasuresCalc.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
@@ -171,6 +172,12 @@ void TfcxMeasuresContainer::DoDelete(int AIndex) {
   if (LSlice == nullptr) return;
   for (TfcxAxisContainer* LAxis : {LSlice->XAxisContainer(), LSlice->YAxisContainer()}) {
     const int LSelected = LAxis->SelectedMeasureIndex();
+    // The other axis sorted by the deleted measure: it sorts by its values again.
+    TfcxAxisContainer* LSorted =
+        LAxis == LSlice->XAxisContainer() ? LSlice->YAxisContainer() : LSlice->XAxisContainer();
+    if (LSelected == AIndex && (LSorted->DefaultTypeSort() == md_tsa_ByTotalValue ||
+                                LSorted->DefaultTypeSort() == md_tsa_BySelected))
+      LSorted->SetDefaultTypeSort(md_tsa_ByAxisValue);
     if (LSelected > AIndex || LSelected >= Count())
       LAxis->SetSortSelection(LAxis->SelectedLevelIndex(), LAxis->SelectedIndexInLevel(),
                               LSelected > 0 ? LSelected - 1 : 0,
@@ -191,7 +198,12 @@ void TfcxMeasuresContainer::DeleteMeasure(int AMeasureIndex) {
                                                LAllow);
     if (!LAllow) return;
   }
-  InSliceBracket(LSlice, {chs_CapMeasures}, [&] { DoDelete(AMeasureIndex); });
+  InSliceBracket(LSlice, {chs_CapMeasures}, [&] {
+    // Top N rules ranking by the measure go off before it goes.
+    if (LSlice != nullptr && LSlice->TopNs() != nullptr)
+      LSlice->TopNs()->MeasureRemoved(GetMeasure(AMeasureIndex));
+    DoDelete(AMeasureIndex);
+  });
 }
 
 void TfcxMeasuresContainer::DeleteMeasures() {

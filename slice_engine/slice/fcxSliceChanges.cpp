@@ -260,7 +260,11 @@ void TfcxSlice::ComputeCells() {
 
 void TfcxSlice::SortByMeasureValues(TfcxAxisContainer& AAxis) { AAxis.SortByMeasureValues(); }
 
-void TfcxSlice::RefreshDerivedValues() { FMeasuresContainer->RefreshDerivedValues(); }
+void TfcxSlice::RefreshDerivedValues() {
+  FXAxisContainer->RebuildTotalPositions();
+  FYAxisContainer->RebuildTotalPositions();
+  FMeasuresContainer->RefreshDerivedValues();
+}
 
 void TfcxSlice::FillVisibleNodes(TfcxAxisContainer& AAxis) { AAxis.FillVisibleNodes(); }
 

@@ -11,6 +11,7 @@
 #include "cube_store/format/fcxFormats.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
@@ -217,6 +218,8 @@ void TfcxSlice::SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice 
   TrpXMLItem& LOptions = LRoot.Add("options");
   LOptions.SetPropAsBoolean("HideColZeros", FHideColZeros);
   LOptions.SetPropAsBoolean("HideRowZeros", FHideRowZeros);
+  // After the axes and measures, whose names the rules refer to.
+  if (FTopNs->ActiveCount() > 0) FTopNs->SaveToXML(LRoot.Add("topn"));
   if (AStoreItems.Contains(fcxiss_Groups) && FCube != nullptr)
     FCube->SaveGroupsToXMLItem(LRoot.Add(), false);
   if (AStoreItems.Contains(fcxiss_Filters)) FFilterManager->SaveToXMLItem(LRoot.Add());
@@ -267,6 +270,8 @@ bool TfcxSlice::LoadFromXML(const TrpXMLDocument& ADocument) {
           SetScriptLanguage(LLanguage);
           FInterpreter->GetScript().SetText(LChild.GetProp("Code"));
         }
+      } else if (rpXMLSameName(LName, "topn")) {
+        FTopNs->LoadFromXML(LChild);
       } else if (rpXMLSameName(LName, "groups")) {
         if (FCube != nullptr) FCube->LoadGroupsFromXMLItem(LChild, true);
       } else if (rpXMLSameName(LName, "filters")) {

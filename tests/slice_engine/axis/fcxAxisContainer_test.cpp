@@ -133,9 +133,10 @@ TEST_F(fcxAxisContainerTest, TotalCaptionsFollowPositionAndStyle) {
       {sta_AsTotalWithParentValue, fctp_After, false, "east|north|north|north|south|Grand total",
        "pear|pear|plum|Total north|apple|Grand total"},
       {sta_AsTotal, fctp_Hide, false, "east|north|north|south", "pear|pear|plum|apple"},
-      // Additional totals keep a single child's total and follow it with the function.
+      // Additional totals keep a single child's total and follow it with the function, at the
+      // node's own level too.
       {sta_AsTotal, fctp_Before, true,
-       "Grand total|east|east|east|north|north|north|north|south|south|south",
+       "Grand total|east|east Sum|east|north|north Sum|north|north|south|south Sum|south",
        "Grand total|Total|Total Sum|pear|Total|Total Sum|pear|plum|Total|Total Sum|apple"},
   };
   for (const TCase& C : LCases) {
@@ -379,6 +380,25 @@ TEST_F(fcxAxisContainerTest, MeasureLinesFollowTheMeasuresLevel) {
     EXPECT_EQ(Captions(C.Position), C.MeasureCaptions) << C.Position;
     EXPECT_EQ(Y().VisibleAxisNodes().GetVisibleIndex(4, 1, -1), C.Position == 2 ? 7 : 8);
   }
+}
+
+TEST_F(fcxAxisContainerTest, TotalPositionsFromTheMeasuresApplyAtOnce) {
+  TfcxMeasuresContainer& LMeasures = *FSlice.MeasuresContainer();
+  FSlice.BeginUpdate();
+  ASSERT_EQ(LMeasures.AddMeasure(Field("qty"), "qty", "Qty", af_Sum), 0);
+  ASSERT_EQ(LMeasures.AddMeasure(Field("price"), "price", "Price", af_Sum), 1);
+  ASSERT_EQ(Y().AddDimension(Field("region")), 0);
+  ASSERT_EQ(Y().InsertMeasuresField(0), 0);
+  LMeasures.GetMeasure(0)->SetDefaultTotalPosition(fctp_After);
+  LMeasures.GetMeasure(1)->SetDefaultTotalPosition(fctp_Before);
+  FSlice.EndUpdate();
+  // Cells: 0 grand total, 1 east, 2 north, 3 south; each line once per measure.
+  const std::vector<int> LBefore{0, 1, 2, 3, 0, 1, 2, 3};
+  EXPECT_EQ(VisibleCells(), LBefore);
+  Y().SetUseGrandTotalPositionFromMeasure(true);
+  EXPECT_EQ(VisibleCells(), (std::vector<int>{1, 2, 3, 0, 0, 1, 2, 3}));
+  Y().SetUseGrandTotalPositionFromMeasure(false);
+  EXPECT_EQ(VisibleCells(), LBefore);
 }
 
 TEST_F(fcxAxisContainerTest, LineSizesKeepTheDefaultAsZero) {
