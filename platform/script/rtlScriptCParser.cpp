@@ -9,6 +9,27 @@
 namespace rtl::script {
 namespace {
 
+// The C++Script names of the built-in types.
+bool CTypeKind(const std::string& ALower, TVarKind& AKind) {
+  static const std::unordered_map<std::string, TVarKind> LTypes = {
+      {"int", TVarKind::Integer},        {"long", TVarKind::Integer},
+      {"short", TVarKind::Integer},      {"byte", TVarKind::Integer},
+      {"integer", TVarKind::Integer},    {"int64", TVarKind::Int64},
+      {"cardinal", TVarKind::Int64},     {"float", TVarKind::Double},
+      {"double", TVarKind::Double},      {"extended", TVarKind::Double},
+      {"real", TVarKind::Double},        {"currency", TVarKind::Currency},
+      {"tdatetime", TVarKind::Date},     {"string", TVarKind::String},
+      {"ansistring", TVarKind::String},  {"widestring", TVarKind::String},
+      {"char", TVarKind::String},        {"bool", TVarKind::Boolean},
+      {"boolean", TVarKind::Boolean},    {"variant", TVarKind::Variant},
+      {"olevariant", TVarKind::Variant}, {"pointer", TVarKind::Variant},
+  };
+  auto it = LTypes.find(ALower);
+  if (it == LTypes.end()) return false;
+  AKind = it->second;
+  return true;
+}
+
 class TCParser : public TCompiler {
  public:
   TCParser(TScript& AEngine, bool AJScript)
@@ -67,28 +88,6 @@ bool TCParser::IsReserved(const std::string& ALower) const {
   static const std::unordered_set<std::string> LJS = {"function", "var", "let"};
   return LC.count(ALower) || (FJS && LJS.count(ALower));
 }
-
-namespace {
-bool CTypeKind(const std::string& ALower, TVarKind& AKind) {
-  static const std::unordered_map<std::string, TVarKind> LTypes = {
-      {"int", TVarKind::Integer},        {"long", TVarKind::Integer},
-      {"short", TVarKind::Integer},      {"byte", TVarKind::Integer},
-      {"integer", TVarKind::Integer},    {"int64", TVarKind::Int64},
-      {"cardinal", TVarKind::Int64},     {"float", TVarKind::Double},
-      {"double", TVarKind::Double},      {"extended", TVarKind::Double},
-      {"real", TVarKind::Double},        {"currency", TVarKind::Currency},
-      {"tdatetime", TVarKind::Date},     {"string", TVarKind::String},
-      {"ansistring", TVarKind::String},  {"widestring", TVarKind::String},
-      {"char", TVarKind::String},        {"bool", TVarKind::Boolean},
-      {"boolean", TVarKind::Boolean},    {"variant", TVarKind::Variant},
-      {"olevariant", TVarKind::Variant}, {"pointer", TVarKind::Variant},
-  };
-  auto it = LTypes.find(ALower);
-  if (it == LTypes.end()) return false;
-  AKind = it->second;
-  return true;
-}
-}  // namespace
 
 bool TCParser::IsTypeStart() const {
   if (FJS || FTok.Kind != TTok::Name) return false;
