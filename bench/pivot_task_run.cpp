@@ -1,6 +1,7 @@
 #include <chrono>
 #include <stdexcept>
 
+#include "bench/pivot_formula.h"
 #include "bench/pivot_tasks.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
@@ -16,16 +17,17 @@ TfcxSliceField& FieldOf(TfcxSlice& ASlice, const std::string& AName) {
   return *LField;
 }
 
-void AddCell(const TfcxCell* ACell, TPivotResult& AResult) {
-  if (ACell == nullptr || ACell->Value.IsEmptyOrNull()) return;
-  const double LValue = ACell->Value.AsDouble();
+void AddValue(const rtl::Variant& AValue, TPivotResult& AResult) {
+  if (AValue.IsEmptyOrNull()) return;
+  const double LValue = AValue.AsDouble();
   ++AResult.Cells;
   AResult.Sum += LValue;
   AResult.SumSq += LValue * LValue;
 }
 
-// Every cell of measure 0: each pair, each base node, each second node that has a slot.
-void Checksum(const TfcxMeasuresContainer& AMeasures, TPivotResult& AResult) {
+// Every cell slot: each pair, each base node, each second node that has a slot.
+template <class F>
+void ForEachCell(const TfcxMeasuresContainer& AMeasures, F&& AOnCell) {
   const TfcxLevelPairs& LPairs = AMeasures.LevelPairs();
   if (!LPairs.Built()) return;
   for (int P = 0; P < LPairs.PairCount(); ++P) {
@@ -33,11 +35,9 @@ void Checksum(const TfcxMeasuresContainer& AMeasures, TPivotResult& AResult) {
     const int LSecondLevel = LPairs.SecondLevelOfPair(P);
     for (int B = 0; B < LPairs.BaseNodeCount(P); ++B) {
       if (LPairs.NodeIsDense(P, B)) {
-        for (int S = 0; S < LPairs.SecondNodeCount(P); ++S)
-          AddCell(AMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0), AResult);
+        for (int S = 0; S < LPairs.SecondNodeCount(P); ++S) AOnCell(LBaseLevel, LSecondLevel, B, S);
       } else {
-        for (const int32_t S : LPairs.IndexList(P, B))
-          AddCell(AMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0), AResult);
+        for (const int32_t S : LPairs.IndexList(P, B)) AOnCell(LBaseLevel, LSecondLevel, B, S);
       }
     }
   }
@@ -59,14 +59,27 @@ TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask) {
     LSlice.XAxisContainer()->AddDimension(&FieldOf(LSlice, LName));
   for (size_t K = 0; K < ATask.Measures.size(); ++K) {
     const TPivotMeasure& LMeasure = ATask.Measures[K];
+    if (LMeasure.Function == "formula") continue;
     TfcxSliceField* LField =
         LMeasure.Field.empty() ? nullptr : &FieldOf(LSlice, LMeasure.Field);
-    LMeasures.AddMeasure(LField, "m" + std::to_string(K), "", PivotAgrFunc(LMeasure.Function));
+    LMeasures.AddMeasure(LField, LMeasure.Name.empty() ? "m" + std::to_string(K) : LMeasure.Name,
+                         "", PivotAgrFunc(LMeasure.Function));
   }
   LSlice.EndUpdate();
   TPivotResult LResult;
+  const TPivotMeasure& LFirst = ATask.Measures.front();
+  if (LFirst.Function == "formula") {
+    TPivotFormula LFormula(LSlice, ATask.Language, LFirst.Field);
+    ForEachCell(LMeasures, [&](int LBaseLevel, int LSecondLevel, int B, int S) {
+      AddValue(LFormula.Value(LBaseLevel, LSecondLevel, B, S), LResult);
+    });
+  } else {
+    ForEachCell(LMeasures, [&](int LBaseLevel, int LSecondLevel, int B, int S) {
+      const TfcxCell* LCell = LMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0);
+      if (LCell != nullptr) AddValue(LCell->Value, LResult);
+    });
+  }
   LResult.ComputeMs =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LStart).count();
-  Checksum(LMeasures, LResult);
   return LResult;
 }

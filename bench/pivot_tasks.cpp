@@ -31,16 +31,20 @@ std::vector<std::string> Names(const json& ATask, const char* AKey, const std::s
 
 TPivotMeasure Measure(const json& AEntry, const std::string& AFileName,
                       const std::string& ATaskName) {
-  if (!AEntry.is_array() || AEntry.empty() || AEntry.size() > 2 || !AEntry[0].is_string())
-    Fail(AFileName, ATaskName + ": a measure is not [function, field]");
+  if (!AEntry.is_array() || AEntry.empty() || AEntry.size() > 3 || !AEntry[0].is_string())
+    Fail(AFileName, ATaskName + ": a measure is not [function, field] or [function, field, name]");
   TPivotMeasure LMeasure;
   LMeasure.Function = AEntry[0].get<std::string>();
   try {
-    PivotAgrFunc(LMeasure.Function);
+    if (LMeasure.Function != "formula") PivotAgrFunc(LMeasure.Function);
   } catch (const std::runtime_error& E) {
     Fail(AFileName, ATaskName + ": " + E.what());
   }
-  if (AEntry.size() == 2 && !AEntry[1].is_null()) {
+  if (AEntry.size() == 3) {
+    if (!AEntry[2].is_string()) Fail(AFileName, ATaskName + ": a measure name is not a text");
+    LMeasure.Name = AEntry[2].get<std::string>();
+  }
+  if (AEntry.size() >= 2 && !AEntry[1].is_null()) {
     if (!AEntry[1].is_string()) Fail(AFileName, ATaskName + ": a measure field is not a text");
     LMeasure.Field = AEntry[1].get<std::string>();
   }
@@ -89,6 +93,10 @@ std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName) {
       Fail(AFileName, LName + " has no measures");
     for (const json& LEntry : *LMeasures) LTask.Measures.push_back(Measure(LEntry, AFileName, LName));
     LTask.HasFilter = LBody.contains("filter");
+    if (const auto LLanguage = LBody.find("language"); LLanguage != LBody.end()) {
+      if (!LLanguage->is_string()) Fail(AFileName, LName + ".language is not a text");
+      LTask.Language = LLanguage->get<std::string>();
+    }
     LResult.push_back(std::move(LTask));
   }
   return LResult;
@@ -102,6 +110,7 @@ std::vector<std::string> PivotTaskFields(const TPivotTask& ATask) {
   };
   for (const std::string& LName : ATask.Rows) LAdd(LName);
   for (const std::string& LName : ATask.Cols) LAdd(LName);
-  for (const TPivotMeasure& LMeasure : ATask.Measures) LAdd(LMeasure.Field);
+  for (const TPivotMeasure& LMeasure : ATask.Measures)
+    if (LMeasure.Function != "formula") LAdd(LMeasure.Field);
   return LFields;
 }

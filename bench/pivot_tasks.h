@@ -13,8 +13,10 @@
 
 struct TPivotMeasure {
   std::string Function;
-  // Empty: the measure counts records.
+  // Empty: the measure counts records. For "formula": the expression, naming measures in brackets.
   std::string Field;
+  // The third element; empty: "m" and the measure's position.
+  std::string Name;
 };
 
 struct TPivotTask {
@@ -24,6 +26,8 @@ struct TPivotTask {
   std::vector<TPivotMeasure> Measures;
   // The task restricts the records (its "filter" member is present).
   bool HasFilter = false;
+  // The script language of its formulas.
+  std::string Language = "PascalScript";
 };
 
 // Raises std::runtime_error naming the file and the problem (and the task, for a problem of one)
@@ -35,7 +39,7 @@ std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName);
 // for any other name.
 TfcxAgrFunc PivotAgrFunc(const std::string& AFunction);
 
-// The field names ATask uses (rows, columns, measures), each once, in that order.
+// The field names ATask uses (rows, columns, measures but formulas), each once, in that order.
 std::vector<std::string> PivotTaskFields(const TPivotTask& ATask);
 
 class TfcxCube;
@@ -50,6 +54,7 @@ struct TPivotResult {
 
 // Builds the task's slice on the open cube ACube: rows on the Y axis, columns on the X axis, each
 // level with its subtotals and each axis with its grand total, the measures on the page; times
-// the computation and checksums the first measure. Raises std::runtime_error for a field the
+// the computation and checksums the first measure. A formula measure is computed at every cell
+// that holds records by a script of the task's language. Raises std::runtime_error for a field the
 // cube does not have and for a task with a filter (field filters do not exist yet).
 TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask);

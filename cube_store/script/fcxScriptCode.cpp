@@ -463,3 +463,56 @@ bool fcxCodeExtractBlock(std::string_view AText, std::string_view AOpen, std::st
   }
   return false;
 }
+
+std::string fcxCodeQuote(const std::string& ALanguage, const std::string& AText) {
+  const TFamily LFamily = FamilyOf(ALanguage);
+  std::string r;
+  if (LFamily == TFamily::CLike) {
+    static const char kHex[] = "0123456789abcdef";
+    r = "\"";
+    for (char c : AText) {
+      const auto u = static_cast<unsigned char>(c);
+      if (c == '"' || c == '\\') {
+        r += '\\';
+        r += c;
+      } else if (u < 32 || u == 127) {
+        r += "\\x";
+        r += kHex[u >> 4];
+        r += kHex[u & 15];
+      } else {
+        r += c;
+      }
+    }
+    return r + "\"";
+  }
+  // Pascal and Basic: a quoted run, the quote doubled; a control character stands outside.
+  const bool LBasic = LFamily == TFamily::Basic;
+  const char LQuote = LBasic ? '"' : '\'';
+  bool LOpen = false;
+  for (char c : AText) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 32 || u == 127) {
+      if (LOpen) r += LQuote;
+      LOpen = false;
+      if (LBasic) r += (r.empty() ? "" : " & ") + std::string("Chr(") + std::to_string(u) + ")";
+      else r += "#" + std::to_string(u);
+      continue;
+    }
+    if (!LOpen) {
+      if (LBasic && !r.empty()) r += " & ";
+      r += LQuote;
+      LOpen = true;
+    }
+    r += c;
+    if (c == LQuote) r += c;
+  }
+  if (LOpen) r += LQuote;
+  if (r.empty()) r = std::string(2, LQuote);
+  return r;
+}
+
+std::string fcxCodeIndex(const std::string& ALanguage, const std::string& ABase,
+                         const std::string& AArgs) {
+  if (FamilyOf(ALanguage) == TFamily::Basic) return ABase + "(" + AArgs + ")";
+  return ABase + "[" + AArgs + "]";
+}

@@ -65,6 +65,15 @@ int fcxCodeReplaceProc(TfcxScriptStringList& ALines, const std::string& ALanguag
 void fcxCodeListProcs(const TfcxScriptStringList& ALines, const std::string& ALanguage,
                       const std::string& AEventType, TfcxCodeLines& AList);
 
+// AText as a text literal of ALanguage, safe for any text: 'it''s' in PascalScript (control
+// characters as #n), "it""s" in BasicScript (control characters joined as Chr(n)), "it\"s" in
+// C++Script and JScript (backslash escapes). Unknown languages get the PascalScript form.
+std::string fcxCodeQuote(const std::string& ALanguage, const std::string& AText);
+// ABase indexed by AArgs, both already code of ALanguage: ABase(AArgs) in BasicScript, else
+// ABase[AArgs].
+std::string fcxCodeIndex(const std::string& ALanguage, const std::string& ABase,
+                         const std::string& AArgs);
+
 // Finds from AStart (0-based) the first top-level block from AOpen to its matching AClose (nested
 // blocks of the same delimiters counted), ignoring delimiters inside single- or double-quoted
 // text. On success AStart is the position of AOpen, AEnd that of the last character of AClose and

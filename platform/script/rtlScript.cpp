@@ -1,5 +1,7 @@
 #include "platform/script/rtlScript.h"
 
+#include "platform/script/rtlScriptBasicParser.h"
+#include "platform/script/rtlScriptCParser.h"
 #include "platform/script/rtlScriptCompiler.h"
 #include "platform/script/rtlScriptLibrary.h"
 #include "platform/script/rtlScriptNodes.h"
@@ -154,6 +156,7 @@ void TScript::AddFunction(const std::string& AName, int AMinArgs, int AMaxArgs,
 void TScript::ClearProgram() {
   FProgram.clear();
   FMain.reset();
+  FMainFrame = nullptr;
   FProcs.clear();
   FGlobals.clear();
   FAncestorGenerations.clear();
@@ -180,12 +183,18 @@ bool TScript::Compile() {
   FErrorMsg.clear();
   FErrorLine = FErrorCol = 0;
   try {
-    if (ScriptLowerName(FLanguage) != "pascalscript")
+    const std::string LLanguage = ScriptLowerName(FLanguage);
+    void (*LFrontEnd)(TScript&) = nullptr;
+    if (LLanguage == "pascalscript") LFrontEnd = script::CompilePascal;
+    else if (LLanguage == "c++script") LFrontEnd = [](TScript& e) { script::CompileCLike(e, false); };
+    else if (LLanguage == "jscript") LFrontEnd = [](TScript& e) { script::CompileCLike(e, true); };
+    else if (LLanguage == "basicscript") LFrontEnd = script::CompileBasic;
+    if (!LFrontEnd)
       throw EScriptError("The script language '" + FLanguage + "' is not available", 1, 1);
     for (const TScript* s = FParent; s; s = s->FParent)
       if (s->FText.size() && !s->FCompiled)
         throw EScriptError("The parent script is not compiled", 1, 1);
-    script::CompilePascal(*this);
+    LFrontEnd(*this);
     for (const TScript* s = FParent; s; s = s->FParent)
       FAncestorGenerations.emplace_back(s, s->FGeneration);
     FCompiled = true;
@@ -235,6 +244,7 @@ void TScript::Execute() {
   LMain.Name = "main";
   LMain.Defined = true;
   LMain.Weight = FMainWeight;
+  if (FMainFrame) LMain.SlotKinds = FMainFrame->SlotKinds;
   // The main block is run as a procedure without a frame of its own; it is moved back after.
   LMain.Body = std::move(FMain);
   struct TBack {

@@ -46,8 +46,9 @@ class TScript {
   static TScript& Global();
 
   // ---- source ----
-  // "PascalScript" when created; an empty text sets "PascalScript". Only PascalScript compiles
-  // so far: another language gives a compile error.
+  // "PascalScript" when created; an empty text sets "PascalScript". "PascalScript",
+  // "C++Script", "BasicScript" and "JScript" (any case) compile to the same kind of program;
+  // another language gives a compile error.
   const std::string& Language() const { return FLanguage; }
   void SetLanguage(const std::string& ALanguage);
   const std::string& Text() const { return FText; }
@@ -148,6 +149,7 @@ class TScript {
   std::deque<TScriptValue> FGlobals;
   std::vector<std::unique_ptr<script::TProc>> FProcs;
   std::unique_ptr<script::TStmt> FMain;
+  const script::TProc* FMainFrame = nullptr;  // the main block's locals, when it has any
   int FMainWeight = 1;
   std::vector<std::pair<const TScript*, uint64_t>> FAncestorGenerations;
   bool FCompiled = false;

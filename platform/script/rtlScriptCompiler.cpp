@@ -1,137 +1,19 @@
 #include "platform/script/rtlScriptCompiler.h"
 
 #include <algorithm>
-#include <unordered_map>
 
 #include "platform/script/rtlScript.h"
-#include "platform/script/rtlScriptLexer.h"
-#include "platform/script/rtlScriptNodes.h"
 
 namespace rtl::script {
 
-namespace {
-constexpr int kMaxNesting = 200;   // parser recursion
-constexpr int kMaxHeight = 400;    // expression tree height
-}  // namespace
+TCompiler::TCompiler(TScript& AEngine)
+    : TCompiler(AEngine, std::make_unique<TLexer>(AEngine.Text())) {}
 
-class TCompiler {
- public:
-  explicit TCompiler(TScript& AEngine) : E(AEngine), FLexer(AEngine.Text()) {
-    FTok = FLexer.Next();
-    FNext = FLexer.Next();
-  }
-  void Run();
-
- private:
-  struct TLocal {
-    enum { Slot, Ref, Const } Kind = Slot;
-    int Index = 0;
-    TVarKind VarKind = TVarKind::Variant;
-    TScriptValue Value;
-  };
-  struct TScope {
-    TProc* Proc = nullptr;
-    std::unordered_map<std::string, TLocal> Names;
-  };
-  struct TDepth {
-    explicit TDepth(TCompiler& C) : FC(C) {
-      if (++FC.FNesting > kMaxNesting) FC.Fail("Nesting too deep", FC.FTok);
-      FC.FWeight = std::max(FC.FWeight, FC.FNesting);
-    }
-    ~TDepth() { --FC.FNesting; }
-    TCompiler& FC;
-  };
-
-  [[noreturn]] void Fail(const std::string& AMessage, const TToken& AAt) const {
-    throw EScriptError(AMessage, AAt.Line, AAt.Col);
-  }
-  [[noreturn]] void Expected(const std::string& AWhat) const {
-    Fail(AWhat + " expected but " + Shown(FTok) + " found", FTok);
-  }
-  static std::string Shown(const TToken& t) {
-    if (t.Kind == TTok::Name) return "'" + t.Text + "'";
-    if (t.Kind == TTok::Number) return "number";
-    if (t.Kind == TTok::Text) return "string";
-    return TokenName(t.Kind);
-  }
-  void Advance() {
-    FTok = std::move(FNext);
-    FNext = FTok.Kind == TTok::Eof ? TToken{TTok::Eof, {}, {}, {}, FTok.Line, FTok.Col}
-                                   : FLexer.Next();
-  }
-  bool Accept(TTok AKind) {
-    if (FTok.Kind != AKind) return false;
-    Advance();
-    return true;
-  }
-  void Expect(TTok AKind) {
-    if (FTok.Kind != AKind) Expected(TokenName(AKind));
-    Advance();
-  }
-  TToken ExpectName() {
-    if (FTok.Kind != TTok::Name) Expected("Identifier");
-    TToken t = FTok;
-    Advance();
-    return t;
-  }
-  template <class T>
-  T* At(T* ANode, const TToken& t) {
-    ANode->Line = t.Line;
-    ANode->Col = t.Col;
-    return ANode;
-  }
-  void CheckHeight(const TExpr& AExpr, const TToken& t) {
-    if (AExpr.Height > kMaxHeight) Fail("Expression too complex", t);
-    FWeight = std::max(FWeight, FNesting + AExpr.Height);
-  }
-
-  // declarations
-  void ParseVarSection(bool AGlobal);
-  void ParseConstSection(bool AGlobal);
-  void ParseProc();
-  TVarKind ParseType();
-  void DeclareGlobal(const TToken& AName, TVarKind AKind);
-  void CheckNew(const TToken& AName, bool AGlobal);
-  TProc* ProcNamed(const TToken& AName);
-
-  // statements
-  TStmtPtr ParseStatement();
-  void ParseStatements(TBlockStmt& ABlock, std::initializer_list<TTok> AEnds);
-  std::unique_ptr<TBlockStmt> ParseBlock();  // begin ... end
-  TStmtPtr ParseSimple();
-  TStmtPtr ParseIf();
-  TStmtPtr ParseWhile();
-  TStmtPtr ParseRepeat();
-  TStmtPtr ParseFor();
-  TStmtPtr ParseCase();
-  TStmtPtr ParseTry();
-  TStmtPtr ParseExit();
-
-  // expressions
-  TExprPtr ParseExpr();
-  TExprPtr ParseSimpleExpr();
-  TExprPtr ParseTerm();
-  TExprPtr ParseFactor();
-  TExprPtr ParsePostfix(TExprPtr ABase, bool AFromName);
-  TExprPtr ParseName();
-  void ParseArgs(std::vector<TExprPtr>& AArgs, TTok AClose);
-  TExprPtr MakeUnary(TOp AOp, TExprPtr AArg, const TToken& t);
-  TExprPtr MakeBinary(TOp AOp, TExprPtr A, TExprPtr B, const TToken& t);
-  Variant ConstValue(TExprPtr AExpr, const TToken& t);
-  TExprPtr Fold(TExprPtr AExpr, const TToken& t, bool ARaise = false);
-  static bool IsConst(const TExpr& AExpr) {
-    return AExpr.Constant || dynamic_cast<const TConstExpr*>(&AExpr) != nullptr;
-  }
-
-  TScript& E;
-  TLexer FLexer;
-  TToken FTok, FNext;
-  TScope* FScope = nullptr;  // inside a procedure
-  int FNesting = 0;
-  int FWeight = 1;  // of the procedure or main block being read
-  int FLoops = 0;
-  std::vector<std::pair<TCallExpr*, TToken>> FCalls;
-};
+TCompiler::TCompiler(TScript& AEngine, std::unique_ptr<TTokenSource> ALexer)
+    : E(AEngine), FLexer(std::move(ALexer)) {
+  FTok = FLexer->Next();
+  FNext = FLexer->Next();
+}
 
 // ---- declarations ----
 
@@ -159,13 +41,17 @@ void TCompiler::Run() {
     At(LMain.get(), LBegin);
     FWeight = 1;
     ParseStatements(*LMain, {TTok::kwEnd});
-    E.FMainWeight = FWeight;
+    const int LWeight = FWeight;
     Expect(TTok::kwEnd);
     Expect(TTok::Dot);  // what follows "end." is not read, as in Pascal
-    E.FMain = std::move(LMain);
+    SetMain(std::move(LMain), LWeight);
   } else if (FTok.Kind != TTok::Eof) {
     Expected("'begin'");
   }
+  Finish();
+}
+
+void TCompiler::Finish() {
   for (const auto& p : E.FProcs)
     if (!p->Defined)
       throw EScriptError("Undeclared identifier: '" + p->Name + "'", p->Line, p->Col);
@@ -174,9 +60,97 @@ void TCompiler::Run() {
     if (LCall->Args.size() != p.Params.size())
       Fail("Wrong number of arguments for '" + p.Name + "'", t);
     for (size_t i = 0; i < p.Params.size(); ++i)
-      if (p.Params[i].IsVar && !LCall->Args[i]->IsVariable())
+      if (p.Params[i].IsVar && !p.Params[i].AcceptsValue && !LCall->Args[i]->IsVariable())
         throw EScriptError("Variable required", LCall->Args[i]->Line, LCall->Args[i]->Col);
   }
+}
+
+void TCompiler::SetMain(std::unique_ptr<TBlockStmt> AMain, int AWeight) {
+  E.FMain = std::move(AMain);
+  E.FMainWeight = AWeight;
+}
+
+TProc* TCompiler::MainFrame() {
+  auto& p = E.FProcs.emplace_back(std::make_unique<TProc>());
+  p->Owner = &E;
+  p->Name = "main";
+  p->Defined = true;
+  E.FMainFrame = p.get();
+  return p.get();
+}
+
+bool TCompiler::FindHostType(const std::string& ALower, TVarKind& AKind) const {
+  for (const TScript* s = &E; s; s = s->FParent) {
+    if (s->FTypes.count(ALower)) {
+      AKind = TVarKind::Integer;
+      return true;
+    }
+    if (s->FClasses.count(ALower)) {
+      AKind = TVarKind::Object;
+      return true;
+    }
+  }
+  return false;
+}
+
+TProc* TCompiler::DefineProc(const TToken& AName, bool AFunction) {
+  auto it = E.FProgram.find(AName.Lower);
+  if (it != E.FProgram.end() &&
+      (it->second.Kind != TScript::TSymKind::Proc || it->second.Proc->Defined))
+    Fail("Identifier redeclared: '" + AName.Text + "'", AName);
+  TProc* p = ProcNamed(AName);
+  p->Name = AName.Text;
+  p->Line = AName.Line;
+  p->Col = AName.Col;
+  p->Defined = true;
+  p->IsFunction = AFunction;
+  FWeight = 1;
+  return p;
+}
+
+void TCompiler::AddParam(TScope& AScope, const TToken& AName, bool AVar, TVarKind AKind,
+                         bool AAcceptsValue) {
+  CheckNew(AName, false);
+  TProc* p = AScope.Proc;
+  TParam LParam;
+  LParam.Name = AName.Text;
+  LParam.IsVar = AVar;
+  LParam.AcceptsValue = AVar && AAcceptsValue;
+  LParam.Kind = AKind;
+  TLocal l;
+  l.VarKind = AKind;
+  if (AVar) {
+    l.Kind = TLocal::Ref;
+    LParam.Slot = l.Index = p->RefCount++;
+  } else {
+    LParam.Slot = l.Index = static_cast<int>(p->SlotKinds.size());
+    p->SlotKinds.push_back(AKind);
+  }
+  p->Params.push_back(LParam);
+  AScope.Names[AName.Lower] = l;
+}
+
+void TCompiler::AddResult(TScope& AScope, TVarKind AKind, const std::string& ALower) {
+  TProc* p = AScope.Proc;
+  TLocal l;
+  l.Index = p->ResultSlot = static_cast<int>(p->SlotKinds.size());
+  l.VarKind = AKind;
+  p->SlotKinds.push_back(AKind);
+  if (!ALower.empty()) AScope.Names[ALower] = l;
+}
+
+void TCompiler::DeclareLocal(const TToken& AName, TVarKind AKind) {
+  CheckNew(AName, false);
+  TLocal l;
+  l.Index = static_cast<int>(FScope->Proc->SlotKinds.size());
+  l.VarKind = AKind;
+  FScope->Proc->SlotKinds.push_back(AKind);
+  FScope->Names[AName.Lower] = l;
+}
+
+TExprPtr TCompiler::ResultRef() const {
+  const TProc& p = *FScope->Proc;
+  return std::make_unique<TLocalExpr>(p.ResultSlot, p.SlotKinds[p.ResultSlot]);
 }
 
 TVarKind TCompiler::ParseType() {
@@ -209,10 +183,8 @@ TVarKind TCompiler::ParseType() {
   };
   auto it = LTypes.find(t.Lower);
   if (it != LTypes.end()) return it->second;
-  for (const TScript* s = &E; s; s = s->FParent) {
-    if (s->FTypes.count(t.Lower)) return TVarKind::Integer;
-    if (s->FClasses.count(t.Lower)) return TVarKind::Object;
-  }
+  TVarKind LKind;
+  if (FindHostType(t.Lower, LKind)) return LKind;
   Fail("Unknown type: '" + t.Text + "'", t);
 }
 
@@ -242,12 +214,7 @@ void TCompiler::ParseVarSection(bool AGlobal) {
       if (AGlobal) {
         DeclareGlobal(n, LKind);
       } else {
-        CheckNew(n, false);
-        TLocal l;
-        l.Index = static_cast<int>(FScope->Proc->SlotKinds.size());
-        l.VarKind = LKind;
-        FScope->Proc->SlotKinds.push_back(LKind);
-        FScope->Names[n.Lower] = l;
+        DeclareLocal(n, LKind);
       }
     }
     Expect(TTok::Semicolon);
@@ -304,20 +271,10 @@ void TCompiler::ParseProc() {
   bool LFunction = FTok.Kind == TTok::kwFunction;
   Advance();
   TToken LName = ExpectName();
-  auto it = E.FProgram.find(LName.Lower);
-  if (it != E.FProgram.end() &&
-      (it->second.Kind != TScript::TSymKind::Proc || it->second.Proc->Defined))
-    Fail("Identifier redeclared: '" + LName.Text + "'", LName);
-  TProc* p = ProcNamed(LName);
-  p->Name = LName.Text;
-  p->Line = LName.Line;
-  p->Col = LName.Col;
-  p->Defined = true;
-  p->IsFunction = LFunction;
+  TProc* p = DefineProc(LName, LFunction);
   TScope LScope;
   LScope.Proc = p;
   FScope = &LScope;
-  FWeight = 1;
   if (Accept(TTok::LParen)) {
     if (FTok.Kind != TTok::RParen) {
       do {
@@ -328,24 +285,7 @@ void TCompiler::ParseProc() {
         while (Accept(TTok::Comma)) LNames.push_back(ExpectName());
         TVarKind LKind = TVarKind::Variant;
         if (Accept(TTok::Colon)) LKind = ParseType();
-        for (const TToken& n : LNames) {
-          CheckNew(n, false);
-          TParam LParam;
-          LParam.Name = n.Text;
-          LParam.IsVar = LVar;
-          LParam.Kind = LKind;
-          TLocal l;
-          l.VarKind = LKind;
-          if (LVar) {
-            l.Kind = TLocal::Ref;
-            LParam.Slot = l.Index = p->RefCount++;
-          } else {
-            LParam.Slot = l.Index = static_cast<int>(p->SlotKinds.size());
-            p->SlotKinds.push_back(LKind);
-          }
-          p->Params.push_back(LParam);
-          LScope.Names[n.Lower] = l;
-        }
+        for (const TToken& n : LNames) AddParam(LScope, n, LVar, LKind);
       } while (Accept(TTok::Semicolon));
     }
     Expect(TTok::RParen);
@@ -361,11 +301,7 @@ void TCompiler::ParseProc() {
     LResult.Text = "Result";
     LResult.Lower = "result";
     CheckNew(LResult, false);
-    TLocal l;
-    l.Index = p->ResultSlot = static_cast<int>(p->SlotKinds.size());
-    l.VarKind = LResultKind;
-    p->SlotKinds.push_back(LResultKind);
-    LScope.Names["result"] = l;
+    AddResult(LScope, LResultKind, "result");
   }
   for (;;) {
     if (Accept(TTok::kwVar)) ParseVarSection(false);
@@ -449,50 +385,56 @@ TStmtPtr TCompiler::ParseSimple() {
     Advance();
     auto s = std::make_unique<TAssignStmt>();
     At(s.get(), LAssign);
-    s->Target = std::make_unique<TLocalExpr>(FScope->Proc->ResultSlot,
-                                             FScope->Proc->SlotKinds[FScope->Proc->ResultSlot]);
+    s->Target = ResultRef();
     s->Value = ParseExpr();
     return s;
   }
   TExprPtr LTarget = ParseFactor();
   if (FTok.Kind == TTok::Assign) {
-    if (auto* c = dynamic_cast<TCallExpr*>(LTarget.get()); c && !c->Proc->Defined)
-      Fail("Undeclared identifier: '" + c->Proc->Name + "'", LStart);
     TToken LAssign = FTok;
     Advance();
-    TExprPtr LValue = ParseExpr();
-    if (LTarget->IsVariable()) {
-      auto s = std::make_unique<TAssignStmt>();
-      At(s.get(), LAssign);
-      s->Target = std::move(LTarget);
-      s->Value = std::move(LValue);
-      return s;
-    }
-    if (auto* m = dynamic_cast<TMemberExpr*>(LTarget.get());
-        m && m->Form != TArgsForm::Parens) {
-      auto s = std::make_unique<TMemberAssignStmt>();
-      At(s.get(), LAssign);
-      LTarget.release();
-      s->Target.reset(m);
-      s->Value = std::move(LValue);
-      return s;
-    }
-    if (auto* x = dynamic_cast<TIndexExpr*>(LTarget.get())) {
-      auto s = std::make_unique<TIndexAssignStmt>();
-      At(s.get(), LAssign);
-      s->Base = std::move(x->Base);
-      s->Args = std::move(x->Args);
-      s->Value = std::move(LValue);
-      return s;
-    }
-    Fail("Left side cannot be assigned to", LStart);
+    return MakeAssign(std::move(LTarget), ParseExpr(), LAssign, LStart);
   }
-  if (!dynamic_cast<TCallExpr*>(LTarget.get()) && !dynamic_cast<THostCallExpr*>(LTarget.get()) &&
-      !dynamic_cast<TMemberExpr*>(LTarget.get()))
-    Fail("Statement expected", LStart);
+  return MakeCallStmt(std::move(LTarget), LStart);
+}
+
+TStmtPtr TCompiler::MakeAssign(TExprPtr ATarget, TExprPtr AValue, const TToken& AAssign,
+                               const TToken& AStart) {
+  if (auto* c = dynamic_cast<TCallExpr*>(ATarget.get()); c && !c->Proc->Defined)
+    Fail("Undeclared identifier: '" + c->Proc->Name + "'", AStart);
+  if (ATarget->IsVariable()) {
+    auto s = std::make_unique<TAssignStmt>();
+    At(s.get(), AAssign);
+    s->Target = std::move(ATarget);
+    s->Value = std::move(AValue);
+    return s;
+  }
+  if (auto* m = dynamic_cast<TMemberExpr*>(ATarget.get()); m && m->Form != TArgsForm::Parens) {
+    auto s = std::make_unique<TMemberAssignStmt>();
+    At(s.get(), AAssign);
+    ATarget.release();
+    s->Target.reset(m);
+    s->Value = std::move(AValue);
+    return s;
+  }
+  if (auto* x = dynamic_cast<TIndexExpr*>(ATarget.get())) {
+    auto s = std::make_unique<TIndexAssignStmt>();
+    At(s.get(), AAssign);
+    s->Base = std::move(x->Base);
+    s->Args = std::move(x->Args);
+    s->Value = std::move(AValue);
+    return s;
+  }
+  Fail("Left side cannot be assigned to", AStart);
+}
+
+TStmtPtr TCompiler::MakeCallStmt(TExprPtr AExpr, const TToken& AStart) {
+  if (!dynamic_cast<TCallExpr*>(AExpr.get()) && !dynamic_cast<THostCallExpr*>(AExpr.get()) &&
+      !dynamic_cast<TMemberExpr*>(AExpr.get()))
+    Fail("Statement expected", AStart);
   auto s = std::make_unique<TExprStmt>();
-  At(s.get(), LStart);
-  s->Expr = std::move(LTarget);
+  At(s.get(), AStart);
+  s->Expr = std::move(AExpr);
   return s;
 }
 
@@ -616,8 +558,7 @@ TStmtPtr TCompiler::ParseExit() {
   auto b = std::make_unique<TBlockStmt>();
   auto a = std::make_unique<TAssignStmt>();
   At(a.get(), LExit);
-  a->Target = std::make_unique<TLocalExpr>(FScope->Proc->ResultSlot,
-                                           FScope->Proc->SlotKinds[FScope->Proc->ResultSlot]);
+  a->Target = ResultRef();
   a->Value = ParseExpr();
   Expect(TTok::RParen);
   b->Items.push_back(std::move(a));
@@ -733,19 +674,14 @@ TExprPtr TCompiler::ParseFactor() {
   TToken t = FTok;
   auto Const = [&](TScriptValue v) {
     Advance();
-    auto c = std::make_unique<TConstExpr>(std::move(v));
-    At(c.get(), t);
-    return ParsePostfix(std::move(c), false);
+    return MakeConst(std::move(v), t);
   };
   switch (t.Kind) {
     case TTok::Number: return Const(TScriptValue{t.Value});
     case TTok::Text: return Const(TScriptValue{Variant(t.Text)});
     case TTok::kwTrue: return Const(TScriptValue{Variant(true)});
     case TTok::kwFalse: return Const(TScriptValue{Variant(false)});
-    case TTok::kwNil: {
-      static const TScriptClass LNil("nil", nullptr);
-      return Const(TScriptValue{nullptr, &LNil});
-    }
+    case TTok::kwNil: Advance(); return MakeNil(t);
     case TTok::kwNot: Advance(); return MakeUnary(TOp::Not, ParseFactor(), t);
     case TTok::Minus: Advance(); return MakeUnary(TOp::Neg, ParseFactor(), t);
     case TTok::Plus: Advance(); return MakeUnary(TOp::Plus, ParseFactor(), t);
@@ -767,6 +703,48 @@ TExprPtr TCompiler::ParseFactor() {
     case TTok::Name: return ParsePostfix(ParseName(), true);
     default: Expected("Expression");
   }
+}
+
+TExprPtr TCompiler::MakeConst(TScriptValue AValue, const TToken& t) {
+  auto c = std::make_unique<TConstExpr>(std::move(AValue));
+  At(c.get(), t);
+  return ParsePostfix(std::move(c), false);
+}
+
+TExprPtr TCompiler::HostCall(const std::string& ALower, std::vector<TExprPtr> AArgs,
+                             const TToken& t) {
+  const TScript::TSymbol* s = E.FindSymbol(ALower);
+  if (!s || s->Kind != TScript::TSymKind::Function) Fail("Undeclared identifier: '" + ALower + "'", t);
+  auto c = std::make_unique<THostCallExpr>();
+  At(c.get(), t);
+  c->Function = s->Function;
+  c->Args = std::move(AArgs);
+  const int n = static_cast<int>(c->Args.size());
+  if (n < c->Function->MinArgs || n > c->Function->MaxArgs)
+    Fail("Wrong number of arguments for '" + c->Function->Name + "'", t);
+  for (const auto& a : c->Args) c->Height = std::max(c->Height, a->Height + 1);
+  CheckHeight(*c, t);
+  return c;
+}
+
+TExprPtr TCompiler::VariableNamed(const TToken& AName) {
+  if (FScope) {
+    auto it = FScope->Names.find(AName.Lower);
+    if (it != FScope->Names.end()) {
+      const TLocal& l = it->second;
+      if (l.Kind == TLocal::Slot) return TExprPtr(At(new TLocalExpr(l.Index, l.VarKind), AName));
+      if (l.Kind == TLocal::Ref) return TExprPtr(At(new TRefParamExpr(l.Index, l.VarKind), AName));
+      return nullptr;
+    }
+  }
+  const TScript::TSymbol* s = E.FindSymbol(AName.Lower);
+  if (!s || s->Kind != TScript::TSymKind::Variable) return nullptr;
+  return TExprPtr(At(new TGlobalExpr(s->Slot, static_cast<TVarKind>(s->VarKind)), AName));
+}
+
+TExprPtr TCompiler::MakeNil(const TToken& t) {
+  static const TScriptClass LNil("nil", nullptr);
+  return MakeConst(TScriptValue{nullptr, &LNil}, t);
 }
 
 void TCompiler::ParseArgs(std::vector<TExprPtr>& AArgs, TTok AClose) {
@@ -842,18 +820,20 @@ TExprPtr TCompiler::ParsePostfix(TExprPtr ABase, bool) {
         m->Form = TArgsForm::Brackets;
         ParseArgs(m->Args, TTok::RBracket);
       } else if (Accept(TTok::LParen)) {
-        m->Form = TArgsForm::Parens;
+        m->Form = FParenIndex ? TArgsForm::Any : TArgsForm::Parens;
         ParseArgs(m->Args, TTok::RParen);
       }
       m->Height = m->Object->Height + 1;
       for (const auto& a : m->Args) m->Height = std::max(m->Height, a->Height + 1);
       CheckHeight(*m, n);
       ABase = std::move(m);
-    } else if (Accept(TTok::LBracket)) {
+    } else if (FTok.Kind == TTok::LBracket || (FParenIndex && FTok.Kind == TTok::LParen)) {
+      const TTok LClose = FTok.Kind == TTok::LBracket ? TTok::RBracket : TTok::RParen;
+      Advance();
       auto x = std::make_unique<TIndexExpr>();
       At(x.get(), t);
       x->Base = std::move(ABase);
-      ParseArgs(x->Args, TTok::RBracket);
+      ParseArgs(x->Args, LClose);
       x->Height = x->Base->Height + 1;
       for (const auto& a : x->Args) x->Height = std::max(x->Height, a->Height + 1);
       CheckHeight(*x, t);

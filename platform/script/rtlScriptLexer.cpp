@@ -62,6 +62,27 @@ std::string TokenName(TTok AKind) {
     case TTok::Colon: return "':'";
     case TTok::Dot: return "'.'";
     case TTok::DotDot: return "'..'";
+    case TTok::LBrace: return "'{'";
+    case TTok::RBrace: return "'}'";
+    case TTok::Newline: return "end of line";
+    case TTok::Percent: return "'%'";
+    case TTok::Amp: return "'&'";
+    case TTok::AmpAmp: return "'&&'";
+    case TTok::Pipe: return "'|'";
+    case TTok::PipePipe: return "'||'";
+    case TTok::Caret: return "'^'";
+    case TTok::Tilde: return "'~'";
+    case TTok::Bang: return "'!'";
+    case TTok::Question: return "'?'";
+    case TTok::Backslash: return "'\\'";
+    case TTok::ShlOp: return "'<<'";
+    case TTok::ShrOp: return "'>>'";
+    case TTok::PlusAssign: return "'+='";
+    case TTok::MinusAssign: return "'-='";
+    case TTok::StarAssign: return "'*='";
+    case TTok::SlashAssign: return "'/='";
+    case TTok::PlusPlus: return "'++'";
+    case TTok::MinusMinus: return "'--'";
     default: break;
   }
   for (const auto& [LName, LKind] : Keywords())

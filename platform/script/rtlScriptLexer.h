@@ -14,6 +14,9 @@ enum class TTok {
   // operators
   Plus, Minus, Star, Slash, Assign, Eq, NotEq, Less, Greater, LessEq, GreaterEq,
   LParen, RParen, LBracket, RBracket, Comma, Semicolon, Colon, Dot, DotDot,
+  // operators of the C-like and Basic-like languages
+  LBrace, RBrace, Newline, Percent, Amp, AmpAmp, Pipe, PipePipe, Caret, Tilde, Bang, Question,
+  Backslash, ShlOp, ShrOp, PlusAssign, MinusAssign, StarAssign, SlashAssign, PlusPlus, MinusMinus,
   // keywords
   kwAnd, kwArray, kwBegin, kwBreak, kwCase, kwConst, kwContinue, kwDiv, kwDo, kwDownto, kwElse,
   kwEnd, kwExcept, kwExit, kwFalse, kwFinally, kwFor, kwFunction, kwIf, kwMod, kwNil, kwNot,
@@ -30,11 +33,18 @@ struct TToken {
   int Col = 1;
 };
 
-class TLexer {
+// The tokens of one language, read one after another; Eof at the end, again and again.
+class TTokenSource {
+ public:
+  virtual ~TTokenSource() = default;
+  // Raises EScriptError on a character or literal that the language does not have.
+  virtual TToken Next() = 0;
+};
+
+class TLexer : public TTokenSource {
  public:
   explicit TLexer(std::string_view ASource) : FSrc(ASource) {}
-  // The next token; raises EScriptError on a character or literal that is not PascalScript.
-  TToken Next();
+  TToken Next() override;
 
  private:
   char Peek(size_t AOffset = 0) const {

@@ -313,7 +313,8 @@ void RunProc(TExec& X, const TProc& AProc, TScriptValue* AFrame, TScriptValue** 
 void TCallExpr::Eval(TExec& X, TScriptValue& AOut) const {
   const TProc& p = *Proc;
   const int LSize = static_cast<int>(p.SlotKinds.size());
-  X.Reserve(LSize, p.RefCount);
+  // The frame, then one temporary per var parameter for a value passed to it.
+  X.Reserve(LSize + p.RefCount, p.RefCount);
   TScriptValue* LFrame = X.Top;
   TScriptValue** LRefs = X.RefTop;
   // The frame is taken before the arguments run, so calls inside them stack above it.
@@ -327,14 +328,19 @@ void TCallExpr::Eval(TExec& X, TScriptValue& AOut) const {
       X.Top = Frame;
       X.RefTop = Refs;
     }
-  } LRelease{X, LFrame, LRefs, LSize};
-  X.Top += LSize;
+  } LRelease{X, LFrame, LRefs, LSize + p.RefCount};
+  X.Top += LSize + p.RefCount;
   X.RefTop += p.RefCount;
   for (int i = 0; i < LSize; ++i) InitValue(p.SlotKinds[i], LFrame[i]);
   for (size_t i = 0; i < p.Params.size(); ++i) {
     const TParam& LParam = p.Params[i];
     if (LParam.IsVar) {
-      LRefs[LParam.Slot] = Args[i]->Ref(X);
+      TScriptValue* r = Args[i]->Ref(X);
+      if (!r) {
+        r = &LFrame[LSize + LParam.Slot];
+        Args[i]->Eval(X, *r);
+      }
+      LRefs[LParam.Slot] = r;
     } else {
       TScriptValue& v = LFrame[LParam.Slot];
       Args[i]->Eval(X, v);
@@ -377,7 +383,8 @@ void TMemberExpr::Eval(TExec& X, TScriptValue& AOut) const {
     AOut.V = Variant(int32_t{0});
     return;
   }
-  if (Form == TArgsForm::Brackets && m->MaxArgs == 0 && m->Kind == TScriptMemberKind::Property) {
+  if ((Form == TArgsForm::Brackets || (Form == TArgsForm::Any && !Args.empty())) &&
+      m->MaxArgs == 0 && m->Kind == TScriptMemberKind::Property) {
     // obj.Prop[i]: the index applies to the property's value.
     TScriptValue LValue;
     m->Get(LObject.Instance, {}, LValue);
@@ -388,6 +395,12 @@ void TMemberExpr::Eval(TExec& X, TScriptValue& AOut) const {
   if (m->Kind == TScriptMemberKind::Property && Form == TArgsForm::Parens)
     X.Fail("'" + m->Name + "' is a property, not a method");
   GetMember(X, LObject, *m, Args, AOut);
+}
+
+void TCondExpr::Eval(TExec& X, TScriptValue& AOut) const {
+  TScriptValue c;
+  Cond->Eval(X, c);
+  (IsTrue(c) ? Then : Else)->Eval(X, AOut);
 }
 
 void ApplyIndex(TExec& X, const TScriptValue& ABase, const TScriptArgs& AArgs,
@@ -558,6 +571,23 @@ TFlow TForStmt::Exec(TExec& X) const {
     Down ? --i : ++i;
   }
   return TFlow::Normal;
+}
+
+TFlow TCForStmt::Exec(TExec& X) const {
+  X.Step(this);
+  if (Init && Init->Exec(X) == TFlow::Exit) return TFlow::Exit;
+  for (;;) {
+    X.Step(this);
+    if (Cond) {
+      TScriptValue c;
+      Cond->Eval(X, c);
+      if (!IsTrue(c)) return TFlow::Normal;
+    }
+    TFlow f = Body->Exec(X);
+    if (f == TFlow::Break) return TFlow::Normal;
+    if (f == TFlow::Exit) return f;
+    if (Step && Step->Exec(X) == TFlow::Exit) return TFlow::Exit;
+  }
 }
 
 TFlow TCaseStmt::Exec(TExec& X) const {

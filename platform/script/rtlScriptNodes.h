@@ -84,6 +84,7 @@ using TStmtPtr = std::unique_ptr<TStmt>;
 struct TParam {
   std::string Name;
   bool IsVar = false;  // var parameter (a reference); const and value parameters are copies
+  bool AcceptsValue = false;  // a var parameter that takes a plain value as a local copy
   TVarKind Kind = TVarKind::Variant;
   int Slot = 0;  // in the frame, or in the references for a var parameter
 };
@@ -177,7 +178,8 @@ struct TArrayExpr : TExpr {
   std::vector<TExprPtr> Items;
 };
 
-// A call of a script procedure or function; the procedure may be defined after the call.
+// A call of a script procedure or function; the procedure may be defined after the call. A value
+// given to a var parameter that accepts one is held in a temporary while the call runs.
 struct TCallExpr : TExpr {
   void Eval(TExec& X, TScriptValue& AOut) const override;
   TProc* Proc = nullptr;
@@ -199,7 +201,8 @@ struct THostCallExpr : TExpr {
   std::vector<TExprPtr> Args;
 };
 
-enum class TArgsForm : uint8_t { None, Brackets, Parens };
+// Any: parentheses that take the arguments of a method or of an indexed property alike.
+enum class TArgsForm : uint8_t { None, Brackets, Parens, Any };
 
 // obj.Name, obj.Name[args], obj.Name(args); the member is looked up in the object's class at run
 // time and kept for the next object of the same class.
@@ -214,6 +217,12 @@ struct TMemberExpr : TExpr {
   std::vector<TExprPtr> Args;
   mutable const TScriptClass* CachedClass = nullptr;
   mutable const TScriptMember* CachedMember = nullptr;
+};
+
+// Cond ? Then : Else, only the chosen side evaluated.
+struct TCondExpr : TExpr {
+  void Eval(TExec& X, TScriptValue& AOut) const override;
+  TExprPtr Cond, Then, Else;
 };
 
 // base[args]: the default property of an object, an element of an array, a character of a text.
@@ -299,6 +308,14 @@ struct TForStmt : TStmt {
   TExprPtr From, To;
   bool Down = false;
   TStmtPtr Body;
+};
+
+// for (Init; Cond; Step) Body: Step runs after every turn, also after continue; no Cond loops
+// until a break.
+struct TCForStmt : TStmt {
+  TFlow Exec(TExec& X) const override;
+  TStmtPtr Init, Step, Body;
+  TExprPtr Cond;
 };
 
 struct TCaseStmt : TStmt {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/base/rtlExceptions.h"
+#include "platform/script/rtlScript.h"
 
 namespace {
 
@@ -132,6 +133,63 @@ TEST(fcxScriptCode, BasicAndJScriptProcsGoAfterTheLastProc) {
                                  "{", "}"});
   EXPECT_EQ(fcxCodeMainBlockLine(c, "C++Script"), 5);
   EXPECT_EQ(fcxCodeFindProcEnd(c, "C++Script", "A", "TfcxGetValue"), 3);
+}
+
+const char* const kLanguages[] = {"PascalScript", "C++Script", "BasicScript", "JScript"};
+
+// Compiles ALines in ALanguage into AEngine; the test fails on a compile error.
+void CompileLines(rtl::TScript& AEngine, const std::string& ALanguage,
+                  const TfcxScriptStringList& ALines) {
+  AEngine.SetLanguage(ALanguage);
+  AEngine.SetLines(ALines.Lines());
+  ASSERT_TRUE(AEngine.Compile()) << ALanguage << ": " << AEngine.ErrorMsg() << "\n"
+                                 << ALines.Text();
+}
+
+TEST(fcxScriptCode, TemplatesCompileAndReturnResultInEveryLanguage) {
+  for (std::string l : kLanguages) {
+    TfcxScriptStringList LLines;
+    fcxCodeAddValueProc(LLines, l, "fcxExpression_0", "7 / 2");
+    fcxCodeInsertProc(LLines, l, "TfcxGetValue2", {"Result" + fcxCodeWord(l, "assign") + "Final"},
+                      {}, "fcxDetail_0");
+    fcxCodeInsertEmptyProc(LLines, l, "TfcxGetValue", "fcxEmpty_0");
+    rtl::TScript e;
+    CompileLines(e, l, LLines);
+    rtl::Variant LValue[1];
+    e.Call(e.FindProc("fcxExpression_0"), LValue);
+    EXPECT_EQ(LValue[0].AsDouble(), 3.5) << l;
+    rtl::Variant LDetail[2] = {rtl::Variant(), rtl::Variant(true)};
+    e.Call(e.FindProc("fcxDetail_0"), LDetail);
+    EXPECT_TRUE(LDetail[0].AsBoolean()) << l;
+    rtl::Variant LEmpty[1] = {rtl::Variant(5)};
+    e.Call(e.FindProc("fcxEmpty_0"), LEmpty);
+    EXPECT_EQ(LEmpty[0].AsInteger(), 5) << l;
+    fcxCodeRemoveProc(LLines, l, "TfcxGetValue", "fcxExpression_0");
+    CompileLines(e, l, LLines);
+    EXPECT_EQ(e.FindProc("fcxExpression_0"), nullptr) << l;
+  }
+}
+
+TEST(fcxScriptCode, QuotedTextsCompileBackToThemselves) {
+  EXPECT_EQ(fcxCodeQuote("PascalScript", "it's\n"), "'it''s'#10");
+  EXPECT_EQ(fcxCodeQuote("BasicScript", "say \"hi\"\t"), "\"say \"\"hi\"\"\" & Chr(9)");
+  EXPECT_EQ(fcxCodeQuote("JScript", "a\\\"b\n"), "\"a\\\\\\\"b\\x0a\"");
+  EXPECT_EQ(fcxCodeQuote("BasicScript", ""), "\"\"");
+  EXPECT_EQ(fcxCodeIndex("BasicScript", "M.ItemByName", "\"a\""), "M.ItemByName(\"a\")");
+  EXPECT_EQ(fcxCodeIndex("C++Script", "M.ItemByName", "\"a\""), "M.ItemByName[\"a\"]");
+  const char* const kTexts[] = {"it's", "say \"hi\"", "a\\b", "two\nlines\r\n", "", "[x] ' y",
+                                "\tfirst", "caf\xc3\xa9"};
+  for (std::string l : kLanguages) {
+    for (const char* t : kTexts) {
+      TfcxScriptStringList LLines;
+      fcxCodeAddValueProc(LLines, l, "F", fcxCodeQuote(l, t));
+      rtl::TScript e;
+      CompileLines(e, l, LLines);
+      rtl::Variant LResult[1];
+      e.Call(e.FindProc("F"), LResult);
+      EXPECT_EQ(LResult[0].AsString(), t) << l << ": " << fcxCodeQuote(l, t);
+    }
+  }
 }
 
 struct TBlockCase {

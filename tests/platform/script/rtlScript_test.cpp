@@ -158,12 +158,12 @@ TEST(ScriptCompile, ErrorsComeWithLineAndColumn) {
   }
 }
 
-TEST(ScriptCompile, AnotherLanguageIsAClearError) {
+TEST(ScriptCompile, AnUnknownLanguageIsAClearError) {
   TScript s;
-  s.SetLanguage("BasicScript");
-  s.SetText("sub A\nend sub");
+  s.SetLanguage("Cobol");
+  s.SetText("DISPLAY 'A'.");
   EXPECT_FALSE(s.Compile());
-  EXPECT_EQ(s.ErrorMsg(), "Line 1, column 1: The script language 'BasicScript' is not available");
+  EXPECT_EQ(s.ErrorMsg(), "Line 1, column 1: The script language 'Cobol' is not available");
 }
 
 TEST(ScriptCompile, DeepNestingIsAnErrorNotACrash) {
