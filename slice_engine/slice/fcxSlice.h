@@ -335,8 +335,9 @@ class TfcxSlice : public TfcxAbstractSlice {
   int GetColOfDimValueID(int ALevel, int ADimValueID, int& ALastCol) const;
   int GetRowOfDimValueID(int ALevel, int ADimValueID, int& ALastRow) const;
   // The aggregate ASelAgrFunc (the plain, non-distinct processor) of GetMeasureValue over every
-  // column and row of the rectangle, empty cells included as Empty values. Raises
-  // std::invalid_argument for a function outside the enumeration.
+  // column and row of the rectangle, empty cells included as Empty values; the median of the
+  // non-empty values for af_Median. Raises std::invalid_argument for a function outside the
+  // enumeration.
   rtl::Variant CalcFuncForSelectedArea(TfcxAgrFunc ASelAgrFunc,
                                        const TfcxGridSelection& ASelectedArea) const;
   // Records behind the cell of a visible position: their count (0 when it does not map) and the

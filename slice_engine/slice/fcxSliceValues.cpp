@@ -1,12 +1,15 @@
 // The value accessors of the slice: cells by position, by level pair and node, relative to a cell,
 // totals over named dimensions, dimension values of a cell, the aggregate of a selection and the
 // records behind a cell.
+#include <algorithm>
+#include <exception>
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/kernel/fcxCellArena.h"
+#include "slice_engine/measure/fcxDisplayAs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 
@@ -323,13 +326,43 @@ int TfcxSlice::GetRowOfDimValueID(int ALevel, int ADimValueID, int& ALastRow) co
 
 // ---- selection aggregate ----
 
+namespace {
+
+// The median of the non-empty values: the middle one, or the mean of the two middle ones (the
+// lower one when they have no mean). The median processor reads values through the unique indexes
+// of a measure's field, which grid values have none of.
+rtl::Variant MedianOf(std::vector<rtl::Variant>& AValues) {
+  std::erase_if(AValues, [](const rtl::Variant& V) { return V.IsEmptyOrNull(); });
+  if (AValues.empty()) return {};
+  std::sort(AValues.begin(), AValues.end(), [](const rtl::Variant& L, const rtl::Variant& R) {
+    return fcxCompareCellValues(L, R) < 0;
+  });
+  const size_t LMiddle = AValues.size() / 2;
+  if (AValues.size() % 2 != 0) return AValues[LMiddle];
+  try {
+    return (AValues[LMiddle - 1] + AValues[LMiddle]) / rtl::Variant(int32_t(2));
+  } catch (const std::exception&) {
+    return AValues[LMiddle - 1];
+  }
+}
+
+}  // namespace
+
 rtl::Variant TfcxSlice::CalcFuncForSelectedArea(TfcxAgrFunc ASelAgrFunc,
                                                 const TfcxGridSelection& ASelectedArea) const {
   const TfcxMeasureProcessorClass LProcessor = fcxMeasureProcessorClass(ASelAgrFunc, false);
+  const TfcxDataRect& LRect = ASelectedArea.Rect;
+  if (ASelAgrFunc == af_Median) {
+    std::vector<rtl::Variant> LValues;
+    for (int C = LRect.Left; C <= LRect.Right; ++C)
+      for (int Row = LRect.Top; Row <= LRect.Bottom; ++Row)
+        LValues.push_back(GetMeasureValue(C, Row));
+    return MedianOf(LValues);
+  }
   TfcxCellArena LArena(4096);
   TfcxCell* LCell = LProcessor->CreateCell(LArena, nullptr);
   rtl::Variant LResult;
-  const TfcxDataRect& R = ASelectedArea.Rect;
+  const TfcxDataRect& R = LRect;
   try {
     if (fcxIsVarianceAgrFunc(ASelAgrFunc)) {
       // The deviations need the mean first: the values are read once and fed twice.
