@@ -334,15 +334,18 @@ namespace {
 rtl::Variant MedianOf(std::vector<rtl::Variant>& AValues) {
   std::erase_if(AValues, [](const rtl::Variant& V) { return V.IsEmptyOrNull(); });
   if (AValues.empty()) return {};
-  std::sort(AValues.begin(), AValues.end(), [](const rtl::Variant& L, const rtl::Variant& R) {
+  auto LLess = [](const rtl::Variant& L, const rtl::Variant& R) {
     return fcxCompareCellValues(L, R) < 0;
-  });
-  const size_t LMiddle = AValues.size() / 2;
-  if (AValues.size() % 2 != 0) return AValues[LMiddle];
+  };
+  // Selection, not sorting: the upper middle value, then the largest of those below it.
+  const auto LMiddle = AValues.begin() + static_cast<std::ptrdiff_t>(AValues.size() / 2);
+  std::nth_element(AValues.begin(), LMiddle, AValues.end(), LLess);
+  if (AValues.size() % 2 != 0) return *LMiddle;
+  const rtl::Variant LLower = *std::max_element(AValues.begin(), LMiddle, LLess);
   try {
-    return (AValues[LMiddle - 1] + AValues[LMiddle]) / rtl::Variant(int32_t(2));
+    return (LLower + *LMiddle) / rtl::Variant(int32_t(2));
   } catch (const std::exception&) {
-    return AValues[LMiddle - 1];
+    return LLower;
   }
 }
 
@@ -352,8 +355,11 @@ rtl::Variant TfcxSlice::CalcFuncForSelectedArea(TfcxAgrFunc ASelAgrFunc,
                                                 const TfcxGridSelection& ASelectedArea) const {
   const TfcxMeasureProcessorClass LProcessor = fcxMeasureProcessorClass(ASelAgrFunc, false);
   const TfcxDataRect& LRect = ASelectedArea.Rect;
+  const int64_t LArea = std::max<int64_t>(0, int64_t(LRect.Right) - LRect.Left + 1) *
+                        std::max<int64_t>(0, int64_t(LRect.Bottom) - LRect.Top + 1);
   if (ASelAgrFunc == af_Median) {
     std::vector<rtl::Variant> LValues;
+    LValues.reserve(static_cast<size_t>(LArea));
     for (int C = LRect.Left; C <= LRect.Right; ++C)
       for (int Row = LRect.Top; Row <= LRect.Bottom; ++Row)
         LValues.push_back(GetMeasureValue(C, Row));
@@ -367,6 +373,7 @@ rtl::Variant TfcxSlice::CalcFuncForSelectedArea(TfcxAgrFunc ASelAgrFunc,
     if (fcxIsVarianceAgrFunc(ASelAgrFunc)) {
       // The deviations need the mean first: the values are read once and fed twice.
       std::vector<rtl::Variant> LValues;
+      LValues.reserve(static_cast<size_t>(LArea));
       for (int C = R.Left; C <= R.Right; ++C)
         for (int Row = R.Top; Row <= R.Bottom; ++Row) LValues.push_back(GetMeasureValue(C, Row));
       for (const rtl::Variant& LValue : LValues) LProcessor->AddValue(LCell, LValue, nullptr, -1, 1);
