@@ -133,4 +133,13 @@ TEST_F(fcxDisplayAsSlice, AMissingCellSharesNothingUnlessNullsAreZero) {
   EXPECT_EQ(Caption(1, 2), "0%");
 }
 
+TEST_F(fcxDisplayAsSlice, AnAdditionalTotalShowsItsPlainValue) {
+  Show(da_RowPercentTotal, false);
+  F.X().SetAdditionalGrandTotalFunctions(TfcxSetAgrFunc{af_Max});
+  // Row k1 at the X grand total: the share of itself, and the largest record (40) as it is.
+  EXPECT_EQ(F.Slice().GetMeasureValueCaptionXY(-1, 0, -1, -1, 0, 0, 0), "100.00%");
+  EXPECT_EQ(F.Slice().GetMeasureValueXY(-1, 0, 0, -1, 0, 0, 0), Variant(int32_t(40)));
+  EXPECT_EQ(F.Slice().GetMeasureValueCaptionXY(-1, 0, 0, -1, 0, 0, 0), "40");
+}
+
 }  // namespace

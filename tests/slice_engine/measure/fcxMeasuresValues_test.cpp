@@ -40,6 +40,8 @@ const TFormatCase kFormatCases[] = {
     {"day", af_Max, fkDateTime, "dddd d mmmm", 0, 0, "Friday 1 March", "Friday 1 March"},
     {"flag", af_FirstValue, fkBoolean, "No,Yes", 0, 0, "Yes", "Yes"},
     {"flag", af_FirstValue, fkBoolean, "No,Yes", 1, 1, "No", "No"},
+    // A list of unique values shows as text, whatever the format.
+    {"region", af_ListOfUnique, fkNumeric, "%2.2n", 0, 0, "a", "a"},
 };
 
 TEST_F(fcxMeasuresValuesTest, CellsShowTheirDisplayFormat) {
