@@ -32,10 +32,11 @@ rtl::Variant IntegerArgument(const rtl::Variant& AValue) {
   return rtl::Variant(AValue.AsInt64());
 }
 
-// The argument of a float specifier: the numeric kinds that Format reads exactly stay as they
-// are; anything else becomes a Double.
+// The argument of a float specifier: a Double, but for the float kinds that Format reads exactly
+// as they are. Integers go as floats too, so that an integer specifier such as %x refuses them
+// and the plain text shows.
 rtl::Variant FloatArgument(const rtl::Variant& AValue) {
-  if (AValue.IsNumeric() && AValue.VarType() != rtl::varBoolean) return AValue;
+  if (AValue.IsNumeric() && !AValue.IsOrdinal()) return AValue;
   return rtl::Variant(AValue.AsDouble());
 }
 
@@ -63,7 +64,7 @@ size_t LongestRun(std::string_view AText, char AChar) {
 
 // A superset of what a FormatDateTime format reads from the settings, found without parsing it:
 // the nested formats that "c", "ddddd", "dddddd", "t" and "tt" name (an empty format is "c"),
-// the names behind "ddd" and "mmm" runs, the AM/PM texts behind an "a". Comparing only these
+// the names behind "ddd", "aaa" and "mmm" runs, the AM/PM texts behind an "a". Comparing only these
 // keeps the check per value cheap.
 TfcxCompiledTypeFormat::TDateUse TfcxCompiledTypeFormat::DateUseOf(
     std::string_view AFormat, const rtl::TFormatSettings& ASettings) {
@@ -74,7 +75,7 @@ TfcxCompiledTypeFormat::TDateUse TfcxCompiledTypeFormat::DateUseOf(
   if (LUse.Nested)
     LText += ASettings.ShortDateFormat + ' ' + ASettings.LongDateFormat + ' ' +
              ASettings.ShortTimeFormat + ' ' + ASettings.LongTimeFormat;
-  LUse.DayNames = LongestRun(LText, 'd') >= 3;
+  LUse.DayNames = LongestRun(LText, 'd') >= 3 || LongestRun(LText, 'a') >= 3;
   LUse.MonthNames = LongestRun(LText, 'm') >= 3;
   LUse.AmPm = LongestRun(LText, 'a') > 0;
   return LUse;

@@ -191,8 +191,13 @@ TfcxFormat::TfcxFormat(TfcxDatePathFormat& ASharedDatePath) : FDatePathFormat(&A
 }
 
 void TfcxFormat::Assign(const TfcxFormat& ASource) {
+  // Both parts report to Changed; the listeners hear of the whole copy once.
+  FAssigning = true;
+  FChangedWhileAssigning = false;
   FTypeFormat.Assign(ASource.FTypeFormat);
   FDatePathFormat->Assign(*ASource.FDatePathFormat);
+  FAssigning = false;
+  if (FChangedWhileAssigning) Fire(FOnChange);
 }
 
 bool TfcxFormat::IsEqual(const TfcxFormat* AOther) const {
@@ -259,7 +264,12 @@ void TfcxFormat::FromXML(const TrpXMLItem& AItem) {
   FDatePathFormat->FromXML(AItem);
 }
 
-void TfcxFormat::Changed() { Fire(FOnChange); }
+void TfcxFormat::Changed() {
+  if (FAssigning)
+    FChangedWhileAssigning = true;
+  else
+    Fire(FOnChange);
+}
 
 // TfcxCustomFormats
 

@@ -128,7 +128,8 @@ class TfcxFormat {
   const TfcxDatePathFormat& DatePathFormat() const { return *FDatePathFormat; }
   void SetOnChange(TfcxFormatChangeEvent AValue) { FOnChange = std::move(AValue); }
 
-  // Copies both parts (into the shared date path format when this format shares one).
+  // Copies both parts (into the shared date path format when this format shares one); OnChange
+  // fires once.
   void Assign(const TfcxFormat& ASource);
   // Equal when both parts are equal; a missing other format is never equal.
   bool IsEqual(const TfcxFormat* AOther) const;
@@ -159,6 +160,8 @@ class TfcxFormat {
   std::unique_ptr<TfcxDatePathFormat> FOwnedDatePath;
   TfcxDatePathFormat* FDatePathFormat;
   TfcxFormatChangeEvent FOnChange;
+  bool FAssigning = false;
+  bool FChangedWhileAssigning = false;
 };
 
 // Formats AValue with the decimal separator of the type format that names the custom format.

@@ -166,6 +166,12 @@ void Compile(std::vector<TItem>& AItems, std::string_view AFormat, const TFormat
           item.Text2 = AFormat.substr(i + (count == 5 ? 3 : 2), count == 5 ? 2 : 1);
         } else if (count == 4) {
           AddOp(AItems, TItem::opAmPmSettings);
+        } else if (StartsWithNoCase(AFormat, i, "AAAA")) {
+          count = 4;
+          AddOp(AItems, TItem::opLongDayName);
+        } else if (StartsWithNoCase(AFormat, i, "AAA")) {
+          count = 3;
+          AddOp(AItems, TItem::opShortDayName);
         } else {
           count = 1;
           AddLiteral(AItems, AFormat.substr(i, 1));
@@ -182,11 +188,11 @@ void Compile(std::vector<TItem>& AItems, std::string_view AFormat, const TFormat
         break;
       case '"':
       case '\'': {
+        // Quoted text without its closing quote runs to the end of the format.
         const size_t close = AFormat.find(starter, i + 1);
-        if (close == std::string_view::npos)
-          throw EConvertError("Unterminated quoted text in format '" + std::string(AFormat) + "'");
-        AddLiteral(AItems, AFormat.substr(i + 1, close - i - 1));
-        count = close - i + 1;
+        const size_t end = close == std::string_view::npos ? AFormat.size() : close;
+        AddLiteral(AItems, AFormat.substr(i + 1, end - i - 1));
+        count = (close == std::string_view::npos ? end : close + 1) - i;
         break;
       }
       default:

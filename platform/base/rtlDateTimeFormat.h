@@ -15,7 +15,7 @@ namespace rtl {
 
 class TCompiledDateTimeFormat {
  public:
-  // An empty format means "c". Raises EConvertError on unterminated quoted text.
+  // An empty format means "c"; quoted text without its closing quote runs to the end.
   explicit TCompiledDateTimeFormat(std::string_view AFormat,
                                    const TFormatSettings& ASettings = TFormatSettings::Invariant());
   TCompiledDateTimeFormat(const TCompiledDateTimeFormat&);

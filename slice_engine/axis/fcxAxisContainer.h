@@ -312,6 +312,21 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   bool GetVisibleLevelCollapsed(int AVisLevelIndex) const;
   void SetVisibleLevelCollapsed(int AVisLevelIndex, bool AValue);
 
+  // ---- nodes by tree level (-1 the grand total) and index, for the value accessors ----
+  // The node's dimension value (Empty for the grand total, an empty node and outside); a group or
+  // "other" node gives its caption.
+  rtl::Variant GetNodeValue(int ALevel, int AIndexInLevel) const {
+    return NodeValue(ALevel, AIndexInLevel);
+  }
+  // The node's caption: the grand-total text, a group's caption, "sOther", else the value's.
+  TfcxString GetNodeCaption(int ALevel, int AIndexInLevel) const {
+    return NodeCaption(ALevel, AIndexInLevel);
+  }
+  // The AOrder-th child of the node in the order of the sort tree; -1 outside.
+  int GetSortedChild(int ALevel, int AIndexInLevel, int AOrder) const {
+    return SortedChild(ALevel, AIndexInLevel, AOrder);
+  }
+
   // ---- hidden lines ----
   // Sum of the hidden-by-user counts of the levels.
   int HiddenCount() const;

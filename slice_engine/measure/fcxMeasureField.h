@@ -17,6 +17,7 @@
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/format/fcxFormats.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/measure/fcxDisplayAs.h"
 #include "slice_engine/slice/fcxFieldsOfRegion.h"
 
 class TfcxAxisField;
@@ -52,6 +53,8 @@ struct TfcxMeasureComputation {
   bool FilterScriptError = false;
   // Ranks exist for the measure (display as a rank).
   bool HasRanks = false;
+  // The ranks of the cells while HasRanks.
+  std::unique_ptr<TfcxMeasureRanks> Ranks;
 
   // Back to the state of a measure without computation.
   void Clear() { *this = TfcxMeasureComputation(); }

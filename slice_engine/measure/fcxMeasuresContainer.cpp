@@ -364,7 +364,15 @@ void TfcxMeasuresContainer::ClearCells() {
   for (int I = 0; I < FMeasureFields.Count(); ++I) GetMeasure(I)->Computation().Clear();
 }
 
-void TfcxMeasuresContainer::RefreshDerivedValues() {}
+void TfcxMeasuresContainer::RefreshDerivedValues() {
+  // Ranks read while the cells were computed saw intermediate values.
+  for (int I = 0; I < Count(); ++I) {
+    TfcxMeasureComputation& LState = GetMeasure(I)->Computation();
+    LState.Ranks.reset();
+    LState.HasRanks = false;
+    if (fcxIsRankDisplay(GetMeasure(I)->DisplayAs())) ComputeRanks(I);
+  }
+}
 
 void TfcxMeasuresContainer::Calculate() {
   ClearCells();
@@ -437,25 +445,4 @@ int TfcxMeasuresContainer::GetDetailRecords(int ABaseLevel, int ASecondLevel,
   if (FComputed.IsCleared || !FComputed.LevelPairs.Built()) return -1;
   return FComputed.DetailRecords.Record(FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel),
                                         AIndexInBaseLevel, AIndexInSecondLevel, ARecIndex);
-}
-
-void TfcxMeasuresContainer::FillMeasureCell(const TfcxDataCellPos& APos,
-                                            TfcxMeasureCell& ACell) const {
-  const TfcxCell* LCell;
-  if (APos.BaseAdditionalTotalIndex >= 0)
-    LCell = GetBaseAdditionalTotalCells(APos.BaseLevel, APos.SecondLevel, APos.BaseIndexInLevel,
-                                        APos.SecondIndexInLevel, APos.MeasureIndex,
-                                        APos.BaseAdditionalTotalIndex);
-  else if (APos.SecondAdditionalTotalIndex >= 0)
-    LCell = GetSecondAdditionalTotalCells(APos.BaseLevel, APos.SecondLevel, APos.BaseIndexInLevel,
-                                          APos.SecondIndexInLevel, APos.MeasureIndex,
-                                          APos.SecondAdditionalTotalIndex);
-  else
-    LCell = GetCells(APos.BaseLevel, APos.SecondLevel, APos.BaseIndexInLevel,
-                     APos.SecondIndexInLevel, APos.MeasureIndex);
-  ACell.Value = LCell != nullptr ? LCell->Value : rtl::Variant();
-  ACell.StrValue.clear();
-  if (APos.MeasureIndex >= 0 && APos.MeasureIndex < Count())
-    ACell.Alignment = GetMeasure(APos.MeasureIndex)->Alignment();
-  if (!ACell.Value.IsEmptyOrNull() && !ACell.Value.IsArray()) ACell.StrValue = ACell.Value.AsString();
 }

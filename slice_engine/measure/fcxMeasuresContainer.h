@@ -177,9 +177,35 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
                        int AIndexInSecondLevel, int ARecIndex) const;
   const TfcxDetailRecords& DetailRecords() const { return FComputed.DetailRecords; }
   // The value, alignment and text of the cell at APos into ACell, whose MeasureIndex, BaseIndex,
-  // SecondIndex, IsTotal and IsGrandTotal the slice has set. Requires a cell address mapped by
-  // the slice.
+  // SecondIndex, IsTotal and IsGrandTotal the slice has set. No cell: Null and "", or 0 with the
+  // measure's ChangeNullToZero; a percent kind on a plain cell gives the share as the value and
+  // its text (a zero reference shares 0); otherwise the measure's display format. Requires a cell
+  // address mapped by the slice.
   void FillMeasureCell(const TfcxDataCellPos& APos, TfcxMeasureCell& ACell) const;
+
+  // ---- values and texts of cells (fcxMeasuresValues.cpp) ----
+  // The value of the cell at APos, read through the class of its cells (so also while the
+  // computation runs), and the function of the cell: the base additional-total cell when that
+  // index is set, else the second one, else the plain cell. False when there is no such cell
+  // (both additional-total indexes set included).
+  bool ReadCell(const TfcxDataCellPos& APos, rtl::Variant& AValue, TfcxAgrFunc& AAgrFunc) const;
+  // ReadCell's value; without cell Empty, or the Integer 0 with the measure's ChangeNullToZero.
+  rtl::Variant GetValue(const TfcxDataCellPos& APos) const;
+  // The display text of the cell; "" without a value, and with both additional-total indexes
+  // set. A percent kind on a plain cell: the share as "%2.2n" and "%" ("0%" for a zero reference,
+  // "" without reference cell unless ChangeNullToZero, the engine text "SError" when the division
+  // fails); a rank kind: the rank; af_ListOfUnique: the value as text; else the display format.
+  TfcxString GetCaption(const TfcxDataCellPos& APos) const;
+  // The rank of the cell along X (AXAxis) or Y among its siblings; 0 without cell. Computes the
+  // measure's ranks when it has none.
+  int GetCellRanks(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
+                   int AIndexInSecondLevel, int AMeasureIndex, bool AXAxis) const;
+  // Computes the ranks of the measure when it has none yet; nothing without cells.
+  void ComputeRanks(int AMeasureIndex) const;
+  // The rows AStartRow..AStopRow of the grid, one line each, the texts of the cells of columns
+  // AStartCol..AStopCol (the slice's caption of a grid position) separated by tabs.
+  std::vector<TfcxString> GetAsPlainText(int AStartRow, int AStopRow, int AStartCol,
+                                         int AStopCol) const;
 
  private:
   // The region events asked and told around an insertion; false when refused.

@@ -17,6 +17,7 @@
 #include "cube_store/format/fcxDefaultSettings.h"
 #include "cube_store/script/fcxInterpreter.h"
 #include "platform/base/rtlVariant.h"
+#include "slice_engine/slice/fcxSliceValueTypes.h"
 
 class TfcxAxisContainer;
 class TfcxCommonFieldsOfRegion;
@@ -246,6 +247,115 @@ class TfcxSlice : public TfcxAbstractSlice {
   // Never raises: out-of-range positions give MeasureIndex -1, or 0 with StrValue "error" when
   // the position cannot be mapped.
   TfcxMeasureCell GetMeasureCell(int ACol, int ARow) const;
+
+  // ---- value access (fcxSliceValues.cpp) ----
+  // Cells are addressed by level (-1 the grand total) and node index on the base and the second
+  // axis (BS forms, the base axis as the measures container says) or on X and Y (XY forms), the
+  // additional-total index on each (-1 none) and the measure. A missing cell, level or index
+  // gives Empty (values) or "" (texts); nothing here raises for one.
+  // The cell of a visible position.
+  rtl::Variant GetMeasureValue(int ACol, int ARow) const;
+  // Empty when both additional-total indexes are set; else as the Direct form.
+  rtl::Variant GetMeasureValueBS(int ABaseLevel, int ASecondLevel, int ASecondAdditionalTotalIndex,
+                                 int ABaseAdditionalTotalIndex, int AMeasureIndex,
+                                 int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  // Read through the class of the cells, so also while the cells are computed (formulas); no
+  // cell gives Empty, or 0 with the measure's ChangeNullToZero.
+  rtl::Variant GetMeasureValueBSDirect(int ABaseLevel, int ASecondLevel,
+                                       int ASecondAdditionalTotalIndex,
+                                       int ABaseAdditionalTotalIndex, int AMeasureIndex,
+                                       int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  rtl::Variant GetMeasureValueXY(int AXLevel, int AYLevel, int AXAdditionalTotalIndex,
+                                 int AYAdditionalTotalIndex, int AMeasureIndex, int AXIndexInLevel,
+                                 int AYIndexInLevel) const;
+  // The display text (TfcxMeasuresContainer::GetCaption) of the same cells.
+  TfcxString GetMeasureValueCaption(int ACol, int ARow) const;
+  TfcxString GetMeasureValueCaptionBS(int ABaseLevel, int ASecondLevel,
+                                      int ASecondAdditionalTotalIndex,
+                                      int ABaseAdditionalTotalIndex, int AMeasureIndex,
+                                      int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  TfcxString GetMeasureValueCaptionBSDirect(int ABaseLevel, int ASecondLevel,
+                                            int ASecondAdditionalTotalIndex,
+                                            int ABaseAdditionalTotalIndex, int AMeasureIndex,
+                                            int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  TfcxString GetMeasureValueCaptionXY(int AXLevel, int AYLevel, int AXAdditionalTotalIndex,
+                                      int AYAdditionalTotalIndex, int AMeasureIndex,
+                                      int AXIndexInLevel, int AYIndexInLevel) const;
+  // Relative addressing: on each axis with a non-zero offset the node AOffset siblings away at
+  // the offset level (the axis container's CellIndexWithOffset).
+  rtl::Variant GetMeasureValueBSWOffset(int ABaseLevel, int ASecondLevel, int ASecondOffset,
+                                        int ABaseOffset, int ASecondOffsetLevel,
+                                        int ABaseOffsetLevel, int ASecondAdditionalTotalIndex,
+                                        int ABaseAdditionalTotalIndex, int AMeasureIndex,
+                                        int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  // On each axis whose value is not Empty the sibling holding that value.
+  rtl::Variant GetMeasureValueBSWOffsetOnValue(
+      int ABaseLevel, int ASecondLevel, const rtl::Variant& ASecondValue,
+      const rtl::Variant& ABaseValue, int ASecondOffsetLevel, int ABaseOffsetLevel,
+      int ASecondAdditionalTotalIndex, int ABaseAdditionalTotalIndex, int AMeasureIndex,
+      int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  // Offsets counted along the level across parents.
+  rtl::Variant GetMeasureValueBSWOffsetThrough(int ABaseLevel, int ASecondLevel, int ASecondOffset,
+                                               int ABaseOffset, int ASecondAdditionalTotalIndex,
+                                               int ABaseAdditionalTotalIndex, int AMeasureIndex,
+                                               int AIndexInSecondLevel,
+                                               int AIndexInBaseLevel) const;
+  // On each axis whose flag is set, level AWayLevel and the node at the end of the path of
+  // values AWayValues from the grand total; Empty for a path that ends nowhere or a level at or
+  // beyond the axis's level count.
+  rtl::Variant GetMeasureValueBSOnWayValues(
+      int ABaseLevel, int ASecondLevel, int ASecondWayLevel, const rtl::Variant& ASecondWayValues,
+      int ABaseWayLevel, const rtl::Variant& ABaseWayValues, bool AUseSecondWay, bool AUseBaseWay,
+      int ASecondAdditionalTotalIndex, int ABaseAdditionalTotalIndex, int AMeasureIndex,
+      int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  // The total of the cell over the fields below those named in ADimNames (comma-separated,
+  // trimmed, fcxCompareText): on each axis the cell climbs to the level of the deepest named
+  // field of that axis, the grand total when it names none, never below the cell's own level.
+  // Empty when an additional-total index is set.
+  rtl::Variant GetMeasureTotalValueForDimsBS(int ABaseLevel, int ASecondLevel,
+                                             const TfcxString& ADimNames,
+                                             int ASecondAdditionalTotalIndex,
+                                             int ABaseAdditionalTotalIndex, int AMeasureIndex,
+                                             int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  // As above, then moved by the offsets (AThrough: across parents when the offset level is the
+  // cell's level); Empty for an offset on an axis whose total level is not the cell's level.
+  rtl::Variant GetMeasureTotalValueForDimsBSOffset(
+      int ABaseLevel, int ASecondLevel, bool AThrough, int ASecondOffset, int ABaseOffset,
+      int ASecondOffsetLevel, int ABaseOffsetLevel, const TfcxString& ADimNames,
+      int ASecondAdditionalTotalIndex, int ABaseAdditionalTotalIndex, int AMeasureIndex,
+      int AIndexInSecondLevel, int AIndexInBaseLevel) const;
+  // The value (caption) of the ancestor at tree level ADimLevelIndex of node (ALevel,
+  // AIndexInLevel); Empty ("") when ADimLevelIndex lies below ALevel.
+  rtl::Variant GetXAxisDimValueLI(int ALevel, int AIndexInLevel, int ADimLevelIndex) const;
+  rtl::Variant GetYAxisDimValueLI(int ALevel, int AIndexInLevel, int ADimLevelIndex) const;
+  TfcxString GetXAxisDimCaptionLI(int ALevel, int AIndexInLevel, int ADimLevelIndex) const;
+  TfcxString GetYAxisDimCaptionLI(int ALevel, int AIndexInLevel, int ADimLevelIndex) const;
+  // ALastCol (ALastRow) := the last visible position of the unbroken run of ADimValueID at
+  // header level ALevel (-1 when none); the result is ALastCol + 1.
+  int GetColOfDimValueID(int ALevel, int ADimValueID, int& ALastCol) const;
+  int GetRowOfDimValueID(int ALevel, int ADimValueID, int& ALastRow) const;
+  // The aggregate ASelAgrFunc (the plain, non-distinct processor) of GetMeasureValue over every
+  // column and row of the rectangle, empty cells included as Empty values; the median of the
+  // non-empty values for af_Median. Raises std::invalid_argument for a function outside the
+  // enumeration.
+  rtl::Variant CalcFuncForSelectedArea(TfcxAgrFunc ASelAgrFunc,
+                                       const TfcxGridSelection& ASelectedArea) const;
+  // Records behind the cell of a visible position: their count (0 when it does not map) and the
+  // absolute record number of the ARecIndex-th (-1 when it does not map).
+  int GetDetailRecordsCount(int ACol, int ARow) const;
+  int GetDetailRecords(int ACol, int ARow, int ARecIndex) const;
+  // The rank of a cell along X (AXAxis) or Y among its siblings; 0 without cell.
+  int GetCellRanks(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
+                   int AIndexInSecondLevel, int AMeasureIndex, bool AXAxis) const;
+
+  // ---- chart data and plain text ----
+  // Hands the series of AChartParam to ADataProc (fcxSliceChartData.cpp); nothing unless a cube
+  // is bound and active, the measures stand in a container and records pass the filters.
+  void GetChartData(const TfcxChartParam& AChartParam, const TfcxChartDataProc& ADataProc);
+  // The grid area as tab-separated text, lines joined by CR LF: the X header lines of the
+  // columns (each behind one tab per visible Y level), then each row's Y headers and cell texts
+  // (fcxSlicePlainText.cpp).
+  TfcxString GetAsPlainText(int AStartCol, int AStartRow, int AStopCol, int AStopRow) const;
 
   // ---- scripts ----
   IfcInterpreter& Interpreter() const { return *FInterpreter; }

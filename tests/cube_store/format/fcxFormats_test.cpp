@@ -145,7 +145,9 @@ TEST_F(Formats, FormatsValuesByKind) {
        Data(Variant::FromDate(LMarch5Evening)), "3/5/2024 6:30:00 PM"},
       {"date from a double", fkDateTime, "d mmm yyyy", ".", Data(45356.0), "5 Mar 2024"},
       {"not a date falls back", fkDateTime, "yyyy", ".", Data(kNaN), "NAN"},
-      {"unterminated quote falls back", fkDateTime, "yyyy 'x", ".", Data(2.0), "2"},
+      {"unterminated quote runs to the end", fkDateTime, "yyyy 'x", ".", Data(2.0), "1900 x"},
+      {"day names of aaaa", fkDateTime, "aaaa", ".", Data(2.0), "Monday"},
+      {"%x on an integer goes as a float", fkNumeric, "%x", ".", Data(255), "255"},
       // Booleans.
       {"No,Yes on True", fkBoolean, "No,Yes", ".", Data(true), "Yes"},
       {"No,Yes on False", fkBoolean, "No,Yes", ".", Data(false), "No"},
@@ -380,6 +382,17 @@ TEST_F(Formats, EqualityAssignAndChangeEvents) {
   EXPECT_EQ(LShared.MonthDisplayFormat(), mdf_Long);
   EXPECT_EQ(LShared.WeekDayDisplayFormat(), wddf_Long);
   EXPECT_EQ(LEvents, 1);
+}
+
+TEST_F(Formats, AssigningBothPartsReportsOnce) {
+  TfcxFormat LTarget, LNew;
+  LNew.TypeFormat().SetFormatStr("%2.2n");
+  LNew.DatePathFormat().SetWeekDayDisplayFormat(wddf_Short);
+  int LEvents = 0;
+  LTarget.SetOnChange([&] { ++LEvents; });
+  LTarget.Assign(LNew);
+  EXPECT_EQ(LEvents, 1);
+  EXPECT_TRUE(LTarget == LNew);
 }
 
 TEST_F(Formats, CustomFormatRegistry) {

@@ -43,6 +43,8 @@ const TFormatCase kFormatCases[] = {
     {"y", kAfternoon, Invariant, "24"},
     {"dd.mm.yyyy", kAfternoon, Invariant, "05.03.2024"},
     {"ddd dddd", kAfternoon, Invariant, "Tue Tuesday"},
+    {"aaaa aaa", kAfternoon, Invariant, "Tuesday Tue"},
+    {"AAA, d", kAfternoon, Invariant, "Tue, 5"},
     {"mmm mmmm", kAfternoon, Invariant, "Mar March"},
     {"MMMM", kAfternoon, Invariant, "March"},
     {"MM/dd/yyyy HH:mm", kAfternoon, Invariant, "03/05/2024 14:07"},
@@ -66,6 +68,7 @@ const TFormatCase kFormatCases[] = {
     // The marker must follow the hour before the next hour to switch to the 12-hour clock.
     {"hh 'am/pm'", kAfternoon, Invariant, "14 am/pm"},
     {"a", kAfternoon, Invariant, "a"},
+    {"aa", kAfternoon, Invariant, "aa"},
     {"t", kAfternoon, US, "2:07 PM"},
     {"tt", kAfternoon, US, "2:07:09 PM"},
     {"c", kAfternoon, US, "3/5/2024 2:07:09 PM"},
@@ -74,6 +77,9 @@ const TFormatCase kFormatCases[] = {
     {"'Date:' yyyy", kAfternoon, Invariant, "Date: 2024"},
     {"\"at\" hh", kAfternoon, Invariant, "at 14"},
     {"yyyy-mm-dd'T'hh:nn:ss", kAfternoon, Invariant, "2024-03-05T14:07:09"},
+    // Quoted text without its closing quote runs to the end.
+    {"yyyy 'abc", kAfternoon, Invariant, "2024 abc"},
+    {"\"ab'c", kAfternoon, Invariant, "ab'c"},
     {"dd/mm hh:nn", kAfternoon, German, "05.03 14-07"},
     {"ddddd", kAfternoon, German, "05.03.2024"},
     {"yyyy-mm-dd hh:nn", -1.25, Invariant, "1899-12-29 06:00"},
@@ -100,8 +106,6 @@ TEST(FormatDateTime, CompiledKeepsItsSettings) {
 }
 
 TEST(FormatDateTime, Errors) {
-  EXPECT_THROW(rtl::FormatDateTime("yyyy 'abc", kAfternoon), rtl::EConvertError);
-  EXPECT_THROW(rtl::TCompiledDateTimeFormat("\"abc"), rtl::EConvertError);
   EXPECT_THROW(rtl::FormatDateTime("yyyy", std::numeric_limits<double>::quiet_NaN()),
                rtl::EConvertError);
 }

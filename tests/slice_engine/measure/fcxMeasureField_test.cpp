@@ -112,6 +112,9 @@ TEST_F(fcxMeasureFieldTest, SettersReportTheirChanges) {
   };
   TfcxFormat LFormat;
   LFormat.TypeFormat().SetFormatStr("0.00");
+  TfcxFormat LBothParts;
+  LBothParts.TypeFormat().SetFormatStr("%2.2n");
+  LBothParts.DatePathFormat().SetMonthDisplayFormat(mdf_Short);
   const TCase LCases[] = {
       {"AgrFunc", [](auto& M) { M.SetAgrFunc(af_Max); }, {chs_CapMeasures}},
       {"AgrFunc unchanged", [](auto& M) { M.SetAgrFunc(af_Sum); }, {}},
@@ -127,6 +130,7 @@ TEST_F(fcxMeasureFieldTest, SettersReportTheirChanges) {
       {"Caption", [](auto& M) { M.SetCaption("x"); }, {chs_Fact}},
       {"DisplayFormat", [&](auto& M) { M.SetDisplayFormat(LFormat); }, {chs_Fact}},
       {"DisplayFormat unchanged", [](auto& M) { M.SetDisplayFormat(*M.DisplayFormat()); }, {}},
+      {"DisplayFormat of both parts", [&](auto& M) { M.SetDisplayFormat(LBothParts); }, {chs_Fact}},
       {"Width", [](auto& M) { M.SetWidth(50); }, {chs_YWidth}},
       {"Width default", [&](auto& M) { M.SetWidth(FSlice.DefaultColWidth()); }, {}},
       {"Height", [](auto& M) { M.SetHeight(20); }, {chs_XHeight}},
