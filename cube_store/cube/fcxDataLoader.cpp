@@ -14,6 +14,7 @@
 #include "cube_store/source/fcxCubeDataSource.h"
 #include "cube_store/source/fcxDataField.h"
 #include "cube_store/source/fcxSourceField.h"
+#include "platform/base/rtlBcd.h"
 
 namespace {
 
@@ -94,14 +95,26 @@ int64_t UnfitCount(const IfcxCubeSourceField& ASource) {
 }
 
 // AOut receives ARaw, of type AFrom, as a value of the wider type ATo: numbers as their shortest
-// text that reads back as the same number.
-void WidenRaw(const TfcxRawValue& ARaw, TfcxDataType AFrom, TfcxDataType ATo, TfcxRawValue& AOut) {
+// text that reads back as the same number. False for a value that ATo cannot hold (a Double beyond
+// the BCD's digits), which becomes a null.
+bool WidenRaw(const TfcxRawValue& ARaw, TfcxDataType AFrom, TfcxDataType ATo, TfcxRawValue& AOut) {
   AOut.Assigned = ARaw.Assigned;
-  if (!ARaw.Assigned) return;
+  if (!ARaw.Assigned) return true;
   if (AFrom == ATo) {
     AOut = ARaw;
   } else if (ATo == fcdt_Double) {
     AOut.Float = static_cast<double>(ARaw.Int);
+  } else if (ATo == fcdt_BCD) {
+    if (AFrom != fcdt_Double) {
+      AOut.Bcd = rtl::IntegerToBcd(ARaw.Int);
+      return true;
+    }
+    try {
+      AOut.Bcd = rtl::DoubleToBcd(ARaw.Float);
+    } catch (const rtl::EConvertError&) {
+      AOut.Assigned = false;
+      return false;
+    }
   } else if (fcxTypeWidens(AFrom, fcdt_Double)) {
     AOut.Text = std::to_string(ARaw.Int);
   } else if (AFrom == fcdt_Double || AFrom == fcdt_Single) {
@@ -111,6 +124,7 @@ void WidenRaw(const TfcxRawValue& ARaw, TfcxDataType AFrom, TfcxDataType ATo, Tf
   } else {
     AOut.Text = fcxVariantText(fcxDataTypeProcessorClass(AFrom).PointerAsVariant(ARaw));
   }
+  return true;
 }
 
 }  // namespace
@@ -235,16 +249,26 @@ void TfcxDSDataLoader::Widen(TfcxSourceHolder& AHolder, int ASlot) {
   LField.PrepareField();
   TfcxBaseUniqueValues& LNew = *LField.UniqueValues();
   LNew.SetLoading(true);
-  std::vector<TfcxCommonUV> LMap(static_cast<size_t>(LOld->DataTypeProcessor().EntryCount()),
-                                 fcxNoUV);
+  const size_t LOldCount = static_cast<size_t>(LOld->DataTypeProcessor().EntryCount());
+  std::vector<TfcxCommonUV> LMap(LOldCount, fcxNoUV);
+  std::vector<bool> LLost(LOldCount, false);  // old entries the wider type cannot hold
   TfcxRawValue LOldRaw, LNewRaw;
-  const auto LMapped = [&](TfcxCommonUV AEntry) {
+  const auto LReportLost = [&](const TfcxRawValue& ARaw, TfcxDataType AType, int ARecord) {
+    ReportNulled(fcxVariantText(fcxDataTypeProcessorClass(AType).PointerAsVariant(ARaw)), ARecord);
+  };
+  const auto LMapped = [&](TfcxCommonUV AEntry, int ARecord) {
     TfcxCommonUV& LEntry = LMap[AEntry];
-    if (LEntry != fcxNoUV) return LEntry;
-    LOldRaw.Assigned = false;
-    if (AEntry != LOld->NullValue()) fcxVariantToRaw(LOld->ValueAsVariant(AEntry), LFrom, LOldRaw);
-    WidenRaw(LOldRaw, LFrom, FWiderType, LNewRaw);
-    LNew.AddNewValue(LNewRaw, LEntry);
+    if (LEntry == fcxNoUV) {
+      LOldRaw.Assigned = false;
+      if (AEntry != LOld->NullValue())
+        fcxVariantToRaw(LOld->ValueAsVariant(AEntry), LFrom, LOldRaw);
+      LLost[AEntry] = !WidenRaw(LOldRaw, LFrom, FWiderType, LNewRaw);
+      LNew.AddNewValue(LNewRaw, LEntry);
+    }
+    if (LLost[AEntry]) {
+      fcxVariantToRaw(LOld->ValueAsVariant(AEntry), LFrom, LOldRaw);
+      LReportLost(LOldRaw, LFrom, ARecord);
+    }
     return LEntry;
   };
   size_t LWider = 0;
@@ -252,10 +276,11 @@ void TfcxDSDataLoader::Widen(TfcxSourceHolder& AHolder, int ASlot) {
     TfcxCommonUV LEntry;
     if (LWider < FWider.size() && FWider[LWider].Record == R) {
       const TWider& LValue = FWider[LWider++];
-      WidenRaw(LValue.Value, LValue.Type, FWiderType, LNewRaw);
+      if (!WidenRaw(LValue.Value, LValue.Type, FWiderType, LNewRaw))
+        LReportLost(LValue.Value, LValue.Type, R);
       LNew.AddNewValue(LNewRaw, LEntry);
     } else {
-      LEntry = LMapped(AHolder.GetEntry(R, ASlot));
+      LEntry = LMapped(AHolder.GetEntry(R, ASlot), R);
     }
     AHolder.SetEntry(R, ASlot, LEntry);
   }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "platform/base/rtlBcd.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
@@ -398,6 +401,51 @@ TEST_F(fcxDataLoaderSqliteTest, AnAppendKeepsTheWidenedType) {
   EXPECT_EQ(LCube.LoadReport().Text(), "c:4:'x'@11");
 }
 
+// A column of integers beyond 2^53 and reals, in either order, widens to BCD: every value keeps
+// its digits. A real beyond the BCD's digits is then nulled and counted.
+TEST_F(fcxDataLoaderSqliteTest, IntegersBeyondTheDoublesWidenToBcd) {
+  FQuery.SetSQL("create table w(k integer, x, i integer)");
+  FQuery.ExecSQL();
+  FQuery.SetSQL("insert into w values (1, 9007199254740993, 9007199254740993), (2, 0.5, 0.5),"
+                " (3, -9007199254740995, 7), (4, 1e300, 2.5), (5, null, null)");
+  FQuery.ExecSQL();
+  const struct {
+    const char* Sql;
+    int64_t NulledRecord;  // the record of 1e300; -1: none nulled
+  } LCases[] = {
+      {"select x as c from w order by k", 3},       // integers first
+      {"select x as c from w order by k desc", 1},  // a real first
+      {"select i as c from w order by k", -1},      // a declared integer column
+  };
+  for (const auto& LCase : LCases) {
+    SCOPED_TRACE(LCase.Sql);
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(LCase.Sql);
+    TfcxTestDataSource LSource(&LQuery);
+    TfcxCube LCube;
+    LCube.SetDataSource(&LSource);
+    LCube.SetCubeSource(fccs_DataSource);
+    LCube.Open();
+    ASSERT_TRUE(LCube.Active());
+    const auto& LField = static_cast<const TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
+    ASSERT_EQ(LField.DataType(), fcdt_BCD);
+    const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
+    EXPECT_EQ(LNulled == nullptr ? -1 : LNulled->ExampleRecord, LCase.NulledRecord);
+    if (LNulled != nullptr) EXPECT_EQ(LNulled->Count, 1);
+    // The dictionary holds each value exactly: 2^53 + 1 and 2^53 + 3 are no doubles.
+    const bool LDeclared = std::string_view(LCase.Sql).find("i as") != std::string_view::npos;
+    for (const char* LExact : {"9007199254740993", "0.5", LDeclared ? "7" : "-9007199254740995"}) {
+      TfcxRawValue LRaw;
+      LRaw.Assigned = true;
+      LRaw.Bcd = rtl::StrToBcd(LExact);
+      TfcxCommonUV LEntry;
+      int LPosition = 0;
+      EXPECT_TRUE(LField.UniqueValues()->FindUValue(LRaw, LEntry, LPosition)) << LExact;
+    }
+  }
+}
+
 // Distinct byte strings that are not UTF-8 stay distinct: read as the legacy code page.
 TEST_F(fcxDataLoaderSqliteTest, InvalidUtf8IsReadAsTheLegacyCodePage) {
   FQuery.SetSQL("select v from t where n in (3, 4)");
@@ -462,5 +510,238 @@ TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
     EXPECT_EQ(LHeld + LCase.Nulled, LCount.Fields(0)->Value().AsInteger());
   }
 }
+
+}  // namespace
+
+// ---- every driver ----
+// The same rows written through each driver that has a server here, loaded into a cube and checked
+// against the database's own aggregates; each field's values match those loaded through SQLite.
+
+namespace {
+
+struct TDriverTarget {
+  const char* Label;
+  const char* Driver;
+  // The parameters; false when the target's server is not running (the test is skipped).
+  bool (*Params)(rtl::TConnectionParams&, const std::filesystem::path&);
+  const char* CreateTable;  // the driver's words that create (or replace) a table
+  // The driver describes computed columns as texts (SQLite's ODBC driver: they have no declared
+  // type), so that their values arrive as texts.
+  bool ComputedAsText = false;
+};
+
+bool FromEnv(rtl::TConnectionParams& AParams, const char* APrefix) {
+  const std::string LPrefix = APrefix;
+  const std::pair<const char*, const char*> LKeys[] = {
+      {"_HOST", "Server"}, {"_PORT", "Port"}, {"_USER", "User_Name"}, {"_DBNAME", "Database"},
+      {"_PASSWORD", "Password"}};
+  for (const auto& [LSuffix, LKey] : LKeys) {
+    const char* LValue = std::getenv((LPrefix + LSuffix).c_str());
+    if (LValue == nullptr && std::string_view(LSuffix) != "_PASSWORD") return false;
+    if (LValue != nullptr) AParams.SetValues(LKey, LValue);
+  }
+  return true;
+}
+
+bool SqliteFile(rtl::TConnectionParams& AParams, const std::filesystem::path& AFile) {
+  AParams.SetValues("Database", AFile.string());
+  AParams.SetValues("OpenMode", "CreateUTF8");
+  return true;
+}
+
+// The columns of the test table: an integer beyond 32 bits, a real, a text and a date.
+const char* const CColumns = "(n bigint, r double precision, s varchar(20), dt date)";
+
+const TDriverTarget CDriverTargets[] = {
+    {"SQLite", "SQLite", SqliteFile, "create table "},
+    {"ODBC_SQLite", "ODBC",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path& AFile) {
+       AParams.SetValues("ODBCDriver", "SQLite3");
+       std::filesystem::remove(AFile);
+       std::ofstream{AFile};  // the driver opens an existing file
+       AParams.SetValues("Database", AFile.string());
+       return true;
+     },
+     "create table ", true},
+    {"PG", "PG",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       return FromEnv(AParams, "TESSAR_PG");
+     },
+     "create table "},
+    {"ODBC_PG", "ODBC",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       AParams.SetValues("ODBCDriver", "PostgreSQL Unicode");
+       return FromEnv(AParams, "TESSAR_PG");
+     },
+     "create table "},
+    {"MySQL", "MySQL",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       return FromEnv(AParams, "TESSAR_MYSQL");
+     },
+     "create table "},
+    {"FB", "FB",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       return FromEnv(AParams, "TESSAR_FB");
+     },
+     "recreate table "},
+};
+
+// The rows of the test table: nulls first, an integer beyond 32 bits, reals, texts with a non-ASCII letter.
+const char* const CDriverRows[] = {
+    "(1, null, null, null)",
+    "(2, 2.5, 'b', '2024-02-29')",
+    "(3, 3.0, 'gr\xC3\xBC\xC3\x9F" "e', '2024-03-01')",
+    "(5000000000, 0.125, 'b', '1999-12-31')",
+    "(7, -10.5, 'z', '2024-02-29')",
+};
+
+// Per field of a cube loaded from ASql on AConnection: its values as sorted texts (numbers as
+// doubles, dates as day numbers), one value per record; AReport receives the load report's text.
+std::vector<std::vector<std::string>> CubeValues(rtl::TDBConnection& AConnection,
+                                                 const std::string& ASql, std::string& AReport) {
+  TfcxCube LCube;
+  rtl::TDBQuery LQuery;
+  LQuery.SetConnection(&AConnection);
+  LQuery.SetSQL(ASql);
+  TfcxTestDataSource LSource(&LQuery);
+  LCube.SetDataSource(&LSource);
+  LCube.SetCubeSource(fccs_DataSource);
+  LCube.Open();
+  EXPECT_TRUE(LCube.Active());
+  std::vector<std::vector<std::string>> LResult;
+  for (int F = 0; F < LCube.Fields().Count(); ++F) {
+    const TfcxCommonField& LField = *LCube.Fields().GetItem(F);
+    std::vector<std::string> LTexts;
+    for (int R = 0; R < LCube.RecordsCount(); ++R) {
+      const rtl::Variant LValue = LCube.SourceHolder().GetUniqueValueAsVariant(R, LField);
+      if (LValue.IsEmptyOrNull()) {
+        LTexts.push_back("null");
+      } else if (LValue.VarType() == rtl::varString || LValue.VarType() == rtl::varOleStr) {
+        LTexts.push_back("'" + LValue.AsString() + "'");
+      } else {
+        LTexts.push_back(std::to_string(LValue.AsDouble()));
+      }
+    }
+    std::sort(LTexts.begin(), LTexts.end());
+    LResult.push_back(std::move(LTexts));
+  }
+  AReport = LCube.LoadReport().Text();
+  LCube.SetActive(false);
+  return LResult;
+}
+
+class fcxDataLoaderDriverTest : public ::testing::TestWithParam<TDriverTarget> {
+ protected:
+  void SetUp() override {
+    rtl::SetCollationLocale("en_US");
+    const TDriverTarget& LTarget = GetParam();
+    FConnection.SetDriverName(LTarget.Driver);
+    if (!LTarget.Params(FConnection.Params(), FFile))
+      GTEST_SKIP() << LTarget.Label << ": its test server is not running (scripts/test starts it)";
+    Run("drop table if exists " + FTable, true);
+    Run(LTarget.CreateTable + FTable + CColumns);
+    for (const char* LRow : CDriverRows) Run("insert into " + FTable + " values " + LRow);
+  }
+  void TearDown() override {
+    if (FConnection.Connected()) Run("drop table " + FTable, true);
+    FConnection.Close();
+    std::filesystem::remove(FFile);
+  }
+
+  void Run(const std::string& ASql, bool AMayFail = false) {
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(ASql);
+    try {
+      LQuery.ExecSQL();
+    } catch (const rtl::EDatabaseError&) {
+      if (!AMayFail) throw;
+    }
+  }
+
+  rtl::Variant Scalar(const std::string& ASql) {
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(ASql);
+    LQuery.Open();
+    return LQuery.Fields(0)->Value();
+  }
+
+  const std::filesystem::path FFile =
+      std::filesystem::temp_directory_path() /
+      ("fcxDataLoader_driver_" + std::to_string(::getpid()) + ".db");
+  // Tests run side by side on one server: each process has a table of its own.
+  const std::string FTable = "t" + std::to_string(::getpid());
+  rtl::TDBConnection FConnection;
+};
+
+// The expressions an analyst writes, each against the database's own count, distinct count and sum.
+TEST_P(fcxDataLoaderDriverTest, EveryValueArrives) {
+  const struct {
+    const char* Expression;
+    bool Numeric;
+  } LCases[] = {{"n", true},
+                {"r", true},
+                {"coalesce(r, 0)", true},
+                {"nullif(n, 1)", true},
+                {"nullif(r, 3.0)", true},
+                {"sum(r) over ()", true},
+                {"s", false},
+                {"dt", false}};
+  for (const auto& LCase : LCases) {
+    SCOPED_TRACE(LCase.Expression);
+    const std::string LFrom =
+        std::string(" from (select ") + LCase.Expression + " as c from " + FTable + ") q";
+    std::string LReport;
+    const auto LValues =
+        CubeValues(FConnection, std::string("select ") + LCase.Expression + " as c from " + FTable, LReport);
+    ASSERT_EQ(LValues.size(), 1u);
+    EXPECT_EQ(LReport, "");
+    const bool LComputed = std::string_view(LCase.Expression).size() > 1;
+    bool LNumbers = LCase.Numeric;
+    int64_t LHeld = 0;
+    std::set<std::string> LDistinct;
+    double LSum = 0;
+    for (const std::string& LText : LValues[0]) {
+      if (LText == "null") continue;
+      ++LHeld;
+      LDistinct.insert(LText);
+      if (LText.front() == '\'') {
+        LNumbers = false;
+      } else if (LNumbers) {
+        LSum += std::stod(LText);
+      }
+    }
+    EXPECT_EQ(LHeld, Scalar("select count(c)" + LFrom).AsInt64());
+    EXPECT_EQ(static_cast<int64_t>(LDistinct.size()), Scalar("select count(distinct c)" + LFrom).AsInt64());
+    if (!(LComputed && GetParam().ComputedAsText)) EXPECT_EQ(LNumbers, LCase.Numeric);
+    if (LNumbers) EXPECT_DOUBLE_EQ(LSum, Scalar("select sum(c)" + LFrom).AsDouble());
+  }
+}
+
+// The whole table through the driver gives every field the values SQLite gives.
+TEST_P(fcxDataLoaderDriverTest, TheCubeHoldsWhatSqliteHolds) {
+  std::string LReport;
+  const auto LValues = CubeValues(FConnection, "select n, r, s, dt from " + FTable, LReport);
+  rtl::TDBConnection LSqlite;
+  LSqlite.SetDriverName("SQLite");
+  const std::filesystem::path LFile = FFile.string() + ".ref";
+  SqliteFile(LSqlite.Params(), LFile);
+  rtl::TDBQuery LWrite;
+  LWrite.SetConnection(&LSqlite);
+  LWrite.SetSQL(std::string("create table t") + CColumns);
+  LWrite.ExecSQL();
+  for (const char* LRow : CDriverRows) {
+    LWrite.SetSQL(std::string("insert into t values ") + LRow);
+    LWrite.ExecSQL();
+  }
+  const auto LReference = CubeValues(LSqlite, "select n, r, s, dt from t", LReport);
+  LSqlite.Close();
+  std::filesystem::remove(LFile);
+  EXPECT_EQ(LValues, LReference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, fcxDataLoaderDriverTest, ::testing::ValuesIn(CDriverTargets),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Label); });
 
 }  // namespace
