@@ -1,8 +1,9 @@
 // The ODBC cursor. The client library prepares, binds and runs the statement; the columns are
 // described and the rows fetched here, through the ODBC handle. The library's dynamic row asks for
-// the column count before the statement runs, which the PostgreSQL driver refuses ("Failed to get
-// result columns count"): it cannot describe a prepared statement whose parameters are not bound
-// yet. Described after the run, every driver knows its columns. Each row's values are read once
+// the column count before the statement runs, which makes the PostgreSQL driver have the server
+// parse it then: a statement the server refuses fails there with "Failed to get result columns
+// count" and without the server's reason. Run first, the statement fails with the driver's
+// message, and described after the run, every driver knows its columns. Each row's values are read once
 // when the row is fetched (SQLGetData allows each column once, in order); texts are read as UTF-16,
 // which every driver converts from its own character set, and turned into UTF-8 here.
 #include <soci/odbc/soci-odbc.h>

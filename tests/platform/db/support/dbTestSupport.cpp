@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace rtl::test {
 
@@ -30,6 +33,21 @@ bool PgTestParams(TConnectionParams& AParams) {
   AParams.SetValues("Port", port);
   AParams.SetValues("User_Name", user);
   AParams.SetValues("Database", dbname);
+  return true;
+}
+
+bool ServerTestParams(const char* APrefix, TConnectionParams& AParams) {
+  const std::string prefix = APrefix;
+  const std::pair<const char*, const char*> keys[] = {{"_HOST", "Server"},
+                                                      {"_PORT", "Port"},
+                                                      {"_USER", "User_Name"},
+                                                      {"_DBNAME", "Database"},
+                                                      {"_PASSWORD", "Password"}};
+  for (const auto& [suffix, key] : keys) {
+    const char* value = std::getenv((prefix + suffix).c_str());
+    if (value == nullptr && std::string_view(suffix) != "_PASSWORD") return false;
+    if (value != nullptr) AParams.SetValues(key, value);
+  }
   return true;
 }
 
