@@ -50,8 +50,8 @@ TFieldType TypeOfSql(SQLSMALLINT AType, SQLSMALLINT& ACType) {
     case SQL_VARBINARY:
     case SQL_LONGVARBINARY: ACType = SQL_C_BINARY; return ftBlob;
     case SQL_GUID: ACType = SQL_C_CHAR; return ftGuid;
-    case SQL_LONGVARCHAR:
-    case SQL_WLONGVARCHAR: ACType = SQL_C_WCHAR; return ftMemo;
+    // Long texts too (the PostgreSQL driver reports its text columns so): their values are read
+    // whole.
     default: ACType = SQL_C_WCHAR; return ftString;
   }
 }

@@ -446,6 +446,41 @@ TEST_F(fcxDataLoaderSqliteTest, IntegersBeyondTheDoublesWidenToBcd) {
   }
 }
 
+// A blob column named by a field loads as text: bytes that are UTF-8 text keep them, the others
+// are nulled and counted. The data source's own fields leave blobs out.
+void ExpectBlobsKeptOrCounted(rtl::TDBQuery& AQuery) {
+  TfcxTestDataSource LSource(&AQuery);
+  LSource.AddReference("c");
+  TfcxCube LCube;
+  LCube.SetDataSource(&LSource);
+  LCube.SetCubeSource(fccs_DataSource);
+  LCube.Open();
+  ASSERT_TRUE(LCube.Active());
+  const TfcxCommonField& LField = *LCube.Fields().GetItem(0);
+  EXPECT_EQ(LField.DataType(), fcdt_String);
+  std::multiset<std::string> LTexts;
+  for (int R = 0; R < LCube.RecordsCount(); ++R) {
+    const rtl::Variant LValue = LCube.SourceHolder().GetUniqueValueAsVariant(R, LField);
+    LTexts.insert(LValue.IsEmptyOrNull() ? "null" : LValue.AsString());
+  }
+  EXPECT_EQ(LTexts, (std::multiset<std::string>{"ab", "null", "null", "gr\xC3\xBC\xC3\x9F" "e"}));
+  EXPECT_EQ(LCube.LoadReport().Text(), "c:1:'\\xff00'@1");
+  LCube.SetActive(false);
+  TfcxTestDataSource LOwnFields(&AQuery);
+  LOwnFields.AddFields();
+  EXPECT_EQ(LOwnFields.SourceFieldCount(), 0);
+}
+
+TEST_F(fcxDataLoaderSqliteTest, BlobsAreKeptAsTextOrCounted) {
+  FQuery.SetSQL("create table b(k integer, c blob)");
+  FQuery.ExecSQL();
+  FQuery.SetSQL("insert into b values (1, x'6162'), (2, x'ff00'), (3, null),"
+                " (4, cast('gr\xC3\xBC\xC3\x9F" "e' as blob))");
+  FQuery.ExecSQL();
+  FQuery.SetSQL("select c from b order by k");
+  ExpectBlobsKeptOrCounted(FQuery);
+}
+
 // Distinct byte strings that are not UTF-8 stay distinct: read as the legacy code page.
 TEST_F(fcxDataLoaderSqliteTest, InvalidUtf8IsReadAsTheLegacyCodePage) {
   FQuery.SetSQL("select v from t where n in (3, 4)");
@@ -509,6 +544,26 @@ TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
     LCount.Open();
     EXPECT_EQ(LHeld + LCase.Nulled, LCount.Fields(0)->Value().AsInteger());
   }
+}
+
+TEST(fcxDataLoaderPgTest, ByteaIsKeptAsTextOrCounted) {
+  const char* LHost = std::getenv("TESSAR_PG_HOST");
+  const char* LPort = std::getenv("TESSAR_PG_PORT");
+  const char* LUser = std::getenv("TESSAR_PG_USER");
+  const char* LDatabase = std::getenv("TESSAR_PG_DBNAME");
+  if (LHost == nullptr || LPort == nullptr || LUser == nullptr || LDatabase == nullptr)
+    GTEST_SKIP() << "PostgreSQL test server not running (scripts/pg-test-server start)";
+  rtl::TDBConnection LConnection;
+  LConnection.SetDriverName("PG");
+  LConnection.Params().SetValues("Server", LHost);
+  LConnection.Params().SetValues("Port", LPort);
+  LConnection.Params().SetValues("User_Name", LUser);
+  LConnection.Params().SetValues("Database", LDatabase);
+  rtl::TDBQuery LQuery;
+  LQuery.SetConnection(&LConnection);
+  LQuery.SetSQL("select c from (values (1, '\\x6162'::bytea), (2, '\\xff00'), (3, null),"
+                " (4, convert_to('gr\xC3\xBC\xC3\x9F" "e', 'UTF8'))) v(k, c) order by k");
+  ExpectBlobsKeptOrCounted(LQuery);
 }
 
 }  // namespace
