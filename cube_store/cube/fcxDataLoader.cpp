@@ -89,6 +89,12 @@ bool BatchKindOf(TfcxDataType AType, TfcxValueBatch::TKind& AKind) {
   }
 }
 
+// An integer that a double does not hold exactly in every case.
+bool BeyondDoubleIntegers(int64_t AValue) {
+  constexpr int64_t CExact = int64_t{1} << 53;
+  return AValue > CExact || AValue < -CExact;
+}
+
 int64_t UnfitCount(const IfcxCubeSourceField& ASource) {
   const TfcxUnfitValues* LUnfit = ASource.UnfitValues();
   return LUnfit == nullptr ? 0 : LUnfit->Count;
@@ -245,6 +251,19 @@ void TfcxDSDataLoader::Widen(TfcxSourceHolder& AHolder, int ASlot) {
   TfcxCommonUVField& LField = Field();
   const TfcxDataType LFrom = LField.DataType();
   const std::unique_ptr<TfcxBaseUniqueValues> LOld = LField.TakeUniqueValues();
+  // Integers beyond 2^53 are no doubles: a field holding one widens to BCD instead (a follow-up
+  // dataset's float column knows nothing of the integers an earlier one delivered).
+  if (FWiderType == fcdt_Double && LFrom != fcdt_Double) {
+    for (TfcxCommonUV E = 0; E < static_cast<TfcxCommonUV>(LOld->DataTypeProcessor().EntryCount());
+         ++E) {
+      if (E == LOld->NullValue()) continue;
+      const rtl::Variant LValue = LOld->ValueAsVariant(E);
+      if (!LValue.IsEmptyOrNull() && BeyondDoubleIntegers(LValue.AsInt64())) {
+        FWiderType = fcdt_BCD;
+        break;
+      }
+    }
+  }
   LField.SetLoadDataType(FWiderType);
   LField.PrepareField();
   TfcxBaseUniqueValues& LNew = *LField.UniqueValues();
