@@ -1,15 +1,20 @@
-// The ODBC cursor. The client library prepares, binds and runs the statement; the columns are
-// described and the rows fetched here, through the ODBC handle. The library's dynamic row asks for
-// the column count before the statement runs, which makes the PostgreSQL driver have the server
-// parse it then: a statement the server refuses fails there with "Failed to get result columns
-// count" and without the server's reason. Run first, the statement fails with the driver's
-// message, and described after the run, every driver knows its columns. Each row's values are read once
-// when the row is fetched (SQLGetData allows each column once, in order); texts are read as UTF-16,
-// which every driver converts from its own character set, and turned into UTF-8 here.
+// The ODBC cursor. The client library gives the statement handle; the statement is prepared,
+// bound, run, described and fetched here, through ODBC itself. The library rewrites ":name"
+// markers into "?" by a scan of its own that takes the cast "::" for a marker, so that the driver
+// expects a parameter no one binds; its dynamic row then asks for the column count before the
+// statement runs, which the PostgreSQL driver answers only by having the server parse it, and a
+// failure there reads "Failed to get result columns count", without the driver's reason. Here the
+// markers are the ones this layer found, the statement runs before it is described, and every
+// failure carries the driver's message. Each row's values are read
+// once when the row is fetched (SQLGetData allows each column once, in order); texts are read as
+// UTF-16, which every driver converts from its own character set, and turned into UTF-8 here.
+// Numbers, dates and times are read as their texts: a value no field type holds is then refused
+// by this cursor, one value at a time, instead of failing the driver's conversion and the fetch.
 #include <soci/odbc/soci-odbc.h>
 
-#include <charconv>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -36,11 +41,9 @@ TFieldType TypeOfSql(SQLSMALLINT AType, SQLSMALLINT& ACType) {
     case SQL_SMALLINT:
     case SQL_INTEGER:
     case SQL_BIGINT: ACType = SQL_C_CHAR; return ftLargeint;
-    case SQL_REAL: ACType = SQL_C_DOUBLE; return ftSingle;
+    case SQL_REAL: ACType = SQL_C_CHAR; return ftSingle;
     case SQL_FLOAT:
-    case SQL_DOUBLE: ACType = SQL_C_DOUBLE; return ftFloat;
-    // Exact numbers, dates and times travel as their texts and are read as the other cursors read
-    // theirs, so that a value no field type holds is refused the same way.
+    case SQL_DOUBLE: ACType = SQL_C_CHAR; return ftFloat;
     case SQL_DECIMAL:
     case SQL_NUMERIC: ACType = SQL_C_CHAR; return ftFMTBcd;
     case SQL_TYPE_DATE: ACType = SQL_C_CHAR; return ftDate;
@@ -62,19 +65,21 @@ class TOdbcCursor : public TDBCursor {
  public:
   TOdbcCursor(TDBSession& ASession, TBoundStatement AStatement)
       : FSession(ASession), FBound(std::move(AStatement)), FStatement(ASession.Sql) {
-    FSession.Run([&] {
-      FStatement.alloc();
-      FStatement.prepare(FBound.Text);
-      ExchangeUses(FStatement, FBound);
-      FStatement.define_and_bind();
-    });
+    FSession.Run([&] { FStatement.alloc(); });
+    FHandle = static_cast<soci::odbc_statement_backend*>(FStatement.get_backend())->hstmt_;
+    const std::string text = QuestionMarks(FBound.Text);
+    if (Failed(SQLPrepare(FHandle, reinterpret_cast<SQLCHAR*>(const_cast<char*>(text.c_str())),
+                          SQL_NTS))) {
+      RaiseOdbc("Cannot prepare the statement");
+    }
+    BindParameters();
   }
 
   bool Execute() override {
     // A cursor still open from the last run is closed before the statement runs again.
-    if (FHandle != nullptr) SQLFreeStmt(FHandle, SQL_CLOSE);
-    FSession.Run([&] { FStatement.execute(false); });
-    FHandle = static_cast<soci::odbc_statement_backend*>(FStatement.get_backend())->hstmt_;
+    SQLFreeStmt(FHandle, SQL_CLOSE);
+    const SQLRETURN status = SQLExecute(FHandle);
+    if (Failed(status) && status != SQL_NO_DATA) RaiseOdbc("Cannot run the statement");
     SQLSMALLINT count = 0;
     if (Failed(SQLNumResultCols(FHandle, &count))) RaiseOdbc("Cannot count the result columns");
     if (count == 0) throw EDatabaseError("The SQL statement returns no result set");
@@ -93,14 +98,14 @@ class TOdbcCursor : public TDBCursor {
       return;
     }
     switch (FColumns[AColumn].Type) {
-      case ftBoolean: AOut = Variant(cell.Int != 0); return;
-      case ftSingle: AOut = Variant(static_cast<float>(cell.Float)); return;
-      case ftLargeint:
+      case ftBoolean: AOut = Variant(cell.Bit); return;
+      case ftSingle: AOut = Variant(static_cast<float>(Real(AColumn, cell.Text))); return;
+      case ftLargeint: GetNumber(AColumn, cell.Text, AOut); return;
       case ftFloat:
-        if (FKinds[AColumn] == SQL_C_CHAR) {
-          GetNumber(AColumn, cell.Text, AOut);
+        if (FColumns[AColumn].Typing == TDBColumnTyping::Fixed) {
+          AOut = Variant(Real(AColumn, cell.Text));
         } else {
-          AOut = Variant(cell.Float);
+          GetNumber(AColumn, cell.Text, AOut);
         }
         return;
       case ftFMTBcd: {
@@ -128,10 +133,22 @@ class TOdbcCursor : public TDBCursor {
  private:
   struct TCell {
     bool Null = true;
-    int64_t Int = 0;
-    double Float = 0;
+    bool Bit = false;
     std::string Text;  // UTF-8 text, ASCII text of numbers and dates, or bytes
   };
+
+  // A float's text, as the drivers write them ("Infinity" included).
+  double Real(int AColumn, std::string_view AText) const {
+    const bool negative = !AText.empty() && AText.front() == '-';
+    const std::string_view body = negative ? AText.substr(1) : AText;
+    if (body == "Infinity" || body == "infinity" || body == "inf") {
+      return negative ? -std::numeric_limits<double>::infinity()
+                      : std::numeric_limits<double>::infinity();
+    }
+    double value = 0;
+    if (!TryStrToFloat(AText, value)) RaiseUnreadable(AColumn, AText);
+    return value;
+  }
 
   // A value of a column the driver calls integer, which widens the column when it is none.
   void GetNumber(int AColumn, const std::string& AText, Variant& AOut) const {
@@ -154,6 +171,63 @@ class TOdbcCursor : public TDBCursor {
     TBcd value;
     if (!TryStrToBcd(AText, value)) RaiseUnreadable(AColumn, AText);
     AOut = Variant(value);
+  }
+
+  // The driver text with its markers (":p1", ...) as ODBC's "?"; the cast "::" and ":=" stay.
+  static std::string QuestionMarks(const std::string& AText) {
+    std::string result;
+    result.reserve(AText.size());
+    char quote = 0;
+    for (size_t i = 0; i < AText.size(); ++i) {
+      const char c = AText[i];
+      if (quote != 0) {
+        if (c == quote) quote = 0;
+      } else if (c == '\'' || c == '"' || c == '`') {
+        quote = c;
+      } else if (c == ':' && i + 1 < AText.size() && (AText[i + 1] == ':' || AText[i + 1] == '=')) {
+        result += c;
+        result += AText[++i];
+        continue;
+      } else if (c == ':' && i + 2 < AText.size() && AText[i + 1] == 'p' &&
+                 AText[i + 2] >= '0' && AText[i + 2] <= '9') {
+        i += 2;
+        while (i + 1 < AText.size() && AText[i + 1] >= '0' && AText[i + 1] <= '9') ++i;
+        result += '?';
+        continue;
+      }
+      result += c;
+    }
+    return result;
+  }
+
+  // One parameter per marker occurrence, bound to its value in FBound (which stays in place).
+  void BindParameters() {
+    FIndicators.assign(FBound.Occurrences.size(), 0);
+    for (size_t i = 0; i < FBound.Occurrences.size(); ++i) {
+      TBoundValue& value = FBound.Values[FBound.Occurrences[i]];
+      SQLLEN& indicator = FIndicators[i];
+      const auto number = static_cast<SQLUSMALLINT>(i + 1);
+      SQLRETURN status;
+      switch (value.Kind) {
+        case TBoundValue::bkInteger:
+          status = SQLBindParameter(FHandle, number, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0,
+                                    0, &value.Integer, 0, &indicator);
+          break;
+        case TBoundValue::bkFloat:
+          status = SQLBindParameter(FHandle, number, SQL_PARAM_INPUT, SQL_C_DOUBLE, SQL_DOUBLE, 0,
+                                    0, &value.Float, 0, &indicator);
+          break;
+        default:
+          indicator = value.Kind == TBoundValue::bkNull ? SQL_NULL_DATA
+                                                        : static_cast<SQLLEN>(value.Text.size());
+          status = SQLBindParameter(FHandle, number, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR,
+                                    std::max<SQLULEN>(value.Text.size(), 1), 0,
+                                    value.Text.data(), static_cast<SQLLEN>(value.Text.size()),
+                                    &indicator);
+          break;
+      }
+      if (Failed(status)) RaiseOdbc("Cannot bind a parameter");
+    }
   }
 
   [[noreturn]] void RaiseOdbc(const char* AContext) const {
@@ -202,22 +276,18 @@ class TOdbcCursor : public TDBCursor {
 
   void Read(SQLUSMALLINT AColumn, TCell& ACell) {
     const SQLSMALLINT ctype = FKinds[AColumn - 1];
-    SQLLEN indicator = 0;
     ACell.Null = false;
-    if (ctype == SQL_C_SBIGINT || ctype == SQL_C_DOUBLE || ctype == SQL_C_BIT) {
-      SQLBIGINT whole = 0;
-      unsigned char bit = 0;
-      void* target = ctype == SQL_C_SBIGINT ? static_cast<void*>(&whole)
-                     : ctype == SQL_C_DOUBLE ? static_cast<void*>(&ACell.Float)
-                                             : static_cast<void*>(&bit);
-      if (Failed(SQLGetData(FHandle, AColumn, ctype, target, 0, &indicator))) {
-        RaiseOdbc("Cannot read a value");
-      }
-      ACell.Null = indicator == SQL_NULL_DATA;
-      ACell.Int = ctype == SQL_C_BIT ? bit : whole;
+    if (ctype != SQL_C_BIT) {
+      ReadChunks(AColumn, ctype, ACell);
       return;
     }
-    ReadChunks(AColumn, ctype, ACell);
+    unsigned char bit = 0;
+    SQLLEN indicator = 0;
+    if (Failed(SQLGetData(FHandle, AColumn, ctype, &bit, 0, &indicator))) {
+      RaiseOdbc("Cannot read a value");
+    }
+    ACell.Null = indicator == SQL_NULL_DATA;
+    ACell.Bit = bit != 0;
   }
 
   // Texts and bytes of any length: SQLGetData hands them over in pieces, each text piece ending
@@ -255,6 +325,7 @@ class TOdbcCursor : public TDBCursor {
   TBoundStatement FBound;  // bound by reference: declared before the statement, destroyed after it
   soci::statement FStatement;
   SQLHSTMT FHandle = nullptr;  // owned by the statement
+  std::vector<SQLLEN> FIndicators;  // per parameter
   std::vector<SQLSMALLINT> FKinds;  // per column, the C type its values are fetched as
   std::vector<TCell> FCells;
   std::string FBuffer;

@@ -527,7 +527,7 @@ TEST_F(fcxDataLoaderSqliteTest, InvalidUtf8IsReadAsTheLegacyCodePage) {
 
 // The special values of PostgreSQL against its own count(): a value no cube type holds (an
 // infinite date or time stamp, the time 24:00:00, a numeric beyond the BCD's digits) is counted as
-// nulled; the infinite floats are kept.
+// nulled; the infinite floats are kept. Natively and through the ODBC driver.
 TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
   const char* LHost = std::getenv("TESSAR_PG_HOST");
   const char* LPort = std::getenv("TESSAR_PG_PORT");
@@ -545,38 +545,49 @@ TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
     const char* Values;  // the rows of column c
     TfcxDataType Type;
     int64_t Nulled;
+    // Through ODBC: the driver itself writes an infinite time stamp as 9999-12-31 23:59:59, which
+    // arrives as that value (minus infinity arrives as a year BC, which no type holds).
+    int64_t NulledOdbc;
   } LCases[] = {
-      {"('2024-01-01'::date), ('infinity'), ('-infinity'), (null)", fcdt_Date, 2},
-      {"('2024-01-01 10:00'::timestamp), ('infinity'), ('-infinity')", fcdt_TimeStamp, 2},
-      {"('2024-01-01 10:00+02'::timestamptz), ('infinity')", fcdt_TimeStamp, 1},
-      {"('10:00'::time), ('24:00:00'), ('23:59:59.999')", fcdt_Time, 1},
-      {"(1.5::numeric), (('1' || repeat('0', 400))::numeric), ('NaN')", fcdt_BCD, 2},
-      {"(1.5::float8), ('Infinity'), ('-Infinity')", fcdt_Double, 0},
+      {"('2024-01-01'::date), ('infinity'), ('-infinity'), (null)", fcdt_Date, 2, 2},
+      {"('2024-01-01 10:00'::timestamp), ('infinity'), ('-infinity')", fcdt_TimeStamp, 2, 1},
+      {"('2024-01-01 10:00+02'::timestamptz), ('infinity')", fcdt_TimeStamp, 1, 0},
+      {"('10:00'::time), ('24:00:00'), ('23:59:59.999')", fcdt_Time, 1, 1},
+      {"(1.5::numeric), (('1' || repeat('0', 400))::numeric), ('NaN')", fcdt_BCD, 2, 2},
+      {"(1.5::float8), ('Infinity'), ('-Infinity')", fcdt_Double, 0, 0},
   };
-  for (const auto& LCase : LCases) {
-    SCOPED_TRACE(LCase.Values);
-    rtl::TDBQuery LQuery;
-    LQuery.SetConnection(&LConnection);
-    const std::string LFrom = std::string(" from (values ") + LCase.Values + ") v(c)";
-    LQuery.SetSQL("select c" + LFrom);
-    TfcxTestDataSource LSource(&LQuery);
-    TfcxCube LCube;
-    LCube.SetDataSource(&LSource);
-    LCube.SetCubeSource(fccs_DataSource);
-    LCube.Open();
-    ASSERT_TRUE(LCube.Active());
-    const auto& LField = *LCube.Fields().GetItem(0);
-    EXPECT_EQ(LField.DataType(), LCase.Type);
-    int64_t LHeld = 0;
-    for (int R = 0; R < LCube.RecordsCount(); ++R)
-      if (!LCube.SourceHolder().GetUniqueValueAsVariant(R, LField).IsEmptyOrNull()) ++LHeld;
-    const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
-    EXPECT_EQ(LNulled == nullptr ? 0 : LNulled->Count, LCase.Nulled);
-    rtl::TDBQuery LCount;
-    LCount.SetConnection(&LConnection);
-    LCount.SetSQL("select count(c)" + LFrom);
-    LCount.Open();
-    EXPECT_EQ(LHeld + LCase.Nulled, LCount.Fields(0)->Value().AsInteger());
+  // Natively and through the PostgreSQL ODBC driver.
+  for (const char* LOdbc : {"", "PostgreSQL Unicode"}) {
+    SCOPED_TRACE(LOdbc);
+    LConnection.Close();
+    LConnection.SetDriverName(*LOdbc == 0 ? "PG" : "ODBC");
+    LConnection.Params().SetValues("ODBCDriver", LOdbc);
+    for (const auto& LCase : LCases) {
+      SCOPED_TRACE(LCase.Values);
+      rtl::TDBQuery LQuery;
+      LQuery.SetConnection(&LConnection);
+      const std::string LFrom = std::string(" from (values ") + LCase.Values + ") v(c)";
+      LQuery.SetSQL("select c" + LFrom);
+      TfcxTestDataSource LSource(&LQuery);
+      TfcxCube LCube;
+      LCube.SetDataSource(&LSource);
+      LCube.SetCubeSource(fccs_DataSource);
+      LCube.Open();
+      ASSERT_TRUE(LCube.Active());
+      const auto& LField = *LCube.Fields().GetItem(0);
+      EXPECT_EQ(LField.DataType(), LCase.Type);
+      int64_t LHeld = 0;
+      for (int R = 0; R < LCube.RecordsCount(); ++R)
+        if (!LCube.SourceHolder().GetUniqueValueAsVariant(R, LField).IsEmptyOrNull()) ++LHeld;
+      const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
+      const int64_t LExpected = *LOdbc == 0 ? LCase.Nulled : LCase.NulledOdbc;
+      EXPECT_EQ(LNulled == nullptr ? 0 : LNulled->Count, LExpected);
+      rtl::TDBQuery LCount;
+      LCount.SetConnection(&LConnection);
+      LCount.SetSQL("select count(c)" + LFrom);
+      LCount.Open();
+      EXPECT_EQ(LHeld + LExpected, LCount.Fields(0)->Value().AsInteger());
+    }
   }
 }
 
