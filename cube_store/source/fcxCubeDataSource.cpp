@@ -110,7 +110,8 @@ bool fcxTypeWidens(TfcxDataType AFrom, TfcxDataType ATo) {
   if (ATo == fcdt_Double) return IsIntegerType(AFrom);
   if (ATo == fcdt_BCD) return IsIntegerType(AFrom) || AFrom == fcdt_Double;
   if (ATo == fcdt_String)
-    return IsIntegerType(AFrom) || AFrom == fcdt_Double || AFrom == fcdt_Single || AFrom == fcdt_BCD ||
-           AFrom == fcdt_Date || AFrom == fcdt_Time || AFrom == fcdt_DateTime;
+    return IsIntegerType(AFrom) || AFrom == fcdt_Double || AFrom == fcdt_Single ||
+           AFrom == fcdt_BCD || AFrom == fcdt_Date || AFrom == fcdt_Time ||
+           AFrom == fcdt_DateTime;
   return false;
 }

@@ -59,7 +59,9 @@ TFieldType TypeOfSql(SQLSMALLINT AType, SQLSMALLINT& ACType) {
   }
 }
 
-bool Failed(SQLRETURN AStatus) { return AStatus != SQL_SUCCESS && AStatus != SQL_SUCCESS_WITH_INFO; }
+bool Failed(SQLRETURN AStatus) {
+  return AStatus != SQL_SUCCESS && AStatus != SQL_SUCCESS_WITH_INFO;
+}
 
 class TOdbcCursor : public TDBCursor {
  public:
@@ -85,6 +87,17 @@ class TOdbcCursor : public TDBCursor {
     if (count == 0) throw EDatabaseError("The SQL statement returns no result set");
     if (FColumns.empty()) Describe(count);
     return Fetch();
+  }
+
+  // Runs a statement that returns no rows; the count of rows it changed (0 when the driver cannot
+  // tell).
+  int64_t RunCommand() {
+    const SQLRETURN status = SQLExecute(FHandle);
+    if (status == SQL_NO_DATA) return 0;  // a searched change that met no row
+    if (Failed(status)) RaiseOdbc("Cannot run the statement");
+    SQLLEN count = 0;
+    if (Failed(SQLRowCount(FHandle, &count)) || count < 0) return 0;
+    return count;
   }
 
   bool Next() override { return Fetch(); }
@@ -298,7 +311,8 @@ class TOdbcCursor : public TDBCursor {
     char piece[4096];
     for (;;) {
       SQLLEN indicator = 0;
-      const SQLRETURN status = SQLGetData(FHandle, AColumn, ACType, piece, sizeof piece, &indicator);
+      const SQLRETURN status =
+          SQLGetData(FHandle, AColumn, ACType, piece, sizeof piece, &indicator);
       if (status == SQL_NO_DATA) break;
       if (Failed(status)) RaiseOdbc("Cannot read a value");
       if (indicator == SQL_NULL_DATA) {
@@ -335,6 +349,10 @@ class TOdbcCursor : public TDBCursor {
 
 std::unique_ptr<TDBCursor> CreateOdbcCursor(TDBSession& ASession, TBoundStatement AStatement) {
   return std::make_unique<TOdbcCursor>(ASession, std::move(AStatement));
+}
+
+int64_t RunOdbcCommand(TDBSession& ASession, const TBoundStatement& AStatement) {
+  return TOdbcCursor(ASession, AStatement).RunCommand();
 }
 
 }  // namespace rtl

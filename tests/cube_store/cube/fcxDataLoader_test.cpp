@@ -432,7 +432,9 @@ TEST_F(fcxDataLoaderSqliteTest, IntegersBeyondTheDoublesWidenToBcd) {
     ASSERT_EQ(LField.DataType(), fcdt_BCD);
     const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
     EXPECT_EQ(LNulled == nullptr ? -1 : LNulled->ExampleRecord, LCase.NulledRecord);
-    if (LNulled != nullptr) EXPECT_EQ(LNulled->Count, 1);
+    if (LNulled != nullptr) {
+      EXPECT_EQ(LNulled->Count, 1);
+    }
     // The dictionary holds each value exactly: 2^53 + 1 and 2^53 + 3 are no doubles.
     const bool LDeclared = std::string_view(LCase.Sql).find("i as") != std::string_view::npos;
     for (const char* LExact : {"9007199254740993", "0.5", LDeclared ? "7" : "-9007199254740995"}) {
@@ -686,7 +688,8 @@ const TDriverTarget CDriverTargets[] = {
      "recreate table "},
 };
 
-// The rows of the test table: nulls first, an integer beyond 32 bits, reals, texts with a non-ASCII letter.
+// The rows of the test table: nulls first, an integer beyond 32 bits, reals, texts with a
+// non-ASCII letter.
 const char* const CDriverRows[] = {
     "(1, null, null, null)",
     "(2, 2.5, 'b', '2024-02-29')",
@@ -794,7 +797,8 @@ TEST_P(fcxDataLoaderDriverTest, EveryValueArrives) {
         std::string(" from (select ") + LCase.Expression + " as c from " + FTable + ") q";
     std::string LReport;
     const auto LValues =
-        CubeValues(FConnection, std::string("select ") + LCase.Expression + " as c from " + FTable, LReport);
+        CubeValues(FConnection, std::string("select ") + LCase.Expression + " as c from " + FTable,
+                   LReport);
     ASSERT_EQ(LValues.size(), 1u);
     EXPECT_EQ(LReport, "");
     const bool LComputed = std::string_view(LCase.Expression).size() > 1;
@@ -813,9 +817,14 @@ TEST_P(fcxDataLoaderDriverTest, EveryValueArrives) {
       }
     }
     EXPECT_EQ(LHeld, Scalar("select count(c)" + LFrom).AsInt64());
-    EXPECT_EQ(static_cast<int64_t>(LDistinct.size()), Scalar("select count(distinct c)" + LFrom).AsInt64());
-    if (!(LComputed && GetParam().ComputedAsText)) EXPECT_EQ(LNumbers, LCase.Numeric);
-    if (LNumbers) EXPECT_DOUBLE_EQ(LSum, Scalar("select sum(c)" + LFrom).AsDouble());
+    EXPECT_EQ(static_cast<int64_t>(LDistinct.size()),
+              Scalar("select count(distinct c)" + LFrom).AsInt64());
+    if (!(LComputed && GetParam().ComputedAsText)) {
+      EXPECT_EQ(LNumbers, LCase.Numeric);
+    }
+    if (LNumbers) {
+      EXPECT_DOUBLE_EQ(LSum, Scalar("select sum(c)" + LFrom).AsDouble());
+    }
   }
 }
 
@@ -845,3 +854,9 @@ INSTANTIATE_TEST_SUITE_P(Drivers, fcxDataLoaderDriverTest, ::testing::ValuesIn(C
                          [](const auto& AInfo) { return std::string(AInfo.param.Label); });
 
 }  // namespace
+
+// The client libraries of Firebird and of the PostgreSQL ODBC driver keep blocks of their own for
+// the life of the process; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\nleak:psqlodbcw.so\n";
+}

@@ -427,7 +427,8 @@ TEST_P(rtlDBQueryServers, ParametersValuesAndRefusals) {
     query.ParamByName("born").SetValue(row.Born);
     query.ExecSQL();
   }
-  query.SetSQL("select id, name, amount, born from " + table + " where id >= :low order by id desc");
+  query.SetSQL("select id, name, amount, born from " + table +
+               " where id >= :low order by id desc");
   query.ParamByName("low").SetValue(Variant(int32_t(1)));
   query.Open();
   for (const auto& row : rows) {
@@ -439,9 +440,15 @@ TEST_P(rtlDBQueryServers, ParametersValuesAndRefusals) {
       const Variant& expected = column == 1 ? row.Name : column == 2 ? row.Amount : row.Born;
       ASSERT_EQ(value.IsNull(), expected.IsNull());
       if (expected.IsNull()) continue;
-      if (column == 1) EXPECT_EQ(value.AsString(), expected.AsString());
-      if (column == 2) EXPECT_EQ(value.AsDouble(), expected.AsDouble());
-      if (column == 3) EXPECT_EQ(value.AsDate(), expected.AsDate());
+      if (column == 1) {
+        EXPECT_EQ(value.AsString(), expected.AsString());
+      }
+      if (column == 2) {
+        EXPECT_EQ(value.AsDouble(), expected.AsDouble());
+      }
+      if (column == 3) {
+        EXPECT_EQ(value.AsDate(), expected.AsDate());
+      }
     }
     query.Next();
   }

@@ -54,5 +54,8 @@ bool ServerTestParams(const char* APrefix, TConnectionParams& AParams) {
 }  // namespace rtl::test
 
 // The Firebird client library keeps the character converters it opens on its first connection
-// attempt for the life of the process; the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfbclient.so\n"; }
+// attempt (and the numbers of its password check) for the life of the process, and the PostgreSQL
+// ODBC driver keeps blocks of its own; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\nleak:psqlodbcw.so\n";
+}
