@@ -204,6 +204,14 @@ void TfcxDSDataLoader::ReadRaw(TfcxRawValue& ATarget, int ARecord) {
     return;
   }
   if (LSame) FRead = ATarget;
+  // A follow-up dataset's integer that a Double field cannot hold exactly widens it to BCD.
+  if (FWidening && LTo == fcdt_Double && LFrom != fcdt_Double && fcxTypeWidens(LFrom, fcdt_BCD) &&
+      BeyondDoubleIntegers(FRead.Int) && (FWider.empty() || FWiderType == fcdt_BCD)) {
+    FWiderType = fcdt_BCD;
+    FWider.push_back({ARecord, LFrom, FRead});
+    ATarget.Assigned = false;
+    return;
+  }
   if (KeepWider(FRead, LFrom, ARecord)) {
     ATarget.Assigned = false;
     return;

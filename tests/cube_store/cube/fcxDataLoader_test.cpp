@@ -448,37 +448,43 @@ TEST_F(fcxDataLoaderSqliteTest, IntegersBeyondTheDoublesWidenToBcd) {
   }
 }
 
-// A multi-load whose follow-up query brings a real widens a field of integers beyond 2^53 to BCD.
-TEST_F(fcxDataLoaderSqliteTest, AFollowUpRealWidensBigIntegersToBcd) {
-  FQuery.SetSQL("select 9007199254740993 as c union all select 9007199254740992");
-  rtl::TDBQuery LSecond;
-  LSecond.SetConnection(&FConnection);
-  LSecond.SetSQL("select 0.5 as c");
-  TfcxTestDataSource LSource(&FQuery);
-  LSource.Rows().SetUseMultiLoad(true);
-  bool LAsked = false;
-  LSource.Rows().OnGetNextDataset = [&](TfcxDBDataSet*, rtl::TDataSet*& ADataSet) {
-    if (LAsked) return false;
-    LAsked = true;
-    ADataSet = &LSecond;
-    return true;
-  };
-  TfcxCube LCube;
-  LCube.SetDataSource(&LSource);
-  LCube.SetCubeSource(fccs_DataSource);
-  LCube.Open();
-  ASSERT_TRUE(LCube.Active());
-  ASSERT_EQ(LCube.RecordsCount(), 3);
-  const auto& LField = static_cast<const TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
-  ASSERT_EQ(LField.DataType(), fcdt_BCD);
-  EXPECT_TRUE(LCube.LoadReport().Empty());
-  for (const char* LExact : {"9007199254740993", "9007199254740992", "0.5"}) {
-    TfcxRawValue LRaw;
-    LRaw.Assigned = true;
-    LRaw.Bcd = rtl::StrToBcd(LExact);
-    TfcxCommonUV LEntry;
-    int LPosition = 0;
-    EXPECT_TRUE(LField.UniqueValues()->FindUValue(LRaw, LEntry, LPosition)) << LExact;
+// A multi-load whose queries bring integers beyond 2^53 and reals, in either order, widens the
+// field to BCD.
+TEST_F(fcxDataLoaderSqliteTest, MultiLoadsWidenBigIntegersAndRealsToBcd) {
+  const char* const LBig = "select 9007199254740993 as c union all select 9007199254740992";
+  const char* const LReal = "select 0.5 as c";
+  for (const auto& [LFirst, LFollowUp] : {std::pair{LBig, LReal}, std::pair{LReal, LBig}}) {
+    SCOPED_TRACE(LFirst);
+    FQuery.SetSQL(LFirst);
+    rtl::TDBQuery LSecond;
+    LSecond.SetConnection(&FConnection);
+    LSecond.SetSQL(LFollowUp);
+    TfcxTestDataSource LSource(&FQuery);
+    LSource.Rows().SetUseMultiLoad(true);
+    bool LAsked = false;
+    LSource.Rows().OnGetNextDataset = [&](TfcxDBDataSet*, rtl::TDataSet*& ADataSet) {
+      if (LAsked) return false;
+      LAsked = true;
+      ADataSet = &LSecond;
+      return true;
+    };
+    TfcxCube LCube;
+    LCube.SetDataSource(&LSource);
+    LCube.SetCubeSource(fccs_DataSource);
+    LCube.Open();
+    ASSERT_TRUE(LCube.Active());
+    ASSERT_EQ(LCube.RecordsCount(), 3);
+    const auto& LField = static_cast<const TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
+    ASSERT_EQ(LField.DataType(), fcdt_BCD);
+    EXPECT_TRUE(LCube.LoadReport().Empty());
+    for (const char* LExact : {"9007199254740993", "9007199254740992", "0.5"}) {
+      TfcxRawValue LRaw;
+      LRaw.Assigned = true;
+      LRaw.Bcd = rtl::StrToBcd(LExact);
+      TfcxCommonUV LEntry;
+      int LPosition = 0;
+      EXPECT_TRUE(LField.UniqueValues()->FindUValue(LRaw, LEntry, LPosition)) << LExact;
+    }
   }
 }
 
