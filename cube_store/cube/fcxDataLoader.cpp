@@ -14,6 +14,7 @@
 #include "cube_store/source/fcxCubeDataSource.h"
 #include "cube_store/source/fcxDataField.h"
 #include "cube_store/source/fcxSourceField.h"
+#include "platform/base/rtlBcd.h"
 
 namespace {
 
@@ -88,20 +89,38 @@ bool BatchKindOf(TfcxDataType AType, TfcxValueBatch::TKind& AKind) {
   }
 }
 
+// An integer that a double does not hold exactly in every case.
+bool BeyondDoubleIntegers(int64_t AValue) {
+  constexpr int64_t CExact = int64_t{1} << 53;
+  return AValue > CExact || AValue < -CExact;
+}
+
 int64_t UnfitCount(const IfcxCubeSourceField& ASource) {
   const TfcxUnfitValues* LUnfit = ASource.UnfitValues();
   return LUnfit == nullptr ? 0 : LUnfit->Count;
 }
 
 // AOut receives ARaw, of type AFrom, as a value of the wider type ATo: numbers as their shortest
-// text that reads back as the same number.
-void WidenRaw(const TfcxRawValue& ARaw, TfcxDataType AFrom, TfcxDataType ATo, TfcxRawValue& AOut) {
+// text that reads back as the same number. False for a value that ATo cannot hold (a Double beyond
+// the BCD's digits), which becomes a null.
+bool WidenRaw(const TfcxRawValue& ARaw, TfcxDataType AFrom, TfcxDataType ATo, TfcxRawValue& AOut) {
   AOut.Assigned = ARaw.Assigned;
-  if (!ARaw.Assigned) return;
+  if (!ARaw.Assigned) return true;
   if (AFrom == ATo) {
     AOut = ARaw;
   } else if (ATo == fcdt_Double) {
     AOut.Float = static_cast<double>(ARaw.Int);
+  } else if (ATo == fcdt_BCD) {
+    if (AFrom != fcdt_Double) {
+      AOut.Bcd = rtl::IntegerToBcd(ARaw.Int);
+      return true;
+    }
+    try {
+      AOut.Bcd = rtl::DoubleToBcd(ARaw.Float);
+    } catch (const rtl::EConvertError&) {
+      AOut.Assigned = false;
+      return false;
+    }
   } else if (fcxTypeWidens(AFrom, fcdt_Double)) {
     AOut.Text = std::to_string(ARaw.Int);
   } else if (AFrom == fcdt_Double || AFrom == fcdt_Single) {
@@ -111,6 +130,7 @@ void WidenRaw(const TfcxRawValue& ARaw, TfcxDataType AFrom, TfcxDataType ATo, Tf
   } else {
     AOut.Text = fcxVariantText(fcxDataTypeProcessorClass(AFrom).PointerAsVariant(ARaw));
   }
+  return true;
 }
 
 }  // namespace
@@ -184,6 +204,14 @@ void TfcxDSDataLoader::ReadRaw(TfcxRawValue& ATarget, int ARecord) {
     return;
   }
   if (LSame) FRead = ATarget;
+  // A follow-up dataset's integer that a Double field cannot hold exactly widens it to BCD.
+  if (FWidening && LTo == fcdt_Double && LFrom != fcdt_Double && fcxTypeWidens(LFrom, fcdt_BCD) &&
+      BeyondDoubleIntegers(FRead.Int) && (FWider.empty() || FWiderType == fcdt_BCD)) {
+    FWiderType = fcdt_BCD;
+    FWider.push_back({ARecord, LFrom, FRead});
+    ATarget.Assigned = false;
+    return;
+  }
   if (KeepWider(FRead, LFrom, ARecord)) {
     ATarget.Assigned = false;
     return;
@@ -231,20 +259,43 @@ void TfcxDSDataLoader::Widen(TfcxSourceHolder& AHolder, int ASlot) {
   TfcxCommonUVField& LField = Field();
   const TfcxDataType LFrom = LField.DataType();
   const std::unique_ptr<TfcxBaseUniqueValues> LOld = LField.TakeUniqueValues();
+  // Integers beyond 2^53 are no doubles: a field holding one widens to BCD instead (a follow-up
+  // dataset's float column knows nothing of the integers an earlier one delivered).
+  if (FWiderType == fcdt_Double && LFrom != fcdt_Double) {
+    for (TfcxCommonUV E = 0; E < static_cast<TfcxCommonUV>(LOld->DataTypeProcessor().EntryCount());
+         ++E) {
+      if (E == LOld->NullValue()) continue;
+      const rtl::Variant LValue = LOld->ValueAsVariant(E);
+      if (!LValue.IsEmptyOrNull() && BeyondDoubleIntegers(LValue.AsInt64())) {
+        FWiderType = fcdt_BCD;
+        break;
+      }
+    }
+  }
   LField.SetLoadDataType(FWiderType);
   LField.PrepareField();
   TfcxBaseUniqueValues& LNew = *LField.UniqueValues();
   LNew.SetLoading(true);
-  std::vector<TfcxCommonUV> LMap(static_cast<size_t>(LOld->DataTypeProcessor().EntryCount()),
-                                 fcxNoUV);
+  const size_t LOldCount = static_cast<size_t>(LOld->DataTypeProcessor().EntryCount());
+  std::vector<TfcxCommonUV> LMap(LOldCount, fcxNoUV);
+  std::vector<bool> LLost(LOldCount, false);  // old entries the wider type cannot hold
   TfcxRawValue LOldRaw, LNewRaw;
-  const auto LMapped = [&](TfcxCommonUV AEntry) {
+  const auto LReportLost = [&](const TfcxRawValue& ARaw, TfcxDataType AType, int ARecord) {
+    ReportNulled(fcxVariantText(fcxDataTypeProcessorClass(AType).PointerAsVariant(ARaw)), ARecord);
+  };
+  const auto LMapped = [&](TfcxCommonUV AEntry, int ARecord) {
     TfcxCommonUV& LEntry = LMap[AEntry];
-    if (LEntry != fcxNoUV) return LEntry;
-    LOldRaw.Assigned = false;
-    if (AEntry != LOld->NullValue()) fcxVariantToRaw(LOld->ValueAsVariant(AEntry), LFrom, LOldRaw);
-    WidenRaw(LOldRaw, LFrom, FWiderType, LNewRaw);
-    LNew.AddNewValue(LNewRaw, LEntry);
+    if (LEntry == fcxNoUV) {
+      LOldRaw.Assigned = false;
+      if (AEntry != LOld->NullValue())
+        fcxVariantToRaw(LOld->ValueAsVariant(AEntry), LFrom, LOldRaw);
+      LLost[AEntry] = !WidenRaw(LOldRaw, LFrom, FWiderType, LNewRaw);
+      LNew.AddNewValue(LNewRaw, LEntry);
+    }
+    if (LLost[AEntry]) {
+      fcxVariantToRaw(LOld->ValueAsVariant(AEntry), LFrom, LOldRaw);
+      LReportLost(LOldRaw, LFrom, ARecord);
+    }
     return LEntry;
   };
   size_t LWider = 0;
@@ -252,10 +303,11 @@ void TfcxDSDataLoader::Widen(TfcxSourceHolder& AHolder, int ASlot) {
     TfcxCommonUV LEntry;
     if (LWider < FWider.size() && FWider[LWider].Record == R) {
       const TWider& LValue = FWider[LWider++];
-      WidenRaw(LValue.Value, LValue.Type, FWiderType, LNewRaw);
+      if (!WidenRaw(LValue.Value, LValue.Type, FWiderType, LNewRaw))
+        LReportLost(LValue.Value, LValue.Type, R);
       LNew.AddNewValue(LNewRaw, LEntry);
     } else {
-      LEntry = LMapped(AHolder.GetEntry(R, ASlot));
+      LEntry = LMapped(AHolder.GetEntry(R, ASlot), R);
     }
     AHolder.SetEntry(R, ASlot, LEntry);
   }

@@ -85,15 +85,16 @@ class TfcxDSDataLoader final : public TfcxCommonDataLoader {
   void RebindSourceField() override;
 
   // Widening. With AOn (a load, not an append), a value whose source column took a type wider
-  // than the field's (integer to float, a number or date to text; the source field's CubeFieldType
-  // following it) is kept aside, its slot in the batch a null, until Widen makes the field's
-  // dictionary one of that type. Off, such a value is converted to the field's type.
+  // than the field's (integer to float or BCD, a number or date to text; the source field's
+  // CubeFieldType following it) is kept aside, its slot in the batch a null, until Widen makes the
+  // field's dictionary one of that type. Off, such a value is converted to the field's type.
   void SetWidening(bool AOn) { FWidening = AOn; }
   bool HasWider() const { return !FWider.empty(); }
-  // The field and its dictionary take the wider type: every value a record holds is converted
-  // (keeping its value), the slots of column ASlot of AHolder set anew, the values kept aside
-  // added. Requires the slot of every record so far to be set; call BindCells and BindColumn
-  // again afterwards.
+  // The field and its dictionary take the wider type (BCD instead of Double when an integer the
+  // field holds is beyond 2^53): every value a record holds is converted (keeping its value; one
+  // the type cannot hold is nulled and counted), the slots of column ASlot of AHolder set anew,
+  // the values kept aside added. Requires the slot of every record so far to be set; call
+  // BindCells and BindColumn again afterwards.
   void Widen(TfcxSourceHolder& AHolder, int ASlot);
 
   // The column path: when the source field reads a dataset column that offers a column view of

@@ -108,8 +108,10 @@ bool IsIntegerType(TfcxDataType AType) {
 
 bool fcxTypeWidens(TfcxDataType AFrom, TfcxDataType ATo) {
   if (ATo == fcdt_Double) return IsIntegerType(AFrom);
+  if (ATo == fcdt_BCD) return IsIntegerType(AFrom) || AFrom == fcdt_Double;
   if (ATo == fcdt_String)
     return IsIntegerType(AFrom) || AFrom == fcdt_Double || AFrom == fcdt_Single ||
-           AFrom == fcdt_Date || AFrom == fcdt_Time || AFrom == fcdt_DateTime;
+           AFrom == fcdt_BCD || AFrom == fcdt_Date || AFrom == fcdt_Time ||
+           AFrom == fcdt_DateTime;
   return false;
 }

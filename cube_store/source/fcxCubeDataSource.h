@@ -127,8 +127,10 @@ class IfcxCubeDataSource : public rtl::TComponent {
 // for one that does not convert; raises as the processor class's ToPointer does.
 bool fcxVariantToRaw(const rtl::Variant& AValue, TfcxDataType ADataType, TfcxRawValue& ARaw);
 // Whether every value of type AFrom keeps its value as one of type ATo: an integer type as a
-// Double, an integer, float, date or time type as a String. The types a column typed by its values
-// widens to.
+// Double (the column's source widens to BCD instead when one of its integers is beyond 2^53), an
+// integer type or a Double as a BCD (a Double beyond the BCD's 64 digits excepted, which is nulled
+// and counted), an integer, float, BCD, date or time type as a String. The types a column typed by
+// its values widens to.
 bool fcxTypeWidens(TfcxDataType AFrom, TfcxDataType ATo);
 // The value as text for messages and reports; never raises.
 TfcxString fcxVariantText(const rtl::Variant& AValue);

@@ -3,6 +3,30 @@
 #include "cube_store/source/fcxCubeDataSource.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxDataSource.h"
+#include "platform/base/rtlText.h"
+
+namespace {
+
+// The type a bound column loads as. A binary blob that a reference field names loads as text: its
+// values that are UTF-8 text keep their bytes, the others (no cube type holds bytes) are nulled
+// and counted. A data source's own fields leave blobs out, as every column that is not loadable.
+TfcxDataType LoadDataType(rtl::TFieldType AFieldType) {
+  return AFieldType == rtl::ftBlob ? fcdt_String : fcxColumnDataType(AFieldType);
+}
+
+// A blob's bytes as the load report shows them: hex digits, the first 32 bytes at most.
+std::string BytesText(std::string_view ABytes) {
+  static const char CHex[] = "0123456789abcdef";
+  std::string LResult = "\\x";
+  for (size_t I = 0; I < ABytes.size() && I < 32; ++I) {
+    LResult += CHex[static_cast<unsigned char>(ABytes[I]) >> 4];
+    LResult += CHex[static_cast<unsigned char>(ABytes[I]) & 15];
+  }
+  if (ABytes.size() > 32) LResult += "...";
+  return LResult;
+}
+
+}  // namespace
 
 // ---- TfcxDataField ----
 
@@ -72,14 +96,16 @@ bool TfcxReferenceDataField::Init() {
   if (auto* LDBAdapter = dynamic_cast<TfcxDBDataSet*>(LAdapter)) {
     LField = LDBAdapter->DataSet() == nullptr ? nullptr
                                               : LDBAdapter->DataSet()->FindField(FDataFieldName);
-    if (LField == nullptr || fcxFieldClassCategoryOf(*LField) == fcfcc_Error) return false;
+    if (LField == nullptr ||
+        (fcxFieldClassCategoryOf(*LField) == fcfcc_Error && LField->DataType() != rtl::ftBlob))
+      return false;
     LColumn = LDBAdapter->DataFieldByName(FDataFieldName);
   } else {
     LColumn = LAdapter->DataFieldByName(FDataFieldName);
     if (LColumn.Index < 0 || LAdapter->DataFieldClassCategoryByName(FDataFieldName) == fcfcc_Error)
       return false;
   }
-  const TfcxDataType LType = fcxColumnDataType(LColumn.FieldType);
+  const TfcxDataType LType = LoadDataType(LColumn.FieldType);
   if (LType == fcdt_NotImplemented) return false;
   // The cube field's label follows the column's while the user has changed neither the name nor
   // the label (an empty label reads as the name).
@@ -113,6 +139,12 @@ bool TfcxReferenceDataField::GetData(TfcxRawValue& ARaw) {
       if (LCellRead && fcxCellToRaw(LCell, FFieldType, FDataFieldType, ARaw)) return ARaw.Assigned;
       FField->GetValue(FValue);
       FollowFieldType();
+      if (FFieldType == rtl::ftBlob && FValue.VarType() == rtl::varString &&
+          !rtl::IsValidUtf8(FValue.RawString())) {
+        CountUnfit(BytesText(FValue.RawString()));
+        ARaw.Assigned = false;
+        return false;
+      }
     } else {
       FAdapter->GetFieldValue(FDataFieldIndex, FValue);
     }
@@ -130,7 +162,7 @@ bool TfcxReferenceDataField::GetData(TfcxRawValue& ARaw) {
 void TfcxReferenceDataField::FollowFieldType() {
   if (FField->DataType() == FFieldType) return;
   FFieldType = FField->DataType();
-  FDataFieldType = fcxColumnDataType(FFieldType);
+  FDataFieldType = LoadDataType(FFieldType);
   if (!Convert()) StoreCubeFieldType(FDataFieldType);
 }
 

@@ -105,7 +105,8 @@ class TfcxReferenceDataField : public TfcxDataField {
   rtl::TField* Field() const { return FField; }
 
   // Binds the column DataFieldName of the adapter: false (unbound) without a name, without an
-  // adapter that has the column, or for a column that is not loadable.
+  // adapter that has the column, or for a column that is not loadable. A binary blob column of a
+  // dataset loads as String: a value that is not UTF-8 text reads as a null and is counted.
   bool Init() override;
   // Forgets the column: not initialised, reads nulls.
   void Unbind();

@@ -20,10 +20,14 @@ std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AS
   if (!AGenericRows && ASession.Backend == TDBBackend::Postgres) {
     return CreatePgCursor(ASession, std::move(AStatement));
   }
+  if (!AGenericRows && ASession.Backend == TDBBackend::Odbc) {
+    return CreateOdbcCursor(ASession, std::move(AStatement));
+  }
   return CreateRowCursor(ASession, std::move(AStatement));
 }
 
 int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement) {
+  if (ASession.Backend == TDBBackend::Odbc) return RunOdbcCommand(ASession, AStatement);
   return ASession.Run([&]() -> int64_t {
     soci::statement statement(ASession.Sql);
     statement.alloc();
@@ -31,7 +35,17 @@ int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement) {
     ExchangeUses(ASession.Sql, statement, AStatement);
     statement.define_and_bind();
     statement.execute(true);
-    return statement.get_affected_rows();
+    if (ASession.Backend != TDBBackend::Firebird) return statement.get_affected_rows();
+    // Firebird runs every statement in the session's transaction, and a table created there is
+    // not seen by the next statement until it commits: a command commits as it would with the
+    // other drivers. Its backend cannot count the rows of a statement that has none (DDL).
+    int64_t changed = 0;
+    try {
+      changed = statement.get_affected_rows();
+    } catch (const soci::soci_error&) {
+    }
+    ASession.Sql.commit();
+    return changed;
   });
 }
 

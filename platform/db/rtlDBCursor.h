@@ -19,7 +19,9 @@ struct TDBSession;
 
 // How a column's type may change while its rows are read: never; from an integer type to float
 // (a declared integer column holding a real); by its values (no declared type: typed by the first
-// value that is not null, integer to float, and a number to text).
+// value that is not null, integer to float, and a number to text). A column whose integers and
+// reals a float cannot both hold exactly (an integer beyond 2^53) widens to BCD instead, from
+// integer or float, so that no value read changes.
 enum class TDBColumnTyping : uint8_t { Fixed, IntegerToFloat, ByValues };
 
 struct TDBColumn {
@@ -27,7 +29,14 @@ struct TDBColumn {
   TFieldType Type = ftString;
   int Size = 0;
   TDBColumnTyping Typing = TDBColumnTyping::Fixed;
+  bool BigIntegers = false;  // an integer beyond 2^53 was read (columns that may widen)
 };
+
+// True for an integer that a double does not hold exactly in every case (beyond 2^53).
+inline bool IsBeyondDoubleIntegers(int64_t AValue) {
+  constexpr int64_t kExact = int64_t{1} << 53;
+  return AValue > kExact || AValue < -kExact;
+}
 
 class TDBCursor {
  public:
@@ -64,15 +73,32 @@ class TDBCursor {
   [[noreturn]] void RaiseUnreadable(int AColumn, std::string_view AText) const;
   // Column AColumn takes type AType from the value being read on.
   void Widen(int AColumn, TFieldType AType) const { FColumns[AColumn].Type = AType; }
+  // The type an integer column that may widen takes for a real: float, or BCD once it has read
+  // an integer beyond 2^53.
+  TFieldType WiderForReal(int AColumn) const {
+    return FColumns[AColumn].BigIntegers ? ftFMTBcd : ftFloat;
+  }
+  // Notes an integer read in a column that may widen; a float column widens to BCD for an integer
+  // beyond 2^53. False when the column's type changed.
+  bool NoteInteger(int AColumn, int64_t AValue) const {
+    TDBColumn& column = FColumns[AColumn];
+    if (column.Typing == TDBColumnTyping::Fixed || !IsBeyondDoubleIntegers(AValue)) return true;
+    column.BigIntegers = true;
+    if (column.Type != ftFloat) return true;
+    column.Type = ftFMTBcd;
+    return false;
+  }
 
   mutable std::vector<TDBColumn> FColumns;
 };
 
 std::unique_ptr<TDBCursor> CreateSqliteCursor(TDBSession& ASession, TBoundStatement AStatement);
 std::unique_ptr<TDBCursor> CreatePgCursor(TDBSession& ASession, TBoundStatement AStatement);
+std::unique_ptr<TDBCursor> CreateOdbcCursor(TDBSession& ASession, TBoundStatement AStatement);
+int64_t RunOdbcCommand(TDBSession& ASession, const TBoundStatement& AStatement);
 std::unique_ptr<TDBCursor> CreateRowCursor(TDBSession& ASession, TBoundStatement AStatement);
 
-// A cursor for the session's backend: the native readers for SQLite and PostgreSQL, the client
+// A cursor for the session's backend: the native readers for SQLite, PostgreSQL and ODBC, the client
 // library's dynamic rows for the others (or for any backend when AGenericRows is set).
 std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AStatement,
                                         bool AGenericRows = false);

@@ -165,7 +165,9 @@ class TSqliteCursor : public TDBCursor {
     switch (FColumns[AColumn].Type) {
       case ftLargeint:
         if (storage == SQLITE_INTEGER) {
-          AOut = Variant(static_cast<int64_t>(sqlite_api::sqlite3_column_int64(FStmt, AColumn)));
+          const int64_t value = sqlite_api::sqlite3_column_int64(FStmt, AColumn);
+          NoteInteger(AColumn, value);
+          AOut = Variant(value);
           return;
         }
         break;
@@ -203,9 +205,15 @@ class TSqliteCursor : public TDBCursor {
         if (storage != SQLITE_INTEGER) return false;
         AOut.Kind = TFieldCell::fcInt;
         AOut.Int = sqlite_api::sqlite3_value_int64(value);
+        NoteInteger(AColumn, AOut.Int);
         return true;
       case ftFloat:
         if (storage == SQLITE_TEXT || storage == SQLITE_BLOB) return false;
+        // An integer that may widen the column is read through GetValue.
+        if (storage == SQLITE_INTEGER && FColumns[AColumn].Typing != TDBColumnTyping::Fixed &&
+            IsBeyondDoubleIntegers(sqlite_api::sqlite3_value_int64(value))) {
+          return false;
+        }
         AOut.Kind = TFieldCell::fcFloat;
         AOut.Float = sqlite_api::sqlite3_value_double(value);
         return true;
@@ -254,13 +262,17 @@ class TSqliteCursor : public TDBCursor {
       Widen(AColumn, ftString);
     } else if (column.Type == ftLargeint && AStorage == SQLITE_FLOAT &&
                !IsWholeInt64(sqlite_api::sqlite3_column_double(FStmt, AColumn))) {
-      Widen(AColumn, ftFloat);
+      Widen(AColumn, WiderForReal(AColumn));
     } else if (column.Type == ftLargeint && AStorage == SQLITE_TEXT) {
       // A number in a text: read as a float when no integer holds it.
       int64_t whole = 0;
       double number = 0;
       const std::string_view value = Text(AColumn);
-      if (!TryStrToInt64(value, whole) && TryStrToFloat(value, number)) Widen(AColumn, ftFloat);
+      if (!TryStrToInt64(value, whole) && TryStrToFloat(value, number)) {
+        Widen(AColumn, WiderForReal(AColumn));
+      }
+    } else if (column.Type == ftFloat && AStorage == SQLITE_INTEGER) {
+      NoteInteger(AColumn, sqlite_api::sqlite3_column_int64(FStmt, AColumn));
     }
   }
 
@@ -335,7 +347,11 @@ class TSqliteCursor : public TDBCursor {
         if (AStorage == SQLITE_INTEGER) {
           value = IntegerToBcd(sqlite_api::sqlite3_column_int64(FStmt, AColumn));
         } else if (AStorage == SQLITE_FLOAT) {
-          value = DoubleToBcd(sqlite_api::sqlite3_column_double(FStmt, AColumn));
+          try {
+            value = DoubleToBcd(sqlite_api::sqlite3_column_double(FStmt, AColumn));
+          } catch (const EConvertError&) {
+            Unreadable(AColumn, AStorage);  // a float beyond the BCD's 64 digits
+          }
         } else if (AStorage != SQLITE_TEXT || !TryStrToBcd(std::string(text), value)) {
           Unreadable(AColumn, AStorage);
         }

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -17,6 +19,7 @@
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "platform/base/rtlBcd.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
@@ -398,6 +401,128 @@ TEST_F(fcxDataLoaderSqliteTest, AnAppendKeepsTheWidenedType) {
   EXPECT_EQ(LCube.LoadReport().Text(), "c:4:'x'@11");
 }
 
+// A column of integers beyond 2^53 and reals, in either order, widens to BCD: every value keeps
+// its digits. A real beyond the BCD's digits is then nulled and counted.
+TEST_F(fcxDataLoaderSqliteTest, IntegersBeyondTheDoublesWidenToBcd) {
+  FQuery.SetSQL("create table w(k integer, x, i integer)");
+  FQuery.ExecSQL();
+  FQuery.SetSQL("insert into w values (1, 9007199254740993, 9007199254740993), (2, 0.5, 0.5),"
+                " (3, -9007199254740995, 7), (4, 1e300, 2.5), (5, null, null)");
+  FQuery.ExecSQL();
+  const struct {
+    const char* Sql;
+    int64_t NulledRecord;  // the record of 1e300; -1: none nulled
+  } LCases[] = {
+      {"select x as c from w order by k", 3},       // integers first
+      {"select x as c from w order by k desc", 1},  // a real first
+      {"select i as c from w order by k", -1},      // a declared integer column
+  };
+  for (const auto& LCase : LCases) {
+    SCOPED_TRACE(LCase.Sql);
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(LCase.Sql);
+    TfcxTestDataSource LSource(&LQuery);
+    TfcxCube LCube;
+    LCube.SetDataSource(&LSource);
+    LCube.SetCubeSource(fccs_DataSource);
+    LCube.Open();
+    ASSERT_TRUE(LCube.Active());
+    const auto& LField = static_cast<const TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
+    ASSERT_EQ(LField.DataType(), fcdt_BCD);
+    const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
+    EXPECT_EQ(LNulled == nullptr ? -1 : LNulled->ExampleRecord, LCase.NulledRecord);
+    if (LNulled != nullptr) {
+      EXPECT_EQ(LNulled->Count, 1);
+    }
+    // The dictionary holds each value exactly: 2^53 + 1 and 2^53 + 3 are no doubles.
+    const bool LDeclared = std::string_view(LCase.Sql).find("i as") != std::string_view::npos;
+    for (const char* LExact : {"9007199254740993", "0.5", LDeclared ? "7" : "-9007199254740995"}) {
+      TfcxRawValue LRaw;
+      LRaw.Assigned = true;
+      LRaw.Bcd = rtl::StrToBcd(LExact);
+      TfcxCommonUV LEntry;
+      int LPosition = 0;
+      EXPECT_TRUE(LField.UniqueValues()->FindUValue(LRaw, LEntry, LPosition)) << LExact;
+    }
+  }
+}
+
+// A multi-load whose queries bring integers beyond 2^53 and reals, in either order, widens the
+// field to BCD.
+TEST_F(fcxDataLoaderSqliteTest, MultiLoadsWidenBigIntegersAndRealsToBcd) {
+  const char* const LBig = "select 9007199254740993 as c union all select 9007199254740992";
+  const char* const LReal = "select 0.5 as c";
+  for (const auto& [LFirst, LFollowUp] : {std::pair{LBig, LReal}, std::pair{LReal, LBig}}) {
+    SCOPED_TRACE(LFirst);
+    FQuery.SetSQL(LFirst);
+    rtl::TDBQuery LSecond;
+    LSecond.SetConnection(&FConnection);
+    LSecond.SetSQL(LFollowUp);
+    TfcxTestDataSource LSource(&FQuery);
+    LSource.Rows().SetUseMultiLoad(true);
+    bool LAsked = false;
+    LSource.Rows().OnGetNextDataset = [&](TfcxDBDataSet*, rtl::TDataSet*& ADataSet) {
+      if (LAsked) return false;
+      LAsked = true;
+      ADataSet = &LSecond;
+      return true;
+    };
+    TfcxCube LCube;
+    LCube.SetDataSource(&LSource);
+    LCube.SetCubeSource(fccs_DataSource);
+    LCube.Open();
+    ASSERT_TRUE(LCube.Active());
+    ASSERT_EQ(LCube.RecordsCount(), 3);
+    const auto& LField = static_cast<const TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
+    ASSERT_EQ(LField.DataType(), fcdt_BCD);
+    EXPECT_TRUE(LCube.LoadReport().Empty());
+    for (const char* LExact : {"9007199254740993", "9007199254740992", "0.5"}) {
+      TfcxRawValue LRaw;
+      LRaw.Assigned = true;
+      LRaw.Bcd = rtl::StrToBcd(LExact);
+      TfcxCommonUV LEntry;
+      int LPosition = 0;
+      EXPECT_TRUE(LField.UniqueValues()->FindUValue(LRaw, LEntry, LPosition)) << LExact;
+    }
+  }
+}
+
+// A blob column named by a field loads as text: bytes that are UTF-8 text keep them, the others
+// are nulled and counted. The data source's own fields leave blobs out.
+void ExpectBlobsKeptOrCounted(rtl::TDBQuery& AQuery) {
+  TfcxTestDataSource LSource(&AQuery);
+  LSource.AddReference("c");
+  TfcxCube LCube;
+  LCube.SetDataSource(&LSource);
+  LCube.SetCubeSource(fccs_DataSource);
+  LCube.Open();
+  ASSERT_TRUE(LCube.Active());
+  const TfcxCommonField& LField = *LCube.Fields().GetItem(0);
+  EXPECT_EQ(LField.DataType(), fcdt_String);
+  std::multiset<std::string> LTexts;
+  for (int R = 0; R < LCube.RecordsCount(); ++R) {
+    const rtl::Variant LValue = LCube.SourceHolder().GetUniqueValueAsVariant(R, LField);
+    LTexts.insert(LValue.IsEmptyOrNull() ? "null" : LValue.AsString());
+  }
+  EXPECT_EQ(LTexts, (std::multiset<std::string>{"ab", "null", "null", "gr\xC3\xBC\xC3\x9F" "e"}));
+  EXPECT_EQ(LCube.LoadReport().Text(), "c:1:'\\xff00'@1");
+  LCube.SetActive(false);
+  TfcxTestDataSource LOwnFields(&AQuery);
+  LOwnFields.AddFields();
+  EXPECT_EQ(LOwnFields.SourceFieldCount(), 0);
+}
+
+TEST_F(fcxDataLoaderSqliteTest, BlobsAreKeptAsTextOrCounted) {
+  FQuery.SetSQL("create table b(k integer, c blob)");
+  FQuery.ExecSQL();
+  FQuery.SetSQL("insert into b values (1, x'6162'), (2, x'ff00'), (3, null),"
+                " (4, cast('gr\xC3\xBC\xC3\x9F" "e' as blob))");
+  FQuery.ExecSQL();
+  FQuery.SetSQL("select c from b order by k");
+  ExpectBlobsKeptOrCounted(FQuery);
+}
+
 // Distinct byte strings that are not UTF-8 stay distinct: read as the legacy code page.
 TEST_F(fcxDataLoaderSqliteTest, InvalidUtf8IsReadAsTheLegacyCodePage) {
   FQuery.SetSQL("select v from t where n in (3, 4)");
@@ -410,7 +535,7 @@ TEST_F(fcxDataLoaderSqliteTest, InvalidUtf8IsReadAsTheLegacyCodePage) {
 
 // The special values of PostgreSQL against its own count(): a value no cube type holds (an
 // infinite date or time stamp, the time 24:00:00, a numeric beyond the BCD's digits) is counted as
-// nulled; the infinite floats are kept.
+// nulled; the infinite floats are kept. Natively and through the ODBC driver.
 TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
   const char* LHost = std::getenv("TESSAR_PG_HOST");
   const char* LPort = std::getenv("TESSAR_PG_PORT");
@@ -428,39 +553,316 @@ TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
     const char* Values;  // the rows of column c
     TfcxDataType Type;
     int64_t Nulled;
+    // Through ODBC: the driver itself writes an infinite time stamp as 9999-12-31 23:59:59, which
+    // arrives as that value (minus infinity arrives as a year BC, which no type holds).
+    int64_t NulledOdbc;
   } LCases[] = {
-      {"('2024-01-01'::date), ('infinity'), ('-infinity'), (null)", fcdt_Date, 2},
-      {"('2024-01-01 10:00'::timestamp), ('infinity'), ('-infinity')", fcdt_TimeStamp, 2},
-      {"('2024-01-01 10:00+02'::timestamptz), ('infinity')", fcdt_TimeStamp, 1},
-      {"('10:00'::time), ('24:00:00'), ('23:59:59.999')", fcdt_Time, 1},
-      {"(1.5::numeric), (('1' || repeat('0', 400))::numeric), ('NaN')", fcdt_BCD, 2},
-      {"(1.5::float8), ('Infinity'), ('-Infinity')", fcdt_Double, 0},
+      {"('2024-01-01'::date), ('infinity'), ('-infinity'), (null)", fcdt_Date, 2, 2},
+      {"('2024-01-01 10:00'::timestamp), ('infinity'), ('-infinity')", fcdt_TimeStamp, 2, 1},
+      {"('2024-01-01 10:00+02'::timestamptz), ('infinity')", fcdt_TimeStamp, 1, 0},
+      {"('10:00'::time), ('24:00:00'), ('23:59:59.999')", fcdt_Time, 1, 1},
+      {"(1.5::numeric), (('1' || repeat('0', 400))::numeric), ('NaN')", fcdt_BCD, 2, 2},
+      {"(1.5::float8), ('Infinity'), ('-Infinity')", fcdt_Double, 0, 0},
   };
-  for (const auto& LCase : LCases) {
-    SCOPED_TRACE(LCase.Values);
-    rtl::TDBQuery LQuery;
-    LQuery.SetConnection(&LConnection);
-    const std::string LFrom = std::string(" from (values ") + LCase.Values + ") v(c)";
-    LQuery.SetSQL("select c" + LFrom);
-    TfcxTestDataSource LSource(&LQuery);
-    TfcxCube LCube;
-    LCube.SetDataSource(&LSource);
-    LCube.SetCubeSource(fccs_DataSource);
-    LCube.Open();
-    ASSERT_TRUE(LCube.Active());
-    const auto& LField = *LCube.Fields().GetItem(0);
-    EXPECT_EQ(LField.DataType(), LCase.Type);
-    int64_t LHeld = 0;
-    for (int R = 0; R < LCube.RecordsCount(); ++R)
-      if (!LCube.SourceHolder().GetUniqueValueAsVariant(R, LField).IsEmptyOrNull()) ++LHeld;
-    const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
-    EXPECT_EQ(LNulled == nullptr ? 0 : LNulled->Count, LCase.Nulled);
-    rtl::TDBQuery LCount;
-    LCount.SetConnection(&LConnection);
-    LCount.SetSQL("select count(c)" + LFrom);
-    LCount.Open();
-    EXPECT_EQ(LHeld + LCase.Nulled, LCount.Fields(0)->Value().AsInteger());
+  // Natively and through the PostgreSQL ODBC driver.
+  for (const char* LOdbc : {"", "PostgreSQL Unicode"}) {
+    SCOPED_TRACE(LOdbc);
+    LConnection.Close();
+    LConnection.SetDriverName(*LOdbc == 0 ? "PG" : "ODBC");
+    LConnection.Params().SetValues("ODBCDriver", LOdbc);
+    for (const auto& LCase : LCases) {
+      SCOPED_TRACE(LCase.Values);
+      rtl::TDBQuery LQuery;
+      LQuery.SetConnection(&LConnection);
+      const std::string LFrom = std::string(" from (values ") + LCase.Values + ") v(c)";
+      LQuery.SetSQL("select c" + LFrom);
+      TfcxTestDataSource LSource(&LQuery);
+      TfcxCube LCube;
+      LCube.SetDataSource(&LSource);
+      LCube.SetCubeSource(fccs_DataSource);
+      LCube.Open();
+      ASSERT_TRUE(LCube.Active());
+      const auto& LField = *LCube.Fields().GetItem(0);
+      EXPECT_EQ(LField.DataType(), LCase.Type);
+      int64_t LHeld = 0;
+      for (int R = 0; R < LCube.RecordsCount(); ++R)
+        if (!LCube.SourceHolder().GetUniqueValueAsVariant(R, LField).IsEmptyOrNull()) ++LHeld;
+      const TfcxNulledValues* LNulled = LCube.LoadReport().Find("c");
+      const int64_t LExpected = *LOdbc == 0 ? LCase.Nulled : LCase.NulledOdbc;
+      EXPECT_EQ(LNulled == nullptr ? 0 : LNulled->Count, LExpected);
+      rtl::TDBQuery LCount;
+      LCount.SetConnection(&LConnection);
+      LCount.SetSQL("select count(c)" + LFrom);
+      LCount.Open();
+      EXPECT_EQ(LHeld + LExpected, LCount.Fields(0)->Value().AsInteger());
+    }
   }
 }
 
+TEST(fcxDataLoaderPgTest, ByteaIsKeptAsTextOrCounted) {
+  const char* LHost = std::getenv("TESSAR_PG_HOST");
+  const char* LPort = std::getenv("TESSAR_PG_PORT");
+  const char* LUser = std::getenv("TESSAR_PG_USER");
+  const char* LDatabase = std::getenv("TESSAR_PG_DBNAME");
+  if (LHost == nullptr || LPort == nullptr || LUser == nullptr || LDatabase == nullptr)
+    GTEST_SKIP() << "PostgreSQL test server not running (scripts/pg-test-server start)";
+  rtl::TDBConnection LConnection;
+  LConnection.SetDriverName("PG");
+  LConnection.Params().SetValues("Server", LHost);
+  LConnection.Params().SetValues("Port", LPort);
+  LConnection.Params().SetValues("User_Name", LUser);
+  LConnection.Params().SetValues("Database", LDatabase);
+  rtl::TDBQuery LQuery;
+  LQuery.SetConnection(&LConnection);
+  LQuery.SetSQL("select c from (values (1, '\\x6162'::bytea), (2, '\\xff00'), (3, null),"
+                " (4, convert_to('gr\xC3\xBC\xC3\x9F" "e', 'UTF8'))) v(k, c) order by k");
+  ExpectBlobsKeptOrCounted(LQuery);
+}
+
 }  // namespace
+
+// ---- every driver ----
+// The same rows written through each driver that has a server here, loaded into a cube and checked
+// against the database's own aggregates; each field's values match those loaded through SQLite.
+
+namespace {
+
+struct TDriverTarget {
+  const char* Label;
+  const char* Driver;
+  // The parameters; false when the target's server is not running (the test is skipped).
+  bool (*Params)(rtl::TConnectionParams&, const std::filesystem::path&);
+  const char* CreateTable;  // the driver's words that create (or replace) a table
+  // The driver describes computed columns as texts (SQLite's ODBC driver: they have no declared
+  // type), so that their values arrive as texts.
+  bool ComputedAsText = false;
+};
+
+bool FromEnv(rtl::TConnectionParams& AParams, const char* APrefix) {
+  const std::string LPrefix = APrefix;
+  const std::pair<const char*, const char*> LKeys[] = {
+      {"_HOST", "Server"}, {"_PORT", "Port"}, {"_USER", "User_Name"}, {"_DBNAME", "Database"},
+      {"_PASSWORD", "Password"}};
+  for (const auto& [LSuffix, LKey] : LKeys) {
+    const char* LValue = std::getenv((LPrefix + LSuffix).c_str());
+    if (LValue == nullptr && std::string_view(LSuffix) != "_PASSWORD") return false;
+    if (LValue != nullptr) AParams.SetValues(LKey, LValue);
+  }
+  return true;
+}
+
+bool SqliteFile(rtl::TConnectionParams& AParams, const std::filesystem::path& AFile) {
+  AParams.SetValues("Database", AFile.string());
+  AParams.SetValues("OpenMode", "CreateUTF8");
+  return true;
+}
+
+// The columns of the test table: an integer beyond 32 bits, a real, a text and a date.
+const char* const CColumns = "(n bigint, r double precision, s varchar(20), dt date)";
+
+const TDriverTarget CDriverTargets[] = {
+    {"SQLite", "SQLite", SqliteFile, "create table "},
+    {"ODBC_SQLite", "ODBC",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path& AFile) {
+       AParams.SetValues("ODBCDriver", "SQLite3");
+       std::filesystem::remove(AFile);
+       std::ofstream{AFile};  // the driver opens an existing file
+       AParams.SetValues("Database", AFile.string());
+       return true;
+     },
+     "create table ", true},
+    {"PG", "PG",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       return FromEnv(AParams, "TESSAR_PG");
+     },
+     "create table "},
+    {"ODBC_PG", "ODBC",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       AParams.SetValues("ODBCDriver", "PostgreSQL Unicode");
+       return FromEnv(AParams, "TESSAR_PG");
+     },
+     "create table "},
+    {"MySQL", "MySQL",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       return FromEnv(AParams, "TESSAR_MYSQL");
+     },
+     "create table "},
+    {"FB", "FB",
+     [](rtl::TConnectionParams& AParams, const std::filesystem::path&) {
+       return FromEnv(AParams, "TESSAR_FB");
+     },
+     "recreate table "},
+};
+
+// The rows of the test table: nulls first, an integer beyond 32 bits, reals, texts with a
+// non-ASCII letter.
+const char* const CDriverRows[] = {
+    "(1, null, null, null)",
+    "(2, 2.5, 'b', '2024-02-29')",
+    "(3, 3.0, 'gr\xC3\xBC\xC3\x9F" "e', '2024-03-01')",
+    "(5000000000, 0.125, 'b', '1999-12-31')",
+    "(7, -10.5, 'z', '2024-02-29')",
+};
+
+// Per field of a cube loaded from ASql on AConnection: its values as sorted texts (numbers as
+// doubles, dates as day numbers), one value per record; AReport receives the load report's text.
+std::vector<std::vector<std::string>> CubeValues(rtl::TDBConnection& AConnection,
+                                                 const std::string& ASql, std::string& AReport) {
+  TfcxCube LCube;
+  rtl::TDBQuery LQuery;
+  LQuery.SetConnection(&AConnection);
+  LQuery.SetSQL(ASql);
+  TfcxTestDataSource LSource(&LQuery);
+  LCube.SetDataSource(&LSource);
+  LCube.SetCubeSource(fccs_DataSource);
+  LCube.Open();
+  EXPECT_TRUE(LCube.Active());
+  std::vector<std::vector<std::string>> LResult;
+  for (int F = 0; F < LCube.Fields().Count(); ++F) {
+    const TfcxCommonField& LField = *LCube.Fields().GetItem(F);
+    std::vector<std::string> LTexts;
+    for (int R = 0; R < LCube.RecordsCount(); ++R) {
+      const rtl::Variant LValue = LCube.SourceHolder().GetUniqueValueAsVariant(R, LField);
+      if (LValue.IsEmptyOrNull()) {
+        LTexts.push_back("null");
+      } else if (LValue.VarType() == rtl::varString || LValue.VarType() == rtl::varOleStr) {
+        LTexts.push_back("'" + LValue.AsString() + "'");
+      } else {
+        LTexts.push_back(std::to_string(LValue.AsDouble()));
+      }
+    }
+    std::sort(LTexts.begin(), LTexts.end());
+    LResult.push_back(std::move(LTexts));
+  }
+  AReport = LCube.LoadReport().Text();
+  LCube.SetActive(false);
+  return LResult;
+}
+
+class fcxDataLoaderDriverTest : public ::testing::TestWithParam<TDriverTarget> {
+ protected:
+  void SetUp() override {
+    rtl::SetCollationLocale("en_US");
+    const TDriverTarget& LTarget = GetParam();
+    FConnection.SetDriverName(LTarget.Driver);
+    if (!LTarget.Params(FConnection.Params(), FFile))
+      GTEST_SKIP() << LTarget.Label << ": its test server is not running (scripts/test starts it)";
+    Run("drop table if exists " + FTable, true);
+    Run(LTarget.CreateTable + FTable + CColumns);
+    for (const char* LRow : CDriverRows) Run("insert into " + FTable + " values " + LRow);
+  }
+  void TearDown() override {
+    if (FConnection.Connected()) Run("drop table " + FTable, true);
+    FConnection.Close();
+    std::filesystem::remove(FFile);
+  }
+
+  void Run(const std::string& ASql, bool AMayFail = false) {
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(ASql);
+    try {
+      LQuery.ExecSQL();
+    } catch (const rtl::EDatabaseError&) {
+      if (!AMayFail) throw;
+    }
+  }
+
+  rtl::Variant Scalar(const std::string& ASql) {
+    rtl::TDBQuery LQuery;
+    LQuery.SetConnection(&FConnection);
+    LQuery.SetSQL(ASql);
+    LQuery.Open();
+    return LQuery.Fields(0)->Value();
+  }
+
+  const std::filesystem::path FFile =
+      std::filesystem::temp_directory_path() /
+      ("fcxDataLoader_driver_" + std::to_string(::getpid()) + ".db");
+  // Tests run side by side on one server: each process has a table of its own.
+  const std::string FTable = "t" + std::to_string(::getpid());
+  rtl::TDBConnection FConnection;
+};
+
+// The expressions an analyst writes, each against the database's own count, distinct count and sum.
+TEST_P(fcxDataLoaderDriverTest, EveryValueArrives) {
+  const struct {
+    const char* Expression;
+    bool Numeric;
+  } LCases[] = {{"n", true},
+                {"r", true},
+                {"coalesce(r, 0)", true},
+                {"nullif(n, 1)", true},
+                {"nullif(r, 3.0)", true},
+                {"sum(r) over ()", true},
+                {"s", false},
+                {"dt", false}};
+  for (const auto& LCase : LCases) {
+    SCOPED_TRACE(LCase.Expression);
+    const std::string LFrom =
+        std::string(" from (select ") + LCase.Expression + " as c from " + FTable + ") q";
+    std::string LReport;
+    const auto LValues =
+        CubeValues(FConnection, std::string("select ") + LCase.Expression + " as c from " + FTable,
+                   LReport);
+    ASSERT_EQ(LValues.size(), 1u);
+    EXPECT_EQ(LReport, "");
+    const bool LComputed = std::string_view(LCase.Expression).size() > 1;
+    bool LNumbers = LCase.Numeric;
+    int64_t LHeld = 0;
+    std::set<std::string> LDistinct;
+    double LSum = 0;
+    for (const std::string& LText : LValues[0]) {
+      if (LText == "null") continue;
+      ++LHeld;
+      LDistinct.insert(LText);
+      if (LText.front() == '\'') {
+        LNumbers = false;
+      } else if (LNumbers) {
+        LSum += std::stod(LText);
+      }
+    }
+    EXPECT_EQ(LHeld, Scalar("select count(c)" + LFrom).AsInt64());
+    EXPECT_EQ(static_cast<int64_t>(LDistinct.size()),
+              Scalar("select count(distinct c)" + LFrom).AsInt64());
+    if (!(LComputed && GetParam().ComputedAsText)) {
+      EXPECT_EQ(LNumbers, LCase.Numeric);
+    }
+    if (LNumbers) {
+      EXPECT_DOUBLE_EQ(LSum, Scalar("select sum(c)" + LFrom).AsDouble());
+    }
+  }
+}
+
+// The whole table through the driver gives every field the values SQLite gives.
+TEST_P(fcxDataLoaderDriverTest, TheCubeHoldsWhatSqliteHolds) {
+  std::string LReport;
+  const auto LValues = CubeValues(FConnection, "select n, r, s, dt from " + FTable, LReport);
+  rtl::TDBConnection LSqlite;
+  LSqlite.SetDriverName("SQLite");
+  const std::filesystem::path LFile = FFile.string() + ".ref";
+  SqliteFile(LSqlite.Params(), LFile);
+  rtl::TDBQuery LWrite;
+  LWrite.SetConnection(&LSqlite);
+  LWrite.SetSQL(std::string("create table t") + CColumns);
+  LWrite.ExecSQL();
+  for (const char* LRow : CDriverRows) {
+    LWrite.SetSQL(std::string("insert into t values ") + LRow);
+    LWrite.ExecSQL();
+  }
+  const auto LReference = CubeValues(LSqlite, "select n, r, s, dt from t", LReport);
+  LSqlite.Close();
+  std::filesystem::remove(LFile);
+  EXPECT_EQ(LValues, LReference);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drivers, fcxDataLoaderDriverTest, ::testing::ValuesIn(CDriverTargets),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Label); });
+
+}  // namespace
+
+// The client libraries of Firebird and of the PostgreSQL ODBC driver keep blocks of their own for
+// the life of the process; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\nleak:psqlodbcw.so\n";
+}

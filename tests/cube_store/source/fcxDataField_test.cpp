@@ -180,8 +180,9 @@ TEST_F(fcxDataFieldTest, InitFailsWithoutAReadableColumn) {
   LNoAdapter.SetDataFieldName("Name");
   EXPECT_FALSE(LNoAdapter.Initialised());
   TfcxMainReferenceDataField LBlob(Getter());
-  LBlob.SetDataFieldName("Photo");
-  EXPECT_FALSE(LBlob.Initialised());
+  LBlob.SetDataFieldName("Photo");  // a blob named by the field loads as text
+  EXPECT_TRUE(LBlob.Initialised());
+  EXPECT_EQ(LBlob.DataFieldType(), fcdt_String);
   TfcxMainReferenceDataField LUnnamed(Getter());
   EXPECT_FALSE(LUnnamed.Init());
 }

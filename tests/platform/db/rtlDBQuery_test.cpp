@@ -1,8 +1,11 @@
 #include "platform/db/rtlDBQuery.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cctype>
 #include <cmath>
+#include <fstream>
 
 #include "platform/base/rtlBcd.h"
 #include "platform/base/rtlCollation.h"
@@ -400,6 +403,111 @@ TEST_F(rtlDBQuery, PostgresRoundTrip) {
   EXPECT_EQ(FQuery.FieldByName("j").DataType(), ftMemo);
   EXPECT_EQ(FQuery.FieldByName("cast_kept").Value().AsString(), "::x");
 }
+
+}  // namespace
+}  // namespace rtl
+
+namespace rtl {
+namespace {
+
+// The drivers without a native reader of their own before, each against its test server (or, for
+// SQLite's ODBC driver, a file): parameters bind, values read back, and a statement the server
+// refuses fails with the server's reason.
+struct TServerCase {
+  const char* Label;
+  const char* Driver;
+  const char* Prefix;      // the test server's variables; nullptr: an SQLite file
+  const char* OdbcDriver;  // for ODBC
+};
+
+class rtlDBQueryServers : public ::testing::TestWithParam<TServerCase> {};
+
+TEST_P(rtlDBQueryServers, ParametersValuesAndRefusals) {
+  SetCollationLocale("en_US");
+  const TServerCase& server = GetParam();
+  test::TTempDir dir;
+  TDBConnection connection;
+  connection.SetDriverName(server.Driver);
+  if (server.Prefix == nullptr) {
+    const std::string file = (dir.Path() / "odbc.db").string();
+    std::ofstream{file};  // the driver opens an existing file
+    connection.Params().SetValues("Database", file);
+  } else if (!test::ServerTestParams(server.Prefix, connection.Params())) {
+    GTEST_SKIP() << server.Label << ": its test server is not running (scripts/test starts it)";
+  }
+  if (server.OdbcDriver != nullptr) connection.Params().SetValues("ODBCDriver", server.OdbcDriver);
+  TDBQuery query;
+  query.SetConnection(&connection);
+  // Tests run side by side on one server: each process has a table of its own.
+  const std::string table = "q" + std::to_string(::getpid());
+  query.SetSQL("create table " + table +
+               "(id bigint, name varchar(20), amount double precision, born date)");
+  query.ExecSQL();
+  const struct {
+    Variant Id, Name, Amount, Born;
+  } rows[] = {{Variant(int64_t(5000000000)), Variant("Gr\xC3\xBC\xC3\x9F" "e"), Variant(2.5),
+               Variant::FromDate(EncodeDate(2024, 2, 29))},
+              {Variant(int64_t(7)), Variant::Null(), Variant::Null(), Variant::Null()}};
+  query.SetSQL("insert into " + table + " values (:id, :name, :amount, :born)");
+  for (const auto& row : rows) {
+    query.ParamByName("id").SetValue(row.Id);
+    query.ParamByName("name").SetDataType(ftString);
+    query.ParamByName("name").SetValue(row.Name);
+    query.ParamByName("amount").SetDataType(ftFloat);
+    query.ParamByName("amount").SetValue(row.Amount);
+    query.ParamByName("born").SetDataType(ftDate);
+    query.ParamByName("born").SetValue(row.Born);
+    query.ExecSQL();
+  }
+  query.SetSQL("select id, name, amount, born from " + table +
+               " where id >= :low order by id desc");
+  query.ParamByName("low").SetValue(Variant(int32_t(1)));
+  query.Open();
+  for (const auto& row : rows) {
+    ASSERT_FALSE(query.Eof());
+    EXPECT_EQ(query.Fields(0)->Value().AsInt64(), row.Id.AsInt64());
+    for (int column = 1; column < 4; ++column) {
+      SCOPED_TRACE(column);
+      const Variant value = query.Fields(column)->Value();
+      const Variant& expected = column == 1 ? row.Name : column == 2 ? row.Amount : row.Born;
+      ASSERT_EQ(value.IsNull(), expected.IsNull());
+      if (expected.IsNull()) continue;
+      if (column == 1) {
+        EXPECT_EQ(value.AsString(), expected.AsString());
+      }
+      if (column == 2) {
+        EXPECT_EQ(value.AsDouble(), expected.AsDouble());
+      }
+      if (column == 3) {
+        EXPECT_EQ(value.AsDate(), expected.AsDate());
+      }
+    }
+    query.Next();
+  }
+  EXPECT_TRUE(query.Eof());
+  query.Close();
+  query.SetSQL("select * from missing_" + table);
+  try {
+    query.Open();
+    ADD_FAILURE() << "a missing table was read";
+  } catch (const EDatabaseError& e) {
+    std::string message = e.what();
+    for (char& c : message) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    EXPECT_NE(message.find("missing_" + table), std::string::npos) << e.what();
+  }
+  query.SetSQL("drop table " + table);
+  query.ExecSQL();
+}
+
+const TServerCase kServers[] = {
+    {"ODBC_PG", "ODBC", "TESSAR_PG", "PostgreSQL Unicode"},
+    {"ODBC_SQLite", "ODBC", nullptr, "SQLite3"},
+    {"MySQL", "MySQL", "TESSAR_MYSQL", nullptr},
+    {"FB", "FB", "TESSAR_FB", nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Drivers, rtlDBQueryServers, ::testing::ValuesIn(kServers),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Label); });
 
 }  // namespace
 }  // namespace rtl

@@ -2,6 +2,9 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
 
 namespace rtl::test {
 
@@ -33,8 +36,26 @@ bool PgTestParams(TConnectionParams& AParams) {
   return true;
 }
 
+bool ServerTestParams(const char* APrefix, TConnectionParams& AParams) {
+  const std::string prefix = APrefix;
+  const std::pair<const char*, const char*> keys[] = {{"_HOST", "Server"},
+                                                      {"_PORT", "Port"},
+                                                      {"_USER", "User_Name"},
+                                                      {"_DBNAME", "Database"},
+                                                      {"_PASSWORD", "Password"}};
+  for (const auto& [suffix, key] : keys) {
+    const char* value = std::getenv((prefix + suffix).c_str());
+    if (value == nullptr && std::string_view(suffix) != "_PASSWORD") return false;
+    if (value != nullptr) AParams.SetValues(key, value);
+  }
+  return true;
+}
+
 }  // namespace rtl::test
 
 // The Firebird client library keeps the character converters it opens on its first connection
-// attempt for the life of the process; the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfbclient.so\n"; }
+// attempt (and the numbers of its password check) for the life of the process, and the PostgreSQL
+// ODBC driver keeps blocks of its own; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() {
+  return "leak:libfbclient.so\nleak:psqlodbcw.so\n";
+}

@@ -29,4 +29,8 @@ bool PgTestParams(TConnectionParams& AParams);
 // Why a PostgreSQL test is skipped.
 extern const char* const kPgSkipMessage;
 
+// As PgTestParams for the servers of scripts/test by their prefix ("TESSAR_PG", "TESSAR_MYSQL",
+// "TESSAR_FB"): APREFIX_HOST, _PORT, _USER, _DBNAME and, when set, _PASSWORD.
+bool ServerTestParams(const char* APrefix, TConnectionParams& AParams);
+
 }  // namespace rtl::test
