@@ -27,7 +27,7 @@ std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AS
 }
 
 int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement) {
-  if (ASession.Backend == TDBBackend::Odbc) return RunOdbcCommand(ASession, AStatement);
+  if (ASession.Backend == TDBBackend::Odbc) return RunOdbcCommand(ASession, std::move(AStatement));
   return ASession.Run([&]() -> int64_t {
     soci::statement statement(ASession.Sql);
     statement.alloc();

@@ -95,7 +95,7 @@ class TDBCursor {
 std::unique_ptr<TDBCursor> CreateSqliteCursor(TDBSession& ASession, TBoundStatement AStatement);
 std::unique_ptr<TDBCursor> CreatePgCursor(TDBSession& ASession, TBoundStatement AStatement);
 std::unique_ptr<TDBCursor> CreateOdbcCursor(TDBSession& ASession, TBoundStatement AStatement);
-int64_t RunOdbcCommand(TDBSession& ASession, const TBoundStatement& AStatement);
+int64_t RunOdbcCommand(TDBSession& ASession, TBoundStatement AStatement);
 std::unique_ptr<TDBCursor> CreateRowCursor(TDBSession& ASession, TBoundStatement AStatement);
 
 // A cursor for the session's backend: the native readers for SQLite, PostgreSQL and ODBC, the client

@@ -351,8 +351,8 @@ std::unique_ptr<TDBCursor> CreateOdbcCursor(TDBSession& ASession, TBoundStatemen
   return std::make_unique<TOdbcCursor>(ASession, std::move(AStatement));
 }
 
-int64_t RunOdbcCommand(TDBSession& ASession, const TBoundStatement& AStatement) {
-  return TOdbcCursor(ASession, AStatement).RunCommand();
+int64_t RunOdbcCommand(TDBSession& ASession, TBoundStatement AStatement) {
+  return TOdbcCursor(ASession, std::move(AStatement)).RunCommand();
 }
 
 }  // namespace rtl
