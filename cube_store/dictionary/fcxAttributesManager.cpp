@@ -157,7 +157,7 @@ void TfcxAttributesManager::SetExistsOfType(TfcxAttributeType AType, bool AValue
   LProperties.Saved = false;
   LProperties.CalculateAfterAll = false;
   int LSplit = -1;
-  LBracket(chc_AddedOneSplit, -1, [&] {
+  LBracket(chc_AddedOneSplit, LSplit, [&] {
     TfcxAttributeFields& LList = *LMaster.Fields();
     LSplit = LList.AddAttributeStreamField(LProperties, AType);
     RegisterAttribute(*static_cast<TfcxCommonUVField*>(LList.GetItem(LSplit)));
