@@ -255,6 +255,9 @@ int TfcxCommonGroupManager::GroupIndexOfUV(int APosition) const {
 // ---- per-value array ----
 
 void TfcxCommonGroupManager::InsertSlot(int APosition) {
+  // The values of a part grow one by one, with no capacity set ahead.
+  if (static_cast<size_t>(GetUVCount()) > FGroupParentList.Items().size())
+    FGroupParentList.SetCapacity(GetUVCount());
   FGroupParentList.InsertSlot(APosition);
   auto& LItems = FGroupParentList.Items();
   if (APosition < 0 || static_cast<size_t>(APosition) >= LItems.size()) return;

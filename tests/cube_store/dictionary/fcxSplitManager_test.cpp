@@ -246,6 +246,10 @@ TEST_F(fcxSplitManagerTest, InsertedValuesKeepCaptionsAndGetTheirParts) {
   LValues.SetWithCustomCaption(true);
   const int LLast = LValues.Count() - 1;
   LValues.SetCaption(LLast, "Last day");
+  auto& LYearField = static_cast<TfcxCommonStdPathField&>(SubField(Field("day"), "#Year_day"));
+  LYearField.SetCanGroup(true);
+  auto& LGroups = dynamic_cast<TfcxCommonGroupManager&>(*LYearField.GroupManager());
+  LGroups.AddUVValueInGroup(Variant(int32_t(2024)), LGroups.CreateGroup("Late").Index);
   const TfcxRawValue LNew =
       TfcxRawValue::OfInt(static_cast<int64_t>(rtl::EncodeDate(2022, 2, 2)) + rtl::DateDelta);
   TfcxCommonUV LEntry;
@@ -257,6 +261,10 @@ TEST_F(fcxSplitManagerTest, InsertedValuesKeepCaptionsAndGetTheirParts) {
   const TfcxCommonField& LYear = SubField(Field("day"), "#Year_day");
   EXPECT_EQ(LYear.GetCaptionValueAtIndex(LYear.MapFromMasterIndex(LPosition)), "2022");
   EXPECT_EQ(Records(LYear), "2021|2024|2021|Null|2023");
+  // The new part value joins "Other"; the group keeps its member.
+  EXPECT_EQ(LGroups.CaptionInGroup(0, 0), "2024");
+  EXPECT_EQ(LGroups.CountInNonGroups(), 4);
+  EXPECT_EQ(LGroups.CaptionInNonGroups(2), "2022");
 }
 
 TEST_F(fcxSplitManagerTest, PartsAndTheirGroupsThroughACubeStream) {
