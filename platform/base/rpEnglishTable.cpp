@@ -19,11 +19,6 @@ constexpr TrpStringEntry CEnglish[] = {
     {"SMillisecondPrefix", "Millisecond_"},
     {"sDateAttributeLabelPrefix", "Date_"},
     {"sTimeAttributeLabelPrefix", "Time_"},
-    // Captions of the quarter part's values.
-    {"sQuarter_1", "Quarter 1"},
-    {"sQuarter_2", "Quarter 2"},
-    {"sQuarter_3", "Quarter 3"},
-    {"sQuarter_4", "Quarter 4"},
     // Aggregate captions.
     {"sSumCaption", "Sum"},
     {"sCountCaption", "Count"},
