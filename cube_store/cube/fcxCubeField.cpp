@@ -224,7 +224,9 @@ std::unique_ptr<TfcxBaseUniqueValues> TfcxCommonUVField::TakeUniqueValues() {
   return std::move(FUniqueValues);
 }
 
-IfcxFieldSplits* TfcxCommonUVField::Splits() const { return nullptr; }
+IfcxFieldSplits* TfcxCommonUVField::Splits() const {
+  return FUniqueValues != nullptr ? &FUniqueValues->SplitManager() : nullptr;
+}
 
 void TfcxCommonUVField::PrepareField() {
   FFields = std::make_unique<TfcxAttributeFields>(*this);

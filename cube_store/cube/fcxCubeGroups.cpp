@@ -2,24 +2,11 @@
 // dictionary writes and reads its own groups (IfcxGroupsXML).
 #include "cube_store/cube/fcxCube.h"
 
-#include <string_view>
-
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "platform/base/rtlFormatSettings.h"
 #include "platform/xml/rpXML.h"
 
 namespace {
-
-bool SameTextAscii(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I) {
-    char CA = A[I], CB = B[I];
-    if (CA >= 'A' && CA <= 'Z') CA = static_cast<char>(CA - 'A' + 'a');
-    if (CB >= 'A' && CB <= 'Z') CB = static_cast<char>(CB - 'A' + 'a');
-    if (CA != CB) return false;
-  }
-  return true;
-}
 
 TfcxBaseUniqueValues* TopValues(const TfcxMasterFields& AFields, int AIndex) {
   return static_cast<TfcxCommonUVField*>(AFields.GetItem(AIndex))->UniqueValues();
@@ -30,16 +17,17 @@ TfcxBaseUniqueValues* TopValues(const TfcxMasterFields& AFields, int AIndex) {
 void TfcxCube::SaveGroupsToXMLItem(TrpXMLItem& AItem, bool AOnlyForNotSavedFields) {
   AItem.SetName("groups");
   rpStampHead(AItem, rtl::UserFormatSettings());
+  // A saved field may have parts and attributes that are not: each dictionary applies the flag.
   for (TfcxCommonField* LField : *FFields) {
-    if (AOnlyForNotSavedFields && LField->Saved()) continue;
     const auto* LGroups =
         dynamic_cast<const IfcxGroupsXML*>(static_cast<TfcxCommonUVField*>(LField)->UniqueValues());
-    if (LGroups != nullptr) LGroups->SaveGroupsToXML(AItem);
+    if (LGroups != nullptr) LGroups->SaveGroupsToXML(AItem, AOnlyForNotSavedFields);
   }
 }
 
 bool TfcxCube::LoadGroupsFromXMLItem(const TrpXMLItem& AItem, bool AClearGroups) {
-  if (!SameTextAscii(AItem.Name(), "groups")) return false;
+  // The name is matched exactly: an item named "Groups" is not a groups item.
+  if (AItem.Name() != "groups") return false;
   StartChange();
   TfcxStopChangeGuard LGuard([&] { StopChange({}); });
   if (AClearGroups) ClearGroups();

@@ -408,15 +408,13 @@ class TfcxCubeStreamReader {
       const auto LPart = EnumByName<TfcxDateType>(AItem, "DateType");
       if (LSplits == nullptr) fcxRaiseError(6);
       if (!LSplits->UseDateSplit()) LSplits->SetUseDateSplit(true);
-      LSplits->AddDatePath(LPart);
-      return NamedPart(LSplits->DatePathField(LPart), AProperties);
+      return NamedPart(LSplits->AddStreamDatePath(LPart, AProperties), AProperties);
     }
     if (AItem.PropExists("TimeType")) {
       const auto LPart = EnumByName<TfcxTimeType>(AItem, "TimeType");
       if (LSplits == nullptr) fcxRaiseError(7);
       if (!LSplits->UseTimeSplit()) LSplits->SetUseTimeSplit(true);
-      LSplits->AddTimePath(LPart);
-      return NamedPart(LSplits->TimePathField(LPart), AProperties);
+      return NamedPart(LSplits->AddStreamTimePath(LPart, AProperties), AProperties);
     }
     const TfcxAttributeType LType = AItem.PropExists("AttributeType")
                                         ? EnumByName<TfcxAttributeType>(AItem, "AttributeType")
@@ -445,7 +443,7 @@ class TfcxCubeStreamReader {
     if (AFirstLoad)
       for (TfcxCommonField* LField : LFields)
         if (IfcxFieldSplits* LSplits = static_cast<TfcxCommonUVField*>(LField)->Splits())
-          LSplits->BuildSplits();
+          LSplits->BuildSplitsAfterStream();
     ComputeFields(LAfterAll, AFirstRecord, AFirstLoad);
   }
 

@@ -478,7 +478,7 @@ void TfcxDSDataLoader::PlanColumn(int64_t ARows, TfcxSourceHolder& AHolder, int 
   TfcxBaseUniqueValues& LValues = *Field().UniqueValues();
   const bool LCandidate = FColumn != nullptr && FColumnKind != rtl::TColumnView::cvText &&
                           ARows >= CCollectFrom && LValues.Count() == 0 &&
-                          Field().Splits() == nullptr;
+                          (Field().Splits() == nullptr || !Field().Splits()->ReadsCurrentRow());
   const double LDistinct = LCandidate ? DistinctToExpect(ARows) : 0;
   FCollecting = LCandidate && LDistinct >= 0.5 * static_cast<double>(ARows);
   if (!FCollecting) {

@@ -14,6 +14,7 @@
 #include "cube_store/dictionary/fcxTextDTP.h"
 #include "cube_store/dictionary/fcxUVHash.h"
 #include "platform/base/rtlExceptions.h"
+#include "platform/xml/rpXML.h"
 
 namespace {
 
@@ -112,6 +113,26 @@ TfcxCommonGroupManager& TfcxBaseUniqueValues::GroupManager() const {
 void TfcxBaseUniqueValues::ClearGroups() {
   SetWithGroup(false);
   FSplitManager->ClearGroups();
+}
+
+void TfcxBaseUniqueValues::SaveGroupsToXML(TrpXMLItem& AItem, bool AOnlyForNotSavedFields) const {
+  TrpXMLItem& LField = AItem.Add("Field");
+  LField.SetProp("name", FField.CubeFieldName());
+  FSplitManager->SaveGroupsToXML(LField, AOnlyForNotSavedFields);
+  if (FGroupManager && FGroupManager->GroupCount() > 0 &&
+      !(AOnlyForNotSavedFields && FSplitManager->FieldSaved()))
+    FGroupManager->SaveGroupsToXML(LField);
+  if (LField.Count() == 0) AItem.Delete(AItem.Count() - 1);
+}
+
+void TfcxBaseUniqueValues::LoadGroupsFromXML(const TrpXMLItem& AItem) {
+  if (AItem.Count() == 0) return;
+  if (AItem.Items(0).Name() != "groups")
+    for (int I = 0; I < AItem.Count(); ++I) FSplitManager->LoadGroupsFromXML(AItem.Items(I));
+  if (AItem.Items(AItem.Count() - 1).Name() == "groups") {
+    SetWithGroup(true);
+    FGroupManager->LoadGroupsFromXML(AItem);
+  }
 }
 
 void TfcxBaseUniqueValues::SetWithCustomCaption(bool AValue) {

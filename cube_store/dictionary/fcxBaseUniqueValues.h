@@ -19,6 +19,7 @@
 
 #include "cube_store/base/fcxLargeArray.h"
 #include "cube_store/dictionary/fcxDataTypeProcessor.h"
+#include "cube_store/dictionary/fcxFieldSeams.h"
 #include "cube_store/dictionary/fcxPerValueArray.h"
 #include "cube_store/dictionary/fcxUVField.h"
 #include "platform/base/rtlStreams.h"
@@ -28,7 +29,7 @@ class TfcxCustomCaptionManager;
 class TfcxSplitManager;
 class TfcxUVHash;
 
-class TfcxBaseUniqueValues {
+class TfcxBaseUniqueValues : public IfcxGroupsXML {
  public:
   // AProcessorClass nullptr: the class of the field's data type, for fcdt_String the legacy-text
   // class (TfcxStringDTP) while the cube loads a legacy stream.
@@ -36,7 +37,7 @@ class TfcxBaseUniqueValues {
                        bool AWithCustomCaption);
   TfcxBaseUniqueValues(const TfcxBaseUniqueValues&) = delete;
   TfcxBaseUniqueValues& operator=(const TfcxBaseUniqueValues&) = delete;
-  virtual ~TfcxBaseUniqueValues();
+  ~TfcxBaseUniqueValues() override;
 
   IfcxUVField& fcField() const { return FField; }
   TfcxDataType DataType() const { return FDataType; }
@@ -80,6 +81,11 @@ class TfcxBaseUniqueValues {
   TfcxCommonGroupManager& GroupManager() const;
   // Groups off, and the parts and attributes drop theirs.
   virtual void ClearGroups();
+  // A "Field" child of AItem ("name" the field's) holding the groups of the parts, the
+  // attributes and the values; nothing when there is nothing to write.
+  void SaveGroupsToXML(TrpXMLItem& AItem, bool AOnlyForNotSavedFields) const override;
+  // Reads such a "Field" item; unknown children and absent values are skipped.
+  void LoadGroupsFromXML(const TrpXMLItem& AItem) override;
 
   bool WithCustomCaption() const { return FCustomCaptionManager != nullptr; }
   // On creates the caption list (every caption empty); off frees it.

@@ -19,6 +19,7 @@ class TrpXMLItem;
 class TfcxCommonField;
 class TfcxCommonUVField;
 class IfcxCubeSourceField;
+struct TfcxFieldProperties;
 
 // The groups of one field or part: positions are group positions and member orders.
 class IfcxFieldGroups {
@@ -56,6 +57,12 @@ class IfcxFieldSplits {
   // The new part field's Index, or -1 when the part exists.
   virtual int AddDatePath(TfcxDateType APart) = 0;
   virtual int AddTimePath(TfcxTimeType APart) = 0;
+  // The part field made from a definition read from a stream (name, label, Saved as given), or
+  // the existing one of that part.
+  virtual TfcxCommonField* AddStreamDatePath(TfcxDateType APart,
+                                             const TfcxFieldProperties& AProperties) = 0;
+  virtual TfcxCommonField* AddStreamTimePath(TfcxTimeType APart,
+                                             const TfcxFieldProperties& AProperties) = 0;
   virtual void DeleteDatePath(TfcxDateType APart) = 0;
   virtual void DeleteTimePath(TfcxTimeType APart) = 0;
   // Adds every part of the set, deletes every other part.
@@ -83,16 +90,20 @@ class IfcxFieldSplits {
   // Part values and links: after the first load, after an append, for new parts of a loaded
   // dictionary, and all of them again.
   virtual void BuildSplits() = 0;
+  // After a load from a cube stream: the parts and attributes the stream did not hold.
+  virtual void BuildSplitsAfterStream() = 0;
   virtual void BuildSplitsAfterAppend() = 0;
   virtual void CalculateSplits(TfcxDateTypes ANewDateParts, TfcxTimeTypes ANewTimeParts) = 0;
   virtual void RecalculateSplits() = 0;
 };
 
-// The groups XML of one dictionary: the "group" children of the "groups" item.
+// The groups XML of one dictionary: its "Field" child of the "groups" item (with those of its
+// parts and attributes).
 class IfcxGroupsXML {
  public:
   virtual ~IfcxGroupsXML() = default;
-  virtual void SaveGroupsToXML(TrpXMLItem& AItem) const = 0;
+  // AOnlyForNotSavedFields: only the groups of fields whose values are not saved.
+  virtual void SaveGroupsToXML(TrpXMLItem& AItem, bool AOnlyForNotSavedFields) const = 0;
   virtual void LoadGroupsFromXML(const TrpXMLItem& AItem) = 0;
 };
 
@@ -102,6 +113,8 @@ class IfcxPartValues {
  public:
   virtual ~IfcxPartValues() = default;
   virtual TfcxCommonDataTypeProcessor& PathProcessor() const = 0;
+  // The distinct part values.
+  virtual int CountUV() const = 0;
   virtual std::string GetCaption(int AIndex) const = 0;
   // The part value at position AIndex (its ordinal).
   virtual int GetValue(int AIndex) const = 0;

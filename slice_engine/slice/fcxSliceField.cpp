@@ -416,6 +416,11 @@ TfcxSliceStdSplitCubeField::TfcxSliceStdSplitCubeField(TfcxSlice* ASlice,
                                                        TfcxCommonStdPathField* ACubeField)
     : TfcxCommonSliceCubeField(ASlice, ACubeField) {}
 
+int TfcxSliceStdSplitCubeField::GetUVCount() const {
+  const auto* LPart = static_cast<const TfcxCommonStdPathField*>(CubeField());
+  return LPart->StdPathUniqueValues().CountUV();
+}
+
 TfcxSliceDateSplitCubeField::TfcxSliceDateSplitCubeField(TfcxSlice* ASlice,
                                                          TfcxCommonDatePathField* ACubeField)
     : TfcxSliceStdSplitCubeField(ASlice, ACubeField), FDateType(ACubeField->DateType()) {}

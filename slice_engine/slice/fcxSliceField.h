@@ -286,6 +286,8 @@ class TfcxSliceAttributeCubeField : public TfcxCommonUVSliceCubeField {
 class TfcxSliceStdSplitCubeField : public TfcxCommonSliceCubeField {
  public:
   TfcxSliceStdSplitCubeField(TfcxSlice* ASlice, TfcxCommonStdPathField* ACubeField);
+  // The distinct part values.
+  int GetUVCount() const override;
 };
 
 class TfcxSliceDateSplitCubeField : public TfcxSliceStdSplitCubeField {

@@ -25,6 +25,7 @@ TfcxFieldProperties Properties(const std::string& AName, TfcxDataType AType, boo
 class TFakePart : public IfcxPartValues {
  public:
   TfcxCommonDataTypeProcessor& PathProcessor() const override { throw std::logic_error("unused"); }
+  int CountUV() const override { return 0; }
   std::string GetCaption(int AIndex) const override { return "part " + std::to_string(AIndex); }
   int GetValue(int AIndex) const override { return 2000 + AIndex; }
   int GetIndexAtBaseUVIndex(int ABaseIndex) const override { return 10 * ABaseIndex; }
@@ -163,8 +164,9 @@ TEST(fcxFields, PartFieldsReachTheirValuesThroughTheMaster) {
   EXPECT_EQ(LYear.GetGroupCaption(0), "");
   EXPECT_EQ(LYear.GetGroupIndexByOrder(4), 4);
   EXPECT_FALSE(LYear.HasGroups());
-  // Registering with the master's splits needs split support.
-  EXPECT_THROW(LYear.FieldLoaded(), EfcError);
+  // Registering switches the master's date split on.
+  LYear.FieldLoaded();
+  EXPECT_TRUE(LDay.Splits()->UseDateSplit());
 
   // Records: the part field's position comes from the master entry's position.
   TfcxBaseUniqueValues& LValues = *LDay.UniqueValues();

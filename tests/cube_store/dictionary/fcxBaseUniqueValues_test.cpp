@@ -485,7 +485,7 @@ const TCorruptCase CCorrupt[] = {
     {"TruncatedCaption",
      CGoodBlock.substr(0, 17) + std::string("\x01\x01\x00\x00\x00\x01\x00\x00\x00\x05\x00xy", 13),
      0},
-    {"GroupsNotSupported", CGoodBlock.substr(0, 18) + "\x01", 2},
+    {"TruncatedGroups", CGoodBlock.substr(0, 18) + "\x01", 0},
 };
 
 class CorruptBlock : public UniqueValues, public testing::WithParamInterface<TCorruptCase> {};

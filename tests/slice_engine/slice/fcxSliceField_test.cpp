@@ -3,14 +3,23 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "cube_store/component/fcxAlerts.h"
+#include "cube_store/cube/fcxSourceHolder.h"
+#include "cube_store/dictionary/fcxAttributesManager.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxGroupManager.h"
+#include "cube_store/dictionary/fcxSplitManager.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/format/fcxFormats.h"
+#include "platform/base/rtlDateTime.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisTree.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceFields.h"
@@ -218,3 +227,98 @@ TEST_F(fcxSliceFieldTest, TheValueTreeListsTheValuesInSortOrder) {
 }
 
 }  // namespace
+
+// ---- groups and parts as axis fields ----
+
+namespace {
+
+// Every node of the one X level against the records folded directly: the records of a node share
+// one key (their group, or their value when it is in no group) and the node's sum is theirs.
+// Returns "key=sum" per node.
+std::string CheckXLevelAgainstRecords(TfcxSlice& ASlice, const TfcxSliceField& AField,
+                                      const std::function<std::string(int ARecord)>& AKey) {
+  TfcxMeasuresContainer& LMeasures = *ASlice.MeasuresContainer();
+  const bool LXBase = LMeasures.BaseAxisIsX();
+  const int LNodes = ASlice.XAxisContainer()->AxisTree().NodeCount(0);
+  TfcxCube& LCube = *AField.Slice()->Cube();
+  std::map<std::string, int64_t> LWanted;
+  for (int R = 0; R < LCube.RecordsCount(); ++R)
+    LWanted[AKey(R)] += LCube.SourceHolder().GetUniqueValueAsVariant(R, *LCube.Fields().GetItem(2)).AsInt64();
+  std::string LResult;
+  for (int N = 0; N < LNodes; ++N) {
+    const int I = LXBase ? 0 : -1, J = LXBase ? -1 : 0, BN = LXBase ? N : 0, SN = LXBase ? 0 : N;
+    const int LCount = LMeasures.GetDetailRecordsCount(I, J, BN, SN);
+    EXPECT_GT(LCount, 0) << N;
+    const std::string LKey = AKey(LMeasures.GetDetailRecords(I, J, BN, SN, 0));
+    int64_t LSum = 0;
+    for (int K = 0; K < LCount; ++K) {
+      const int R = LMeasures.GetDetailRecords(I, J, BN, SN, K);
+      EXPECT_EQ(AKey(R), LKey) << "node " << N << " record " << R;
+      LSum += LCube.SourceHolder().GetUniqueValueAsVariant(R, *LCube.Fields().GetItem(2)).AsInt64();
+    }
+    const TfcxCell* LCell = LMeasures.GetCells(I, J, BN, SN, 0);
+    EXPECT_NE(LCell, nullptr) << N;
+    if (LCell != nullptr) EXPECT_EQ(LCell->Value.AsInt64(), LSum) << "node " << N;
+    EXPECT_EQ(LWanted[LKey], LSum) << "node " << N;
+    LWanted.erase(LKey);
+    LResult += (N ? " " : "") + LKey + "=" + std::to_string(LSum);
+  }
+  EXPECT_TRUE(LWanted.empty());
+  return LResult;
+}
+
+}  // namespace
+
+TEST_F(fcxSliceFieldTest, AGroupedFieldTotalsItsGroups) {
+  auto& LRegion = static_cast<TfcxCommonUVField&>(*FCube.Cube().Fields().GetItem(0));
+  LRegion.SetCanGroup(true);
+  TfcxBaseUniqueValues& LValues = *LRegion.UniqueValues();
+  TfcxCommonGroupManager& LGroups = LValues.GroupManager();
+  const int LGroup = LGroups.CreateGroup("North and East").Index;
+  LGroups.AddUVValueInGroup(rtl::Variant("north"), LGroup);
+  LGroups.AddUVValueInGroup(rtl::Variant("east"), LGroup);
+  FSlice.BeginUpdate();
+  ASSERT_GE(FSlice.XAxisContainer()->AddDimension(Field("region")), 0);
+  FSlice.MeasuresContainer()->AddMeasure(Field("qty"), "sum", "", af_Sum);
+  FSlice.EndUpdate();
+  ASSERT_TRUE(Field("region")->HasGroups());
+  const auto LKey = [&](int R) {
+    const int LPosition = FCube.Cube().SourceHolder().GetUniqueValueIndex(R, LRegion);
+    const int G = LValues.GroupIndexOfUV(LPosition);
+    return G >= 0 ? LGroups.Caption(G) : LValues.GetCaption(LPosition);
+  };
+  EXPECT_EQ(CheckXLevelAgainstRecords(FSlice, *Field("region"), LKey), "North and East=13 south=3");
+  // A changed group reaches the slice.
+  LGroups.AddUVValueInGroup(rtl::Variant("south"), LGroup);
+  EXPECT_EQ(CheckXLevelAgainstRecords(FSlice, *Field("region"), LKey), "North and East=16");
+}
+
+TEST(fcxSliceFieldParts, DatePartsAndAttributesAreAxisFields) {
+  TfcxMemTestCube LCube([](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("day", rtl::ftDate);
+    AData.AddFieldDef("region", rtl::ftString, 10);
+    AData.AddFieldDef("qty", rtl::ftInteger);
+    AData.CreateDataSet();
+    AData.AppendRecord({rtl::Variant::FromDate(rtl::EncodeDate(2021, 1, 1)), "north", int32_t(1)});
+    AData.AppendRecord({rtl::Variant::FromDate(rtl::EncodeDate(2024, 12, 30)), "south", int32_t(2)});
+    AData.AppendRecord({rtl::Variant::FromDate(rtl::EncodeDate(2021, 7, 9)), "north", int32_t(4)});
+    AData.AppendRecord({rtl::Variant::Null(), "east", int32_t(8)});
+  });
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  auto& LDay = static_cast<TfcxCommonUVField&>(*LCube.Cube().Fields().GetItem(0));
+  LDay.Splits()->SetUseDateSplit(true);
+  LCube.Cube().AddDatePath(LDay, odt_Year);
+  LDay.UniqueValues()->SplitManager().AttributesManager().SetExistsDateAttribute(true);
+  TfcxSliceField* LYear = LSlice.GetSliceFieldByName("#Year_day");
+  ASSERT_NE(LYear, nullptr);
+  ASSERT_NE(LSlice.GetSliceFieldByName("#Date_day"), nullptr);
+  EXPECT_EQ(LYear->UVCount(), 3);
+  EXPECT_EQ(LYear->GetUVCaption(0), LDay.NullStr());
+  LSlice.BeginUpdate();
+  ASSERT_GE(LSlice.XAxisContainer()->AddDimension(LYear), 0);
+  LSlice.MeasuresContainer()->AddMeasure(LSlice.GetSliceFieldByName("qty"), "sum", "", af_Sum);
+  LSlice.EndUpdate();
+  const auto LKey = [&](int R) { return LYear->GetUVCaptionFromRec(R); };
+  EXPECT_EQ(CheckXLevelAgainstRecords(LSlice, *LYear, LKey), "Null=8 2021=5 2024=2");
+}
