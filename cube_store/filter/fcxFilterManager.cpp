@@ -1,8 +1,6 @@
 #include "cube_store/filter/fcxFilterManager.h"
 
 #include <algorithm>
-#include <cstring>
-#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -225,7 +223,6 @@ void TfcxFilterManager::CalcFilter() {
     LSomething = true;
     if (I > 0) LOthers.push_back(LFilter);
   }
-  if (FRecBits != nullptr) std::memset(FRecBits.get(), 0, FRecBitsSize);
   FFilterRecCount = 0;
   FUVFilter->PrepareCalc(!LSomething);
   if (LSomething) TestRecords(FUVFilter->Active() && FUVFilter->HasFilteredValues(), LOthers);
@@ -241,61 +238,49 @@ void TfcxFilterManager::CalcFilter() {
 }
 
 void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers) {
-  // Two tight loops: the per-record work is only the filters' own tests and, once the first
-  // record was filtered, one store into the good index map.
   const int LCount = FRecordCount;
-  if (FOnlyAvailableSupport) {
+  // Per record: bit 0 rejected by the unique-value filter, bit 1 by another filter.
+  const auto LState = std::make_unique<uint8_t[]>(static_cast<size_t>(LCount));  // zeroed
+  const auto TestOthers = [&](bool ASkipRejected) {
+    if (AOthers.empty()) return;
     for (int I = 0; I < LCount; ++I) {
-      const bool LUVRejected = ATestUV && !FUVFilter->CountRecord(I);
-      bool LOtherRejected = false;
+      if (ASkipRejected && LState[I] != 0) continue;
       for (TfcxFilter* LFilter : AOthers)
         if (!LFilter->RecordPasses(I)) {
           ++LFilter->FFilterRecCount;
-          LOtherRejected = true;
+          LState[I] |= 2;
           break;
         }
-      FUVFilter->MarkAvailable(I, LOtherRejected);
-      if (LUVRejected || LOtherRejected)
-        MarkFiltered(I);
-      else if (FGoodIndex != nullptr)
-        FGoodIndex[I] = I - FFilterRecCount;
     }
-    return;
+  };
+  // Availability needs to know, for every record, whether another filter rejected it; without
+  // it the other filters test only the records the unique-value filter lets through.
+  if (FOnlyAvailableSupport) {
+    TestOthers(false);
+    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState.get(), true);
+  } else {
+    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState.get(), false);
+    TestOthers(true);
   }
+  int LFiltered = 0;
+  for (int I = 0; I < LCount; ++I) LFiltered += LState[I] != 0;
+  if (LFiltered == 0) return;
+  FRecBitsSize = static_cast<size_t>(((LCount - 1) >> 3) + 1);
+  FRecBits = std::make_unique<uint8_t[]>(FRecBitsSize);  // zeroed
+  FGoodIndexSize = static_cast<size_t>(LCount);
+  FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
+  int32_t* LGood = FGoodIndex.get();
+  int LBad = 0;
   for (int I = 0; I < LCount; ++I) {
-    bool LRejected = false;
-    if (ATestUV && !FUVFilter->RecordPasses(I)) {
-      ++FUVFilter->FFilterRecCount;
-      LRejected = true;
+    if (LState[I] != 0) {
+      FRecBits[I >> 3] |= static_cast<uint8_t>(1u << (I & 7));
+      LGood[I] = -1;
+      ++LBad;
     } else {
-      for (TfcxFilter* LFilter : AOthers)
-        if (!LFilter->RecordPasses(I)) {
-          ++LFilter->FFilterRecCount;
-          LRejected = true;
-          break;
-        }
+      LGood[I] = I - LBad;
     }
-    if (LRejected)
-      MarkFiltered(I);
-    else if (FGoodIndex != nullptr)
-      FGoodIndex[I] = I - FFilterRecCount;
   }
-}
-
-void TfcxFilterManager::MarkFiltered(int ARecIndex) {
-  if (FRecBits == nullptr) {
-    FRecBitsSize = static_cast<size_t>(((FRecordCount - 1) >> 3) + 1);
-    FRecBits = std::make_unique<uint8_t[]>(FRecBitsSize);  // zeroed
-  }
-  FRecBits[ARecIndex >> 3] |= static_cast<uint8_t>(1u << (ARecIndex & 7));
-  if (FGoodIndex == nullptr) {
-    FGoodIndexSize = static_cast<size_t>(FRecordCount);
-    FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
-    // The records before the first filtered one keep their own numbers.
-    std::iota(FGoodIndex.get(), FGoodIndex.get() + ARecIndex, 0);
-  }
-  FGoodIndex[ARecIndex] = -1;
-  ++FFilterRecCount;
+  FFilterRecCount = LBad;
 }
 
 void TfcxFilterManager::BuildAbsIndex() {

@@ -138,6 +138,9 @@ class TfcxFilterManager : public TfcxComponent {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
 
  private:
+  // A field's own transaction marks the manager updating and edits its pending changes.
+  friend class TfcxCubeFieldFilter;
+
   void BindCube(TfcxCube* AValue, bool ALeaveOld);
   int AppendFilter(std::unique_ptr<TfcxFilter> AFilter);
   void OpenStructures();
@@ -147,7 +150,6 @@ class TfcxFilterManager : public TfcxComponent {
   // The pass over the records; AOthers are the active filters after the unique-value filter
   // that can reject a record.
   void TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers);
-  void MarkFiltered(int ARecIndex);
   void BuildAbsIndex();
   void HandleCubeAlert(TfcxAction& AAction, const TfcxCubeChangeAlert& AAlert);
 
