@@ -239,8 +239,15 @@ void TfcxFilterManager::CalcFilter() {
 
 void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers) {
   const int LCount = FRecordCount;
-  // Per record: bit 0 rejected by the unique-value filter, bit 1 by another filter.
-  const auto LState = std::make_unique<uint8_t[]>(static_cast<size_t>(LCount));  // zeroed
+  // The good index map is the pass's scratch: per record bit 0 rejected by the unique-value
+  // filter, bit 1 by another filter; it then turns into the map in place. Arrays of the same
+  // size are kept from the last computation, so a new pass touches no fresh memory.
+  if (FGoodIndex == nullptr || FGoodIndexSize != static_cast<size_t>(LCount)) {
+    FGoodIndexSize = static_cast<size_t>(LCount);
+    FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
+  }
+  int32_t* LState = FGoodIndex.get();
+  std::fill_n(LState, LCount, 0);
   const auto TestOthers = [&](bool ASkipRejected) {
     if (AOthers.empty()) return;
     for (int I = 0; I < LCount; ++I) {
@@ -257,30 +264,34 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
   // it the other filters test only the records the unique-value filter lets through.
   if (FOnlyAvailableSupport) {
     TestOthers(false);
-    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState.get(), true);
+    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState, true);
   } else {
-    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState.get(), false);
+    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState, false);
     TestOthers(true);
   }
   int LFiltered = 0;
   for (int I = 0; I < LCount; ++I) LFiltered += LState[I] != 0;
+  FFilterRecCount = LFiltered;
   if (LFiltered == 0) return;
-  FRecBitsSize = static_cast<size_t>(((LCount - 1) >> 3) + 1);
-  FRecBits = std::make_unique<uint8_t[]>(FRecBitsSize);  // zeroed
-  FGoodIndexSize = static_cast<size_t>(LCount);
-  FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
-  int32_t* LGood = FGoodIndex.get();
-  int LBad = 0;
-  for (int I = 0; I < LCount; ++I) {
-    if (LState[I] != 0) {
-      FRecBits[I >> 3] |= static_cast<uint8_t>(1u << (I & 7));
-      LGood[I] = -1;
-      ++LBad;
-    } else {
-      LGood[I] = I - LBad;
-    }
+  const size_t LBitsSize = static_cast<size_t>(((LCount - 1) >> 3) + 1);
+  if (FRecBits == nullptr || FRecBitsSize != LBitsSize) {
+    FRecBitsSize = LBitsSize;
+    FRecBits = std::make_unique_for_overwrite<uint8_t[]>(FRecBitsSize);
   }
-  FFilterRecCount = LBad;
+  uint8_t* LBits = FRecBits.get();
+  int LBad = 0;
+  for (int I0 = 0; I0 < LCount; I0 += 8) {
+    // A byte of bits at a time.
+    uint8_t LByte = 0;
+    const int LEnd = std::min(LCount, I0 + 8);
+    for (int I = I0; I < LEnd; ++I) {
+      const bool LOut = LState[I] != 0;
+      LByte |= static_cast<uint8_t>(LOut) << (I - I0);
+      LState[I] = LOut ? -1 : I - LBad;
+      LBad += LOut;
+    }
+    LBits[I0 >> 3] = LByte;
+  }
 }
 
 void TfcxFilterManager::BuildAbsIndex() {

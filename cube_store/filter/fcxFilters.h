@@ -128,7 +128,7 @@ class TfcxUVFilter final : public TfcxFilter {
   // one rejected record r. ACounting (availability tracked): a record is tested up to its second
   // rejection, and the values that would show if only their own field's filter were lifted are
   // marked available; otherwise up to its first rejection.
-  int TestRecords(int ACount, uint8_t* AState, bool ACounting);
+  int TestRecords(int ACount, int32_t* AState, bool ACounting);
   // The cube's field list changed: field filters are added for the top-level fields beyond those
   // filtered so far, the one of field AFieldIndex is removed, or its sub-filters are made again.
   void AddFieldFilters();

@@ -81,7 +81,7 @@ void CollectTests(TfcxCubeFieldFilters& AFilters, std::vector<TTest>& ATests) {
 // Records ARow0 .. AEnd-1 lie in one chunk of every column.
 template <bool ACounting>
 int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int ARow0, int AEnd,
-              uint8_t* AState) {
+              int32_t* AState) {
   const size_t K = ATests.size();
   std::vector<const TfcxCommonUV*> LSlots(K);
   std::vector<const uint8_t*> LReject(K);
@@ -92,12 +92,18 @@ int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int A
     LSeen[T] = ATests[T].Seen.data();
   }
   int LRejected = 0;
-  if (K == 1 && !ACounting) {
-    // The common case of one filtered field: a table look-up per record.
+  if (K == 1) {
+    // The common case of one filtered field: a table look-up per record; a record no other
+    // filter rejected shows its value whether this field rejects it or not.
     const TfcxCommonUV* LColumn = LSlots[0];
     const uint8_t* LTable = LReject[0];
+    uint8_t* LMarks = LSeen[0];
     for (int R = ARow0; R < AEnd; ++R) {
-      const uint8_t LOut = LTable[LColumn[R - ARow0]];
+      const TfcxCommonUV LSlot = LColumn[R - ARow0];
+      const uint8_t LOut = LTable[LSlot];
+      if constexpr (ACounting) {
+        if ((AState[R] & 2) == 0) LMarks[LSlot] = 1;
+      }
       AState[R] |= LOut;
       LRejected += LOut;
     }
@@ -200,7 +206,7 @@ void TfcxUVFilter::PrepareCalc(bool ANothingToFilter) {
   });
 }
 
-int TfcxUVFilter::TestRecords(int ACount, uint8_t* AState, bool ACounting) {
+int TfcxUVFilter::TestRecords(int ACount, int32_t* AState, bool ACounting) {
   std::vector<TTest> LTests;
   CollectTests(*FCubeFieldFilters, LTests);
   if (LTests.empty() || ACount <= 0) return 0;
