@@ -12,6 +12,7 @@
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/filter/fcxFilters.h"
+#include "platform/base/rtlStreams.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/xml/rpXML.h"
 #include "tests/cube_store/support/fcxMemTestCube.h"
@@ -374,6 +375,54 @@ TEST(fcxCubeFieldFilterXml, NothingFilteredWritesNothingAndMismatchesAreSkipped)
   LCopy.SetCube(&LCube.Cube());
   ASSERT_TRUE(LCopy.LoadFromXML(LDocument));
   EXPECT_FALSE(LCopy.UVFilter()->HasFilteredValues());
+}
+
+TEST(fcxCubeFieldFilterXml, TruncatedOrCorruptedInput) {
+  TXmlCube LCube;
+  TfcxFilterManager LManager;
+  LManager.SetCube(&LCube.Cube());
+  LManager.UVFilter()->CubeFieldFilters().GetItem(2)->SetFilter(0, false);
+  rtl::TMemoryStream LSaved;
+  LManager.SaveToStream(LSaved);
+  const std::string LText(reinterpret_cast<const char*>(LSaved.Memory()),
+                          static_cast<size_t>(LSaved.Size()));
+  // Cut in the middle: refused, the filters stay.
+  rtl::TMemoryStream LCut;
+  LCut.WriteBuffer(LText.data(), LText.size() / 2);
+  LCut.SetPosition(0);
+  EXPECT_THROW(LManager.LoadFromStream(LCut), EXMLError);
+  EXPECT_EQ(LManager.GoodRecCount(), 2);
+  // Values that name nothing of the field, an unknown type and unreadable numbers are skipped.
+  TrpXMLDocument LDocument;
+  LDocument.LoadFromString(
+      "<filters version=\"2\"><filter name=\"#UVFilter\">"
+      "<field name=\"f\" type=\"uvfield\" fcxVarType=\"fcvtFloat\" StoreEnabledValues=\"0\">"
+      "<values><value value=\"x\" double=\"y\"/><value/><value value=\"0.25\"/></values></field>"
+      "<field name=\"i\" type=\"nofield\"><values><value value=\"5\"/></values></field>"
+      "<field name=\"s\" type=\"uvfield\" fcxVarType=\"fcvtNothing\"><values>"
+      "<value value=\"B\"/></values><attributes><field name=\"none\"/></attributes></field>"
+      "</filter><filter name=\"unknown\"/></filters>");
+  ASSERT_TRUE(LManager.LoadFromXML(LDocument));
+  // 0.25 (records 1 and 3) and B, read as a text, are filtered; the filter of i was reset.
+  TfcxUVFilter& LUV = *LManager.UVFilter();
+  EXPECT_EQ(LUV.CubeFieldFilters().GetItem(1)->FilteredValuesCount(), 1);
+  EXPECT_EQ(LUV.CubeFieldFilters().GetItem(0)->FilteredValuesCount(), 1);
+  EXPECT_EQ(LUV.CubeFieldFilters().GetItem(2)->FilteredValuesCount(), 0);
+  EXPECT_EQ(LManager.GoodRecCount(), 2);
+}
+
+TEST(fcxCubeFieldFilterStructure, ADeletedFieldTakesItsFilterAlong) {
+  TXmlCube LCube;
+  TfcxFilterManager LManager;
+  LManager.SetCube(&LCube.Cube());
+  LManager.UVFilter()->CubeFieldFilters().GetItem(1)->SetFilter(0, false);
+  EXPECT_EQ(LManager.GoodRecCount(), 2);
+  LCube.Cube().DeleteField("f");
+  TfcxUVFilter& LUV = *LManager.UVFilter();
+  ASSERT_EQ(LUV.CubeFieldFilters().Count(), 2);
+  EXPECT_EQ(LUV.CubeFieldFilters().GetItem(1)->Field()->CubeFieldName(), "i");
+  EXPECT_EQ(LUV.FilteredFieldCount(), 0);
+  EXPECT_EQ(LManager.GoodRecCount(), 4);
 }
 
 }  // namespace
