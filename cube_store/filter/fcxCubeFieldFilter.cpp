@@ -140,7 +140,12 @@ void TfcxNewFilterArray::RestoreState() {
 }
 
 void TfcxNewFilterArray::ResetFilter() {
-  if (FUVFilterType == uvft_Single) return;
+  // A reset lets every value through, a single filter's too: the manager counts every record as
+  // passing afterwards without testing them.
+  if (FUVFilterType == uvft_Single) {
+    FUVFilterType = uvft_Set;
+    FUVSingleIndex = -1;
+  }
   FRanges.Clear();
   FreeArrays();
   SetFilteredCount(0);

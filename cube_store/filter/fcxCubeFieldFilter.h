@@ -62,6 +62,7 @@ class TfcxNewFilterArray {
   bool CommitState();
   void RestoreState();
   void DropSavedState();
+  // Lets every value through; a single filter becomes a set.
   void ResetFilter();
 
  private:

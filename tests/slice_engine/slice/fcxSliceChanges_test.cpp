@@ -144,6 +144,9 @@ TEST_F(fcxSliceChangesTest, FilterChangesKeepTheLayout) {
   FieldFilter("d2").SetUVFilterType(uvft_Single);
   ExpectLayoutAndCells("single value");
   FSlice.FilterManager()->ResetAllFilters();
+  EXPECT_EQ(FieldFilter("d2").UVFilterType(), uvft_Set);
+  EXPECT_EQ(FSlice.FilterManager()->GoodRecCount(), 300);
+  FSlice.FilterManager()->CalcFilter();
   EXPECT_EQ(FSlice.FilterManager()->GoodRecCount(), 300);
   ExpectLayoutAndCells("reset");
 }
