@@ -105,6 +105,7 @@ void TfcxFilterManager::FreeArrays() {
   FGoodIndexSize = 0;
   FAbsIndex.reset();
   FAbsIndexSize = 0;
+  FAbsIndexCapacity = 0;
 }
 
 void TfcxFilterManager::CloseStructures() {
@@ -227,14 +228,7 @@ void TfcxFilterManager::CalcFilter() {
   FUVFilter->PrepareCalc(!LSomething);
   if (LSomething) TestRecords(FUVFilter->Active() && FUVFilter->HasFilteredValues(), LOthers);
   FGoodRecCount = FRecordCount - FFilterRecCount;
-  if (FFilterRecCount == 0)
-    FreeArrays();
-  else if (FGoodRecCount > 0)
-    BuildAbsIndex();
-  else {
-    FAbsIndex.reset();
-    FAbsIndexSize = 0;
-  }
+  if (FFilterRecCount == 0) FreeArrays();
 }
 
 void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers) {
@@ -269,40 +263,36 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
     if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState, false);
     TestOthers(true);
   }
-  int LFiltered = 0;
-  for (int I = 0; I < LCount; ++I) LFiltered += LState[I] != 0;
-  FFilterRecCount = LFiltered;
-  if (LFiltered == 0) return;
   const size_t LBitsSize = static_cast<size_t>(((LCount - 1) >> 3) + 1);
   if (FRecBits == nullptr || FRecBitsSize != LBitsSize) {
     FRecBitsSize = LBitsSize;
     FRecBits = std::make_unique_for_overwrite<uint8_t[]>(FRecBitsSize);
   }
+  // The absolute map keeps room for every record, so that its size may change without a new
+  // block; it reports the passing records only.
+  if (FAbsIndex == nullptr || FAbsIndexCapacity != static_cast<size_t>(LCount)) {
+    FAbsIndexCapacity = static_cast<size_t>(LCount);
+    FAbsIndex = std::make_unique_for_overwrite<int32_t[]>(FAbsIndexCapacity);
+  }
   uint8_t* LBits = FRecBits.get();
+  int32_t* LAbs = FAbsIndex.get();
   int LBad = 0;
   for (int I0 = 0; I0 < LCount; I0 += 8) {
-    // A byte of bits at a time.
-    uint8_t LByte = 0;
+    // A byte of bits at a time, without branches: a filtered record's absolute entry is
+    // overwritten by the next passing one.
+    uint32_t LByte = 0;
     const int LEnd = std::min(LCount, I0 + 8);
     for (int I = I0; I < LEnd; ++I) {
-      const bool LOut = LState[I] != 0;
-      LByte |= static_cast<uint8_t>(LOut) << (I - I0);
-      LState[I] = LOut ? -1 : I - LBad;
+      const int LOut = LState[I] != 0 ? 1 : 0;
+      LByte |= static_cast<uint32_t>(LOut) << (I - I0);
+      LAbs[I - LBad] = I;
+      LState[I] = LOut != 0 ? -1 : I - LBad;
       LBad += LOut;
     }
-    LBits[I0 >> 3] = LByte;
+    LBits[I0 >> 3] = static_cast<uint8_t>(LByte);
   }
-}
-
-void TfcxFilterManager::BuildAbsIndex() {
-  if (FAbsIndexSize != static_cast<size_t>(FGoodRecCount)) {
-    FAbsIndexSize = static_cast<size_t>(FGoodRecCount);
-    FAbsIndex = std::make_unique_for_overwrite<int32_t[]>(FAbsIndexSize);
-  }
-  const int32_t* LGood = FGoodIndex.get();
-  int32_t* LAbs = FAbsIndex.get();
-  for (int I = 0; I < FRecordCount; ++I)
-    if (LGood[I] >= 0) LAbs[LGood[I]] = I;
+  FFilterRecCount = LBad;
+  FAbsIndexSize = static_cast<size_t>(LCount - LBad);
 }
 
 // ---- change bracket ----

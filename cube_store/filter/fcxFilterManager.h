@@ -150,7 +150,6 @@ class TfcxFilterManager : public TfcxComponent {
   // The pass over the records; AOthers are the active filters after the unique-value filter
   // that can reject a record.
   void TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers);
-  void BuildAbsIndex();
   void HandleCubeAlert(TfcxAction& AAction, const TfcxCubeChangeAlert& AAlert);
 
   TfcxCube* FCube = nullptr;
@@ -160,6 +159,7 @@ class TfcxFilterManager : public TfcxComponent {
   size_t FGoodIndexSize = 0;
   std::unique_ptr<int32_t[]> FAbsIndex;
   size_t FAbsIndexSize = 0;
+  size_t FAbsIndexCapacity = 0;
   int FFilterRecCount = 0;
   std::unique_ptr<uint8_t[]> FRecBits;
   size_t FRecBitsSize = 0;
