@@ -78,6 +78,54 @@ void CollectTests(TfcxCubeFieldFilters& AFilters, std::vector<TTest>& ATests) {
   }
 }
 
+// Up to four filtered fields: every column is read for every record, without branches, which
+// costs less than stopping at the second rejection; the result is the same. A value is marked
+// where every other field lets the record through and no other filter rejected it.
+template <bool ACounting>
+int TestFew(const std::vector<const TfcxCommonUV*>& ASlots,
+            const std::vector<const uint8_t*>& AReject, const std::vector<uint8_t*>& ASeen,
+            int ARow0, int AEnd, int32_t* AState) {
+  constexpr size_t M = 4;
+  const size_t K = ASlots.size();
+  // Missing tests read a table that rejects nothing.
+  static const TfcxCommonUV LNoSlot[1] = {0};
+  static const uint8_t LNoReject[1] = {0};
+  uint8_t LNoSeen[1] = {0};
+  const TfcxCommonUV* LSlots[M];
+  const uint8_t* LReject[M];
+  uint8_t* LSeen[M];
+  size_t LStep[M];
+  for (size_t T = 0; T < M; ++T) {
+    const bool LReal = T < K;
+    LSlots[T] = LReal ? ASlots[T] : LNoSlot;
+    LReject[T] = LReal ? AReject[T] : LNoReject;
+    LSeen[T] = LReal ? ASeen[T] : LNoSeen;
+    LStep[T] = LReal ? 1 : 0;
+  }
+  int LRejected = 0;
+  size_t LAt[M] = {0, 0, 0, 0};
+  for (int R = ARow0; R < AEnd; ++R) {
+    TfcxCommonUV LSlot[M];
+    uint32_t LOut[M];
+    uint32_t LCount = 0;
+    for (size_t T = 0; T < M; ++T) {
+      LSlot[T] = LSlots[T][LAt[T]];
+      LOut[T] = LReject[T][LSlot[T]];
+      LCount += LOut[T];
+      LAt[T] += LStep[T];
+    }
+    if constexpr (ACounting) {
+      const uint8_t LFree = (AState[R] & 2) == 0 ? 1 : 0;
+      for (size_t T = 0; T < M; ++T)
+        LSeen[T][LSlot[T]] |= static_cast<uint8_t>(LFree & (LCount - LOut[T] == 0 ? 1 : 0));
+    }
+    const int32_t LAny = LCount > 0 ? 1 : 0;
+    AState[R] |= LAny;
+    LRejected += LAny;
+  }
+  return LRejected;
+}
+
 // Records ARow0 .. AEnd-1 lie in one chunk of every column.
 template <bool ACounting>
 int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int ARow0, int AEnd,
@@ -109,6 +157,7 @@ int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int A
     }
     return LRejected;
   }
+  if (K <= 4) return TestFew<ACounting>(LSlots, LReject, LSeen, ARow0, AEnd, AState);
   for (int R = ARow0; R < AEnd; ++R) {
     const size_t O = static_cast<size_t>(R - ARow0);
     int LCount = 0;
