@@ -16,10 +16,13 @@
 // first value and record when N is not 0. The fields the tasks use are checked before the load.
 // --save-cube FILE [--level N] saves the loaded cube as a cube file (N: 0 none, 1 fastest,
 // 2 default, 3 max, the default) and prints task=save; --from-cube FILE loads the cube from a
-// cube file instead (task=load source=cube).
+// cube file instead (task=load source=cube). --calc-filter F1,F2,... filters those fields one after
+// the other to the first half of their values and prints task=calc_filter with the time of the
+// filter manager's pass after each, with availability tracked (calc_ms) and without (plain_ms).
 #include <malloc.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -57,6 +60,7 @@ struct TOptions {
   std::string FromCube;
   rtl::TCompressionLevel Level = rtl::TCompressionLevel::clMax;
   std::string Task;
+  std::string CalcFilter;
   std::string Tasks = "../shared/bench/tasks.json";
 };
 
@@ -65,7 +69,7 @@ struct TOptions {
                "pivot_bench: %s\n"
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
                "[--from-sqlite FILE [--sql QUERY]] [--from-cube FILE] [--save-cube FILE [--level 0..3]] "
-               "[--task T|all] [--tasks FILE]\n",
+               "[--task T|all] [--tasks FILE] [--calc-filter F1,F2,...]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -108,6 +112,8 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
       LOptions.Task = LValue;
     else if (LArg == "--tasks")
       LOptions.Tasks = LValue;
+    else if (LArg == "--calc-filter")
+      LOptions.CalcFilter = LValue;
     else
       Usage("unknown option " + LArg);
   }
@@ -138,11 +144,7 @@ double PeakRssMb() {
 std::vector<TPivotTask> SelectedTasks(const TOptions& AOptions) {
   if (AOptions.Task.empty()) return {};
   std::vector<TPivotTask> LTasks = LoadPivotTasks(AOptions.Tasks);
-  if (AOptions.Task == "all") {
-    // Field filters do not exist yet: the tasks that need them are left out of "all".
-    std::erase_if(LTasks, [](const TPivotTask& ATask) { return ATask.HasFilter; });
-    return LTasks;
-  }
+  if (AOptions.Task == "all") return LTasks;
   for (TPivotTask& LTask : LTasks)
     if (LTask.Name == AOptions.Task) return {std::move(LTask)};
   throw std::runtime_error("no task " + AOptions.Task + " in " + AOptions.Tasks);
@@ -151,11 +153,14 @@ std::vector<TPivotTask> SelectedTasks(const TOptions& AOptions) {
 void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALoadMs) {
   for (const TPivotTask& LTask : ATasks) {
     const TPivotResult LResult = RunPivotTask(ACube, LTask);
+    const std::string LFilterMs =
+        LTask.Filters.empty() ? std::string() : " filter_ms=" + std::to_string(LResult.FilterMs);
     std::printf(
         "task=%s rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g "
-        "peak_rss_mb=%.1f\n",
+        "peak_rss_mb=%.1f%s\n",
         LTask.Name.c_str(), ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
-        static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb());
+        static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb(),
+        LFilterMs.c_str());
     std::fflush(stdout);
   }
 }
@@ -178,6 +183,20 @@ void SaveCube(TfcxCube& ACube, const TOptions& AOptions) {
   std::printf("task=save rows=%d level=%d save_ms=%.1f bytes=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
               ACube.RecordsCount(), static_cast<int>(AOptions.Level), LMs, LBytes,
               LMs > 0 ? LBytes / 1e3 / LMs : 0.0, PeakRssMb());
+  std::fflush(stdout);
+}
+
+void CalcFilter(TfcxCube& ACube, const std::string& AFields) {
+  std::vector<std::string> LFields;
+  for (size_t LStart = 0; LStart <= AFields.size();) {
+    const size_t LEnd = std::min(AFields.find(',', LStart), AFields.size());
+    LFields.push_back(AFields.substr(LStart, LEnd - LStart));
+    LStart = LEnd + 1;
+  }
+  for (const TCalcFilterTime& LTime : TimeCalcFilter(ACube, LFields))
+    std::printf("task=calc_filter rows=%d fields=%d good=%d calc_ms=%.1f plain_ms=%.1f\n",
+                ACube.RecordsCount(), LTime.FilteredFields, LTime.GoodRecords, LTime.AvailableMs,
+                LTime.PlainMs);
   std::fflush(stdout);
 }
 
@@ -204,6 +223,7 @@ bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char*
       PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
   std::fflush(stdout);
   if (!AOptions.SaveCube.empty()) SaveCube(ACube, AOptions);
+  if (!AOptions.CalcFilter.empty()) CalcFilter(ACube, AOptions.CalcFilter);
   RunTasks(ACube, ATasks, ALoadMs);
   return true;
 }

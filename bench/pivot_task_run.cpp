@@ -3,11 +3,14 @@
 
 #include "bench/pivot_formula.h"
 #include "bench/pivot_tasks.h"
+#include "cube_store/cube/fcxCube.h"
+#include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/kernel/fcxLevelPairs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
 
 namespace {
 
@@ -43,11 +46,42 @@ void ForEachCell(const TfcxMeasuresContainer& AMeasures, F&& AOnCell) {
   }
 }
 
+// Lets through the first half of the field's non-null values.
+void FilterFirstHalf(TfcxCubeFieldFilter& AFilter) {
+  TfcxNewFilterArray& LArray = AFilter.FilterArray();
+  int LValues = 0;
+  for (int I = 0; I < LArray.UVCount(); ++I) LValues += LArray.IsNullAt(I) ? 0 : 1;
+  int LKept = 0;
+  for (int I = 0; I < LArray.UVCount(); ++I) {
+    const bool LPass = !LArray.IsNullAt(I) && LKept < LValues / 2;
+    LKept += LPass ? 1 : 0;
+    AFilter.SetFilter(I, LPass);
+  }
+}
+
+TfcxCubeFieldFilter& FieldFilterOf(TfcxFilterManager& AManager, TfcxCube& ACube,
+                                   const std::string& AName) {
+  const int LIndex = ACube.FieldIndex(AName);
+  TfcxCubeFieldFilter* LFilter =
+      LIndex >= 0 ? AManager.UVFilter()->GetCubeFieldFilter(ACube.Fields().GetItem(LIndex))
+                  : nullptr;
+  if (LFilter == nullptr) throw std::runtime_error("field \"" + AName + "\" cannot be filtered");
+  return *LFilter;
+}
+
+// The task's filters, in one change bracket: one pass of the filter manager, one recomputation
+// of the slice.
+void ApplyFilters(TfcxSlice& ASlice, TfcxCube& ACube, const TPivotTask& ATask) {
+  TfcxFilterManager& LManager = *ASlice.FilterManager();
+  LManager.StartChange();
+  TfcxStopChangeGuard LGuard([&] { LManager.StopChange({}); });
+  for (const TPivotFilter& LFilter : ATask.Filters)
+    FilterFirstHalf(FieldFilterOf(LManager, ACube, LFilter.Field));
+}
+
 }  // namespace
 
 TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask) {
-  if (ATask.HasFilter)
-    throw std::runtime_error("task " + ATask.Name + " needs field filters, not built yet");
   TfcxSlice LSlice;
   LSlice.SetCube(&ACube);
   TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
@@ -68,18 +102,65 @@ TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask) {
   LSlice.EndUpdate();
   TPivotResult LResult;
   const TPivotMeasure& LFirst = ATask.Measures.front();
+  if (!ATask.Filters.empty()) {
+    const auto LFiltered = std::chrono::steady_clock::now();
+    ApplyFilters(LSlice, ACube, ATask);
+    LResult.ComputeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LFiltered)
+            .count();
+    // The manager's pass alone, once more over the same filters.
+    const auto LPass = std::chrono::steady_clock::now();
+    LSlice.FilterManager()->CalcFilter();
+    LResult.FilterMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LPass).count();
+  }
+  // A formula is worked out cell by cell here: that is part of the computation's time.
   if (LFirst.Function == "formula") {
     TPivotFormula LFormula(LSlice, ATask.Language, LFirst.Field);
     ForEachCell(LMeasures, [&](int LBaseLevel, int LSecondLevel, int B, int S) {
       AddValue(LFormula.Value(LBaseLevel, LSecondLevel, B, S), LResult);
     });
-  } else {
+  }
+  if (ATask.Filters.empty()) {
+    LResult.ComputeMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LStart)
+            .count();
+  }
+  if (LFirst.Function != "formula") {
     ForEachCell(LMeasures, [&](int LBaseLevel, int LSecondLevel, int B, int S) {
       const TfcxCell* LCell = LMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0);
       if (LCell != nullptr) AddValue(LCell->Value, LResult);
     });
   }
-  LResult.ComputeMs =
-      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LStart).count();
   return LResult;
+}
+
+std::vector<TCalcFilterTime> TimeCalcFilter(TfcxCube& ACube,
+                                            const std::vector<std::string>& AFields) {
+  TfcxFilterManager LManager;
+  LManager.SetCube(&ACube);
+  const auto LTime = [&LManager] {
+    const auto LStart = std::chrono::steady_clock::now();
+    LManager.CalcFilter();
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LStart)
+        .count();
+  };
+  std::vector<TCalcFilterTime> LTimes;
+  for (const std::string& LName : AFields) {
+    {
+      // One pass as the bracket closes; the timed passes follow.
+      LManager.StartChange();
+      TfcxStopChangeGuard LGuard([&] { LManager.StopChange({}); });
+      FilterFirstHalf(FieldFilterOf(LManager, ACube, LName));
+    }
+    TCalcFilterTime LEntry;
+    LEntry.FilteredFields = static_cast<int>(LTimes.size()) + 1;
+    LEntry.GoodRecords = LManager.GoodRecCount();
+    LEntry.AvailableMs = LTime();
+    LManager.SetOnlyAvailableSupport(false);
+    LEntry.PlainMs = LTime();
+    LManager.SetOnlyAvailableSupport(true);
+    LTimes.push_back(LEntry);
+  }
+  return LTimes;
 }

@@ -92,7 +92,15 @@ std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName) {
     if (LMeasures == LBody.end() || !LMeasures->is_array() || LMeasures->empty())
       Fail(AFileName, LName + " has no measures");
     for (const json& LEntry : *LMeasures) LTask.Measures.push_back(Measure(LEntry, AFileName, LName));
-    LTask.HasFilter = LBody.contains("filter");
+    if (const auto LFilter = LBody.find("filter"); LFilter != LBody.end()) {
+      if (!LFilter->is_object()) Fail(AFileName, LName + ".filter is not an object");
+      for (const auto& [LField, LRule] : LFilter->items()) {
+        if (!LRule.is_string() || LRule.get<std::string>() != kPivotFirstHalf)
+          Fail(AFileName, LName + ".filter." + LField + ": the rule is not \"" +
+                              kPivotFirstHalf + "\"");
+        LTask.Filters.push_back({LField, LRule.get<std::string>()});
+      }
+    }
     if (const auto LLanguage = LBody.find("language"); LLanguage != LBody.end()) {
       if (!LLanguage->is_string()) Fail(AFileName, LName + ".language is not a text");
       LTask.Language = LLanguage->get<std::string>();
@@ -112,5 +120,6 @@ std::vector<std::string> PivotTaskFields(const TPivotTask& ATask) {
   for (const std::string& LName : ATask.Cols) LAdd(LName);
   for (const TPivotMeasure& LMeasure : ATask.Measures)
     if (LMeasure.Function != "formula") LAdd(LMeasure.Field);
+  for (const TPivotFilter& LFilter : ATask.Filters) LAdd(LFilter.Field);
   return LFields;
 }

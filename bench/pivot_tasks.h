@@ -2,7 +2,9 @@
 // order, and its measures (function and field). The file is JSON of the form
 //   {"tasks": {"q1": {"rows": ["id1"], "cols": [], "measures": [["sum", "v1"], ["count", null]],
 //                     "filter": {...}}}}
-// Tasks keep the order of the file.
+// Tasks keep the order of the file. A filter maps a field to the values let through; the one rule
+// known is "first half of its sorted values" (the first half, rounded down, of the field's
+// non-null values in their order).
 #pragma once
 
 #include <cstdint>
@@ -19,13 +21,21 @@ struct TPivotMeasure {
   std::string Name;
 };
 
+struct TPivotFilter {
+  std::string Field;
+  std::string Rule;
+};
+
+inline constexpr const char* kPivotFirstHalf = "first half of its sorted values";
+
 struct TPivotTask {
   std::string Name;
   std::vector<std::string> Rows;
   std::vector<std::string> Cols;
   std::vector<TPivotMeasure> Measures;
-  // The task restricts the records (its "filter" member is present).
-  bool HasFilter = false;
+  // The task restricts the records: it is computed without them first, then the filters are set
+  // and the timed work is their recomputation.
+  std::vector<TPivotFilter> Filters;
   // The script language of its formulas.
   std::string Language = "PascalScript";
 };
@@ -39,13 +49,16 @@ std::vector<TPivotTask> LoadPivotTasks(const std::string& AFileName);
 // for any other name.
 TfcxAgrFunc PivotAgrFunc(const std::string& AFunction);
 
-// The field names ATask uses (rows, columns, measures but formulas), each once, in that order.
+// The field names ATask uses (rows, columns, measures but formulas, filters), each once, in that
+// order.
 std::vector<std::string> PivotTaskFields(const TPivotTask& ATask);
 
 class TfcxCube;
 
 struct TPivotResult {
   double ComputeMs = 0;
+  // With filters: the manager's pass over the records alone (part of ComputeMs).
+  double FilterMs = 0;
   // Non-empty cells of the first measure over every level pair, their sum and sum of squares.
   int64_t Cells = 0;
   double Sum = 0;
@@ -55,6 +68,20 @@ struct TPivotResult {
 // Builds the task's slice on the open cube ACube: rows on the Y axis, columns on the X axis, each
 // level with its subtotals and each axis with its grand total, the measures on the page; times
 // the computation and checksums the first measure. A formula measure is computed at every cell
-// that holds records by a script of the task's language. Raises std::runtime_error for a field the
-// cube does not have and for a task with a filter (field filters do not exist yet).
+// that holds records by a script of the task's language. With filters the slice is first computed
+// unfiltered; the time is then that of setting the filters and recomputing. Raises
+// std::runtime_error for a field the cube does not have.
 TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask);
+
+struct TCalcFilterTime {
+  int FilteredFields = 0;
+  int GoodRecords = 0;
+  // CalcFilter with the values' availability tracked (the default) and without.
+  double AvailableMs = 0;
+  double PlainMs = 0;
+};
+
+// Filters the fields of AFields one after the other to the first half of their values and times
+// the filter manager's pass over the open cube ACube after each: 1, 2, ... filtered fields.
+// Raises std::runtime_error for a field the cube does not have.
+std::vector<TCalcFilterTime> TimeCalcFilter(TfcxCube& ACube, const std::vector<std::string>& AFields);

@@ -1,8 +1,6 @@
 #include "cube_store/filter/fcxFilterManager.h"
 
 #include <algorithm>
-#include <cstring>
-#include <numeric>
 #include <stdexcept>
 #include <vector>
 
@@ -107,6 +105,7 @@ void TfcxFilterManager::FreeArrays() {
   FGoodIndexSize = 0;
   FAbsIndex.reset();
   FAbsIndexSize = 0;
+  FAbsIndexCapacity = 0;
 }
 
 void TfcxFilterManager::CloseStructures() {
@@ -225,88 +224,75 @@ void TfcxFilterManager::CalcFilter() {
     LSomething = true;
     if (I > 0) LOthers.push_back(LFilter);
   }
-  if (FRecBits != nullptr) std::memset(FRecBits.get(), 0, FRecBitsSize);
   FFilterRecCount = 0;
   FUVFilter->PrepareCalc(!LSomething);
   if (LSomething) TestRecords(FUVFilter->Active() && FUVFilter->HasFilteredValues(), LOthers);
   FGoodRecCount = FRecordCount - FFilterRecCount;
-  if (FFilterRecCount == 0)
-    FreeArrays();
-  else if (FGoodRecCount > 0)
-    BuildAbsIndex();
-  else {
-    FAbsIndex.reset();
-    FAbsIndexSize = 0;
-  }
+  if (FFilterRecCount == 0) FreeArrays();
 }
 
 void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers) {
-  // Two tight loops: the per-record work is only the filters' own tests and, once the first
-  // record was filtered, one store into the good index map.
   const int LCount = FRecordCount;
-  if (FOnlyAvailableSupport) {
-    for (int I = 0; I < LCount; ++I) {
-      const bool LUVRejected = ATestUV && !FUVFilter->CountRecord(I);
-      bool LOtherRejected = false;
-      for (TfcxFilter* LFilter : AOthers)
-        if (!LFilter->RecordPasses(I)) {
-          ++LFilter->FFilterRecCount;
-          LOtherRejected = true;
-          break;
-        }
-      FUVFilter->MarkAvailable(I, LOtherRejected);
-      if (LUVRejected || LOtherRejected)
-        MarkFiltered(I);
-      else if (FGoodIndex != nullptr)
-        FGoodIndex[I] = I - FFilterRecCount;
-    }
-    return;
-  }
-  for (int I = 0; I < LCount; ++I) {
-    bool LRejected = false;
-    if (ATestUV && !FUVFilter->RecordPasses(I)) {
-      ++FUVFilter->FFilterRecCount;
-      LRejected = true;
-    } else {
-      for (TfcxFilter* LFilter : AOthers)
-        if (!LFilter->RecordPasses(I)) {
-          ++LFilter->FFilterRecCount;
-          LRejected = true;
-          break;
-        }
-    }
-    if (LRejected)
-      MarkFiltered(I);
-    else if (FGoodIndex != nullptr)
-      FGoodIndex[I] = I - FFilterRecCount;
-  }
-}
-
-void TfcxFilterManager::MarkFiltered(int ARecIndex) {
-  if (FRecBits == nullptr) {
-    FRecBitsSize = static_cast<size_t>(((FRecordCount - 1) >> 3) + 1);
-    FRecBits = std::make_unique<uint8_t[]>(FRecBitsSize);  // zeroed
-  }
-  FRecBits[ARecIndex >> 3] |= static_cast<uint8_t>(1u << (ARecIndex & 7));
-  if (FGoodIndex == nullptr) {
-    FGoodIndexSize = static_cast<size_t>(FRecordCount);
+  // The good index map is the pass's scratch: per record bit 0 rejected by the unique-value
+  // filter, bit 1 by another filter; it then turns into the map in place. Arrays of the same
+  // size are kept from the last computation, so a new pass touches no fresh memory.
+  if (FGoodIndex == nullptr || FGoodIndexSize != static_cast<size_t>(LCount)) {
+    FGoodIndexSize = static_cast<size_t>(LCount);
     FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
-    // The records before the first filtered one keep their own numbers.
-    std::iota(FGoodIndex.get(), FGoodIndex.get() + ARecIndex, 0);
   }
-  FGoodIndex[ARecIndex] = -1;
-  ++FFilterRecCount;
-}
-
-void TfcxFilterManager::BuildAbsIndex() {
-  if (FAbsIndexSize != static_cast<size_t>(FGoodRecCount)) {
-    FAbsIndexSize = static_cast<size_t>(FGoodRecCount);
-    FAbsIndex = std::make_unique_for_overwrite<int32_t[]>(FAbsIndexSize);
+  int32_t* LState = FGoodIndex.get();
+  std::fill_n(LState, LCount, 0);
+  const auto TestOthers = [&](bool ASkipRejected) {
+    if (AOthers.empty()) return;
+    for (int I = 0; I < LCount; ++I) {
+      if (ASkipRejected && LState[I] != 0) continue;
+      for (TfcxFilter* LFilter : AOthers)
+        if (!LFilter->RecordPasses(I)) {
+          ++LFilter->FFilterRecCount;
+          LState[I] |= 2;
+          break;
+        }
+    }
+  };
+  // Availability needs to know, for every record, whether another filter rejected it; without
+  // it the other filters test only the records the unique-value filter lets through.
+  if (FOnlyAvailableSupport) {
+    TestOthers(false);
+    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState, true);
+  } else {
+    if (ATestUV) FUVFilter->FFilterRecCount += FUVFilter->TestRecords(LCount, LState, false);
+    TestOthers(true);
   }
-  const int32_t* LGood = FGoodIndex.get();
+  const size_t LBitsSize = static_cast<size_t>(((LCount - 1) >> 3) + 1);
+  if (FRecBits == nullptr || FRecBitsSize != LBitsSize) {
+    FRecBitsSize = LBitsSize;
+    FRecBits = std::make_unique_for_overwrite<uint8_t[]>(FRecBitsSize);
+  }
+  // The absolute map keeps room for every record, so that its size may change without a new
+  // block; it reports the passing records only.
+  if (FAbsIndex == nullptr || FAbsIndexCapacity != static_cast<size_t>(LCount)) {
+    FAbsIndexCapacity = static_cast<size_t>(LCount);
+    FAbsIndex = std::make_unique_for_overwrite<int32_t[]>(FAbsIndexCapacity);
+  }
+  uint8_t* LBits = FRecBits.get();
   int32_t* LAbs = FAbsIndex.get();
-  for (int I = 0; I < FRecordCount; ++I)
-    if (LGood[I] >= 0) LAbs[LGood[I]] = I;
+  int LBad = 0;
+  for (int I0 = 0; I0 < LCount; I0 += 8) {
+    // A byte of bits at a time, without branches: a filtered record's absolute entry is
+    // overwritten by the next passing one.
+    uint32_t LByte = 0;
+    const int LEnd = std::min(LCount, I0 + 8);
+    for (int I = I0; I < LEnd; ++I) {
+      const int LOut = LState[I] != 0 ? 1 : 0;
+      LByte |= static_cast<uint32_t>(LOut) << (I - I0);
+      LAbs[I - LBad] = I;
+      LState[I] = LOut != 0 ? -1 : I - LBad;
+      LBad += LOut;
+    }
+    LBits[I0 >> 3] = static_cast<uint8_t>(LByte);
+  }
+  FFilterRecCount = LBad;
+  FAbsIndexSize = static_cast<size_t>(LCount - LBad);
 }
 
 // ---- change bracket ----

@@ -138,6 +138,9 @@ class TfcxFilterManager : public TfcxComponent {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
 
  private:
+  // A field's own transaction marks the manager updating and edits its pending changes.
+  friend class TfcxCubeFieldFilter;
+
   void BindCube(TfcxCube* AValue, bool ALeaveOld);
   int AppendFilter(std::unique_ptr<TfcxFilter> AFilter);
   void OpenStructures();
@@ -147,8 +150,6 @@ class TfcxFilterManager : public TfcxComponent {
   // The pass over the records; AOthers are the active filters after the unique-value filter
   // that can reject a record.
   void TestRecords(bool ATestUV, std::span<TfcxFilter* const> AOthers);
-  void MarkFiltered(int ARecIndex);
-  void BuildAbsIndex();
   void HandleCubeAlert(TfcxAction& AAction, const TfcxCubeChangeAlert& AAlert);
 
   TfcxCube* FCube = nullptr;
@@ -158,6 +159,7 @@ class TfcxFilterManager : public TfcxComponent {
   size_t FGoodIndexSize = 0;
   std::unique_ptr<int32_t[]> FAbsIndex;
   size_t FAbsIndexSize = 0;
+  size_t FAbsIndexCapacity = 0;
   int FFilterRecCount = 0;
   std::unique_ptr<uint8_t[]> FRecBits;
   size_t FRecBitsSize = 0;

@@ -15,8 +15,9 @@ TfcxFilter::TfcxFilter(TfcxFilterManager* AFilterManager, TfcxFilterType AFilter
 
 void TfcxFilter::SetActive(bool AValue) {
   if (AValue == FActive) return;
+  // Only the records that pass change; a full change would make the slices drop their layout.
   FFilterManager->StartChange();
-  TfcxStopChangeGuard LGuard([this] { FFilterManager->StopChange({chf_Changed}); });
+  TfcxStopChangeGuard LGuard([this] { FFilterManager->StopChange({chf_ActivedFilterChanged}); });
   FActive = AValue;
 }
 
@@ -38,30 +39,6 @@ bool TfcxFilter::HasFilteredValues() const { return true; }
 TfcxFilters::TfcxFilters(TfcxFilterManager* AFilterManager) : FFilterManager(AFilterManager) {
   SetAutoFree(true);
 }
-
-// TfcxUVFilter
-//
-// The filter holds no field filters yet: nothing is filtered, every record passes, and the
-// structure and availability operations have nothing to change.
-
-TfcxUVFilter::TfcxUVFilter(TfcxFilterManager* AFilterManager)
-    : TfcxFilter(AFilterManager, ft_ByUniqueValue, "Unique values filter", "#UVFilter") {}
-
-bool TfcxUVFilter::RecordPasses(int) { return true; }
-TfcxString TfcxUVFilter::Description() const { return "No filter"; }
-bool TfcxUVFilter::HasFilteredValues() const { return FFilteredFieldCount > 0; }
-void TfcxUVFilter::ResetFilter() {}
-void TfcxUVFilter::SaveToXML(TrpXMLItem&) {}
-void TfcxUVFilter::LoadFromXML(const TrpXMLItem&) {}
-void TfcxUVFilter::PrepareCalc(bool) {}
-bool TfcxUVFilter::CountRecord(int) { return true; }
-void TfcxUVFilter::MarkAvailable(int, bool) {}
-void TfcxUVFilter::AddFieldFilters() {}
-void TfcxUVFilter::DeleteFieldFilter(int) {}
-void TfcxUVFilter::RebuildFieldFilter(int) {}
-void TfcxUVFilter::AddSplitFilter(TfcxCubeField*, int) {}
-void TfcxUVFilter::DeleteSplitFilter(TfcxCubeField*, int) {}
-void TfcxUVFilter::SetAvailabilityTracking(bool) {}
 
 // The condition filters
 

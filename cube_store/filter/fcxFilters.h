@@ -4,12 +4,15 @@
 // passes, and each filter counts the records it rejected.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "cube_store/base/fcxList.h"
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/filter/fcxCubeFieldFilter.h"
 
 class TfcxFilterManager;
+class TfcxCommonField;
 class TfcxCubeField;
 class TrpXMLItem;
 
@@ -24,7 +27,8 @@ class TfcxFilter {
   // Records this filter rejected in the manager's last computation.
   int FilterRecCount() const { return FFilterRecCount; }
   bool Active() const { return FActive; }
-  // A change is made inside a manager change bracket closed with {chf_Changed}.
+  // A change is made inside a manager change bracket closed with {chf_ActivedFilterChanged}: the
+  // records that pass change, while the slices keep their layout.
   void SetActive(bool AValue);
   const TfcxString& Caption() const { return FCaption; }
   void SetCaption(const TfcxString& AValue) { FCaption = AValue; }
@@ -81,15 +85,24 @@ class TfcxFilters : public TfcxList<TfcxFilter> {
   TfcxFilterManager* FFilterManager;
 };
 
-// The filter by the values of the cube's fields: one field filter per cube field records which
-// values are let through. Name "#UVFilter", caption "Unique values filter". The manager calls the
-// operations below the overrides while it computes and when the cube's fields change.
+// The filter by the values of the cube's fields: one field filter per top-level cube field (each
+// with sub-filters for its sub-fields) records which values are let through. Name "#UVFilter",
+// caption "Unique values filter". It owns its field filters, made when the manager opens its
+// structures and freed when it closes them. The manager calls the operations below the
+// overrides while it computes and when the cube's fields change.
 class TfcxUVFilter final : public TfcxFilter {
  public:
   explicit TfcxUVFilter(TfcxFilterManager* AFilterManager);
+  ~TfcxUVFilter() override;
 
+  void OpenFilter() override;
+  void CloseFilter() override;
   // False when a field filter that filters something rejects the record.
   bool RecordPasses(int ARecIndex) override;
+  void SaveState() override;
+  // Stops at the first field filter that refuses.
+  bool CommitState() override;
+  void RestoreState() override;
   // "No filter".
   TfcxString Description() const override;
   // True when some field filter filters a value.
@@ -99,18 +112,23 @@ class TfcxUVFilter final : public TfcxFilter {
   void SaveToXML(TrpXMLItem& AItem) override;
   void LoadFromXML(const TrpXMLItem& AItem) override;
 
+  // One per top-level field, in field order; empty while the structures are closed.
+  TfcxCubeFieldFilters& CubeFieldFilters() const { return *FCubeFieldFilters; }
+  // The field filter of AField at any depth (depth-first); nullptr when none.
+  TfcxCubeFieldFilter* GetCubeFieldFilter(const TfcxCommonField* AField) const;
   // Fields (at any depth) whose filter filters some value.
   int FilteredFieldCount() const { return FFilteredFieldCount; }
 
   // Before a computation: every field filter's availability is reset, to all values when
-  // ANothingToFilter, else to none, and its per-record result to "passes".
+  // ANothingToFilter, else to none (found again by the pass or, for a field the pass does not
+  // read, from the records that pass when first asked for).
   void PrepareCalc(bool ANothingToFilter);
-  // The counting test of one record: false when some field filter rejects it, which is counted in
-  // FilterRecCount.
-  bool CountRecord(int ARecIndex);
-  // Marks the values of record ARecIndex available after its tests; AOtherRejected tells whether a
-  // filter other than this one rejected the record.
-  void MarkAvailable(int ARecIndex, bool AOtherRejected);
+  // The pass over records 0 .. ACount-1 with the filtered fields only; returns the records it
+  // rejected, each of which gets bit 0 in AState. AState[r] bit 1 set: a filter other than this
+  // one rejected record r. ACounting (availability tracked): a record is tested up to its second
+  // rejection, and the values that would show if only their own field's filter were lifted are
+  // marked available; otherwise up to its first rejection.
+  int TestRecords(int ACount, int32_t* AState, bool ACounting);
   // The cube's field list changed: field filters are added for the top-level fields beyond those
   // filtered so far, the one of field AFieldIndex is removed, or its sub-filters are made again.
   void AddFieldFilters();
@@ -123,6 +141,14 @@ class TfcxUVFilter final : public TfcxFilter {
   void SetAvailabilityTracking(bool AValue);
 
  private:
+  friend class TfcxCubeFieldFilter;
+  friend class TfcxNewFilterArray;
+
+  void ChangeFilteredFields(int ADelta) { FFilteredFieldCount += ADelta; }
+  // Finds the available values of a field filter the last pass did not read.
+  void ResolveAvailability(const TfcxCubeFieldFilter& AFilter) const;
+
+  std::unique_ptr<TfcxCubeFieldFilters> FCubeFieldFilters;
   int FFilteredFieldCount = 0;
 };
 

@@ -285,7 +285,9 @@ TEST_F(fcxFilterManagerTest, AnInactiveFilterIsNotAsked) {
   FManager.SetActiveFilter(1, false);
   EXPECT_FALSE(FManager.GetActiveFilter(1));
   ASSERT_EQ(FAlerts.size(), 1u);
-  EXPECT_EQ(FAlerts[0].Changes, TfcxChangesInFilters{chf_Changed});
+  // The slices keep their layout: only the records that pass change.
+  EXPECT_EQ(FAlerts[0].Changes, TfcxChangesInFilters{chf_ActivedFilterChanged});
+  EXPECT_EQ(FAlerts[0].Type, fcht_EnabledItems);
   LFilter->Asked = 0;
   FManager.CalcFilter();
   EXPECT_EQ(LFilter->Asked, 0);
@@ -356,9 +358,8 @@ TEST_F(fcxFilterManagerTest, NestedBracketsSendOneAlert) {
   EXPECT_TRUE(FAlerts.empty());
   FManager.StopChange({});
   ASSERT_EQ(FAlerts.size(), 1u);
-  EXPECT_EQ(FAlerts[0].Changes,
-            (TfcxChangesInFilters{chf_ActivedFilterChanged, chf_Changed, chf_Captions}));
-  EXPECT_EQ(FAlerts[0].Type, fcht_All);
+  EXPECT_EQ(FAlerts[0].Changes, (TfcxChangesInFilters{chf_ActivedFilterChanged, chf_Captions}));
+  EXPECT_EQ(FAlerts[0].Type, fcht_EnabledItems);
   EXPECT_EQ(LStops, 1);
   EXPECT_TRUE(FManager.PendingChanges().Empty());
   EXPECT_EQ(FManager.ChangeCount(), 0);
@@ -415,7 +416,7 @@ TEST_F(fcxFilterManagerTest, ATransactionSendsOneAlertAtItsEnd) {
   FManager.EndUpdate();
   EXPECT_EQ(LFilter->Log, (std::vector<std::string>{"save", "commit"}));
   ASSERT_EQ(FAlerts.size(), 1u);
-  EXPECT_EQ(FAlerts[0].Changes, (TfcxChangesInFilters{chf_Changed, chf_ActivedFilterChanged}));
+  EXPECT_EQ(FAlerts[0].Changes, TfcxChangesInFilters{chf_ActivedFilterChanged});
   EXPECT_FALSE(FManager.Updating());
   EXPECT_EQ(FManager.GoodRecCount(), 7);
 }

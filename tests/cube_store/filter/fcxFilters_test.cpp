@@ -54,7 +54,7 @@ TEST_F(fcxFiltersTest, ActiveSendsOnlyWhenItChanges) {
   LFilter->SetActive(false);
   LFilter->SetActive(false);
   EXPECT_FALSE(LFilter->Active());
-  EXPECT_EQ(FAlerts, std::vector<TfcxChangesInFilters>{{chf_Changed}});
+  EXPECT_EQ(FAlerts, std::vector<TfcxChangesInFilters>{{chf_ActivedFilterChanged}});
 }
 
 TEST_F(fcxFiltersTest, ANameTakenByAnotherFilterIsRefused) {

@@ -402,9 +402,16 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
   }
   if (LShape.MeasuresIn != rf_Page)
     LMeasures.MoveToContainer(LSlice.GetContainerOfRegion(LShape.MeasuresIn));
-  if (LShape.Filter)
+  if (LShape.Filter && GetParam() >= static_cast<int>(std::size(LShapes))) {
+    // The same records rejected through the field filter of f.
+    TfcxCommonField* LF =
+        static_cast<TfcxCommonSliceCubeField*>(LSlice.GetSliceFieldByName("f"))->CubeField();
+    LSlice.FilterManager()->UVFilter()->GetCubeFieldFilter(LF)->SetFilterByValue(
+        Variant(int32_t(1)), false);
+  } else if (LShape.Filter) {
     LSlice.FilterManager()->AddFilter(
         std::make_unique<TRejectF1>(LSlice.FilterManager(), LSlice.GetSliceFieldByName("f")));
+  }
   LSlice.EndUpdate();
   ASSERT_FALSE(LMeasures.IsCleared());
 
