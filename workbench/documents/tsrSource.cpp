@@ -1,6 +1,7 @@
 #include "workbench/documents/tsrSource.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
 
 #include "platform/data/rtlDataSet.h"
@@ -15,6 +16,12 @@ bool IsPasswordLine(const std::string& ALine) {
   return eq != std::string::npos && rtl::SameIdent(ALine.substr(0, eq), kPassword);
 }
 
+// The next identity of ACounter; a loaded identity may have left none.
+int NextIdentity(int& ACounter, const char* AWhat) {
+  if (ACounter == INT_MAX) throw rtl::EListError(std::string("No ") + AWhat + " identity is left");
+  return ++ACounter;
+}
+
 }  // namespace
 
 TtsrConnection::TtsrConnection()
@@ -26,11 +33,10 @@ TtsrConnection::TtsrConnection()
       FConnection(std::make_unique<rtl::TDBConnection>()) {}
 
 TtsrSource& TtsrConnection::AddSource() {
+  const int identity = FController ? NextIdentity(FController->FSourceCounter, "source") : 0;
   TtsrSource& source = FSources.Add();
-  if (FController) {
-    source.FIdentity = ++FController->FSourceCounter;
-    FController->SetChangeCount(FController->ChangeCount() + 1);
-  }
+  source.FIdentity = identity;
+  if (FController) FController->SetChangeCount(FController->ChangeCount() + 1);
   return source;
 }
 
@@ -92,8 +98,9 @@ void TtsrConnectionController::SetChangeCount(int AValue) {
 }
 
 TtsrConnection& TtsrConnectionController::AddConnection() {
+  const int identity = NextIdentity(FConnectionCounter, "connection");
   TtsrConnection& connection = FConnections.Add();
-  connection.FIdentity = ++FConnectionCounter;
+  connection.FIdentity = identity;
   SetChangeCount(FChangeCount + 1);
   return connection;
 }
@@ -125,7 +132,7 @@ void TtsrConnectionController::SetAllPropertiesAfterLoad() {
     TtsrConnection& connection = FConnections.Items(i);
     for (int j = 0; j < connection.FSources.Count(); ++j) {
       TtsrSource& source = connection.FSources.Items(j);
-      if (source.FIdentity == 0) source.FIdentity = ++FSourceCounter;
+      if (source.FIdentity == 0) source.FIdentity = NextIdentity(FSourceCounter, "source");
     }
   }
 }

@@ -73,6 +73,7 @@ class TtsrConnection : public rtl::TCollectionItem {
   TtsrConnectionController* Controller() const { return FController; }
 
   // Appends a source whose identity is the controller's next SourceCounter; counts a change.
+  // Raises rtl::EListError, adding nothing, when the counter has reached the largest Integer.
   TtsrSource& AddSource();
   // Raises rtl::EListError for an index out of range.
   void DeleteSource(int AIndex);
@@ -125,7 +126,9 @@ class TtsrConnectionController : public rtl::TPersistent {
   // Asks for the password of AConnection into APassword; false when the user cancels.
   std::function<bool(const TtsrConnection& AConnection, std::string& APassword)> OnNeedPassword;
 
-  // Appends a connection whose identity is the next ConnectionCounter; counts a change.
+  // Appends a connection whose identity is the next ConnectionCounter; counts a change. Raises
+  // rtl::EListError, adding nothing, when the counter has reached the largest Integer (a loaded
+  // identity can put it there).
   TtsrConnection& AddConnection();
   // Raises rtl::EListError for an index out of range. The other identities stay as they are.
   void DeleteConnection(int AIndex);

@@ -180,6 +180,11 @@ TEST_F(tsrSource, AClearPasswordInAFormLoadsAndIsNotWrittenAgain) {
       "      Connection.Params = (\n"
       "        'User_Name=ann'\n"
       "        'password=clear-text')\n"
+      "    end\n"
+      "    item\n"
+      "      Identity = 2147483647\n"
+      "      Connection.Params = (\n"
+      "        'Server=a'#10'Password=smuggled')\n"
       "    end>\n"
       "  Linker.ConnectionIndex = 0\n"
       "end\n",
@@ -190,6 +195,14 @@ TEST_F(tsrSource, AClearPasswordInAFormLoadsAndIsNotWrittenAgain) {
   const std::string text = rtl::WriteComponentText(document);
   EXPECT_EQ(text.find("clear-text"), std::string::npos) << text;
   EXPECT_NE(text.find("User_Name=ann"), std::string::npos) << text;
+
+  // A parameter line holding a line break is refused as a whole.
+  TtsrConnectionController& controller = *document.Linker().ConnectionController();
+  EXPECT_EQ(controller.Connections().Items(1).Connection().Params().Count(), 0);
+  // The largest identity leaves none for a new connection: that is refused, not wrapped around.
+  controller.SetAllPropertiesAfterLoad();
+  EXPECT_THROW(controller.AddConnection(), rtl::EListError);
+  EXPECT_EQ(controller.ConnectionCount(), 2);
 }
 
 TEST_F(tsrSource, LinkerSwitchesBetweenItsOwnAndASharedController) {
