@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <set>
 
+#include "support/dbTestSupport.h"
 #include "platform/base/rtlExceptions.h"
 #include "platform/data/rtlDataSet.h"
 #include "platform/streaming/rtlClassRegistry.h"
@@ -296,6 +299,51 @@ TEST_F(tsrSource, APasswordIsAskedOnlyWhenAServerConnectionFailsWithoutOne) {
     EXPECT_FALSE(connection.Connected());
     // A failed answer is not kept; a known password stays.
     EXPECT_EQ(params.Values("Password"), c.KnownPassword);
+  }
+}
+
+// A connection read back from its text form opens the same database; a server that takes the user
+// without a password is never asked for one.
+TEST_F(tsrSource, AConnectionReadBackOpensItsDatabase) {
+  rtl::test::TTempDir dir;
+  struct Case {
+    const char* Name;
+    std::function<bool(rtl::TDBConnection&)> Setup;
+  } cases[] = {
+      {"SQLite",
+       [&](rtl::TDBConnection& AConnection) {
+         AConnection.SetDriverName("SQLite");
+         AConnection.Params().SetValues("Database", (dir.Path() / "sales.db").string());
+         AConnection.Params().SetValues("OpenMode", "CreateUTF8");
+         return true;
+       }},
+      {"PostgreSQL",
+       [](rtl::TDBConnection& AConnection) {
+         AConnection.SetDriverName("PG");
+         return rtl::test::PgTestParams(AConnection.Params());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLinkedDocument saved;
+    TtsrConnection& connection = saved.Linker().ConnectionController()->AddConnection();
+    if (!c.Setup(connection.Connection())) {
+      std::cout << rtl::test::kPgSkipMessage << "\n";
+      continue;
+    }
+    TLinkedDocument loaded;
+    rtl::ReadComponentText(rtl::WriteComponentText(saved), loaded);
+    TtsrConnectionController& controller = *loaded.Linker().ConnectionController();
+    controller.SetAllPropertiesAfterLoad();
+    int asked = 0;
+    controller.OnNeedPassword = [&](const TtsrConnection&, std::string&) { return ++asked, false; };
+    ASSERT_EQ(controller.ConnectionCount(), 1);
+    TtsrConnection& read = controller.Connections().Items(0);
+    read.SetConnected(true);
+    EXPECT_TRUE(read.Connected());
+    EXPECT_EQ(asked, 0);
+    controller.DeactivateConnections();
+    EXPECT_FALSE(read.Connected());
   }
 }
 
