@@ -35,7 +35,8 @@ class TtsrSourceSelect : public rtl::TPersistent {
   int CubeIndex = -1;
 };
 
-// Edits a database connection's driver and parameters; false when the user cancels.
+// Edits a database connection's driver and parameters; false, with AConnection unchanged, when the
+// user cancels.
 class TtsrConnectionEditor {
  public:
   virtual ~TtsrConnectionEditor() = default;

@@ -31,9 +31,10 @@ class TScriptedEditor : public TtsrConnectionEditor {
  public:
   bool Confirm = false;
   bool Edit(rtl::TDBConnection& AConnection) override {
+    if (!Confirm) return false;
     AConnection.SetDriverName("SQLite");
     AConnection.Params().SetValues("Database", ":memory:");
-    return Confirm;
+    return true;
   }
 };
 
@@ -249,6 +250,7 @@ TEST_F(tsrSource, ShowOpensOnConfirmAndCancelChangesNothing) {
   TScriptedEditor editor;
   connection.Show(editor);
   EXPECT_FALSE(connection.Connected());
+  EXPECT_EQ(connection.Connection().DriverName(), "");
   EXPECT_EQ(controller.ChangeCount(), before);
   editor.Confirm = true;
   connection.Show(editor);
