@@ -14,6 +14,8 @@
 // query is the default one (task=sqlite_floor). The load line ends with nulled=N, the values the
 // load read as nulls for fitting no type, and with nulled_fields=... naming each field's count,
 // first value and record when N is not 0. The fields the tasks use are checked before the load.
+// --threads N sets the engine's worker count (default: the cores the process may use); every line
+// names it as threads=N after its task.
 // --save-cube FILE [--level N] saves the loaded cube as a cube file (N: 0 none, 1 fastest,
 // 2 default, 3 max, the default) and prints task=save; --from-cube FILE loads the cube from a
 // cube file instead (task=load source=cube).
@@ -21,6 +23,7 @@
 #include <sys/resource.h>
 
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +40,7 @@
 #include "bench/pivot_bench_data.h"
 #include "bench/pivot_tasks.h"
 #include "cube_store/base/fcxLargeArray.h"
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxDataSource.h"
@@ -58,6 +62,7 @@ struct TOptions {
   rtl::TCompressionLevel Level = rtl::TCompressionLevel::clMax;
   std::string Task;
   std::string Tasks = "../shared/bench/tasks.json";
+  int Threads = 0;
 };
 
 [[noreturn]] void Usage(const std::string& AProblem) {
@@ -65,7 +70,7 @@ struct TOptions {
                "pivot_bench: %s\n"
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
                "[--from-sqlite FILE [--sql QUERY]] [--from-cube FILE] [--save-cube FILE [--level 0..3]] "
-               "[--task T|all] [--tasks FILE]\n",
+               "[--task T|all] [--tasks FILE] [--threads N]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -108,10 +113,23 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
       LOptions.Task = LValue;
     else if (LArg == "--tasks")
       LOptions.Tasks = LValue;
+    else if (LArg == "--threads")
+      LOptions.Threads = static_cast<int>(
+          ParseCount(LValue, TfcxWorkerTeam::kMaxWorkers, "--threads"));
     else
       Usage("unknown option " + LArg);
   }
   return LOptions;
+}
+
+// One output line: "task=ATask threads=N " and the formatted rest.
+__attribute__((format(printf, 2, 3))) void PrintLine(const char* ATask, const char* AFormat, ...) {
+  std::printf("task=%s threads=%d ", ATask, TfcxWorkerTeam::WorkerCount());
+  va_list LArgs;
+  va_start(LArgs, AFormat);
+  std::vprintf(AFormat, LArgs);
+  va_end(LArgs);
+  std::fflush(stdout);
 }
 
 double MillisecondsOf(const std::function<void()>& AWork) {
@@ -151,12 +169,11 @@ std::vector<TPivotTask> SelectedTasks(const TOptions& AOptions) {
 void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALoadMs) {
   for (const TPivotTask& LTask : ATasks) {
     const TPivotResult LResult = RunPivotTask(ACube, LTask);
-    std::printf(
-        "task=%s rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g "
-        "peak_rss_mb=%.1f\n",
-        LTask.Name.c_str(), ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
+    PrintLine(
+        LTask.Name.c_str(),
+        "rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g peak_rss_mb=%.1f\n",
+        ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
         static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb());
-    std::fflush(stdout);
   }
 }
 
@@ -175,10 +192,9 @@ void SaveCube(TfcxCube& ACube, const TOptions& AOptions) {
   ACube.SetCubeFileCompressionLevel(AOptions.Level);
   const double LMs = MillisecondsOf([&] { ACube.SaveToFile(AOptions.SaveCube); });
   const double LBytes = static_cast<double>(std::filesystem::file_size(AOptions.SaveCube));
-  std::printf("task=save rows=%d level=%d save_ms=%.1f bytes=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
-              ACube.RecordsCount(), static_cast<int>(AOptions.Level), LMs, LBytes,
-              LMs > 0 ? LBytes / 1e3 / LMs : 0.0, PeakRssMb());
-  std::fflush(stdout);
+  PrintLine("save", "rows=%d level=%d save_ms=%.1f bytes=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
+            ACube.RecordsCount(), static_cast<int>(AOptions.Level), LMs, LBytes,
+            LMs > 0 ? LBytes / 1e3 / LMs : 0.0, PeakRssMb());
 }
 
 // Prints the load line of an opened cube, saves it when asked and runs ATasks on it; false when
@@ -197,12 +213,12 @@ bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char*
   const TfcxLoadReport& LReport = ACube.LoadReport();
   const std::string LNulled =
       LReport.Empty() ? std::string() : " nulled_fields=" + LReport.Text();
-  std::printf(
-      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
+  PrintLine(
+      "load",
+      "rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
       "peak_rss_mb=%.1f source=%s nulled=%lld%s\n",
       LRecords, ALoadMs, LPerRecord(ACube.AllocatedBytes()), LPerRecord(HeapInUse() - AHeapBefore),
       PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
-  std::fflush(stdout);
   if (!AOptions.SaveCube.empty()) SaveCube(ACube, AOptions);
   RunTasks(ACube, ATasks, ALoadMs);
   return true;
@@ -238,8 +254,8 @@ bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   double LChecksum = 0;
   int64_t LRows = 0;
   const double LMs = MillisecondsOf([&] { LRows = ReadPivotDataSet(LData, LChecksum); });
-  std::printf("task=read rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
-              LMs, LChecksum);
+  PrintLine("read", "rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
+            LMs, LChecksum);
   return LoadCube(LData, "mem", AOptions, ATasks);
 }
 
@@ -254,8 +270,8 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
     int64_t LRows = 0;
     const double LMs =
         MillisecondsOf([&] { LRows = ReadPivotSqlite(AOptions.FromSqlite, LChecksum); });
-    std::printf("task=sqlite_floor rows=%lld floor_ms=%.1f checksum=%.6f\n",
-                static_cast<long long>(LRows), LMs, LChecksum);
+    PrintLine("sqlite_floor", "rows=%lld floor_ms=%.1f checksum=%.6f\n",
+              static_cast<long long>(LRows), LMs, LChecksum);
   }
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
@@ -267,19 +283,20 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
 
 int main(int AArgc, char** AArgv) {
   const TOptions LOptions = ParseOptions(AArgc, AArgv);
+  if (LOptions.Threads > 0) TfcxWorkerTeam::SetWorkerCount(LOptions.Threads);
   try {
     const std::vector<TPivotTask> LTasks = SelectedTasks(LOptions);
     if (!LOptions.Csv.empty()) {
       const double LMs =
           MillisecondsOf([&] { WritePivotCsv(LOptions.Csv, LOptions.Rows, LOptions.Seed); });
-      std::printf("task=write_csv rows=%lld write_ms=%.1f\n",
-                  static_cast<long long>(LOptions.Rows), LMs);
+      PrintLine("write_csv", "rows=%lld write_ms=%.1f\n",
+                static_cast<long long>(LOptions.Rows), LMs);
     }
     if (!LOptions.Sqlite.empty()) {
       const double LMs =
           MillisecondsOf([&] { WritePivotSqlite(LOptions.Sqlite, LOptions.Rows, LOptions.Seed); });
-      std::printf("task=write_sqlite rows=%lld write_ms=%.1f\n",
-                  static_cast<long long>(LOptions.Rows), LMs);
+      PrintLine("write_sqlite", "rows=%lld write_ms=%.1f\n",
+                static_cast<long long>(LOptions.Rows), LMs);
     }
     std::fflush(stdout);
     const bool LOk = !LOptions.FromCube.empty()    ? FromCube(LOptions, LTasks)
