@@ -127,7 +127,8 @@ TEST(fcxWorkerTeam, WorkerCountBoundsTheThreadsOfARun) {
     int Set;
     int Count;
   };
-  const TCase LCases[] = {{1, 1}, {3, 3}, {0, 1}, {-4, 1}, {2, 2}, {100000, TfcxWorkerTeam::kMaxWorkers}};
+  const TCase LCases[] = {{1, 1}, {3, 3}, {0, 1},
+                          {-4, 1}, {2, 2}, {100000, TfcxWorkerTeam::kMaxWorkers}};
   TfcxWorkerTeam LOwn(6);
   for (const TCase& LCase : LCases) {
     TfcxWorkerTeam::SetWorkerCount(LCase.Set);
