@@ -14,6 +14,8 @@
 // query is the default one (task=sqlite_floor). The load line ends with nulled=N, the values the
 // load read as nulls for fitting no type, and with nulled_fields=... naming each field's count,
 // first value and record when N is not 0. The fields the tasks use are checked before the load.
+// --threads N sets the engine's worker count (default: the cores the process may use); every line
+// names it as threads=N after its task.
 // --save-cube FILE [--level N] saves the loaded cube as a cube file (N: 0 none, 1 fastest,
 // 2 default, 3 max, the default) and prints task=save; --from-cube FILE loads the cube from a
 // cube file instead (task=load source=cube). --calc-filter F1,F2,... filters those fields one after
@@ -24,6 +26,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +43,7 @@
 #include "bench/pivot_bench_data.h"
 #include "bench/pivot_tasks.h"
 #include "cube_store/base/fcxLargeArray.h"
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxDataSource.h"
@@ -62,6 +66,7 @@ struct TOptions {
   std::string Task;
   std::string CalcFilter;
   std::string Tasks = "../shared/bench/tasks.json";
+  int Threads = 0;
 };
 
 [[noreturn]] void Usage(const std::string& AProblem) {
@@ -69,7 +74,8 @@ struct TOptions {
                "pivot_bench: %s\n"
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
                "[--from-sqlite FILE [--sql QUERY]] [--from-cube FILE] [--save-cube FILE [--level 0..3]] "
-               "[--task T|all] [--tasks FILE] [--calc-filter F1,F2,...]\n",
+               "[--task T|all] [--tasks FILE] [--calc-filter F1,F2,...]"
+               " [--threads N]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -114,10 +120,23 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
       LOptions.Tasks = LValue;
     else if (LArg == "--calc-filter")
       LOptions.CalcFilter = LValue;
+    else if (LArg == "--threads")
+      LOptions.Threads = static_cast<int>(
+          ParseCount(LValue, TfcxWorkerTeam::kMaxWorkers, "--threads"));
     else
       Usage("unknown option " + LArg);
   }
   return LOptions;
+}
+
+// One output line: "task=ATask threads=N " and the formatted rest.
+__attribute__((format(printf, 2, 3))) void PrintLine(const char* ATask, const char* AFormat, ...) {
+  std::printf("task=%s threads=%d ", ATask, TfcxWorkerTeam::WorkerCount());
+  va_list LArgs;
+  va_start(LArgs, AFormat);
+  std::vprintf(AFormat, LArgs);
+  va_end(LArgs);
+  std::fflush(stdout);
 }
 
 double MillisecondsOf(const std::function<void()>& AWork) {
@@ -155,13 +174,12 @@ void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALo
     const TPivotResult LResult = RunPivotTask(ACube, LTask);
     const std::string LFilterMs =
         LTask.Filters.empty() ? std::string() : " filter_ms=" + std::to_string(LResult.FilterMs);
-    std::printf(
-        "task=%s rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g "
-        "peak_rss_mb=%.1f%s\n",
-        LTask.Name.c_str(), ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
-        static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb(),
-        LFilterMs.c_str());
-    std::fflush(stdout);
+    PrintLine(LTask.Name.c_str(),
+              "rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g "
+              "peak_rss_mb=%.1f%s\n",
+              ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
+              static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb(),
+              LFilterMs.c_str());
   }
 }
 
@@ -180,10 +198,9 @@ void SaveCube(TfcxCube& ACube, const TOptions& AOptions) {
   ACube.SetCubeFileCompressionLevel(AOptions.Level);
   const double LMs = MillisecondsOf([&] { ACube.SaveToFile(AOptions.SaveCube); });
   const double LBytes = static_cast<double>(std::filesystem::file_size(AOptions.SaveCube));
-  std::printf("task=save rows=%d level=%d save_ms=%.1f bytes=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
-              ACube.RecordsCount(), static_cast<int>(AOptions.Level), LMs, LBytes,
-              LMs > 0 ? LBytes / 1e3 / LMs : 0.0, PeakRssMb());
-  std::fflush(stdout);
+  PrintLine("save", "rows=%d level=%d save_ms=%.1f bytes=%.0f mb_per_s=%.1f peak_rss_mb=%.1f\n",
+            ACube.RecordsCount(), static_cast<int>(AOptions.Level), LMs, LBytes,
+            LMs > 0 ? LBytes / 1e3 / LMs : 0.0, PeakRssMb());
 }
 
 void CalcFilter(TfcxCube& ACube, const std::string& AFields) {
@@ -194,9 +211,9 @@ void CalcFilter(TfcxCube& ACube, const std::string& AFields) {
     LStart = LEnd + 1;
   }
   for (const TCalcFilterTime& LTime : TimeCalcFilter(ACube, LFields))
-    std::printf("task=calc_filter rows=%d fields=%d good=%d calc_ms=%.1f plain_ms=%.1f\n",
-                ACube.RecordsCount(), LTime.FilteredFields, LTime.GoodRecords, LTime.AvailableMs,
-                LTime.PlainMs);
+    PrintLine("calc_filter", "rows=%d fields=%d good=%d calc_ms=%.1f plain_ms=%.1f\n",
+              ACube.RecordsCount(), LTime.FilteredFields, LTime.GoodRecords, LTime.AvailableMs,
+              LTime.PlainMs);
   std::fflush(stdout);
 }
 
@@ -216,12 +233,12 @@ bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char*
   const TfcxLoadReport& LReport = ACube.LoadReport();
   const std::string LNulled =
       LReport.Empty() ? std::string() : " nulled_fields=" + LReport.Text();
-  std::printf(
-      "task=load rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
+  PrintLine(
+      "load",
+      "rows=%d load_ms=%.1f bytes_per_record=%.2f heap_bytes_per_record=%.2f "
       "peak_rss_mb=%.1f source=%s nulled=%lld%s\n",
       LRecords, ALoadMs, LPerRecord(ACube.AllocatedBytes()), LPerRecord(HeapInUse() - AHeapBefore),
       PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
-  std::fflush(stdout);
   if (!AOptions.SaveCube.empty()) SaveCube(ACube, AOptions);
   if (!AOptions.CalcFilter.empty()) CalcFilter(ACube, AOptions.CalcFilter);
   RunTasks(ACube, ATasks, ALoadMs);
@@ -258,8 +275,8 @@ bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   double LChecksum = 0;
   int64_t LRows = 0;
   const double LMs = MillisecondsOf([&] { LRows = ReadPivotDataSet(LData, LChecksum); });
-  std::printf("task=read rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
-              LMs, LChecksum);
+  PrintLine("read", "rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
+            LMs, LChecksum);
   return LoadCube(LData, "mem", AOptions, ATasks);
 }
 
@@ -274,8 +291,8 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
     int64_t LRows = 0;
     const double LMs =
         MillisecondsOf([&] { LRows = ReadPivotSqlite(AOptions.FromSqlite, LChecksum); });
-    std::printf("task=sqlite_floor rows=%lld floor_ms=%.1f checksum=%.6f\n",
-                static_cast<long long>(LRows), LMs, LChecksum);
+    PrintLine("sqlite_floor", "rows=%lld floor_ms=%.1f checksum=%.6f\n",
+              static_cast<long long>(LRows), LMs, LChecksum);
   }
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
@@ -287,19 +304,20 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
 
 int main(int AArgc, char** AArgv) {
   const TOptions LOptions = ParseOptions(AArgc, AArgv);
+  if (LOptions.Threads > 0) TfcxWorkerTeam::SetWorkerCount(LOptions.Threads);
   try {
     const std::vector<TPivotTask> LTasks = SelectedTasks(LOptions);
     if (!LOptions.Csv.empty()) {
       const double LMs =
           MillisecondsOf([&] { WritePivotCsv(LOptions.Csv, LOptions.Rows, LOptions.Seed); });
-      std::printf("task=write_csv rows=%lld write_ms=%.1f\n",
-                  static_cast<long long>(LOptions.Rows), LMs);
+      PrintLine("write_csv", "rows=%lld write_ms=%.1f\n",
+                static_cast<long long>(LOptions.Rows), LMs);
     }
     if (!LOptions.Sqlite.empty()) {
       const double LMs =
           MillisecondsOf([&] { WritePivotSqlite(LOptions.Sqlite, LOptions.Rows, LOptions.Seed); });
-      std::printf("task=write_sqlite rows=%lld write_ms=%.1f\n",
-                  static_cast<long long>(LOptions.Rows), LMs);
+      PrintLine("write_sqlite", "rows=%lld write_ms=%.1f\n",
+                static_cast<long long>(LOptions.Rows), LMs);
     }
     std::fflush(stdout);
     const bool LOk = !LOptions.FromCube.empty()    ? FromCube(LOptions, LTasks)

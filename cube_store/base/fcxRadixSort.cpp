@@ -5,7 +5,6 @@
 #include <cstring>
 #include <cstddef>
 #include <functional>
-#include <thread>
 #include <vector>
 
 #include "cube_store/base/fcxWorkerTeam.h"
@@ -93,7 +92,7 @@ TfcxKeyedItem* SortInto(TfcxKeyedItem* AItems, size_t ACount, TfcxKeyedItem* ASc
 int SortParts(size_t ACount) {
   if (ACount < CParallelFrom) return 1;
   return static_cast<int>(
-      std::clamp<size_t>(std::thread::hardware_concurrency(), 1, CMaxParts));
+      std::clamp<size_t>(TfcxWorkerTeam::WorkerCount(), 1, CMaxParts));
 }
 
 void CompareSort(TfcxKeyedItem* AItems, size_t ACount) {

@@ -1,7 +1,19 @@
 #include "cube_store/base/fcxWorkerTeam.h"
 
+#include <sched.h>
+
 #include <algorithm>
+#include <atomic>
 #include <utility>
+
+namespace {
+
+std::atomic<int>& WorkerSetting() {
+  static std::atomic<int> LCount{TfcxWorkerTeam::AffinityCores()};
+  return LCount;
+}
+
+}  // namespace
 
 TfcxWorkerTeam::TfcxWorkerTeam(int AThreads) : FMaxThreads(std::max(0, AThreads)) {}
 
@@ -14,16 +26,29 @@ TfcxWorkerTeam::~TfcxWorkerTeam() {
   for (std::thread& LThread : FThreads) LThread.join();
 }
 
-int TfcxWorkerTeam::DefaultThreads() {
-  const unsigned LCores = std::thread::hardware_concurrency();
-  return LCores > 1 ? static_cast<int>(LCores) - 1 : 0;
+int TfcxWorkerTeam::AffinityCores() {
+  // A process pinned to some cores (taskset, a container's cpuset) runs on those only.
+  cpu_set_t LSet;
+  CPU_ZERO(&LSet);
+  if (sched_getaffinity(0, sizeof LSet, &LSet) != 0) return 1;
+  return std::clamp(CPU_COUNT(&LSet), 1, kMaxWorkers);
 }
 
+int TfcxWorkerTeam::WorkerCount() { return WorkerSetting().load(std::memory_order_relaxed); }
+
+void TfcxWorkerTeam::SetWorkerCount(int ACount) {
+  WorkerSetting().store(std::clamp(ACount, 1, kMaxWorkers), std::memory_order_relaxed);
+}
+
+int TfcxWorkerTeam::DefaultThreads() { return WorkerCount() - 1; }
+
 void TfcxWorkerTeam::RunShared(int ATasks, const std::function<void(int)>& ATask) {
-  // Never destroyed: its threads wait for work until the process ends.
-  static TfcxWorkerTeam& LTeam = *new TfcxWorkerTeam(DefaultThreads());
+  // Never destroyed: its threads wait for work until the process ends. It may grow to the largest
+  // worker count; each run takes no more threads than the count allows at its start.
+  static TfcxWorkerTeam& LTeam = *new TfcxWorkerTeam(kMaxWorkers - 1);
   static std::mutex LBusy;
-  std::unique_lock LRunning(LBusy, std::try_to_lock);
+  std::unique_lock LRunning(LBusy, std::defer_lock);
+  if (ATasks > 1 && DefaultThreads() > 0) LRunning.try_lock();
   if (LRunning.owns_lock()) {
     LTeam.Run(ATasks, ATask);
     return;
@@ -41,8 +66,9 @@ void TfcxWorkerTeam::RunShared(int ATasks, const std::function<void(int)>& ATask
 
 void TfcxWorkerTeam::Begin(int ATasks, const std::function<void(int)>& ATask, int AThreads) {
   // Threads are started as runs first need them.
-  const int LWanted = std::min(FMaxThreads, AThreads);
+  const int LWanted = std::max(0, std::min({FMaxThreads, AThreads, DefaultThreads()}));
   while (static_cast<int>(FThreads.size()) < LWanted) FThreads.emplace_back([this] { Work(); });
+  FAllowed = LWanted;
   FTask = &ATask;
   FTasks = ATasks;
   FNext = 0;
@@ -65,7 +91,7 @@ void TfcxWorkerTeam::Start(int ATasks, std::function<void(int)> ATask) {
   std::unique_lock LLock(FLock);
   FStarted = std::move(ATask);
   Begin(ATasks, FStarted, ATasks);
-  if (FMaxThreads == 0) RunTasks(LLock);
+  if (FAllowed == 0) RunTasks(LLock);
 }
 
 void TfcxWorkerTeam::Wait() {
@@ -97,8 +123,10 @@ void TfcxWorkerTeam::RunTasks(std::unique_lock<std::mutex>& ALock) {
 void TfcxWorkerTeam::Work() {
   std::unique_lock LLock(FLock);
   for (;;) {
-    FStart.wait(LLock, [this] { return FStop || FNext < FTasks; });
+    FStart.wait(LLock, [this] { return FStop || (FNext < FTasks && FJoined < FAllowed); });
     if (FStop) return;
+    ++FJoined;
     RunTasks(LLock);
+    --FJoined;
   }
 }

@@ -1,6 +1,7 @@
 // A team of threads for work cut into independent tasks: a cube load works on its fields side by
 // side (each task one field's dictionary and record slots), an axis build on parts of the records.
-// A team's threads start on the first run that has work for them and end with the team.
+// A team's threads start on the first run that has work for them and end with the team. The
+// engine-wide worker count (WorkerCount) bounds every run: loads, axis builds, cell computations.
 #pragma once
 
 #include <condition_variable>
@@ -18,7 +19,15 @@ class TfcxWorkerTeam {
   TfcxWorkerTeam& operator=(const TfcxWorkerTeam&) = delete;
   ~TfcxWorkerTeam();
 
-  // The threads a run may use besides its caller's: one less than the machine's cores.
+  // The engine-wide worker count: the threads a run may use, the caller's included (>= 1). It
+  // starts as AffinityCores; SetWorkerCount changes it for the runs that start afterwards, and
+  // with 1 no worker thread is started. Values below 1 count as 1, above kMaxWorkers as that.
+  static constexpr int kMaxWorkers = 256;
+  static int WorkerCount();
+  static void SetWorkerCount(int ACount);
+  // The cores the process may run on (its CPU affinity); 1 when it cannot be read.
+  static int AffinityCores();
+  // The threads a run may use besides its caller's: WorkerCount() - 1.
   static int DefaultThreads();
   // Run on a team the whole process shares, of DefaultThreads threads, kept for the next run
   // (starting threads costs more than many a pass they would share). While the team is busy
@@ -48,6 +57,9 @@ class TfcxWorkerTeam {
   std::mutex FLock;
   std::condition_variable FStart, FDone;
   const std::function<void(int)>* FTask = nullptr;
+  // Threads of the current run that may take tasks, and those that do: a team's threads that a
+  // lowered worker count leaves out stay asleep.
+  int FAllowed = 0, FJoined = 0;
   // The task of a started run.
   std::function<void(int)> FStarted;
   int FTasks = 0, FNext = 0, FPending = 0;

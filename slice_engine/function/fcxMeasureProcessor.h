@@ -2,7 +2,8 @@
 // processor is a singleton used through its class reference (TfcxMeasureProcessorClass); all state
 // lives in the cell blocks it creates in a TfcxCellArena. Every block begins with the cell's value
 // (TfcxCell); processors that need more state keep it after that value. A type error of the value
-// arithmetic leaves the cell as it was before the step; nothing is reported.
+// arithmetic leaves the cell as it was before the step; nothing is reported. A computation folds
+// processor cells only on the thread that asked for it (user code may be reached through them).
 #pragma once
 
 #include <cstdint>

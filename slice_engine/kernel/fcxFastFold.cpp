@@ -40,7 +40,38 @@ int64_t AsBits(double AValue) {
   return LBits;
 }
 
+// The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
+// Int64 (the parts cannot tell the result then).
+enum TPartialState : uint8_t { pEmpty, pNull, pValues, pOverflow };
+
+// An integer sum of a range, with its lowest and highest running sum: the merge tells from them
+// where the variant sum over all records would have widened.
+struct TPartialSum {
+  int64_t Sum;
+  int64_t Low;
+  int64_t High;
+  int32_t Values;
+  uint8_t State;
+};
+
+struct TPartialDouble {
+  double Sum;
+  int32_t Values;
+  uint8_t State;
+};
+
 }  // namespace
+
+// Zero bytes are the empty state of every array.
+class TfcxFastFold::TPartial {
+ public:
+  TfcxLargeArray<TPartialSum> Sums;
+  TfcxLargeArray<TPartialDouble> Doubles;
+  // Count: the count + 1; minimum and maximum: the best unique index + 1; 0 while untouched.
+  TfcxLargeArray<int32_t> Marks;
+  TfcxLargeArray<int32_t> GatherSlots;
+  TfcxLargeArray<int32_t> GatherIndexes;
+};
 
 bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn) {
   if (AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count))
@@ -71,10 +102,10 @@ TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecor
     : FAgrFunc(AAgrFunc), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
   FGather = AAgrFunc == af_Median || AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
   if (FGather) return;
-  const int32_t LCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
+  FInitialCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
   for (int S = 0; S < ASlots; ++S) {
     std::destroy_at(&FBlock[S]);
-    ::new (Storage(S)) TAccumulator{0, LCount, sEmpty};
+    ::new (Storage(S)) TAccumulator{0, FInitialCount, sEmpty};
   }
   FOverlaid = true;
 }
@@ -97,15 +128,18 @@ void TfcxFastFold::RestoreCells() {
 
 // One step of the variant sum A + v per slot, in the states of TState: an Integer sum stays
 // Integer while it fits 32 bits, becomes Int64 for good, then Double once Int64 overflows.
-template <bool ADouble>
+template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                            bool ACount) {
   const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
+  const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
+  const int32_t LNullIndex = FColumn->RecordNullIndex();
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
   constexpr size_t CAhead = 16;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if constexpr (!AInOrder) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
       __builtin_prefetch(&Acc(ASlots[K + CAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
@@ -113,14 +147,14 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
     TAccumulator& LAcc = Acc(ASlots[K]);
     uint8_t& LState = LAcc.State;
     int64_t& LSum = LAcc.Sum;
-    if (FColumn->IsNullIndex(LIndex)) {
+    if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
       // The sum takes the null it meets while empty; the average skips it.
       if (!ACount && LState == sEmpty) LState = sNull;
       continue;
     }
     if (ACount) ++LAcc.Count;
     if constexpr (ADouble) {
-      const double LValue = FColumn->DoubleOf(LIndex);
+      const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
       if (LState < sSingle) {
         LSum = AsBits(LValue);
         LState = sSingle;
@@ -128,7 +162,7 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
         LSum = AsBits(AsDouble(LSum) + LValue);
       }
     } else {
-      const int64_t LValue = FColumn->IntOf(LIndex);
+      const int64_t LValue = AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
       switch (LState) {
         case sEmpty:
         case sNull:
@@ -199,12 +233,20 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
       }
       return;
     }
-    default:
-      if (FColumn->Numeric() == TfcxRecordColumn::nkDouble)
-        AddSums<true>(ASlots, AFirst, AAccepted, FAgrFunc == af_Avg);
-      else
-        AddSums<false>(ASlots, AFirst, AAccepted, FAgrFunc == af_Avg);
+    default: {
+      const bool LAvg = FAgrFunc == af_Avg;
+      if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
+        if (FColumn->RecordDoubles() != nullptr)
+          AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg);
+        else
+          AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg);
+      } else if (FColumn->RecordInts() != nullptr) {
+        AddSums<false, true>(ASlots, AFirst, AAccepted, LAvg);
+      } else {
+        AddSums<false, false>(ASlots, AFirst, AAccepted, LAvg);
+      }
       return;
+    }
   }
 }
 
@@ -327,4 +369,216 @@ void TfcxFastFold::Finish() {
     throw;
   }
   FOverlaid = false;
+}
+
+// ---- ranges side by side ----
+
+size_t TfcxFastFold::PartialBytesPerSlot() const {
+  if (FGather) return 0;
+  if (FAgrFunc == af_Sum || FAgrFunc == af_Avg)
+    return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartialDouble)
+                                                            : sizeof(TPartialSum);
+  return sizeof(int32_t);
+}
+
+void TfcxFastFold::TPartialDelete::operator()(TPartial* APartial) const {
+  std::default_delete<TPartial>()(APartial);
+}
+
+TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
+  TPartialPtr LPartial(new TPartial());
+  if (FGather) return LPartial;
+  if (FAgrFunc == af_Sum || FAgrFunc == af_Avg) {
+    if (FColumn->Numeric() == TfcxRecordColumn::nkDouble)
+      LPartial->Doubles.resize(static_cast<size_t>(FSlots));
+    else
+      LPartial->Sums.resize(static_cast<size_t>(FSlots));
+  } else {
+    LPartial->Marks.resize(static_cast<size_t>(FSlots));
+  }
+  return LPartial;
+}
+
+template <bool ADouble, bool AInOrder>
+void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                                  const uint8_t* AAccepted) const {
+  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
+  const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
+  const int32_t LNullIndex = FColumn->RecordNullIndex();
+  constexpr size_t CAhead = 16;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (K + CAhead < ASlots.size()) {
+      if constexpr (!AInOrder) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if constexpr (ADouble)
+        __builtin_prefetch(&APartial.Doubles[ASlots[K + CAhead]]);
+      else
+        __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
+    }
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = LIndexes[K];
+    if constexpr (ADouble) {
+      TPartialDouble& P = APartial.Doubles[ASlots[K]];
+      if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+        if (P.State == pEmpty) P.State = pNull;
+        continue;
+      }
+      const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
+      P.Sum = P.Values == 0 ? LValue : P.Sum + LValue;
+      ++P.Values;
+      P.State = pValues;
+    } else {
+      TPartialSum& P = APartial.Sums[ASlots[K]];
+      if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+        if (P.State == pEmpty) P.State = pNull;
+        continue;
+      }
+      if (P.State == pOverflow) continue;
+      const int64_t LValue = AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+      if (P.Values == 0) {
+        P.Sum = P.Low = P.High = LValue;
+      } else if (__builtin_add_overflow(P.Sum, LValue, &P.Sum)) {
+        P.State = pOverflow;
+        continue;
+      } else {
+        P.Low = std::min(P.Low, P.Sum);
+        P.High = std::max(P.High, P.Sum);
+      }
+      ++P.Values;
+      P.State = pValues;
+    }
+  }
+}
+
+void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                              const uint8_t* AAccepted) const {
+  const int32_t* LIndexes = FColumn != nullptr ? FColumn->UniqueIndexes().data() + AFirst : nullptr;
+  if (FGather) {
+    for (size_t K = 0; K < ASlots.size(); ++K) {
+      if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+      if (FColumn->IsNullIndex(LIndexes[K])) continue;
+      APartial.GatherSlots.push_back(ASlots[K]);
+      APartial.GatherIndexes.push_back(LIndexes[K]);
+    }
+    return;
+  }
+  switch (FAgrFunc) {
+    case af_Count:
+      for (size_t K = 0; K < ASlots.size(); ++K) {
+        if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+        int32_t& LMark = APartial.Marks[ASlots[K]];
+        if (LMark == 0) LMark = 1;
+        if (LIndexes == nullptr || !FColumn->IsNullIndex(LIndexes[K])) ++LMark;
+      }
+      return;
+    case af_Min:
+    case af_Max: {
+      const bool LMin = FAgrFunc == af_Min;
+      for (size_t K = 0; K < ASlots.size(); ++K) {
+        if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+        const int32_t LIndex = LIndexes[K];
+        if (FColumn->IsNullIndex(LIndex)) continue;
+        int32_t& LMark = APartial.Marks[ASlots[K]];
+        if (LMark == 0 || (LMin ? LIndex + 1 < LMark : LIndex + 1 > LMark)) LMark = LIndex + 1;
+      }
+      return;
+    }
+    default:
+      if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
+        if (FColumn->RecordDoubles() != nullptr)
+          AddPartialSums<true, true>(APartial, ASlots, AFirst, AAccepted);
+        else
+          AddPartialSums<true, false>(APartial, ASlots, AFirst, AAccepted);
+      } else if (FColumn->RecordInts() != nullptr) {
+        AddPartialSums<false, true>(APartial, ASlots, AFirst, AAccepted);
+      } else {
+        AddPartialSums<false, false>(APartial, ASlots, AFirst, AAccepted);
+      }
+      return;
+  }
+}
+
+// One step of AddSums for all of a later range at once: the state the variant sum would reach.
+bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t ASlot) const {
+  const bool LAvg = FAgrFunc == af_Avg;
+  if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
+    const TPartialDouble& P = APartial.Doubles[ASlot];
+    if (P.State == pEmpty) return true;
+    if (P.State == pNull) {
+      if (!LAvg && AAcc.State == sEmpty) AAcc.State = sNull;
+      return true;
+    }
+    if (LAvg) AAcc.Count += P.Values;
+    AAcc.Sum = AsBits(AAcc.State < sSingle ? P.Sum : AsDouble(AAcc.Sum) + P.Sum);
+    AAcc.State = sSingle;
+    return true;
+  }
+  const TPartialSum& P = APartial.Sums[ASlot];
+  if (P.State == pEmpty) return true;
+  if (P.State == pNull) {
+    if (!LAvg && AAcc.State == sEmpty) AAcc.State = sNull;
+    return true;
+  }
+  if (P.State == pOverflow || AAcc.State == sDouble) return false;
+  const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
+  if (LAvg) AAcc.Count += P.Values;
+  if (AAcc.State < sSingle) {
+    AAcc.Sum = P.Sum;
+    AAcc.State = P.Values == 1 ? sSingle
+                 : LInt64 || P.Low < INT32_MIN || P.High > INT32_MAX ? sInt64
+                                                                    : sInteger;
+    return true;
+  }
+  const __int128 LLow = static_cast<__int128>(AAcc.Sum) + P.Low;
+  const __int128 LHigh = static_cast<__int128>(AAcc.Sum) + P.High;
+  if (LLow < INT64_MIN || LHigh > INT64_MAX) return false;
+  const bool LWide = LInt64 || AAcc.State == sInt64 || LLow < INT32_MIN || LHigh > INT32_MAX;
+  AAcc.Sum += P.Sum;
+  AAcc.State = LWide ? sInt64 : sInteger;
+  return true;
+}
+
+bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromSlot,
+                              int AToSlot) {
+  if (FGather) {
+    if (AFromSlot != 0) return true;
+    for (const TPartialPtr& LPartial : APartials) {
+      const size_t LAt = FGatherSlots.size();
+      const size_t LCount = LPartial->GatherSlots.size();
+      FGatherSlots.resize(LAt + LCount);
+      FGatherIndexes.resize(LAt + LCount);
+      std::copy_n(LPartial->GatherSlots.data(), LCount, FGatherSlots.data() + LAt);
+      std::copy_n(LPartial->GatherIndexes.data(), LCount, FGatherIndexes.data() + LAt);
+    }
+    return true;
+  }
+  const bool LSum = FAgrFunc == af_Sum || FAgrFunc == af_Avg;
+  const bool LMin = FAgrFunc == af_Min;
+  for (const TPartialPtr& LPartial : APartials) {
+    for (int S = AFromSlot; S < AToSlot; ++S) {
+      TAccumulator& LAcc = Acc(S);
+      if (LSum) {
+        if (!MergeSum(LAcc, *LPartial, S)) return false;
+        continue;
+      }
+      const int32_t LMark = LPartial->Marks[S];
+      if (LMark == 0) continue;
+      if (FAgrFunc == af_Count) {
+        LAcc.Count = std::max(LAcc.Count, 0) + (LMark - 1);
+      } else if (LAcc.Count < 0 || (LMin ? LMark - 1 < LAcc.Count : LMark - 1 > LAcc.Count)) {
+        LAcc.Count = LMark - 1;
+      }
+    }
+  }
+  return true;
+}
+
+void TfcxFastFold::Reset() {
+  if (FGather) {
+    FGatherSlots = TfcxLargeArray<int32_t>();
+    FGatherIndexes = TfcxLargeArray<int32_t>();
+    return;
+  }
+  if (!FOverlaid) return;
+  for (int S = 0; S < FSlots; ++S) Acc(S) = TAccumulator{0, FInitialCount, sEmpty};
 }

@@ -6,9 +6,15 @@
 // (and variant type) that the function's processor cell would give after the same values in the
 // same order: the integer sum widens from Integer to Int64 to Double at the step where the
 // variant sum would. Used by the computation for one fold target at a time.
+// Records may be folded side by side: the first range into the cells (AddRecords), each later
+// range into a partial of its own (one thread per partial), and the partials merged in range
+// order. Counts, minimum, maximum, medians, unique counts and integer sums come out as one pass
+// in record order would give them (a merge that cannot say so exactly asks for a refold); sums of
+// floats may differ in their last digits, the same from run to run for the same ranges.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -39,6 +45,31 @@ class TfcxFastFold {
   // Turns the running state into the final values (the average's division); once.
   void Finish();
 
+  // The state of the records of one range after those folded into the cells.
+  class TPartial;
+  struct TPartialDelete {
+    void operator()(TPartial* APartial) const;
+  };
+  using TPartialPtr = std::unique_ptr<TPartial, TPartialDelete>;
+  // The median and the unique count gather (slot, index) pairs: their partials grow with the
+  // records, and merging them appends.
+  bool Gathers() const { return FGather; }
+  // Bytes a partial of a running-state fold takes per slot.
+  size_t PartialBytesPerSlot() const;
+  // An empty partial; raises std::bad_alloc.
+  TPartialPtr NewPartial() const;
+  // As AddRecords, into APartial; touches nothing else, so threads may fold partials side by side.
+  void AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                  const uint8_t* AAccepted) const;
+  // Folds APartials (the ranges after the records folded so far, in order) into the running state
+  // of the slots [AFromSlot, AToSlot); a gathering fold takes all the pairs of APartials when
+  // AFromSlot is 0 and does nothing otherwise. Calls for disjoint slots may run side by side.
+  // False when an integer sum cannot be told exactly from the parts (it left Int64 on the way):
+  // then Reset and fold the records again in one pass.
+  bool MergeSlots(std::span<const TPartialPtr> APartials, int AFromSlot, int AToSlot);
+  // Back to the state before any record (running-state folds).
+  void Reset();
+
  private:
   // The states of a sum: untouched, nulls only, one value (of the column's type), an Integer, an
   // Int64, a Double (its bits in the accumulator).
@@ -59,15 +90,22 @@ class TfcxFastFold {
   // Empty cells again in the storage of the accumulators.
   void RestoreCells();
 
-  template <bool ADouble>
+  // AInOrder: the values come from the column's record order.
+  template <bool ADouble, bool AInOrder>
   void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount);
   rtl::Variant SumOf(const TAccumulator& AAcc) const;
   rtl::Variant ValueOf(int32_t AIndex) const;
   // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.
   void FinishGathered();
 
+  template <bool ADouble, bool AInOrder>
+  void AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                      const uint8_t* AAccepted) const;
+  bool MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t ASlot) const;
+
   TfcxAgrFunc FAgrFunc;
   const TfcxRecordColumn* FColumn;
+  int32_t FInitialCount = 0;
   TfcxCell* FBlock;
   int FSlots;
   // The cells hold accumulators (not gathering, Finish not reached).

@@ -189,8 +189,23 @@ int TfcxLevelPairs::DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const {
 void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
                                     int ACount,
                                     std::vector<std::vector<int32_t>>& APairSlots) const {
+  SlotsOfRecords(ABaseNodes, ASecondNodes, ACount, std::vector<uint8_t>(FPairs.size(), 1),
+                 APairSlots);
+}
+
+std::vector<uint8_t> TfcxLevelPairs::PairsNeeded(std::span<const int> APairs) const {
+  std::vector<uint8_t> LNeeded(FPairs.size(), 0);
+  for (int LPair : APairs)
+    for (; LPair >= 0 && !LNeeded[LPair]; LPair = FSourcePair[LPair]) LNeeded[LPair] = 1;
+  return LNeeded;
+}
+
+void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
+                                    int ACount, const std::vector<uint8_t>& ANeeded,
+                                    std::vector<std::vector<int32_t>>& APairSlots) const {
   APairSlots.resize(FPairs.size());
   for (const int LPair : FPairOrder) {
+    if (!ANeeded[LPair]) continue;
     std::vector<int32_t>& LSlots = APairSlots[LPair];
     LSlots.resize(ACount);
     const int LSource = FSourcePair[LPair];

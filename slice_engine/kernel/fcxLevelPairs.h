@@ -109,6 +109,13 @@ class TfcxLevelPairs {
   // their last-level nodes.
   void SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
                       std::vector<std::vector<int32_t>>& APairSlots) const;
+  // As SlotsOfRecords for the pairs with ANeeded[pair] != 0 only (ANeeded from PairsNeeded); the
+  // slots of the other pairs are left as they were.
+  void SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
+                      const std::vector<uint8_t>& ANeeded,
+                      std::vector<std::vector<int32_t>>& APairSlots) const;
+  // Per pair: its slots are wanted for APairs, being one of them or a pair they derive from.
+  std::vector<uint8_t> PairsNeeded(std::span<const int> APairs) const;
   // Records in the cell of ASlot (0 for an absent cell).
   int DetailCount(int APair, int ASlot) const { return FPairs[APair].DetailCount[ASlot]; }
   // Where the cell's records start: at the last base level in the base node's record list (the

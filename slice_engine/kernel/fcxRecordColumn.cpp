@@ -7,6 +7,7 @@
 #include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxFixedSizeDTP.h"
+#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
 namespace {
@@ -51,6 +52,7 @@ TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
     ReadCubeField(ACount, AAbsolute);
     MarkSeen();
     BuildNumeric();
+    BuildRecordOrder();
     return;
   }
   // A field outside the cube answers per record.
@@ -75,13 +77,15 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
   const TfcxCommonUV LNullEntry = LValues->NullValue();
   const int LColumn = LTop.Index();
   const int LRecordCount = LHolder.RecordsCount();
-  for (int P = 0; P < ACount; ++P) {
-    const int32_t LRecord = AAbsolute.empty() ? P : AAbsolute[P];
-    if (LRecord < 0 || LRecord >= LRecordCount) continue;
-    TfcxCommonUV LEntry = LHolder.GetEntry(LRecord, LColumn);
-    if (LEntry == fcxNoUV) LEntry = LNullEntry;
-    if (LEntry != fcxNoUV) FIndex[P] = LProcessor.GetIndex(LEntry);
-  }
+  fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t P = AFrom; P < ATo; ++P) {
+      const int32_t LRecord = AAbsolute.empty() ? static_cast<int32_t>(P) : AAbsolute[P];
+      if (LRecord < 0 || LRecord >= LRecordCount) continue;
+      TfcxCommonUV LEntry = LHolder.GetEntry(LRecord, LColumn);
+      if (LEntry == fcxNoUV) LEntry = LNullEntry;
+      if (LEntry != fcxNoUV) FIndex[P] = LProcessor.GetIndex(LEntry);
+    }
+  });
   const int LLevel = LField.Level();
   if (LLevel == 0) return;
   const auto& LMap = LField.MasterFieldsMap();
@@ -201,6 +205,43 @@ void TfcxRecordColumn::BuildNumeric() {
   FNumeric = LAny ? LKind : nkDouble;
   FOrdinalType = LType;
   FAscending = LAscending;
+}
+
+namespace {
+
+// A dictionary of at least this many values, and one for every this many records, is read at
+// random by a pass over records often enough to keep its values in record order.
+constexpr size_t kNearlyUniqueFrom = size_t{1} << 16;
+constexpr size_t kRecordsPerValue = 16;
+
+}  // namespace
+
+void TfcxRecordColumn::BuildRecordOrder() {
+  if (FNumeric == nkNone) return;
+  size_t LValues = 0;
+  int32_t LNullIndex = -1;
+  for (size_t I = 0; I < FSeen.size(); ++I) {
+    if (!FSeen[I]) continue;
+    ++LValues;
+    if (!FNull[I]) continue;
+    // The null entry is told by its index; more null values would need a mark per record.
+    if (LNullIndex >= 0) return;
+    LNullIndex = static_cast<int32_t>(I);
+  }
+  if (LValues < kNearlyUniqueFrom || LValues * kRecordsPerValue < FIndex.size()) return;
+  const size_t LCount = FIndex.size();
+  auto Gather = [&](auto& ATarget, const auto& AValues) {
+    ATarget.resize(LCount);
+    fcxForRanges(LCount, fcxRangeParts(LCount), 1, [&](int, size_t AFrom, size_t ATo) {
+      for (size_t P = AFrom; P < ATo; ++P)
+        if (FIndex[P] >= 0) ATarget[P] = AValues[FIndex[P]];
+    });
+  };
+  if (FNumeric == nkDouble && !FDoubles.empty())
+    Gather(FRecordDoubles, FDoubles);
+  else if (FNumeric == nkOrdinal)
+    Gather(FRecordInts, FInts);
+  FRecordNullIndex = LNullIndex;
 }
 
 const rtl::Variant& TfcxRecordColumn::Value(size_t APos) const {

@@ -1,7 +1,10 @@
 // One slice field's values in the records a computation visits, read once in bulk: the unique
 // index of every record and, for a cube field, each distinct value turned into a variant once
 // (not once per record). The typed view tells whether the values are plain numbers that a fast
-// fold may add up in machine arithmetic. A computation owns its columns.
+// fold may add up in machine arithmetic. A nearly unique column of plain numbers without nulls
+// also keeps its values in record order, so that passes over records read them in sequence and
+// not at random in the dictionary. A computation owns its columns; the records are read on the
+// engine's workers.
 #pragma once
 
 #include <cstdint>
@@ -56,12 +59,21 @@ class TfcxRecordColumn {
   }
   // The value of a unique index of a by-index column.
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
+  // The typed values per record position (nkDouble: RecordDoubles, nkOrdinal: RecordInts), or
+  // nullptr; where they exist, a record is null exactly when its unique index is below 0 or is
+  // RecordNullIndex (-1 when no record is null that way).
+  const double* RecordDoubles() const {
+    return FRecordDoubles.empty() ? nullptr : FRecordDoubles.data();
+  }
+  const int64_t* RecordInts() const { return FRecordInts.empty() ? nullptr : FRecordInts.data(); }
+  int32_t RecordNullIndex() const { return FRecordNullIndex; }
 
  private:
   void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
   void MarkSeen();
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
+  void BuildRecordOrder();
 
   const TfcxSliceField* FField;
   TfcxLargeArray<int32_t> FIndex;
@@ -76,4 +88,7 @@ class TfcxRecordColumn {
   TfcxLargeArray<uint8_t> FNull;
   TfcxLargeArray<double> FDoubles;
   TfcxLargeArray<int64_t> FInts;
+  TfcxLargeArray<double> FRecordDoubles;
+  TfcxLargeArray<int64_t> FRecordInts;
+  int32_t FRecordNullIndex = -1;
 };

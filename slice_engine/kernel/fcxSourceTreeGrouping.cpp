@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <thread>
 
 #include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxSourceHolder.h"
@@ -40,7 +39,7 @@ size_t PartBound(size_t ACount, int AParts, int APart, size_t AAlign) {
 }  // namespace
 
 int fcxRangeParts(size_t ACount) {
-  const size_t LCores = std::max(1u, std::thread::hardware_concurrency());
+  const size_t LCores = static_cast<size_t>(TfcxWorkerTeam::WorkerCount());
   return static_cast<int>(
       std::clamp<size_t>(ACount / kMinPartRecords, 1, std::min<size_t>(LCores, kMaxParts)));
 }

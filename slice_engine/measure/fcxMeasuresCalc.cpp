@@ -2,10 +2,12 @@
 
 #include <algorithm>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
 #include "slice_engine/kernel/fcxFastFold.h"
+#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
@@ -62,7 +64,11 @@ void TfcxMeasuresCalc::ReadRecords() {
   for (auto [LAxis, LNodes] : {std::pair{FBase, &FBaseNodes}, std::pair{FSecond, &FSecondNodes}}) {
     if (LAxis->NoFields() || LAxis->AxisTree().LevelCount() == 0) continue;
     LNodes->resize(FRecordCount);
-    NodesOfRecords(*LAxis, 0, FRecordCount, LNodes->data());
+    fcxForRanges(FRecordCount, fcxRangeParts(FRecordCount), 1,
+                 [&, LAxis = LAxis, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
+                   NodesOfRecords(*LAxis, static_cast<int>(AFrom), static_cast<int>(ATo - AFrom),
+                                  LNodes->data() + AFrom);
+                 });
   }
   FNodes = [this](int AFirst, int ACount, int32_t* ABaseNodes, int32_t* ASecondNodes) {
     for (auto [LFrom, LTo] : {std::pair{&FBaseNodes, ABaseNodes}, std::pair{&FSecondNodes, ASecondNodes}}) {
@@ -349,6 +355,134 @@ void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32
 // Records are visited block by block; in each block every pair's slots are derived once and
 // every target folds the block's records in record order, so each cell sees its records in
 // record order as if they were folded one by one.
+void TfcxMeasuresCalc::Sweep(std::span<const TTarget* const> ATargets, int AFrom, int ATo,
+                             TSweep AKind, std::span<TfcxFastFold::TPartial* const> APartials) {
+  std::vector<int32_t> LBase(TfcxLevelPairs::kBlockSize), LSecond(TfcxLevelPairs::kBlockSize);
+  std::vector<std::vector<int32_t>> LSlots;
+  std::vector<int> LPairs;
+  for (const TTarget* LTarget : ATargets) LPairs.push_back(LTarget->Pair);
+  const std::vector<uint8_t> LNeeded = FComputed.LevelPairs.PairsNeeded(LPairs);
+  for (int LFirst = AFrom; LFirst < ATo; LFirst += TfcxLevelPairs::kBlockSize) {
+    const int LCount = std::min(TfcxLevelPairs::kBlockSize, ATo - LFirst);
+    FNodes(LFirst, LCount, LBase.data(), LSecond.data());
+    FComputed.LevelPairs.SlotsOfRecords(LBase.data(), LSecond.data(), LCount, LNeeded, LSlots);
+    for (size_t T = 0; T < ATargets.size(); ++T) {
+      const TTarget& LTarget = *ATargets[T];
+      const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
+      if (AKind == TSweep::Typed) {
+        const TInputs& LInputs = FInputs[LTarget.Measure];
+        const uint8_t* LAccepted = LInputs.Accepted.empty() ? nullptr : LInputs.Accepted.data();
+        if (APartials.empty())
+          LTarget.Fold->AddRecords(LBlock, LFirst, LAccepted);
+        else
+          LTarget.Fold->AddRecords(*APartials[T], LBlock, LFirst, LAccepted);
+      } else if (AKind == TSweep::VarianceSums) {
+        if (fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc())) FoldRecords(LTarget, LBlock, LFirst, 1);
+      } else {
+        FoldRecords(LTarget, LBlock, LFirst, 2);
+      }
+    }
+  }
+}
+
+namespace {
+
+// The partials of the later ranges may take this much memory, and as much again per record.
+constexpr size_t kPartialBytesFloor = size_t{64} << 20;
+constexpr size_t kPartialBytesPerRecord = 16;
+// Slots merged by one task.
+constexpr int kMergeSlots = 1 << 16;
+
+}  // namespace
+
+int TfcxMeasuresCalc::RangeCount(const std::vector<const TTarget*>& ATargets,
+                                 int AWorkers) const {
+  // Ranges are made of whole blocks of the pass, at most one range a worker.
+  const int LBlocks = (FRecordCount + TfcxLevelPairs::kBlockSize - 1) / TfcxLevelPairs::kBlockSize;
+  int LRanges = std::clamp(LBlocks, 1, std::max(AWorkers, 1));
+  size_t LPerRange = 0;
+  for (const TTarget* LTarget : ATargets)
+    LPerRange += LTarget->Fold->PartialBytesPerSlot() *
+                 static_cast<size_t>(FComputed.LevelPairs.SlotCount(LTarget->Pair));
+  const size_t LBudget =
+      kPartialBytesFloor + kPartialBytesPerRecord * static_cast<size_t>(FRecordCount);
+  while (LRanges > 1 && static_cast<size_t>(LRanges - 1) * LPerRange > LBudget) --LRanges;
+  return LRanges;
+}
+
+void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  // A target with more slots than its share of the records would merge more partial cells than
+  // it folds records: it folds all records on one worker, the others fold in ranges.
+  std::vector<const TTarget*> LWhole, LRanged;
+  for (const TTarget* LTarget : ATargets) {
+    const int64_t LSlots = FComputed.LevelPairs.SlotCount(LTarget->Pair);
+    const bool LLarge = !LTarget->Fold->Gathers() && LWorkers > 1 &&
+                        LSlots * (LWorkers - 1) > FRecordCount / 2;
+    (LLarge ? LWhole : LRanged).push_back(LTarget);
+  }
+  const int LRanges =
+      LRanged.empty() ? 0
+                      : RangeCount(LRanged, LWorkers - static_cast<int>(LWhole.size()));
+  const int LWholeTasks = static_cast<int>(LWhole.size());
+  if (LWholeTasks + LRanges <= 1) {
+    Sweep(ATargets, 0, FRecordCount, TSweep::Typed, {});
+    return;
+  }
+  // Range bounds on block bounds: blocks are spread evenly over the ranges.
+  const int LBlocks = (FRecordCount + TfcxLevelPairs::kBlockSize - 1) / TfcxLevelPairs::kBlockSize;
+  auto Bound = [&](int ARange) {
+    const int64_t LBlock = static_cast<int64_t>(LBlocks) * ARange / LRanges;
+    return static_cast<int>(std::min<int64_t>(LBlock * TfcxLevelPairs::kBlockSize, FRecordCount));
+  };
+  // Per ranged target the partials of ranges 1.. in order; range 0 folds into the cells.
+  std::vector<std::vector<TfcxFastFold::TPartialPtr>> LPartials(LRanged.size());
+  std::vector<std::vector<TfcxFastFold::TPartial*>> LOfRange(std::max(LRanges, 1));
+  for (size_t T = 0; T < LRanged.size(); ++T)
+    for (int R = 1; R < LRanges; ++R) {
+      LPartials[T].push_back(LRanged[T]->Fold->NewPartial());
+      LOfRange[R].push_back(LPartials[T].back().get());
+    }
+  // The whole passes first: they take longest.
+  TfcxWorkerTeam::RunShared(LWholeTasks + LRanges, [&](int ATask) {
+    if (ATask < LWholeTasks) {
+      Sweep(std::span(&LWhole[ATask], 1), 0, FRecordCount, TSweep::Typed, {});
+      return;
+    }
+    const int LRange = ATask - LWholeTasks;
+    Sweep(LRanged, Bound(LRange), Bound(LRange + 1), TSweep::Typed, LOfRange[LRange]);
+  });
+  if (LRanges <= 1) return;
+  // The merge, cut by slots: each cell takes the ranges in order.
+  struct TMerge {
+    size_t Target;
+    int From;
+    int To;
+  };
+  std::vector<TMerge> LMerges;
+  for (size_t T = 0; T < LRanged.size(); ++T) {
+    const int LSlots = FComputed.LevelPairs.SlotCount(LRanged[T]->Pair);
+    const int LStep = LRanged[T]->Fold->Gathers() ? std::max(LSlots, 1) : kMergeSlots;
+    for (int LFrom = 0; LFrom < std::max(LSlots, 1); LFrom += LStep)
+      LMerges.push_back({T, LFrom, std::min(LSlots, LFrom + LStep)});
+  }
+  std::vector<uint8_t> LExact(LMerges.size(), 1);
+  TfcxWorkerTeam::RunShared(static_cast<int>(LMerges.size()), [&](int AMerge) {
+    const TMerge& LMerge = LMerges[AMerge];
+    LExact[AMerge] =
+        LRanged[LMerge.Target]->Fold->MergeSlots(LPartials[LMerge.Target], LMerge.From, LMerge.To);
+  });
+  LPartials.clear();
+  // An integer sum that left Int64 on the way is folded again in record order.
+  std::vector<const TTarget*> LAgain;
+  for (size_t M = 0; M < LMerges.size(); ++M) {
+    const TTarget* LTarget = LRanged[LMerges[M].Target];
+    if (LExact[M] == 0 && (LAgain.empty() || LAgain.back() != LTarget)) LAgain.push_back(LTarget);
+  }
+  for (const TTarget* LTarget : LAgain) LTarget->Fold->Reset();
+  if (!LAgain.empty()) Sweep(LAgain, 0, FRecordCount, TSweep::Typed, {});
+}
+
 void TfcxMeasuresCalc::RecordPass() {
   std::vector<TTarget> LTargets;
   bool LVariance = false;
@@ -376,37 +510,17 @@ void TfcxMeasuresCalc::RecordPass() {
       for (TfcxPairCells& LCells : LOf.AdditionalSecond[LPair]) Add(LCells, true);
     }
   }
-  if (LTargets.empty()) return;
-  std::vector<int32_t> LBase(TfcxLevelPairs::kBlockSize), LSecond(TfcxLevelPairs::kBlockSize);
-  std::vector<std::vector<int32_t>> LSlots;
-  // AVarianceSums: the first pass of the variance family only.
-  auto Sweep = [&](bool AVarianceSums) {
-    for (int LFirst = 0; LFirst < FRecordCount; LFirst += TfcxLevelPairs::kBlockSize) {
-      const int LCount = std::min(TfcxLevelPairs::kBlockSize, FRecordCount - LFirst);
-      FNodes(LFirst, LCount, LBase.data(), LSecond.data());
-      FComputed.LevelPairs.SlotsOfRecords(LBase.data(), LSecond.data(), LCount, LSlots);
-      for (const TTarget& LTarget : LTargets) {
-        const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
-        if (AVarianceSums) {
-          if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc()))
-            FoldRecords(LTarget, LBlock, LFirst, 1);
-        } else if (LTarget.Fold != nullptr) {
-          const TInputs& LInputs = FInputs[LTarget.Measure];
-          LTarget.Fold->AddRecords(LBlock, LFirst,
-                                   LInputs.Accepted.empty() ? nullptr : LInputs.Accepted.data());
-        } else {
-          FoldRecords(LTarget, LBlock, LFirst, 2);
-        }
-      }
-    }
-  };
+  std::vector<const TTarget*> LTyped, LProcessed;
+  for (const TTarget& LTarget : LTargets)
+    (LTarget.Fold != nullptr ? LTyped : LProcessed).push_back(&LTarget);
+  if (!LTyped.empty()) FoldTyped(LTyped);
+  // Processor cells may call user code: they fold here, on the calling thread.
   if (LVariance) {
-    Sweep(true);
-    for (const TTarget& LTarget : LTargets)
-      if (LTarget.Fold == nullptr && fcxIsVarianceAgrFunc(LTarget.Cells->AgrFunc()))
-        LTarget.Cells->FinishFirstPass();
+    Sweep(LProcessed, 0, FRecordCount, TSweep::VarianceSums, {});
+    for (const TTarget* LTarget : LProcessed)
+      if (fcxIsVarianceAgrFunc(LTarget->Cells->AgrFunc())) LTarget->Cells->FinishFirstPass();
   }
-  Sweep(false);
+  if (!LProcessed.empty()) Sweep(LProcessed, 0, FRecordCount, TSweep::Values, {});
   for (const TTarget& LTarget : LTargets)
     if (LTarget.Fold != nullptr) LTarget.Fold->Finish();
 }

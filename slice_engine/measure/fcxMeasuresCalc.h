@@ -4,6 +4,9 @@
 // and the final restructuring. Runs inside TfcxMeasuresContainer::Calculate: it fills the cleared
 // TfcxComputedCells the container hands it, reads the measures, the slice and the record filter
 // through the container's public operations, and keeps nothing itself.
+// Threads: the typed folds of the record pass run on the engine's workers (TfcxWorkerTeam), record
+// ranges side by side merged in range order; everything that may call user code (the measure
+// filter, processor cells, formulas) runs on the thread that called Run.
 #pragma once
 
 #include <cstdint>
@@ -58,6 +61,18 @@ class TfcxMeasuresCalc {
   void CreateCells(int AMeasure);
   void PrepareInputs();
   void RecordPass();
+  // What a sweep over records does with each target.
+  enum class TSweep { Typed, VarianceSums, Values };
+  // Folds the records [AFrom, ATo) into ATargets in record order on this thread; typed folds go
+  // into APartials[k] (per target) when given, else into their cells.
+  void Sweep(std::span<const TTarget* const> ATargets, int AFrom, int ATo, TSweep AKind,
+             std::span<TfcxFastFold::TPartial* const> APartials);
+  // The typed-fold targets over every record on the engine's workers: targets of many slots each
+  // in one pass of its own, the others in record ranges side by side (as far as the records and
+  // the partials' memory allow), merged in range order.
+  void FoldTyped(const std::vector<const TTarget*>& ATargets);
+  // The ranges for ATargets with at most AWorkers workers.
+  int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
   void TotalsPass(int APass);
   void Restructure(int AMeasure);
 

@@ -23,7 +23,8 @@ struct TfcxDataCellPos;
 struct TfcxMeasureCell;
 
 // Decides a measure's record filter for record ARecNo (absolute): true keeps the record. The
-// slice's script binding provides it; without one every record is kept.
+// slice's script binding provides it; without one every record is kept. Called only on the thread
+// that runs Calculate, whatever the engine's worker count.
 using TfcxMeasureFilterCall =
     std::function<bool(const TfcxMeasureField& AMeasure, int AMeasureIndex, int ARecNo)>;
 
@@ -135,7 +136,10 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
   bool IsCleared() const { return FComputed.IsCleared; }
   // The last computation finished.
   bool Finalized() const { return FComputed.Finalized; }
-  // Computes the cells of every measure from the axes' current levels.
+  // Computes the cells of every measure from the axes' current levels, the record pass on the
+  // engine's workers; the cells do not depend on the worker count (but for the last digits of
+  // float sums). An exception leaves the cells unfinished (not Finalized); the next call starts
+  // afresh.
   void Calculate();
   // Frees every cell, the cell shape and the detail records.
   void ClearCells();

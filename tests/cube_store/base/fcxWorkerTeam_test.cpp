@@ -1,8 +1,13 @@
 #include "cube_store/base/fcxWorkerTeam.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -104,6 +109,51 @@ TEST(fcxWorkerTeam, StartedRunsEndAtWait) {
     LTeam.Run(5, [&](int) { ++LDone; });
     EXPECT_EQ(LDone.load(), 5);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The engine-wide worker count starts at the cores the process may use and bounds every run,
+// the shared team's and a team's own; with 1 every task runs on the calling thread.
+TEST(fcxWorkerTeam, WorkerCountBoundsTheThreadsOfARun) {
+  cpu_set_t LSet;
+  CPU_ZERO(&LSet);
+  ASSERT_EQ(sched_getaffinity(0, sizeof LSet, &LSet), 0);
+  EXPECT_EQ(TfcxWorkerTeam::AffinityCores(), CPU_COUNT(&LSet));
+  const int LBefore = TfcxWorkerTeam::WorkerCount();
+  struct TCase {
+    int Set;
+    int Count;
+  };
+  const TCase LCases[] = {{1, 1}, {3, 3}, {0, 1},
+                          {-4, 1}, {2, 2}, {100000, TfcxWorkerTeam::kMaxWorkers}};
+  TfcxWorkerTeam LOwn(6);
+  for (const TCase& LCase : LCases) {
+    TfcxWorkerTeam::SetWorkerCount(LCase.Set);
+    ASSERT_EQ(TfcxWorkerTeam::WorkerCount(), LCase.Count) << LCase.Set;
+    EXPECT_EQ(TfcxWorkerTeam::DefaultThreads(), LCase.Count - 1);
+    for (const bool LShared : {true, false}) {
+      const int LAllowed = LShared ? LCase.Count : std::min(LCase.Count, 7);
+      std::mutex LLock;
+      std::set<std::thread::id> LThreads;
+      const auto LTask = [&](int) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        std::lock_guard LGuard(LLock);
+        LThreads.insert(std::this_thread::get_id());
+      };
+      if (LShared)
+        TfcxWorkerTeam::RunShared(32, LTask);
+      else
+        LOwn.Run(32, LTask);
+      EXPECT_LE(static_cast<int>(LThreads.size()), LAllowed) << LCase.Set;
+      if (LCase.Count == 1) {
+        EXPECT_EQ(LThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+      }
+    }
+  }
+  TfcxWorkerTeam::SetWorkerCount(LBefore);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Every cell of every level pair of small random slices against the records folded directly
 // with the aggregate rules, written here independently of the container's passes; the records
-// behind every cell likewise.
+// behind every cell likewise. Each slice is computed with 1, 2 and 7 workers.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,9 +8,13 @@
 #include <cstdio>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <vector>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/filter/fcxFilters.h"
@@ -18,6 +22,7 @@
 #include "platform/data/rtlMemDataSet.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/kernel/fcxLevelPairs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
@@ -267,14 +272,36 @@ Variant Fold(TfcxAgrFunc AFunc, bool ADistinct, const std::vector<TIn>& AIn,
   }
 }
 
-bool Same(const Variant& A, const Variant& B) {
+// ALoose: a float sum folded in ranges side by side, equal within its last digits.
+bool Same(const Variant& A, const Variant& B, bool ALoose = false) {
   if (A.VarType() != B.VarType()) return false;
   if (A.IsEmptyOrNull()) return true;
   if (A.VarType() == rtl::varDouble)
     return A.RawDouble() == B.RawDouble() ||
-           (std::isnan(A.RawDouble()) && std::isnan(B.RawDouble()));
+           (std::isnan(A.RawDouble()) && std::isnan(B.RawDouble())) ||
+           (ALoose && std::abs(A.RawDouble() - B.RawDouble()) <=
+                          1e-9 * std::max(1.0, std::abs(B.RawDouble())));
   return A == B;
 }
+
+// The float sums of the record pass may be cut into ranges.
+bool LooseWith(int AWorkers, TfcxAgrFunc AFunc) {
+  return AWorkers > 1 && (AFunc == af_Sum || AFunc == af_Avg);
+}
+
+// Sets the engine's worker count for the life of the object.
+class TWorkers {
+ public:
+  explicit TWorkers(int ACount) : FBefore(TfcxWorkerTeam::WorkerCount()) {
+    TfcxWorkerTeam::SetWorkerCount(ACount);
+  }
+  TWorkers(const TWorkers&) = delete;
+  TWorkers& operator=(const TWorkers&) = delete;
+  ~TWorkers() { TfcxWorkerTeam::SetWorkerCount(FBefore); }
+
+ private:
+  int FBefore;
+};
 
 std::string Show(const Variant& A) {
   if (A.IsEmpty()) return "Empty";
@@ -323,7 +350,8 @@ std::vector<TMeasureDef> AllMeasures() {
   return LDefs;
 }
 
-class fcxMeasuresOracleTest : public ::testing::TestWithParam<int> {};
+// (shape, workers)
+class fcxMeasuresOracleTest : public ::testing::TestWithParam<std::tuple<int, int>> {};
 
 // Per axis: the node of each level that every record lies under (-1: filtered out).
 struct TAxisMap {
@@ -367,6 +395,8 @@ TAxisMap MapAxis(TfcxSlice& ASlice, TfcxAxisContainer& AAxis, const std::vector<
 }
 
 TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
+  const auto [LParam, LWorkerCount] = GetParam();
+  const TWorkers LWorkers(LWorkerCount);
   const TShape LShapes[] = {
       {{}, {}, rf_Page, false, 25},           {{"a"}, {}, rf_CapXAx, false, 40},
       {{}, {"b"}, rf_CapYAx, true, 40},       {{"a"}, {"b", "c"}, rf_Page, true, 60},
@@ -375,8 +405,8 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
       // More records than one block of the record pass.
       {{"a", "b"}, {"c"}, rf_Page, true, 5000},
   };
-  const TShape& LShape = LShapes[GetParam() % std::size(LShapes)];
-  TRandomCube LCube(1234u + GetParam(), LShape.Rows);
+  const TShape& LShape = LShapes[LParam % std::size(LShapes)];
+  TRandomCube LCube(1234u + LParam, LShape.Rows);
   TfcxSlice LSlice;
   LSlice.SetCube(&LCube.Cube());
   const std::vector<TMeasureDef> LDefs = AllMeasures();
@@ -386,10 +416,10 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
   for (const char* LName : LShape.Y)
     ASSERT_GE(LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName(LName)), 0);
   // Additional totals on the first X level and on the Y grand total.
-  if (!LShape.X.empty() && GetParam() % 2 == 1)
+  if (!LShape.X.empty() && LParam % 2 == 1)
     LSlice.XAxisContainer()->Fields()[0]->SetAdditionalTotalFunctions(
         {af_Count, af_Min, af_Avg, af_Variance});
-  if (GetParam() % 2 == 1) LSlice.YAxisContainer()->SetAdditionalGrandTotalFunctions({af_Sum, af_StdDevS});
+  if (LParam % 2 == 1) LSlice.YAxisContainer()->SetAdditionalGrandTotalFunctions({af_Sum, af_StdDevS});
   TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
   for (size_t K = 0; K < LDefs.size(); ++K) {
     const TMeasureDef& D = LDefs[K];
@@ -495,7 +525,7 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
             std::vector<TIn> LIn;
             for (const int R : *LCellRecords) LIn.push_back(LInputs[K][R]);
             const Variant LWant = Fold(LDefs[K].Func, LDefs[K].Distinct, LIn, LDictionaries[K]);
-            ASSERT_TRUE(Same(LCell->Value, LWant))
+            ASSERT_TRUE(Same(LCell->Value, LWant, LooseWith(LWorkerCount, LDefs[K].Func)))
                 << "measure " << K << " (" << TfcxEnumNames<TfcxAgrFunc>::Names[LDefs[K].Func]
                 << (LDefs[K].Distinct ? " distinct" : "") << " of "
                 << (LDefs[K].Field ? LDefs[K].Field : "records") << ") pair " << I << "," << J
@@ -519,7 +549,7 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
                 ASSERT_NE(LTotal, nullptr) << "additional total " << T << " pair " << I << "," << J;
                 const TfcxAgrFunc LFunc = LAxis.GetAdditionalTotalFunctionInLevel(LLevel, T);
                 const Variant LTotalWant = Fold(LFunc, false, LIn, LDictionaries[K]);
-                ASSERT_TRUE(Same(LTotal->Value, LTotalWant))
+                ASSERT_TRUE(Same(LTotal->Value, LTotalWant, LooseWith(LWorkerCount, LFunc)))
                     << "measure " << K << " additional " << TfcxEnumNames<TfcxAgrFunc>::Names[LFunc]
                     << " pair " << I << "," << J << ": got " << Show(LTotal->Value) << ", want "
                     << Show(LTotalWant);
@@ -535,6 +565,216 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Shapes, fcxMeasuresOracleTest, ::testing::Range(0, 18));
+INSTANTIATE_TEST_SUITE_P(Shapes, fcxMeasuresOracleTest,
+                         ::testing::Combine(::testing::Range(0, 18), ::testing::Values(1)));
+// The shapes with more records than a block of the record pass, folded in ranges side by side.
+INSTANTIATE_TEST_SUITE_P(Workers, fcxMeasuresOracleTest,
+                         ::testing::Combine(::testing::Values(8, 17), ::testing::Values(2, 7)));
+
+// ---- ranges side by side ----
+
+// Dimensions a, b, c and the values of TRandomCube's kinds, with vl: Int64 values whose sums leave
+// Int64 after a few records.
+class TRangeCube : public TfcxMemTestCube {
+ public:
+  explicit TRangeCube(int ARows)
+      : TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
+          AData.AddFieldDef("a", rtl::ftInteger);
+          AData.AddFieldDef("b", rtl::ftInteger);
+          AData.AddFieldDef("c", rtl::ftInteger);
+          AData.AddFieldDef("vi", rtl::ftInteger);
+          AData.AddFieldDef("vd", rtl::ftFloat);
+          AData.AddFieldDef("vb", rtl::ftInteger);
+          AData.AddFieldDef("vl", rtl::ftLargeint);
+          AData.CreateDataSet();
+          std::mt19937 LRandom(77);
+          auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
+          for (int R = 0; R < ARows; ++R) {
+            AData.Append();
+            AData.SetValue(0, Variant(int32_t(Pick(3))));
+            AData.SetValue(1, Variant(int32_t(Pick(40))));
+            AData.SetValue(2, Variant(int32_t(Pick(300))));
+            if (Pick(7) == 0)
+              AData.SetNull(3);
+            else
+              AData.SetValue(3, Variant(int32_t(Pick(19) - 6)));
+            if (Pick(7) == 0)
+              AData.SetNull(4);
+            else
+              AData.SetValue(4, Variant(Pick(1000000) / 7.0 - 400.0));
+            AData.SetValue(5, Variant(int32_t(Pick(2) == 0 ? 2000000000 - Pick(9)
+                                                           : -1900000000 + Pick(9))));
+            const int64_t LLarge = (int64_t{1} << 61) + Pick(1000);
+            AData.SetValue(6, Variant(Pick(3) == 0 ? -LLarge : LLarge));
+            AData.Post();
+          }
+        }) {}
+};
+
+struct TRangeMeasure {
+  TfcxAgrFunc Func;
+  const char* Field;
+  bool Distinct;
+};
+
+const TRangeMeasure kRangeMeasures[] = {
+    {af_Sum, "vi", false},   {af_Sum, "vb", false},         {af_Sum, "vl", false},
+    {af_Sum, "vd", false},   {af_Avg, "vd", false},         {af_Avg, "vb", false},
+    {af_Avg, "vl", false},   {af_Count, nullptr, false},    {af_Count, "vi", false},
+    {af_Count, "vi", true},  {af_Min, "vd", false},         {af_Max, "vi", false},
+    {af_Median, "vd", false}, {af_CountOfUnique, "vb", false}, {af_FirstValue, "vd", false},
+    {af_LastValue, "vi", false}, {af_Variance, "vd", false},
+};
+
+// Every cell of a slice over ACube (X: a, Y: b, c; additional totals on a) computed with the
+// engine's worker count at AWorkers, pair by pair, node by node, measure by measure.
+std::vector<Variant> RangeCells(TfcxCube& ACube, int AWorkers) {
+  const TWorkers LWorkers(AWorkers);
+  TfcxSlice LSlice;
+  LSlice.SetCube(&ACube);
+  LSlice.BeginUpdate();
+  LSlice.XAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
+  LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("b"));
+  LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("c"));
+  LSlice.XAxisContainer()->Fields()[0]->SetAdditionalTotalFunctions({af_Count, af_Sum, af_Max});
+  TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+  for (const TRangeMeasure& D : kRangeMeasures) {
+    TfcxSliceField* LField = D.Field ? LSlice.GetSliceFieldByName(D.Field) : nullptr;
+    const int LIndex = LMeasures.AddMeasure(LField, "m", "", D.Func);
+    LMeasures.GetMeasure(LIndex)->SetDistinct(D.Distinct);
+  }
+  LSlice.EndUpdate();
+  std::vector<Variant> LCells;
+  const TfcxLevelPairs& LPairs = LMeasures.LevelPairs();
+  for (int P = 0; P < LPairs.PairCount(); ++P) {
+    const int I = LPairs.BaseLevelOfPair(P), J = LPairs.SecondLevelOfPair(P);
+    for (int B = 0; B < LPairs.BaseNodeCount(P); ++B)
+      for (int S = 0; S < LPairs.SecondNodeCount(P); ++S)
+        for (int M = 0; M < LMeasures.Count(); ++M) {
+          const TfcxCell* LCell = LMeasures.GetCells(I, J, B, S, M);
+          LCells.push_back(LCell == nullptr ? Variant::Null() : LCell->Value);
+          for (int T = 0; T < 3; ++T) {
+            const TfcxCell* LTotal = LMeasures.GetSecondAdditionalTotalCells(I, J, B, S, M, T);
+            const TfcxCell* LBaseTotal = LMeasures.GetBaseAdditionalTotalCells(I, J, B, S, M, T);
+            for (const TfcxCell* LAdditional : {LTotal, LBaseTotal})
+              if (LAdditional != nullptr) LCells.push_back(LAdditional->Value);
+          }
+        }
+  }
+  return LCells;
+}
+
+// Record counts around the bounds of the ranges that workers fold side by side: the cells equal
+// the one-worker cells, the integer sums that widen to Int64 and those that leave it included;
+// only float sums and averages may differ, in their last digits.
+TEST(fcxMeasuresOracleRanges, RangesSideBySideGiveTheOneWorkerCells) {
+  constexpr int B = TfcxLevelPairs::kBlockSize;
+  struct TCase {
+    int Rows;
+    int Workers;
+  };
+  const TCase LCases[] = {{0, 2},         {1, 2},     {B - 1, 2},     {B, 2},
+                          {B + 1, 2},     {2 * B - 1, 7}, {2 * B + 1, 7}, {7 * B - 1, 7},
+                          {7 * B, 7},     {7 * B + 1, 7}, {7 * B + 1, 3}};
+  for (const TCase& LCase : LCases) {
+    TRangeCube LCube(LCase.Rows);
+    const std::vector<Variant> LOne = RangeCells(LCube.Cube(), 1);
+    const std::vector<Variant> LMany = RangeCells(LCube.Cube(), LCase.Workers);
+    ASSERT_EQ(LOne.size(), LMany.size()) << LCase.Rows;
+    for (size_t K = 0; K < LOne.size(); ++K)
+      ASSERT_TRUE(Same(LMany[K], LOne[K], LOne[K].VarType() == rtl::varDouble))
+          << LCase.Rows << " records, " << LCase.Workers << " workers, value " << K << ": got "
+          << Show(LMany[K]) << ", want " << Show(LOne[K]);
+    if (LCase.Rows > 0) {
+      EXPECT_GT(LOne.size(), 0u);
+    }
+  }
+}
+
+// A nearly unique value field (vd, with nulls) is read in record order: its sums and averages per
+// node of a equal the records' values summed here.
+TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
+  TRangeCube LCube(70000);
+  TfcxSliceField* LField = nullptr;
+  for (const int LWorkerCount : {1, 7}) {
+    const TWorkers LWorkers(LWorkerCount);
+    TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
+    LSlice.BeginUpdate();
+    LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
+    LField = LSlice.GetSliceFieldByName("vd");
+    TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+    LMeasures.AddMeasure(LField, "s", "", af_Sum);
+    LMeasures.AddMeasure(LField, "m", "", af_Avg);
+    LSlice.EndUpdate();
+    std::vector<double> LSums(4, 0.0);
+    std::vector<int> LCounts(4, 0);
+    TfcxSliceField& LA = *LSlice.GetSliceFieldByName("a");
+    for (int R = 0; R < LCube.Cube().SourceHolder().RecordsCount(); ++R) {
+      const Variant LValue = LField->GetUVValueFromRec(R);
+      if (LValue.IsEmptyOrNull()) continue;
+      for (const int LNode : {0, 1 + LA.GetUVIndexFromRec(R)}) {
+        LSums[LNode] += LValue.AsDouble();
+        ++LCounts[LNode];
+      }
+    }
+    for (int N = 0; N < 4; ++N) {
+      const int LLevel = N == 0 ? -1 : 0, LIndex = N == 0 ? 0 : N - 1;
+      const int LBaseLevel = LMeasures.BaseAxisIsX() ? -1 : LLevel;
+      const int LSecondLevel = LMeasures.BaseAxisIsX() ? LLevel : -1;
+      const int LBase = LMeasures.BaseAxisIsX() ? 0 : LIndex;
+      const int LSecond = LMeasures.BaseAxisIsX() ? LIndex : 0;
+      const TfcxCell* LSum = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 0);
+      const TfcxCell* LAvg = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 1);
+      ASSERT_NE(LSum, nullptr);
+      ASSERT_NE(LAvg, nullptr);
+      EXPECT_TRUE(Same(LSum->Value, Variant(LSums[N]), true)) << N << ": " << Show(LSum->Value);
+      EXPECT_TRUE(Same(LAvg->Value, Variant(LSums[N] / LCounts[N]), true))
+          << N << ": " << Show(LAvg->Value);
+    }
+  }
+}
+
+// The measure filter (user code) is called on the computing thread only, whatever the workers; a
+// computation it breaks raises, and the slice computes again afterwards as if nothing happened.
+TEST(fcxMeasuresOracleRanges, UserCodeRunsOnTheCallingThreadAndErrorsLeaveTheSliceSound) {
+  const TWorkers LWorkers(7);
+  TRangeCube LCube(7 * TfcxLevelPairs::kBlockSize + 3);
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  LSlice.BeginUpdate();
+  LSlice.XAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
+  LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("b"));
+  TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+  const int LSum = LMeasures.AddMeasure(LSlice.GetSliceFieldByName("vi"), "s", "", af_Sum);
+  LMeasures.GetMeasure(LSum)->SetFilterScriptFunction("only");
+  LMeasures.AddMeasure(LSlice.GetSliceFieldByName("vd"), "d", "", af_Sum);
+  LSlice.EndUpdate();
+  std::set<std::thread::id> LThreads;
+  bool LFail = true;
+  int LCalls = 0;
+  LMeasures.OnMeasureFilter = [&](const TfcxMeasureField&, int, int ARecord) {
+    LThreads.insert(std::this_thread::get_id());
+    ++LCalls;
+    if (LFail && ARecord == 5000) throw std::runtime_error("filter failed");
+    return ARecord % 3 != 0;
+  };
+  EXPECT_THROW(LMeasures.Calculate(), std::runtime_error);
+  LFail = false;
+  LMeasures.Calculate();
+  ASSERT_TRUE(LMeasures.Finalized());
+  EXPECT_GT(LCalls, 0);
+  EXPECT_EQ(LThreads, std::set<std::thread::id>{std::this_thread::get_id()});
+  // The grand total: the sum of vi over the records the filter accepts.
+  int64_t LExpected = 0;
+  TfcxSliceField& LVi = *LSlice.GetSliceFieldByName("vi");
+  for (int R = 0; R < LCube.Cube().SourceHolder().RecordsCount(); ++R) {
+    const Variant LValue = LVi.GetUVValueFromRec(R);
+    if (R % 3 != 0 && !LValue.IsEmptyOrNull()) LExpected += LValue.RawInt64();
+  }
+  const TfcxCell* LTotal = LMeasures.GetCells(-1, -1, 0, 0, LSum);
+  ASSERT_NE(LTotal, nullptr);
+  EXPECT_EQ(LTotal->Value.AsInt64(), LExpected);
+}
 
 }  // namespace

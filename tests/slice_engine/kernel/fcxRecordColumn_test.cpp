@@ -1,0 +1,77 @@
+#include "slice_engine/kernel/fcxRecordColumn.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "cube_store/base/fcxWorkerTeam.h"
+#include "platform/data/rtlMemDataSet.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/slice/fcxSliceField.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
+
+namespace {
+
+using rtl::Variant;
+
+// u: nearly unique doubles with nulls; n: nearly unique integers; f: few doubles; t: texts.
+TfcxMemTestCube MakeCube(int ARows) {
+  return TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("u", rtl::ftFloat);
+    AData.AddFieldDef("n", rtl::ftInteger);
+    AData.AddFieldDef("f", rtl::ftFloat);
+    AData.AddFieldDef("t", rtl::ftString, 10);
+    AData.CreateDataSet();
+    std::mt19937 LRandom(5);
+    for (int R = 0; R < ARows; ++R) {
+      AData.Append();
+      if (R % 11 == 0)
+        AData.SetNull(0);
+      else
+        AData.SetValue(0, Variant(static_cast<double>(LRandom() % 10000000) / 8.0));
+      AData.SetValue(1, Variant(static_cast<int32_t>(LRandom() % 10000000) - 5000000));
+      AData.SetValue(2, Variant(static_cast<double>(LRandom() % 10)));
+      AData.SetValue(3, Variant(std::to_string(R)));
+      AData.Post();
+    }
+  });
+}
+
+// Nearly unique numbers are kept in record order, each record's value (or null by its index);
+// fields of few values and fields without a typed view are read through the dictionary.
+TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
+  constexpr int kRows = 90000;
+  TfcxMemTestCube LCube = MakeCube(kRows);
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  const int LBefore = TfcxWorkerTeam::WorkerCount();
+  for (const int LWorkers : {1, 4}) {
+    TfcxWorkerTeam::SetWorkerCount(LWorkers);
+    for (const char* LName : {"u", "n"}) {
+      const TfcxSliceField& LField = *LSlice.GetSliceFieldByName(LName);
+      const TfcxRecordColumn LColumn(LField, kRows, {});
+      const bool LDouble = LName[0] == 'u';
+      ASSERT_EQ(LColumn.RecordDoubles() != nullptr, LDouble) << LName;
+      ASSERT_EQ(LColumn.RecordInts() != nullptr, !LDouble) << LName;
+      for (int R = 0; R < kRows; ++R) {
+        const Variant LValue = LField.GetUVValueFromRec(R);
+        const int32_t LIndex = LColumn.UniqueIndex(R);
+        const bool LNull = LIndex < 0 || LIndex == LColumn.RecordNullIndex();
+        ASSERT_EQ(LNull, LValue.IsEmptyOrNull()) << LName << " record " << R;
+        if (LNull) continue;
+        if (LDouble)
+          ASSERT_EQ(LColumn.RecordDoubles()[R], LValue.AsDouble()) << "record " << R;
+        else
+          ASSERT_EQ(LColumn.RecordInts()[R], LValue.AsInt64()) << "record " << R;
+      }
+    }
+    for (const char* LName : {"f", "t"}) {
+      const TfcxRecordColumn LColumn(*LSlice.GetSliceFieldByName(LName), kRows, {});
+      EXPECT_EQ(LColumn.RecordDoubles(), nullptr) << LName;
+      EXPECT_EQ(LColumn.RecordInts(), nullptr) << LName;
+    }
+  }
+  TfcxWorkerTeam::SetWorkerCount(LBefore);
+}
+
+}  // namespace
