@@ -432,7 +432,7 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
   }
   if (LShape.MeasuresIn != rf_Page)
     LMeasures.MoveToContainer(LSlice.GetContainerOfRegion(LShape.MeasuresIn));
-  if (LShape.Filter && GetParam() >= static_cast<int>(std::size(LShapes))) {
+  if (LShape.Filter && LParam >= static_cast<int>(std::size(LShapes))) {
     // The same records rejected through the field filter of f.
     TfcxCommonField* LF =
         static_cast<TfcxCommonSliceCubeField*>(LSlice.GetSliceFieldByName("f"))->CubeField();
