@@ -19,11 +19,16 @@ function(tessar_folder_library name)
   endif()
 endfunction()
 
-# tessar_folder_tests([QT] DEPS ...): one gtest executable per *_test.cpp of the current folder and
-# its sub-folders, each linked with the folder's support/ sources. QT runs the tests on Qt's
-# offscreen platform, so that they need no display.
+# Test code is compiled without optimisation: the code under test keeps the tree's own flags, and
+# unoptimised test objects build two to three times faster. A test whose own code does the heavy
+# work (an oracle folding every record) is named under OPTIMISED and keeps the tree's flags.
+set(TESSAR_TEST_COMPILE_OPTIONS -O0)
+
+# tessar_folder_tests([QT] DEPS ... [OPTIMISED test ...]): one gtest executable per *_test.cpp of
+# the current folder and its sub-folders, each linked with the folder's support/ sources (built
+# once). QT runs the tests on Qt's offscreen platform, so that they need no display.
 function(tessar_folder_tests)
-  cmake_parse_arguments(ARG "QT" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "" "DEPS;OPTIMISED" ${ARGN})
   # The discovery script splits a list-valued property, so each property carries one entry.
   set(properties ENVIRONMENT "TESSAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(ARG_QT)
@@ -31,10 +36,23 @@ function(tessar_folder_tests)
   endif()
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(deps ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  if(support)
+    file(RELATIVE_PATH support_name ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "${support_name}" support_name)
+    set(support_name "${support_name}_support")
+    add_library(${support_name} OBJECT ${support})
+    target_compile_options(${support_name} PRIVATE ${TESSAR_TEST_COMPILE_OPTIONS})
+    target_link_libraries(${support_name} PUBLIC ${deps})
+    list(PREPEND deps ${support_name})
+  endif()
   foreach(test ${tests})
     get_filename_component(exe ${test} NAME_WE)
-    add_executable(${exe} ${test} ${support})
-    target_link_libraries(${exe} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+    add_executable(${exe} ${test})
+    if(NOT exe IN_LIST ARG_OPTIMISED)
+      target_compile_options(${exe} PRIVATE ${TESSAR_TEST_COMPILE_OPTIONS})
+    endif()
+    target_link_libraries(${exe} PRIVATE ${deps})
     gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
   endforeach()
 endfunction()
