@@ -3,25 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/script/rtlScript.h"
+#include "tests/platform/script/support/rtlScriptRun.h"
 
 namespace rtl {
 namespace {
 
-// Runs the main block of ASource in ALanguage and returns the global R as text.
 std::string RunR(const char* ALanguage, const std::string& ASource) {
-  TScript s;
-  s.SetLanguage(ALanguage);
-  s.SetText(ASource);
-  if (!s.Compile()) return "compile: " + s.ErrorMsg();
-  try {
-    s.Execute();
-  } catch (const EScriptError& e) {
-    return std::string("error: ") + e.what();
-  }
-  Variant r = s.Value("R");
-  if (r.IsNull()) return "Null";
-  if (r.IsEmpty()) return "Empty";
-  return r.AsString();
+  return RunScriptR(ASource, ALanguage);
 }
 
 struct TCase {

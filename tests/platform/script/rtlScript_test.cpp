@@ -1,4 +1,5 @@
 #include "platform/script/rtlScript.h"
+#include "tests/platform/script/support/rtlScriptRun.h"
 
 #include <gtest/gtest.h>
 
@@ -7,20 +8,8 @@
 namespace rtl {
 namespace {
 
-// Runs the main block of ASource and returns the global R as text ("Null", "Empty" or the value).
 std::string RunR(const std::string& ASource) {
-  TScript s;
-  s.SetText(ASource);
-  if (!s.Compile()) return "compile: " + s.ErrorMsg();
-  try {
-    s.Execute();
-  } catch (const EScriptError& e) {
-    return std::string("error: ") + e.what();
-  }
-  Variant r = s.Value("R");
-  if (r.IsNull()) return "Null";
-  if (r.IsEmpty()) return "Empty";
-  return r.AsString();
+  return RunScriptR(ASource);
 }
 
 struct TProgramCase {
