@@ -334,8 +334,9 @@ class TFormatter {
         digits = 3;
         break;
       case 'g':
+        // Exponents as short as the plain text of a value gives them ("1E-5", "1E17").
         precision = APrecision == TItem::kNone ? 15 : APrecision;
-        digits = 3;
+        digits = 0;
         break;
       case 'f':
         format = TFloatFormat::ffFixed;
