@@ -10,6 +10,7 @@
 #include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxStdPathDTP.h"
+#include "cube_store/filter/fcxRange.h"
 #include "platform/xml/rpXML.h"
 
 namespace {
@@ -175,6 +176,25 @@ TfcxGroupValue& TfcxCommonGroupManager::CreateGroup(const std::string& ACaption)
 }
 
 TfcxGroupValue& TfcxCommonGroupManager::CreateOtherGroup() { return AddGroup(FOtherCaption, true); }
+
+TfcxGroupValue& TfcxCommonGroupManager::CreateGroupByRange(const std::string& ACaption,
+                                                           const TfcxRanges& ARanges) {
+  std::vector<int> LMatches;
+  const int LCount = GetUVCount();
+  for (int P = 0; P < LCount; ++P)
+    if (ARanges.Match(ValueAt(P))) LMatches.push_back(P);
+  StartChange();
+  TfcxStopChangeGuard LGuard([&] { StopChange({chc_GroupsChanged}, FFieldIndex); });
+  TfcxGroupValue& LGroup = CreateGroup(ACaption);
+  if (LGroup.IsOther) {
+    // Values already in "Other" stay; one of a named group cannot be moved there.
+    for (const int P : LMatches)
+      if (!ParentOf(P)->IsOther) fcxRaiseError(3);
+    return LGroup;
+  }
+  for (const int P : LMatches) MoveToGroup(P, LGroup);
+  return LGroup;
+}
 
 void TfcxCommonGroupManager::InsertSorted(std::vector<int32_t>& AList, int32_t APosition) {
   AList.insert(std::lower_bound(AList.begin(), AList.end(), APosition), APosition);
@@ -453,6 +473,10 @@ std::string TfcxUVSGroupManager::CaptionAt(int APosition) const {
   return UniqueValues().GetCaption(APosition);
 }
 
+rtl::Variant TfcxUVSGroupManager::ValueAt(int APosition) const {
+  return UniqueValues().ValueAsVariantByIndex(APosition);
+}
+
 int TfcxUVSGroupManager::UVIndexOfVariant(const rtl::Variant& AValue) const {
   return UniqueValues().UVIndex(AValue);
 }
@@ -502,6 +526,11 @@ int TfcxStdPathGroupManager::GetUVCount() const { return FProcessor.CountUV(); }
 
 std::string TfcxStdPathGroupManager::CaptionAt(int APosition) const {
   return FProcessor.GetCaptionAtIndex(APosition);
+}
+
+rtl::Variant TfcxStdPathGroupManager::ValueAt(int APosition) const {
+  if (FProcessor.GetIsNullAtIndex(APosition)) return rtl::Variant::Null();
+  return rtl::Variant(FProcessor.GetValueAtIndex(APosition));
 }
 
 int TfcxStdPathGroupManager::UVIndexOfVariant(const rtl::Variant& AValue) const {

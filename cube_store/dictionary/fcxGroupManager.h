@@ -24,6 +24,7 @@
 class TfcxBaseUniqueValues;
 class TfcxCommonStdPathDTP;
 class TfcxCube;
+class TfcxRanges;
 class TrpXMLItem;
 
 struct TfcxGroupValue {
@@ -84,6 +85,10 @@ class TfcxCommonGroupManager : public IfcxPerValueArray, public IfcxFieldGroups 
   TfcxGroupValue& CreateGroup(const std::string& ACaption);
   // Shows "Other" (a named group with the other caption is returned instead).
   TfcxGroupValue& CreateOtherGroup();
+  // The group of that caption, joined by every value matching ARanges (a value of another named
+  // group moves). Raises EfcError code 3, before anything moves, when the caption names the shown
+  // "Other" group and a value of a named group matches.
+  TfcxGroupValue& CreateGroupByRange(const std::string& ACaption, const TfcxRanges& ARanges);
   // "Other" is only hidden; a named group's members return to "Other".
   void DeleteGroup(int AGroupIndex);
   // Moves the value at APosition into the group; raises EfcError code 3 for "Other".
@@ -142,6 +147,8 @@ class TfcxCommonGroupManager : public IfcxPerValueArray, public IfcxFieldGroups 
   // The number of values and the capacity of the parent list.
   virtual int GetUVCount() const = 0;
   virtual std::string CaptionAt(int APosition) const = 0;
+  // The value at APosition as the ranges test it (null for the null value).
+  virtual rtl::Variant ValueAt(int APosition) const = 0;
   // The position of a value, or -1.
   virtual int UVIndexOfVariant(const rtl::Variant& AValue) const = 0;
   // The "fcxVarType" written with the groups.
@@ -188,6 +195,7 @@ class TfcxUVSGroupManager : public TfcxCommonGroupManager {
  protected:
   int GetUVCount() const override;
   std::string CaptionAt(int APosition) const override;
+  rtl::Variant ValueAt(int APosition) const override;
   int UVIndexOfVariant(const rtl::Variant& AValue) const override;
   TfcxVarType XMLVarType() const override;
   void WriteMemberXML(TrpXMLItem& AItem, int APosition) const override;
@@ -202,6 +210,8 @@ class TfcxStdPathGroupManager : public TfcxCommonGroupManager {
  protected:
   int GetUVCount() const override;
   std::string CaptionAt(int APosition) const override;
+  // The part value as an integer.
+  rtl::Variant ValueAt(int APosition) const override;
   int UVIndexOfVariant(const rtl::Variant& AValue) const override;
   TfcxVarType XMLVarType() const override { return fcvtOrdinal; }
   void WriteMemberXML(TrpXMLItem& AItem, int APosition) const override;

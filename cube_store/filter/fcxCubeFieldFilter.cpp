@@ -13,8 +13,10 @@
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxStdPathDTP.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/filter/fcxFilters.h"
+#include "platform/base/rtlExceptions.h"
 #include "platform/xml/rpXML.h"
 
 namespace {
@@ -26,11 +28,17 @@ const TfcxBaseUniqueValues* ValuesOf(const TfcxCommonField* AField) {
   return LField != nullptr ? LField->UniqueValues() : nullptr;
 }
 
+// The part processor of a date or time part field, or nullptr.
+const TfcxCommonStdPathDTP* PartOf(const TfcxCommonField* AField) {
+  const auto* LField = dynamic_cast<const TfcxCommonStdPathField*>(AField);
+  if (LField == nullptr) return nullptr;
+  return dynamic_cast<const TfcxCommonStdPathDTP*>(&LField->StdPathUniqueValues().PathProcessor());
+}
+
 std::unique_ptr<TfcxNewFilterArray> MakeArray(TfcxCubeFieldFilter* AOwner,
                                               const TfcxCommonField* AField) {
-  // A part field's values live in its part dictionary; until that can be listed its array
-  // filters nothing.
   if (ValuesOf(AField) != nullptr) return std::make_unique<TfcxNewUVFilterArray>(AOwner);
+  if (PartOf(AField) != nullptr) return std::make_unique<TfcxNewStdSplitFilterArray>(AOwner);
   return std::make_unique<TfcxNewFilterArray>(AOwner);
 }
 
@@ -170,6 +178,35 @@ rtl::Variant TfcxNewUVFilterArray::ValueAt(int AIndex) const {
 }
 
 bool TfcxNewUVFilterArray::IsNullAt(int AIndex) const { return Dictionary(*this).IsNull(AIndex); }
+
+// ---- TfcxNewStdSplitFilterArray ----
+
+namespace {
+const TfcxCommonStdPathDTP& Part(const TfcxNewFilterArray& AArray) {
+  return *PartOf(AArray.CubeFieldFilter()->Field());
+}
+}  // namespace
+
+int TfcxNewStdSplitFilterArray::UVCount() const { return Part(*this).CountUV(); }
+
+int TfcxNewStdSplitFilterArray::IndexOfValue(const rtl::Variant& AValue) const {
+  try {
+    return Part(*this).GetUVIndex(AValue);
+  } catch (const rtl::Exception&) {
+    return -1;
+  }
+}
+
+rtl::Variant TfcxNewStdSplitFilterArray::ValueAt(int AIndex) const {
+  const TfcxCommonStdPathDTP& LPart = Part(*this);
+  // Kept null so that the null tests of a range find the part's null value.
+  if (LPart.GetIsNullAtIndex(AIndex)) return rtl::Variant::Null();
+  return rtl::Variant(static_cast<int32_t>(LPart.GetValueAtIndex(AIndex)));
+}
+
+bool TfcxNewStdSplitFilterArray::IsNullAt(int AIndex) const {
+  return Part(*this).GetIsNullAtIndex(AIndex);
+}
 
 // ---- TfcxCubeFieldFilter ----
 

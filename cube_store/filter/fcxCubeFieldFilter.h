@@ -25,8 +25,7 @@ class TrpXMLItem;
 
 // The per-value state of one field filter. The base class stands for a field whose values it
 // cannot reach (no values: nothing can be filtered); TfcxNewUVFilterArray serves a field with a
-// dictionary. A date or time part field's array (its part dictionary) derives from the base the
-// same way.
+// dictionary, TfcxNewStdSplitFilterArray a date or time part field (its distinct part values).
 class TfcxNewFilterArray {
  public:
   explicit TfcxNewFilterArray(TfcxCubeFieldFilter* ACubeFieldFilter);
@@ -104,6 +103,18 @@ class TfcxNewUVFilterArray : public TfcxNewFilterArray {
  public:
   using TfcxNewFilterArray::TfcxNewFilterArray;
   int UVCount() const override;
+  int IndexOfValue(const rtl::Variant& AValue) const override;
+  rtl::Variant ValueAt(int AIndex) const override;
+  bool IsNullAt(int AIndex) const override;
+};
+
+// The array of a date or time part field: indexes are positions among the distinct part values,
+// a value is the part's ordinal as an integer (null for the part's null value).
+class TfcxNewStdSplitFilterArray : public TfcxNewFilterArray {
+ public:
+  using TfcxNewFilterArray::TfcxNewFilterArray;
+  int UVCount() const override;
+  // -1 for a value that is no integer.
   int IndexOfValue(const rtl::Variant& AValue) const override;
   rtl::Variant ValueAt(int AIndex) const override;
   bool IsNullAt(int AIndex) const override;

@@ -8,6 +8,7 @@
 
 #include "cube_store/base/fcxError.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/filter/fcxRange.h"
 #include "platform/base/rtlCollation.h"
 #include "platform/xml/rpXML.h"
 #include "tests/cube_store/support/fcxTestUVField.h"
@@ -103,6 +104,46 @@ TEST(fcxGroupManagerTest, NamedGroupsAndTheOtherGroup) {
   EXPECT_EQ(G.OtherGroupIndex(), 2);
   G.DeleteGroup(G.OtherGroupIndex());
   EXPECT_EQ(D.Layout(), "South:Rome;north:;|Bergen,Milan,Oslo,Paris");
+}
+
+TEST(fcxGroupManagerTest, GroupByRangeTakesTheMatchingValues) {
+  TDictionary D({"", "Oslo", "Bergen", "Rome", "Milan", "Paris"});
+  TfcxCommonGroupManager& G = D.Groups();
+  const int LNorth = G.CreateGroup("North").Index;
+  G.AddUVInGroup(D.Position("Oslo"), LNorth);
+  G.AddUVInGroup(D.Position("Paris"), LNorth);
+  G.CreateOtherGroup();
+  // Texts holding an "o" in any case, or the null value.
+  TfcxRanges LRanges;
+  TfcxRange& LText = LRanges.Add();
+  LText.SetCompareObject(rcoText);
+  LText.SetText("O");
+  LText.SetOperator(rboOr);
+  LRanges.Add().SetCompareObject(rcoNull);
+
+  // Oslo leaves North; the new group goes before "Other".
+  const TfcxGroupValue& LGroup = G.CreateGroupByRange("With o", LRanges);
+  EXPECT_EQ(LGroup.Index, 1);
+  EXPECT_EQ(G.Caption(LGroup.Index), "With o");
+  EXPECT_EQ(D.Layout(), "North:Paris;With o:Null,Oslo,Rome;Other:Bergen,Milan;|");
+  EXPECT_EQ(G.CountInAllGroups(), 4);
+  // The caption of an existing group fills that group.
+  LText.SetText("an");
+  EXPECT_EQ(&G.CreateGroupByRange("North", LRanges), &G.Group(LNorth));
+  EXPECT_EQ(D.Layout(), "North:Null,Milan,Paris;With o:Oslo,Rome;Other:Bergen;|");
+
+  // Naming "Other": its own values stay, a value of a named group is refused before any move.
+  LRanges.Delete(1);
+  LText.SetText("berg");
+  EXPECT_TRUE(G.CreateGroupByRange("Other", LRanges).IsOther);
+  LText.SetText("r");
+  try {
+    G.CreateGroupByRange("Other", LRanges);
+    FAIL() << "a value moved into Other";
+  } catch (const EfcError& E) {
+    EXPECT_EQ(E.ErrorCode(), 3);
+  }
+  EXPECT_EQ(D.Layout(), "North:Null,Milan,Paris;With o:Oslo,Rome;Other:Bergen;|");
 }
 
 TEST(fcxGroupManagerTest, MembersFollowInsertedAndDeletedValues) {

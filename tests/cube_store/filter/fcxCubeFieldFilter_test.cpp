@@ -10,8 +10,10 @@
 
 #include "cube_store/base/fcxError.h"
 #include "cube_store/cube/fcxCube.h"
+#include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/filter/fcxFilters.h"
+#include "platform/base/rtlDateTime.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/xml/rpXML.h"
@@ -409,6 +411,87 @@ TEST(fcxCubeFieldFilterXml, TruncatedOrCorruptedInput) {
   EXPECT_EQ(LUV.CubeFieldFilters().GetItem(0)->FilteredValuesCount(), 1);
   EXPECT_EQ(LUV.CubeFieldFilters().GetItem(2)->FilteredValuesCount(), 0);
   EXPECT_EQ(LManager.GoodRecCount(), 2);
+}
+
+// Four records over a date field with its year part: 2021, 2024, 2021, null.
+class TYearCube : public TfcxMemTestCube {
+ public:
+  TYearCube()
+      : TfcxMemTestCube([](rtl::TMemDataSet& AData) {
+          AData.AddFieldDef("day", rtl::ftDate);
+          AData.CreateDataSet();
+          for (int LYear : {2021, 2024, 2021})
+            AData.AppendRecord({Variant::FromDate(rtl::EncodeDate(LYear, 3, 1))});
+          AData.AppendRecord({Variant::Null()});
+        }) {}
+  TfcxCommonField* AddYear() {
+    auto& LDay = static_cast<TfcxCommonUVField&>(*Cube().Fields().GetItem(0));
+    LDay.Splits()->SetUseDateSplit(true);
+    Cube().AddDatePath(LDay, odt_Year);
+    return LDay.Fields()->GetItemAtName("#Year_day");
+  }
+};
+
+std::vector<int> PassingRecords(const TfcxFilterManager& AManager) {
+  std::vector<int> LRecords;
+  for (int R = 0; R < AManager.RecordCount(); ++R)
+    if (!AManager.GetRecFilter(R)) LRecords.push_back(R);
+  return LRecords;
+}
+
+TEST(fcxCubeFieldFilterParts, AYearFilterRejectsTheRecordsOfThatYear) {
+  TYearCube LCube;
+  const TfcxCommonField* LYearField = LCube.AddYear();
+  ASSERT_NE(LYearField, nullptr);
+  TfcxFilterManager LManager;
+  LManager.SetCube(&LCube.Cube());
+  TfcxCubeFieldFilter* LYear = LManager.UVFilter()->GetCubeFieldFilter(LYearField);
+  ASSERT_NE(LYear, nullptr);
+  // The null year first, then 2021 and 2024.
+  ASSERT_EQ(LYear->UVCount(), 3);
+  EXPECT_TRUE(LYear->FilterArray().IsNullAt(0));
+  EXPECT_EQ(LYear->FilterArray().ValueAt(1).AsInteger(), 2021);
+
+  LYear->SetFilterByValue(Variant(int32_t(2021)), false);
+  EXPECT_FALSE(LYear->GetFilterByValue(Variant(int32_t(2021))));
+  EXPECT_EQ(LManager.UVFilter()->FilteredFieldCount(), 1);
+  EXPECT_EQ(PassingRecords(LManager), (std::vector<int>{1, 3}));
+  // A value the part does not have, or one that is no number, is ignored.
+  LYear->SetFilterByValue(Variant(int32_t(1999)), false);
+  LYear->SetFilterByValue(Variant(std::string("year")), false);
+  EXPECT_FALSE(LYear->GetFilterByValue(Variant(std::string("year"))));
+  EXPECT_EQ(LYear->FilteredValuesCount(), 1);
+
+  // The part's filter goes through the XML under its master field and comes back.
+  TrpXMLDocument LDocument;
+  LManager.SaveToXML(LDocument);
+  const TrpXMLItem* LUV = LDocument.Root().FindChild("filter");
+  ASSERT_NE(LUV, nullptr);
+  const TrpXMLItem* LAttributes = LUV->Items(0).FindChild("attributes");
+  ASSERT_NE(LAttributes, nullptr);
+  EXPECT_EQ(LAttributes->Items(0).GetProp("type"), "datepathfield");
+  TfcxFilterManager LCopy;
+  LCopy.SetCube(&LCube.Cube());
+  ASSERT_TRUE(LCopy.LoadFromXML(LDocument));
+  EXPECT_EQ(PassingRecords(LCopy), (std::vector<int>{1, 3}));
+
+  // A range's null test knows the null year.
+  TfcxRanges LRanges;
+  LRanges.Add().SetCompareObject(rcoNotNull);
+  LYear->SetRangeFilter(LRanges);
+  EXPECT_EQ(PassingRecords(LManager), (std::vector<int>{0, 1, 2}));
+}
+
+TEST(fcxCubeFieldFilterParts, APartAddedLaterGetsItsValues) {
+  TYearCube LCube;
+  TfcxFilterManager LManager;
+  LManager.SetCube(&LCube.Cube());
+  const TfcxCommonField* LYearField = LCube.AddYear();
+  TfcxCubeFieldFilter* LYear = LManager.UVFilter()->GetCubeFieldFilter(LYearField);
+  ASSERT_NE(LYear, nullptr);
+  EXPECT_EQ(LYear->UVCount(), 3);
+  LYear->SetFilterByValue(Variant(int32_t(2024)), false);
+  EXPECT_EQ(PassingRecords(LManager), (std::vector<int>{0, 2, 3}));
 }
 
 TEST(fcxCubeFieldFilterStructure, ADeletedFieldTakesItsFilterAlong) {
