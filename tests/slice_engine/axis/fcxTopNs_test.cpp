@@ -292,4 +292,15 @@ TEST_F(fcxTopNsFilterTest, TheRuleRanksWhatTheFiltersLeave) {
   EXPECT_EQ(Cells(), FoldOf({"a", "c"}, 1));
 }
 
+TEST_F(fcxTopNsFilterTest, ALayoutRecomputationKeepsTheRule) {
+  FSlice.TopNs()->SetTopN(FSlice.YAxisContainer()->Fields()[0],
+                          FSlice.MeasuresContainer()->GetMeasure(0), ttMin, 2, false);
+  ASSERT_EQ(Cells(), FoldOf({"b", "c", "d"}));
+  // Ranked again over every record, not over the ones kept last time.
+  FSlice.StartChange();
+  FSlice.ApplyChanges({chs_ExpandXGroup});
+  EXPECT_EQ(Cells(), FoldOf({"b", "c", "d"}));
+  EXPECT_EQ(FSlice.TopNs()->GoodRecCount(), 4);
+}
+
 }  // namespace
