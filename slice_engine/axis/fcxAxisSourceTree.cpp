@@ -405,7 +405,11 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
   // Without an opened manager for these records nothing passes.
   const bool LManagerFits = LManager != nullptr && LManager->Opened() &&
                             LManager->RecordCount() == FFullRecordCount;
+  // A filtering Top N rule's marks number the records it keeps after the filter's good ones.
+  const TfcxTopNs* LTopNs = LManagerFits ? FAxisContainer->Slice()->TopNs() : nullptr;
+  const bool LTopNFilters = LTopNs != nullptr && LTopNs->FiltersRecords();
   FGoodRecordCount = LManagerFits ? LManager->GoodRecCount() : 0;
+  if (LTopNFilters) FGoodRecordCount = LTopNs->SliceRecordCount(FGoodRecordCount);
   // Every entry is written below when all records pass.
   FSourceOrderIndexes.clear();
   if (FGoodRecordCount == FFullRecordCount)
@@ -414,9 +418,11 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
     FSourceOrderIndexes.assign(FGoodRecordCount, 0);
   const std::span<const int32_t> LMap =
       LManagerFits ? LManager->GoodIndexMap() : std::span<const int32_t>();
+  const int LFilterGoodCount = LManagerFits ? LManager->GoodRecCount() : 0;
   const int LGoodCount = FGoodRecordCount;
   const auto LGood = [&](int R) {
-    const int G = GoodIndexOf(LMap, LGoodCount, R);
+    int G = GoodIndexOf(LMap, LFilterGoodCount, R);
+    if (LTopNFilters && G >= 0) G = LTopNs->GetGoodTopNRec(G);
     return G < LGoodCount ? G : -1;
   };
 

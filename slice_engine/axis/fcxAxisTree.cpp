@@ -5,6 +5,7 @@
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/slice/fcxSlice.h"
 
 const TfcxAxisTreeLevel* TfcxAxisTree::Level(int ALevel) const {
@@ -66,22 +67,27 @@ void TfcxAxisTree::Clear(bool AKeepLevels) {
 namespace {
 
 // The key of a record into the source tree's order array: its filter good index (the record
-// itself when every record passes), -1 when it does not pass. A Top N filter would key the order
-// array by its own good index; the Top N list marks no record yet.
+// itself when every record passes), then its Top N good index while a Top N rule filters; -1
+// when it does not pass.
 class TGoodKeys {
  public:
-  TGoodKeys(const TfcxAxisSourceTree& ASource, const TfcxFilterManager* AFilters)
-      : FAll(ASource.GoodRecordCount() == ASource.FullRecordCount()), FFilters(AFilters) {}
+  TGoodKeys(const TfcxAxisSourceTree& ASource, const TfcxFilterManager* AFilters,
+            const TfcxTopNs* ATopNs)
+      : FAll(ASource.GoodRecordCount() == ASource.FullRecordCount()),
+        FFilters(AFilters),
+        FTopNs(ATopNs != nullptr && ATopNs->FiltersRecords() ? ATopNs : nullptr) {}
   // Every record passes.
   bool All() const { return FAll; }
   int Key(int ARecord) const {
     if (FAll) return ARecord;
-    return FFilters != nullptr ? FFilters->GetGoodIndex(ARecord) : -1;
+    const int LGood = FFilters != nullptr ? FFilters->GetGoodIndex(ARecord) : -1;
+    return FTopNs != nullptr && LGood >= 0 ? FTopNs->GetGoodTopNRec(LGood) : LGood;
   }
 
  private:
   bool FAll;
   const TfcxFilterManager* FFilters;
+  const TfcxTopNs* FTopNs;
 };
 
 }  // namespace
@@ -118,7 +124,8 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
   if (LLevelCount > 0 && LGoodCount > 0) {
     // Bottom-up: which source nodes hold a passing record. The nodes of a level lie in
     // depth-first order and children form one range, so one pass per level suffices.
-    const TGoodKeys LKeys(ASource, LSlice != nullptr ? LSlice->FilterManager() : nullptr);
+    const TGoodKeys LKeys(ASource, LSlice != nullptr ? LSlice->FilterManager() : nullptr,
+                          LSlice != nullptr ? LSlice->TopNs() : nullptr);
     std::vector<std::vector<uint8_t>> LKept(LLevelCount);
     for (int L = LLevelCount - 1; L >= 0; --L) {
       const int LNodes = ASource.NodeCount(L);

@@ -1,5 +1,7 @@
 #include "slice_engine/axis/fcxTopNs.h"
 
+#include <algorithm>
+
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "platform/xml/rpXML.h"
@@ -76,6 +78,7 @@ void TfcxTopNs::SetFiltering(bool AAsFilter, TfcxTopNProcessor* AFilterTopN) {
 void TfcxTopNs::FreeMaps() {
   FGoodRecIndex = {};
   FGoodRecIndexReverse = {};
+  FAbsIndex = {};
   FGoodRecCount = 0;
 }
 
@@ -129,6 +132,14 @@ int TfcxTopNs::GetGoodTopNRec(int AGoodIndex) const {
   return AGoodIndex < static_cast<int>(FGoodRecIndexReverse.size())
              ? FGoodRecIndexReverse[AGoodIndex]
              : -1;
+}
+
+int TfcxTopNs::SliceRecordCount(int AFilterGoodCount) const {
+  return FiltersRecords() ? static_cast<int>(FGoodRecIndex.size()) : AFilterGoodCount;
+}
+
+std::span<const int32_t> TfcxTopNs::SliceAbsIndexMap(std::span<const int32_t> AFilterAbs) const {
+  return FiltersRecords() ? std::span<const int32_t>(FAbsIndex) : AFilterAbs;
 }
 
 void TfcxTopNs::BuildTree(TfcxTree<TfcxTopNProcessor*>& ATree) const {
@@ -229,12 +240,19 @@ void TfcxTopNs::MarkRule(TfcxAxisContainer& AAxis, int AFieldIndex, TfcxTopNProc
 
 void TfcxTopNs::BuildMaps() {
   const int LCount = FFilterTopN->MarkCount();
-  FGoodRecIndex.assign(std::max(FGoodRecCount, 0), 0);
+  const TfcxFilterManager* LManager = FSlice->FilterManager();
+  const std::span<const int32_t> LFilterAbs =
+      LManager != nullptr ? LManager->AbsIndexMap() : std::span<const int32_t>();
+  FGoodRecIndex.clear();
+  FGoodRecIndex.reserve(std::max(FGoodRecCount, 0));
   FGoodRecIndexReverse.assign(LCount, -1);
-  int LNext = 0;
+  FAbsIndex.clear();
+  FAbsIndex.reserve(std::max(FGoodRecCount, 0));
   for (int G = 0; G < LCount; ++G) {
     if (FFilterTopN->GetIsOther(G)) continue;
-    if (LNext < static_cast<int>(FGoodRecIndex.size())) FGoodRecIndex[LNext] = G;
-    FGoodRecIndexReverse[G] = LNext++;
+    FGoodRecIndexReverse[G] = static_cast<int32_t>(FGoodRecIndex.size());
+    FGoodRecIndex.push_back(G);
+    // An empty filter map: every record passes and its good index is the record.
+    FAbsIndex.push_back(G < static_cast<int>(LFilterAbs.size()) ? LFilterAbs[G] : G);
   }
 }

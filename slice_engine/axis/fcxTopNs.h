@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "cube_store/base/fcxTree.h"
@@ -56,6 +57,13 @@ class TfcxTopNs {
   int GetGoodIndex(int AGoodTopNRec) const;
   // Filter good index -> Top N good index (-1: removed) under the same condition.
   int GetGoodTopNRec(int AGoodIndex) const;
+  // The filtering rule's marks apply: the axes and measures number only the kept records.
+  bool FiltersRecords() const { return FStep == 1 && FAsFilter && FFilterTopN != nullptr; }
+  // The records the slice counts: the kept ones while the marks filter, else AFilterGoodCount.
+  int SliceRecordCount(int AFilterGoodCount) const;
+  // The absolute record of each record the slice counts, from the filter's map AFilterAbs
+  // (empty: the identity); AFilterAbs itself unless the marks filter.
+  std::span<const int32_t> SliceAbsIndexMap(std::span<const int32_t> AFilterAbs) const;
   // One node per axis field (X first) whose rule has a measure; its data is the rule.
   void BuildTree(TfcxTree<TfcxTopNProcessor*>& ATree) const;
   // AMeasure is being deleted: every rule ranking by it goes off and forgets it, in a bracket
@@ -92,4 +100,6 @@ class TfcxTopNs {
   int FGoodRecCount = 0;
   std::vector<int32_t> FGoodRecIndex;
   std::vector<int32_t> FGoodRecIndexReverse;
+  // Top N good index -> absolute record, built with the maps.
+  std::vector<int32_t> FAbsIndex;
 };

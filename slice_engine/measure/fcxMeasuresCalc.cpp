@@ -6,6 +6,7 @@
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/kernel/fcxFastFold.h"
 #include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 #include "slice_engine/slice/fcxSlice.h"
@@ -50,14 +51,18 @@ std::vector<const TfcxAxisField*> LevelFieldsOf(TfcxAxisContainer& AAxis, int AL
 void TfcxMeasuresCalc::ReadRecords() {
   TfcxSlice& LSlice = *FC.Slice();
   const TfcxFilterManager& LFilter = *LSlice.FilterManager();
-  int LCount = LFilter.GoodRecCount();
+  // A filtering Top N rule leaves only the records it keeps.
+  const TfcxTopNs* LTopNs = LSlice.TopNs();
+  int LCount = LTopNs != nullptr ? LTopNs->SliceRecordCount(LFilter.GoodRecCount())
+                                 : LFilter.GoodRecCount();
   // The axes ordered the records they were built from; a count beyond theirs has no nodes.
   for (const TfcxAxisContainer* LAxis : {FBase, FSecond})
     if (!LAxis->NoFields() && LAxis->AxisTree().LevelCount() > 0)
       LCount = std::min(LCount, LAxis->SourceTree().GoodRecordCount());
   FRecordCount = std::max(LCount, 0);
   FComputed.SaveGoodRecCount = FRecordCount;
-  FAbsolute = LFilter.AbsIndexMap();
+  FAbsolute = LTopNs != nullptr ? LTopNs->SliceAbsIndexMap(LFilter.AbsIndexMap())
+                                : LFilter.AbsIndexMap();
   if (!FAbsolute.empty()) FAbsolute = FAbsolute.first(std::min<size_t>(FAbsolute.size(), FRecordCount));
   // Gathered once: the record order's maps are read at random, the copies in sequence. An axis
   // without levels has node 0 everywhere and keeps no list.

@@ -104,11 +104,13 @@ class TfcxSlice::TRecomputation {
         FallBack(FX, chs_CapXAxis);
       LBuildX = Changes().Contains(chs_CapXAxis);
       LBuildY = Changes().Contains(chs_CapYAxis);
+      // A filtering rule ordered both axes by the records it kept: the first pass needs them all.
+      const bool LKeptOrder = FSlice.FTopNs->FiltersRecords();
       FSlice.ResetTopN();
       LBuildX = LBuildX || FX.HasTopNLevel();
       LBuildY = LBuildY || FY.HasTopNLevel();
-      RebuildAxis(FX, LBuildX, chs_ExpandXGroup);
-      RebuildAxis(FY, LBuildY, chs_ExpandYGroup);
+      RebuildAxis(FX, LBuildX, LKeptOrder, chs_ExpandXGroup);
+      RebuildAxis(FY, LBuildY, LKeptOrder, chs_ExpandYGroup);
       FSlice.ComputeCells();
       TfcxTopNs& LTopNs = *FSlice.FTopNs;
       if (LTopNs.ActiveCount() > 0) {
@@ -119,8 +121,8 @@ class TfcxSlice::TRecomputation {
           if (LSortX) FSlice.FillSourceTree(FX);
           if (LSortY) FSlice.FillSourceTree(FY);
         }
-        ReorderAxis(FX, LBuildX || LSortX, chs_ExpandXGroup);
-        ReorderAxis(FY, LBuildY || LSortY, chs_ExpandYGroup);
+        ReorderAxis(FX, LBuildX || LSortX || LTopNs.AsFilter(), chs_ExpandXGroup);
+        ReorderAxis(FY, LBuildY || LSortY || LTopNs.AsFilter(), chs_ExpandYGroup);
         FSlice.ComputeCells();
       }
       Finish();
@@ -138,12 +140,13 @@ class TfcxSlice::TRecomputation {
     Changes().Include(AChange);
   }
 
-  void RebuildAxis(TfcxAxisContainer& AAxis, bool ABuild, TfcxChangeInSlice AExpandGroup) {
+  void RebuildAxis(TfcxAxisContainer& AAxis, bool ABuild, bool AReorder,
+                   TfcxChangeInSlice AExpandGroup) {
     if (ABuild) {
       FSlice.FillSourceTree(AAxis);
       FSlice.OrderSourceTree(AAxis, false);
       FSlice.BuildLevels(AAxis, false);
-    } else if (Changes().Contains(AExpandGroup)) {
+    } else if (AReorder || Changes().Contains(AExpandGroup)) {
       FSlice.OrderSourceTree(AAxis, false);
       FSlice.BuildLevels(AAxis, false);
     }

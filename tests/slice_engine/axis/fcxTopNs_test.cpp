@@ -2,14 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "cube_store/filter/fcxFilterManager.h"
+#include "cube_store/filter/fcxFilters.h"
 #include "platform/xml/rpXML.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxTopNProcessor.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
 #include "tests/slice_engine/support/fcxSliceTestCube.h"
 
 namespace {
@@ -154,6 +162,145 @@ TEST_F(fcxTopNsTest, DeletingTheMeasureEndsItsRules) {
   TopNs().BuildTree(LTree);
   EXPECT_EQ(LTree.First(), nullptr);
   EXPECT_EQ(Lines(Y()), "Grand total|east|north|south");
+}
+
+// Region sums a 9, b 6, c 6, d 2 (b and c tie), products spread over the regions.
+struct TRecord {
+  const char* Region;
+  const char* Product;
+  int32_t Qty;
+};
+const std::vector<TRecord> CRecords{{"a", "p1", 4}, {"b", "p1", 6}, {"c", "p2", 2}, {"a", "p2", 5},
+                                    {"d", "p3", 2}, {"c", "p3", 4}};
+
+using TCells = std::map<std::pair<std::string, std::string>, std::string>;
+
+// The sums of the records of ARegions but record ADropped by (product, region), totals as
+// "Grand total".
+TCells FoldOf(const std::vector<std::string>& ARegions, int ADropped = -1) {
+  std::map<std::pair<std::string, std::string>, int> LSums;
+  for (int I = 0; I < static_cast<int>(CRecords.size()); ++I) {
+    const TRecord& R = CRecords[I];
+    if (I == ADropped ||
+        std::find(ARegions.begin(), ARegions.end(), R.Region) == ARegions.end())
+      continue;
+    for (const std::string& LProduct : {std::string(R.Product), std::string("Grand total")})
+      for (const std::string& LRegion : {std::string(R.Region), std::string("Grand total")})
+        LSums[{LProduct, LRegion}] += R.Qty;
+  }
+  TCells LCells;
+  for (const auto& [LKey, LSum] : LSums) LCells[LKey] = std::to_string(LSum);
+  return LCells;
+}
+
+// Filters record ADropped out.
+class TDropRecordFilter : public TfcxFilter {
+ public:
+  TDropRecordFilter(TfcxFilterManager* AManager, int ADropped)
+      : TfcxFilter(AManager, ft_ByEvent, "drop", "drop"), FDropped(ADropped) {}
+  bool RecordPasses(int ARecIndex) override { return ARecIndex != FDropped; }
+  void ResetFilter() override {}
+  void SaveToXML(TrpXMLItem&) override {}
+  void LoadFromXML(const TrpXMLItem&) override {}
+
+ private:
+  int FDropped;
+};
+
+class fcxTopNsFilterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSlice.SetCube(&FCube.Cube());
+    FSlice.BeginUpdate();
+    ASSERT_EQ(FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("region")), 0);
+    ASSERT_EQ(FSlice.XAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("product")), 0);
+    ASSERT_EQ(FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty",
+                                                     "Qty", af_Sum),
+              0);
+    FSlice.EndUpdate();
+  }
+  // Every cell with a value, keyed by the captions of its X and Y lines.
+  TCells Cells() {
+    TCells LCells;
+    TfcxAxisContainer& X = *FSlice.XAxisContainer();
+    TfcxAxisContainer& Y = *FSlice.YAxisContainer();
+    for (int C = 0; C < X.VisibleNodeCount(); ++C)
+      for (int R = 0; R < Y.VisibleNodeCount(); ++R) {
+        const int LX = X.VisibleAxisNodes().GetIndex(C), LY = Y.VisibleAxisNodes().GetIndex(R);
+        const rtl::Variant LValue = FSlice.GetMeasureValueXY(
+            X.GetLevelOf(LX), Y.GetLevelOf(LY), -1, -1, 0, X.GetIndexInLevel(LX),
+            Y.GetIndexInLevel(LY));
+        if (!LValue.IsEmpty())
+          LCells[{X.GetDimCaption(0, C), Y.GetDimCaption(0, R)}] = LValue.AsString();
+      }
+    return LCells;
+  }
+  TfcxTopNProcessor& Rule() { return *FSlice.YAxisContainer()->Fields()[0]->TopNProcessor(); }
+
+  TfcxMemTestCube FCube{[](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("region", rtl::ftString, 20);
+    AData.AddFieldDef("product", rtl::ftString, 20);
+    AData.AddFieldDef("qty", rtl::ftInteger);
+    AData.CreateDataSet();
+    for (const TRecord& R : CRecords) AData.AppendRecord({R.Region, R.Product, R.Qty});
+  }};
+  TfcxSlice FSlice;
+};
+
+TEST_F(fcxTopNsFilterTest, TheSliceCountsOnlyTheKeptRecords) {
+  const std::vector<std::string> LAll{"a", "b", "c", "d"};
+  ASSERT_EQ(Cells(), FoldOf(LAll));
+  struct TCase {
+    TfcxTopType Type;
+    int Count;
+    std::vector<std::string> Kept;
+  };
+  // Equal sums share a rank; a count of 0 keeps nothing.
+  const std::vector<TCase> LCases{{ttMax, 2, {"a", "b", "c"}},
+                                  {ttMin, 2, {"b", "c", "d"}},
+                                  {ttMax, 3, LAll},
+                                  {ttMax, 0, {}}};
+  for (const TCase& LCase : LCases) {
+    SCOPED_TRACE(LCase.Count);
+    FSlice.TopNs()->SetTopN(FSlice.YAxisContainer()->Fields()[0],
+                            FSlice.MeasuresContainer()->GetMeasure(0), LCase.Type, LCase.Count,
+                            false);
+    ASSERT_TRUE(FSlice.TopNs()->AsFilter());
+    EXPECT_EQ(Cells(), FoldOf(LCase.Kept));
+    EXPECT_EQ(FSlice.TopNs()->GoodRecCount(),
+              std::count_if(CRecords.begin(), CRecords.end(), [&](const TRecord& R) {
+                return std::find(LCase.Kept.begin(), LCase.Kept.end(), R.Region) !=
+                       LCase.Kept.end();
+              }));
+  }
+  // Switched off, the rule gives every record back.
+  Rule().SetActive(false);
+  EXPECT_EQ(Cells(), FoldOf(LAll));
+  FSlice.TopNs()->SetTopN(FSlice.YAxisContainer()->Fields()[0],
+                          FSlice.MeasuresContainer()->GetMeasure(0), ttMax, 2, false);
+  FSlice.TopNs()->ClearTopN();
+  EXPECT_EQ(Cells(), FoldOf(LAll));
+}
+
+TEST_F(fcxTopNsFilterTest, TheRuleRanksWhatTheFiltersLeave) {
+  // Without record 1 (b 6) the sums are a 9, c 6, d 2.
+  FSlice.FilterManager()->AddFilter(std::make_unique<TDropRecordFilter>(FSlice.FilterManager(), 1));
+  ASSERT_EQ(Cells(), FoldOf({"a", "b", "c", "d"}, 1));
+  FSlice.TopNs()->SetTopN(FSlice.YAxisContainer()->Fields()[0],
+                          FSlice.MeasuresContainer()->GetMeasure(0), ttMax, 2, false);
+  EXPECT_EQ(FSlice.TopNs()->GoodRecCount(), 4);
+  EXPECT_EQ(Cells(), FoldOf({"a", "c"}, 1));
+}
+
+TEST_F(fcxTopNsFilterTest, ALayoutRecomputationKeepsTheRule) {
+  FSlice.TopNs()->SetTopN(FSlice.YAxisContainer()->Fields()[0],
+                          FSlice.MeasuresContainer()->GetMeasure(0), ttMin, 2, false);
+  ASSERT_EQ(Cells(), FoldOf({"b", "c", "d"}));
+  // Ranked again over every record, not over the ones kept last time.
+  FSlice.StartChange();
+  FSlice.ApplyChanges({chs_ExpandXGroup});
+  EXPECT_EQ(Cells(), FoldOf({"b", "c", "d"}));
+  EXPECT_EQ(FSlice.TopNs()->GoodRecCount(), 4);
 }
 
 }  // namespace
