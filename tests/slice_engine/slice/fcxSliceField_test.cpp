@@ -258,7 +258,9 @@ std::string CheckXLevelAgainstRecords(TfcxSlice& ASlice, const TfcxSliceField& A
     }
     const TfcxCell* LCell = LMeasures.GetCells(I, J, BN, SN, 0);
     EXPECT_NE(LCell, nullptr) << N;
-    if (LCell != nullptr) EXPECT_EQ(LCell->Value.AsInt64(), LSum) << "node " << N;
+    if (LCell != nullptr) {
+      EXPECT_EQ(LCell->Value.AsInt64(), LSum) << "node " << N;
+    }
     EXPECT_EQ(LWanted[LKey], LSum) << "node " << N;
     LWanted.erase(LKey);
     LResult += (N ? " " : "") + LKey + "=" + std::to_string(LSum);
