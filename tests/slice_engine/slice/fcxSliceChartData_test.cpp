@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/axis/fcxTopNs.h"
 #include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
@@ -69,6 +70,24 @@ TEST_F(fcxSliceChartDataTest, ADescendingFieldComesInReverse) {
   LParam.CategoriesAxis = ar_ColAxis;
   LParam.CategoriesFieldCount = 1;
   EXPECT_EQ(Chart(LParam), (std::vector<std::string>{"b|n|14|-1", "a|n|42|-1"}));
+}
+
+// A Top 1 rule with others on: b goes into the "other" node, which charts under its caption.
+TEST_F(fcxSliceChartDataTest, TheOthersNodeOfATopNRule) {
+  F.Slice().TopNs()->SetTopN(F.X().Fields()[0], F.M().GetMeasure(0), ttMax, 1, true);
+  TfcxChartParam LParam;
+  LParam.TypeChartData = tcd_ByAxisMeasures;
+  LParam.CategoriesAxis = ar_ColAxis;
+  LParam.CategoriesFieldCount = 1;
+  EXPECT_EQ(Chart(LParam), (std::vector<std::string>{"a|n|42|-1", "Other|n|14|-1"}));
+  LParam.TypeChartData = tcd_ByAxisAxis;
+  LParam.SeriesAxis = ar_ColAxis;
+  LParam.SeriesFieldCount = 1;
+  LParam.CategoriesAxis = ar_RowAxis;
+  LParam.CategoriesFieldCount = 1;
+  EXPECT_EQ(Chart(LParam), (std::vector<std::string>{"|a|42|-1", "|Other|14|-1", "k1|a|42|0",
+                                                     "k1|Other|14|1", "k2|a|-|0",
+                                                     "k2|Other|0|1"}));
 }
 
 TEST_F(fcxSliceChartDataTest, AnAxisAgainstTheOtherAxis) {

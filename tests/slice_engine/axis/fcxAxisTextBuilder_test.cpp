@@ -1,0 +1,51 @@
+#include "slice_engine/axis/fcxAxisTextBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/slice_engine/support/fcxValueTestSlice.h"
+
+namespace {
+
+using TLines = std::vector<TfcxString>;
+
+// Rows kind (k1, k2) by flag under the value test slice; k1 holds both flags, k2 only False.
+class fcxAxisTextBuilderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    F.Slice().BeginUpdate();
+    F.Y().AddDimension(F.Slice().GetSliceFieldByName("flag"));
+    F.M().AddMeasure(F.Slice().GetSliceFieldByName("n"), "m0", "m0", af_Sum);
+    F.Slice().EndUpdate();
+  }
+  TLines Rows(int AStart, int AStop, bool AClone) {
+    return TYAxisPlainTextBuilder(F.Y(), AStart, AStop, AClone).BuildText();
+  }
+
+  TfcxValueTestSlice F;
+};
+
+TEST_F(fcxAxisTextBuilderTest, RowHeadersWithAndWithoutClones) {
+  ASSERT_EQ(F.Y().VisibleNodeCount(), 5);
+  EXPECT_EQ(Rows(0, 4, false),
+            (TLines{"Grand total\t", "k1\tTotal", "\tFalse", "\tTrue", "k2\tFalse"}));
+  EXPECT_EQ(Rows(2, 3, true), (TLines{"k1\tFalse", "k1\tTrue"}));
+  // A range reaching past the axis is clipped to it; one past its end gives nothing.
+  EXPECT_EQ(Rows(4, 9, false), (TLines{"k2\tFalse"}));
+  EXPECT_TRUE(Rows(5, 9, false).empty());
+}
+
+// With a second measure below region, positions 1..4 cut into the grand total and into b.
+TEST_F(fcxAxisTextBuilderTest, ColumnHeadersSpanTheirPositionsInTheRange) {
+  F.Slice().BeginUpdate();
+  F.M().AddMeasure(nullptr, "cnt", "Cnt", af_Count);
+  F.X().InsertMeasuresField(1);
+  F.Slice().EndUpdate();
+  ASSERT_EQ(F.X().VisibleNodeCount(), 6);
+  EXPECT_EQ(TXAxisPlainTextBuilder(F.X(), 1, 4, false).BuildText(),
+            (TLines{"Grand total\ta\t\tb", "Cnt\tm0\tCnt\tm0"}));
+}
+
+}  // namespace
