@@ -134,10 +134,15 @@ void TtsrRowTable::LoadFromStream(rtl::TStream& AStream) {
   TReader body(AStream);
   body.Count(Signature, sizeof Signature);
   const auto version = body.ReadValue<uint16_t>();
-  body.ReadValue<uint16_t>();
+  const auto reserved = body.ReadValue<uint16_t>();
   if (version != Version) {
     throw EtsrContainerError("The document container has version " + std::to_string(version) +
                              ", which this program cannot read");
+  }
+  // Reserved bits that are set belong to a form this program does not know; reading past them
+  // would drop them when the document is saved again.
+  if (reserved != 0) {
+    throw EtsrContainerError("The document container uses features this program cannot read");
   }
   std::vector<TtsrRow> rows;
   for (;;) {

@@ -143,6 +143,8 @@ TEST_F(tsrReaderWriter, DamagedFilesRaiseAndChangeNothing) {
   badChecksum[good.size() - 7] ^= 0x40;  // a byte of the last row
   std::string badVersion = good;
   badVersion[4] = 9;
+  std::string reservedSet = good;
+  reservedSet[6] = 1;
   std::string hugeCount = good;
   // The first row's byte count: after the header (8), the mark, the code length and "component"
   // (11) and the index (4).
@@ -158,6 +160,7 @@ TEST_F(tsrReaderWriter, DamagedFilesRaiseAndChangeNothing) {
       {"signature", badSignature, "not a document container"},
       {"checksum", badChecksum, "checksum"},
       {"version", badVersion, "version 9"},
+      {"reserved bits", reservedSet, "features this program cannot read"},
       {"huge count", hugeCount, "truncated"},
       {"text", "object Query: TtsrQuery\nend\n", "not a document container"},
   };
