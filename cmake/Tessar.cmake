@@ -53,7 +53,14 @@ function(tessar_folder_tests)
       target_compile_options(${exe} PRIVATE ${TESSAR_TEST_COMPILE_OPTIONS})
     endif()
     target_link_libraries(${exe} PRIVATE ${deps})
-    gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    if(TESSAR_SANITIZE)
+      # A sanitized process costs a good part of a second to start: the sanitizer tree runs each
+      # executable's tests in one process, not one process per test case.
+      add_test(NAME ${exe} COMMAND ${exe})
+      set_tests_properties(${exe} PROPERTIES ${properties})
+    else()
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
+    endif()
   endforeach()
 endfunction()
 
