@@ -22,7 +22,16 @@ int NextIdentity(int& ACounter, const char* AWhat) {
   return ++ACounter;
 }
 
+TtsrConnectionWindowFactory& WindowFactory() {
+  static TtsrConnectionWindowFactory factory;
+  return factory;
+}
+
 }  // namespace
+
+void SetConnectionWindowFactory(TtsrConnectionWindowFactory AFactory) {
+  WindowFactory() = std::move(AFactory);
+}
 
 TtsrConnection::TtsrConnection()
     : FSources([this] {
@@ -112,6 +121,19 @@ void TtsrConnectionController::DeleteConnection(int AIndex) {
 
 void TtsrConnectionController::DeactivateConnections() {
   for (int i = 0; i < FConnections.Count(); ++i) FConnections.Items(i).SetConnected(false);
+}
+
+bool TtsrConnectionController::Show() {
+  FReturnValues.ConnectionIndex = FReturnValues.SourceIndex = FReturnValues.CubeIndex = -1;
+  if (!WindowFactory()) return false;
+  std::unique_ptr<TtsrConnectionWindow> window = WindowFactory()(*this);
+  if (!window) return false;
+  if (OnNeedToSetProjectToForm) OnNeedToSetProjectToForm(*window);
+  window->Init(FReadOnly);
+  if (window->ShowModal()) return true;
+  // A cancelled window leaves no half-made choice behind.
+  FReturnValues.ConnectionIndex = FReturnValues.SourceIndex = FReturnValues.CubeIndex = -1;
+  return false;
 }
 
 void TtsrConnectionController::SetAllPropertiesAfterLoad() {

@@ -43,6 +43,24 @@ class TtsrConnectionEditor {
   virtual bool Edit(rtl::TDBConnection& AConnection) = 0;
 };
 
+// The connection and source window as a controller opens it; the windows provide it through
+// SetConnectionWindowFactory.
+class TtsrConnectionWindow {
+ public:
+  virtual ~TtsrConnectionWindow() = default;
+  // Takes AReadOnly as the window's base read-only state and fills the window from its
+  // controller.
+  virtual void Init(bool AReadOnly) = 0;
+  // Shows the window until the user closes it; true when the user confirmed a choice, which the
+  // window has put in the controller's ReturnValues.
+  virtual bool ShowModal() = 0;
+};
+
+using TtsrConnectionWindowFactory =
+    std::function<std::unique_ptr<TtsrConnectionWindow>(TtsrConnectionController&)>;
+// The program's factory of connection windows; none until the windows set one.
+void SetConnectionWindowFactory(TtsrConnectionWindowFactory AFactory);
+
 class TtsrSource : public rtl::TCollectionItem {
  public:
   const std::string& SourceName() const { return FSourceName; }
@@ -124,6 +142,8 @@ class TtsrConnectionController : public rtl::TPersistent {
   void SetSolutionController(rtl::TPersistent* AController) { FSolutionController = AController; }
 
   std::function<void()> OnChangeCount;
+  // Fired by Show with the window being opened, before it is initialised.
+  std::function<void(TtsrConnectionWindow& AWindow)> OnNeedToSetProjectToForm;
   // Asks for the password of AConnection into APassword; false when the user cancels.
   std::function<bool(const TtsrConnection& AConnection, std::string& APassword)> OnNeedPassword;
 
@@ -134,6 +154,10 @@ class TtsrConnectionController : public rtl::TPersistent {
   // Raises rtl::EListError for an index out of range. The other identities stay as they are.
   void DeleteConnection(int AIndex);
   void DeactivateConnections();
+  // Opens the connection window on this controller modally, ReturnValues cleared first, and
+  // frees it afterwards. True when the user confirmed a choice (in ReturnValues); false when the
+  // window was cancelled, which leaves ReturnValues cleared, or when no window factory is set.
+  bool Show();
   // After a text form was read: sets the back references, raises ConnectionCounter to the highest
   // connection identity, and gives the sources (whose identities are not stored) fresh ones from
   // SourceCounter, so that no identity repeats.
