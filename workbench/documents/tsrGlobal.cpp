@@ -1,6 +1,7 @@
 #include "workbench/documents/tsrGlobal.h"
 
 #include "platform/streaming/rtlApplicationComponents.h"
+#include "platform/streaming/rtlClassRegistry.h"
 #include "platform/streaming/rtlFormReader.h"
 #include "platform/streaming/rtlFormWriter.h"
 
@@ -25,6 +26,16 @@ void LoadComponentFromStream(rtl::TComponent* AComponent, rtl::TStream& AStream)
   AStream.ReadBuffer(text.data(), text.size());
   rtl::ReadComponentText(text, *AComponent);
   rtl::TApplicationComponents::Global().Add(AComponent);
+}
+
+void CopyPublishedProperties(const rtl::TPersistent& AFrom, rtl::TPersistent& ATo) {
+  const rtl::TClassInfo* info = rtl::TClassRegistry::Global().Find(AFrom);
+  if (!info) throw rtl::EClassNotFound("The class to copy is not registered");
+  for (const rtl::TPropertyInfo* property : info->Properties()) {
+    if (property->Kind != rtl::TPropertyKind::pkObject && property->Get && property->Set) {
+      property->Set(ATo, property->Get(AFrom));
+    }
+  }
 }
 
 std::string UniqueComponentName(const std::string& ABase) {

@@ -16,6 +16,10 @@ void SaveComponentToStream(rtl::TComponent* AComponent, rtl::TStream& AStream);
 // nullptr, and rtl::EParserError for broken text, in which case AComponent is left as it was.
 void LoadComponentFromStream(rtl::TComponent* AComponent, rtl::TStream& AStream);
 
+// Copies every published data property (not the sub-objects) of AFrom's registered class onto
+// ATo, an object of the same class. Raises rtl::EClassNotFound for an unregistered class.
+void CopyPublishedProperties(const rtl::TPersistent& AFrom, rtl::TPersistent& ATo);
+
 // ABase when no global component bears that name, else the first free of ABase_1, ABase_2, ...
 std::string UniqueComponentName(const std::string& ABase);
 

@@ -76,44 +76,12 @@ rtl::Variant ConvertValue(rtl::TFieldType AType, const rtl::Variant& AValue,
   }
 }
 
-// Copies every published data property of AFrom's class onto ATo, which is of the same class.
-void CopyPublishedProperties(const rtl::TPersistent& AFrom, rtl::TPersistent& ATo) {
-  const rtl::TClassInfo* info = rtl::TClassRegistry::Global().Find(AFrom);
-  if (!info) throw rtl::EClassNotFound("The dataset's class is not registered");
-  for (const rtl::TPropertyInfo* property : info->Properties()) {
-    if (property->Kind != rtl::TPropertyKind::pkObject && property->Get && property->Set) {
-      property->Set(ATo, property->Get(AFrom));
-    }
-  }
-}
-
 std::string ReadWholeText(rtl::TStream& AStream) {
   AStream.SetPosition(0);
   std::string text(static_cast<size_t>(AStream.Size()), '\0');
   AStream.ReadBuffer(text.data(), text.size());
   return text;
 }
-
-// Restores a connection's state on leaving the scope; a reconnect that fails is not an error of
-// the save it follows.
-class TConnectedState {
- public:
-  explicit TConnectedState(TtsrConnection* AConnection)
-      : FConnection(AConnection), FConnected(AConnection && AConnection->Connected()) {}
-  ~TConnectedState() {
-    if (!FConnection || FConnection->Connected() == FConnected) return;
-    try {
-      FConnection->SetConnected(FConnected);
-    } catch (const std::exception&) {
-    }
-  }
-  TConnectedState(const TConnectedState&) = delete;
-  TConnectedState& operator=(const TConnectedState&) = delete;
-
- private:
-  TtsrConnection* FConnection;
-  bool FConnected;
-};
 
 }  // namespace
 
@@ -232,7 +200,7 @@ void TtsrQuery::TakeSQLFromEditor() {
 }
 
 bool TtsrQuery::SaveToStream(rtl::TStream& AStream) {
-  TConnectedState state(FLinker->Connection());
+  TtsrConnectedState state(FLinker->Connection());
   if (OnBeforeSave) OnBeforeSave();
   TakeSQLFromEditor();
   if (TtsrConnectionController* controller = FLinker->ConnectionController()) {
@@ -375,18 +343,7 @@ void TtsrQuery::ShowConnection(TtsrConnectionEditor& AEditor) {
 }
 
 bool TtsrQuery::ShowConnectionController() {
-  TtsrConnectionController* controller = FLinker->ConnectionController();
-  if (!controller) return false;
-  TtsrSourceShowOptions& options = controller->ShowOptions();
-  options.DesignMode = sdmConnections;
-  options.ShowFromObject = true;
-  options.ShowFromProject = false;
-  options.ShowOK = true;
-  controller->SetReadOnly(FReadOnly);
-  controller->SetSolutionController(FSolutionController);
-  if (!controller->Show() || controller->ReturnValues().ConnectionIndex == -1) return false;
-  FLinker->SetConnectionIndex(controller->ReturnValues().ConnectionIndex);
-  FLinker->SetSourceIndex(controller->ReturnValues().SourceIndex);
+  if (!FLinker->ChooseConnection(FReadOnly, FSolutionController)) return false;
   BindToLinkedConnection();
   SetChangeCount(FChangeCount + 1);
   return true;

@@ -127,6 +127,9 @@ class TtsrQuery : public rtl::TComponent {
   void UpdateParameters();
   // Hands each parameter's data type and value to the first query parameter of its name.
   void UpdateQuery();
+  // Takes the attached editor's text (ApplySQL), or brings the parameters in step with the SQL
+  // text without an editor; runs before every save.
+  void TakeSQLFromEditor();
   // Binds the database query to the linked connection; false when the linker has none.
   bool BindToLinkedConnection();
   // Closes the database query; the change count becomes 0 without OnChangeCount.
@@ -169,7 +172,6 @@ class TtsrQuery : public rtl::TComponent {
  private:
   friend class TtsrCube;
   friend class TtsrSQLTextEditor;
-  void TakeSQLFromEditor();
   // Counts one change of this document from a controller's OnChangeCount; harmless after the
   // document is gone.
   std::function<void()> ChangeCounter();

@@ -192,3 +192,41 @@ int64_t TtsrBytesStream::Seek(int64_t AOffset, rtl::TSeekOrigin AOrigin) {
 }
 
 void TtsrBytesStream::SetSize(int64_t) { throw rtl::EStreamError("Stream write error"); }
+
+size_t TtsrBytesWriter::Read(void* ABuffer, size_t ACount) {
+  const size_t count = FPosition >= FBytes.size() ? 0 : std::min(ACount, FBytes.size() - FPosition);
+  if (count) std::memcpy(ABuffer, FBytes.data() + FPosition, count);
+  FPosition += count;
+  return count;
+}
+
+size_t TtsrBytesWriter::Write(const void* ABuffer, size_t ACount) {
+  if (ACount == 0) return 0;
+  if (FPosition + ACount > FBytes.size()) FBytes.resize(FPosition + ACount);
+  std::memcpy(FBytes.data() + FPosition, ABuffer, ACount);
+  FPosition += ACount;
+  return ACount;
+}
+
+int64_t TtsrBytesWriter::Seek(int64_t AOffset, rtl::TSeekOrigin AOrigin) {
+  const int64_t base = AOrigin == rtl::TSeekOrigin::soBeginning ? 0
+                       : AOrigin == rtl::TSeekOrigin::soCurrent ? static_cast<int64_t>(FPosition)
+                                                                : Size();
+  const int64_t position = base + AOffset;
+  if (position < 0) throw rtl::EStreamError("Stream seek error");
+  FPosition = static_cast<size_t>(position);
+  return position;
+}
+
+void TtsrBytesWriter::SetSize(int64_t ASize) {
+  if (ASize < 0) throw rtl::EStreamError("Stream size error");
+  FBytes.resize(static_cast<size_t>(ASize));
+  FPosition = std::min(FPosition, FBytes.size());
+}
+
+std::vector<uint8_t> TtsrBytesWriter::TakeBytes() {
+  std::vector<uint8_t> bytes = std::move(FBytes);
+  FBytes.clear();
+  FPosition = 0;
+  return bytes;
+}

@@ -78,3 +78,20 @@ class TtsrBytesStream : public rtl::TStream {
   const std::vector<uint8_t>& FBytes;
   size_t FPosition = 0;
 };
+
+// A stream that writes into a byte buffer of its own, handed over whole by TakeBytes, so that a
+// row's bytes are made once and moved into the row, never copied.
+class TtsrBytesWriter : public rtl::TStream {
+ public:
+  size_t Read(void* ABuffer, size_t ACount) override;
+  size_t Write(const void* ABuffer, size_t ACount) override;
+  int64_t Seek(int64_t AOffset, rtl::TSeekOrigin AOrigin) override;
+  int64_t Size() const override { return static_cast<int64_t>(FBytes.size()); }
+  void SetSize(int64_t ASize) override;
+  // The bytes written; the stream is empty afterwards.
+  std::vector<uint8_t> TakeBytes();
+
+ private:
+  std::vector<uint8_t> FBytes;
+  size_t FPosition = 0;
+};

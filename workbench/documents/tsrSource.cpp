@@ -183,6 +183,32 @@ void TtsrConnectionObjectLinker::SetUseSelfConnectionController(bool AValue) {
   }
 }
 
+bool TtsrConnectionObjectLinker::ChooseConnection(bool AReadOnly,
+                                                  rtl::TPersistent* ASolutionController) {
+  if (!FConnectionController) return false;
+  TtsrSourceShowOptions& options = FConnectionController->ShowOptions();
+  options.DesignMode = sdmConnections;
+  options.ShowFromObject = true;
+  options.ShowFromProject = false;
+  options.ShowOK = true;
+  FConnectionController->SetReadOnly(AReadOnly);
+  FConnectionController->SetSolutionController(ASolutionController);
+  if (!FConnectionController->Show()) return false;
+  const TtsrSourceSelect& chosen = FConnectionController->ReturnValues();
+  if (chosen.ConnectionIndex == -1) return false;
+  FConnectionIndex = chosen.ConnectionIndex;
+  FSourceIndex = chosen.SourceIndex;
+  return true;
+}
+
+TtsrConnectedState::~TtsrConnectedState() {
+  if (!FConnection || FConnection->Connected() == FConnected) return;
+  try {
+    FConnection->SetConnected(FConnected);
+  } catch (const std::exception&) {
+  }
+}
+
 TtsrConnection* TtsrConnectionObjectLinker::Connection() const {
   if (!FConnectionController || FConnectionIndex < 0 ||
       FConnectionIndex >= FConnectionController->ConnectionCount()) {

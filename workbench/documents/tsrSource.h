@@ -197,6 +197,11 @@ class TtsrConnectionObjectLinker : public rtl::TPersistent {
   // freed, leaving none until a shared one is assigned.
   void SetUseSelfConnectionController(bool AValue);
 
+  // Opens the connection window on the controller for a document (AReadOnly and
+  // ASolutionController are the document's); a confirmed choice of a connection becomes the
+  // linker's connection and source. False, changing nothing, when none was chosen.
+  bool ChooseConnection(bool AReadOnly, rtl::TPersistent* ASolutionController);
+
   // nullptr without a controller or for an index out of range (-1 included).
   TtsrConnection* Connection() const;
   TtsrSource* Source() const;
@@ -206,6 +211,21 @@ class TtsrConnectionObjectLinker : public rtl::TPersistent {
   TtsrConnectionController* FConnectionController = nullptr;
   int FConnectionIndex = -1;
   int FSourceIndex = -1;
+};
+
+// Puts a connection back into the state it had at construction when the scope ends (a save
+// disconnects every connection); a reconnect that fails then is not reported.
+class TtsrConnectedState {
+ public:
+  explicit TtsrConnectedState(TtsrConnection* AConnection)
+      : FConnection(AConnection), FConnected(AConnection && AConnection->Connected()) {}
+  ~TtsrConnectedState();
+  TtsrConnectedState(const TtsrConnectedState&) = delete;
+  TtsrConnectedState& operator=(const TtsrConnectedState&) = delete;
+
+ private:
+  TtsrConnection* FConnection;
+  bool FConnected;
 };
 
 // Registers the classes above (and the database connection stored inside a connection, without

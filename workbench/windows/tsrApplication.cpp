@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "workbench/documents/tsrCube.h"
 #include "workbench/windows/tsrWForm.h"
 
 void InitializeApplication() {
@@ -9,4 +10,5 @@ void InitializeApplication() {
   QApplication::setOrganizationName("Corvel Soft");
   QApplication::setApplicationDisplayName(ApplicationTitle);
   RegisterWFormClass();
+  RegisterCubeClasses();
 }

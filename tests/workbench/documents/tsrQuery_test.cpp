@@ -73,9 +73,9 @@ TEST_F(tsrQuery, ApplySQLCountsOnlyARealChangeAndKeepsParametersInStep) {
   query.Parameters().Items(1).SetParameterName("customer");
   query.ApplySQL("select * from t where a = :a and c = :c and d = :CUSTOMER");
   EXPECT_EQ(query.ChangeCount(), 2);
-  EXPECT_EQ(Describe(query.Parameters()),
-            (std::vector<std::string>{"A:ftUnknown:5", "customer:ftUnknown:Null",
-                                      "c:ftUnknown:Null"}));
+  EXPECT_EQ(
+      Describe(query.Parameters()),
+      (std::vector<std::string>{"A:ftUnknown:5", "customer:ftUnknown:Null", "c:ftUnknown:Null"}));
   query.Parameters().Items(1).SetDataType(rtl::ftString);
   query.Parameters().Items(1).SetValue("ACME");
   query.UpdateQuery();
@@ -321,7 +321,8 @@ TEST_F(tsrQuery, FilesAndDialogs) {
   // Replacing an existing file is asked; No keeps the file.
   loaded.ApplySQL("select 2");
   EXPECT_FALSE(loaded.SaveToFileDialog());
-  EXPECT_EQ(prompt.Questions, (std::vector<std::string>{"File exists. Do you want to replace file?"}));
+  EXPECT_EQ(prompt.Questions,
+            (std::vector<std::string>{"File exists. Do you want to replace file?"}));
   EXPECT_EQ(prompt.Filters.back(), "Query files (*.wqb)|*.wqb|All files (*.*)|*.* .wqb");
   prompt.ConfirmAnswer = true;
   EXPECT_TRUE(loaded.SaveToFileDialog());
@@ -370,7 +371,8 @@ TEST_F(tsrQuery, ASavedQueryRunsWithItsParametersOnSQLite) {
 // A connection window that picks connection 0, source 0, or is cancelled.
 class TPickingWindow : public TtsrConnectionWindow {
  public:
-  TPickingWindow(TtsrConnectionController& AController, bool AConfirm, std::vector<std::string>& ALog)
+  TPickingWindow(TtsrConnectionController& AController, bool AConfirm,
+                 std::vector<std::string>& ALog)
       : FController(AController), FConfirm(AConfirm), FLog(ALog) {}
   ~TPickingWindow() override { FLog.push_back("freed"); }
   void Init(bool AReadOnly) override { FLog.push_back(AReadOnly ? "init read-only" : "init"); }
