@@ -6,6 +6,14 @@
 #include "workbench/documents/tsrCube.h"
 #include "workbench/documents/tsrGlobal.h"
 
+namespace {
+
+// zlib's highest level makes the row barely smaller (1.6% on a million rows of nine fields) at
+// five times the time of its default level (36 s against 7 s there): the default serves better.
+constexpr rtl::TCompressionLevel kCubeRowCompression = rtl::TCompressionLevel::clDefault;
+
+}  // namespace
+
 TtsrCubeReaderWriter::TtsrCubeReaderWriter(TtsrCube& ADocument)
     : FDocument(ADocument), FBuffer(std::make_unique<TtsrCube>()) {}
 
@@ -24,7 +32,7 @@ bool TtsrCubeReaderWriter::CreateSaveData() {
   }
   TtsrBytesWriter cube;
   if (FDocument.Cube().Active()) {
-    FDocument.Cube().SaveToStream(cube, rtl::TCompressionLevel::clMax);
+    FDocument.Cube().SaveToStream(cube, kCubeRowCompression);
   }
   table.AppendRow("cube", 0, cube.TakeBytes());
   for (int i = 0; i < FDocument.Slices().Count(); ++i) {
