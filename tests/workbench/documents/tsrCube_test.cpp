@@ -4,12 +4,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/base/rtlExceptions.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/db/rtlDBConnection.h"
+#include "platform/streaming/rtlFormText.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "support/dbTestSupport.h"
@@ -278,6 +281,33 @@ TEST_F(tsrCube, ADamagedCubeRowIsShownAndTheFileIsNotOverwritten) {
   ASSERT_TRUE(document.RunCube());
   EXPECT_FALSE(document.Damaged());
   EXPECT_TRUE(document.SaveToFile(path.string()));
+}
+
+TEST_F(tsrCube, ABrokenComponentRowRaisesAndChangesNothing) {
+  const fs::path path = FDir.Path() / "broken.wcb";
+  {
+    TtsrCube document;
+    RunSample(document, 21);
+    ASSERT_TRUE(document.SaveToFile(path.string()));
+  }
+  const std::string bytes = ReadFile(path);
+  struct Case {
+    const char* Name;
+    std::function<void(std::vector<uint8_t>&)> Damage;
+  } cases[] = {
+      {"truncated", [](std::vector<uint8_t>& AText) { AText.resize(AText.size() / 2); }},
+      {"not a text form", [](std::vector<uint8_t>& AText) { AText.assign(40, 0xC3); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::ofstream(path, std::ios::binary) << bytes;
+    Rewrite(path, [&](std::vector<TtsrRow>& ARows) { c.Damage(ARows[0].Storage); });
+    TtsrCube document;
+    QuerySales(document, 6);
+    EXPECT_THROW(document.LoadFromFile(path.string()), rtl::EParserError);
+    EXPECT_EQ(document.Query().Parameters().Items(0).Value().AsInteger(), 6);
+    EXPECT_EQ(document.FilePath(), "");
+  }
 }
 
 TEST_F(tsrCube, ACubeNeverRunLoadsAsADocumentWithoutACube) {
