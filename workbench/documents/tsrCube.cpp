@@ -1,9 +1,11 @@
 #include "workbench/documents/tsrCube.h"
 
+#include <climits>
 #include <exception>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/base/rtlExceptions.h"
 #include "platform/streaming/rtlClassRegistry.h"
 #include "workbench/documents/tsrCubeReaderWriter.h"
 #include "workbench/documents/tsrRowTable.h"
@@ -17,6 +19,13 @@ constexpr const char* kNoConnection =
 
 // A saved item's index: false for -1 and beyond the end.
 bool InRange(int AIndex, int ACount) { return AIndex >= 0 && AIndex < ACount; }
+
+// Whether two paths name one file (links and relative parts resolved).
+bool SameFile(const std::string& A, const std::string& B) {
+  std::error_code error;
+  if (fs::equivalent(A, B, error)) return true;
+  return fs::weakly_canonical(A, error) == fs::weakly_canonical(B, error);
+}
 
 }  // namespace
 
@@ -86,16 +95,24 @@ void TtsrCube::SetActive(bool AValue) {
   if (FSourceMode == csmFile) LoadFromFile(FFilePath);
 }
 
+int TtsrCube::NextIdentity() {
+  // A loaded identity may have left none.
+  if (FCounter == INT_MAX) throw rtl::EListError("No identity is left for a saved slice or chart");
+  return ++FCounter;
+}
+
 TtsrSliceItem& TtsrCube::AddSlice() {
+  const int identity = NextIdentity();
   TtsrSliceItem& item = FSlices->Add();
-  item.SetIdentity(++FCounter);
+  item.SetIdentity(identity);
   SetChangeCount(FChangeCount + 1);
   return item;
 }
 
 TtsrChartItem& TtsrCube::AddChart() {
+  const int identity = NextIdentity();
   TtsrChartItem& item = FCharts->Add();
-  item.SetIdentity(++FCounter);
+  item.SetIdentity(identity);
   SetChangeCount(FChangeCount + 1);
   return item;
 }
@@ -129,7 +146,7 @@ bool TtsrCube::SaveChartToCharts(int AIndex) {
 }
 
 bool TtsrCube::LoadChartFromCharts(int AIndex) {
-  if (!InRange(AIndex, FCharts->Count())) return false;
+  if (!InRange(AIndex, FCharts->Count()) || FCharts->Items(AIndex).Storage().empty()) return false;
   TtsrBytesStream bytes(FCharts->Items(AIndex).Storage());
   FChart->LoadFromStream(bytes);
   SetChangeCount(FChangeCount + 1);
@@ -197,15 +214,17 @@ bool TtsrCube::RunCube() {
   return FCube->Active();
 }
 
-bool TtsrCube::RefuseDamagedSave() {
-  if (!Damaged()) return false;
+bool TtsrCube::RefuseDamagedSave(const std::string& APath) {
+  if (!Damaged() || (!APath.empty() && !FFilePath.empty() && !SameFile(APath, FFilePath))) {
+    return false;
+  }
   ShowDocumentMessage(FPrompt, "The file cannot be saved.\rThe document was not read whole from '" +
                                    FFilePath + "'; saving it would lose what was not read.");
   return true;
 }
 
 bool TtsrCube::SaveToStream(rtl::TStream& AStream) {
-  if (RefuseDamagedSave()) return false;
+  if (RefuseDamagedSave("")) return false;
   TtsrConnectedState state(ConnectionLinker().Connection());
   if (OnBeforeSave) OnBeforeSave();
   if (TtsrConnectionController* controller = ConnectionLinker().ConnectionController()) {
@@ -216,7 +235,7 @@ bool TtsrCube::SaveToStream(rtl::TStream& AStream) {
 }
 
 bool TtsrCube::SaveToFile(const std::string& APath) {
-  if (RefuseDamagedSave()) return false;
+  if (RefuseDamagedSave(APath)) return false;
   bool saved = false;
   {
     TtsrConnectedState state(ConnectionLinker().Connection());
@@ -230,6 +249,8 @@ bool TtsrCube::SaveToFile(const std::string& APath) {
     saved = writer.SaveToFile(APath);
   }
   if (!saved) return false;
+  // The new file holds all the document holds; the file it was read from stays as it was.
+  FLoadProblem.clear();
   FFilePath = APath;
   FQuery->FChangeCount = 0;
   SetChangeCount(0);

@@ -120,8 +120,9 @@ class TtsrCube : public rtl::TComponent {
   TtsrDocumentPrompt* Prompt() const { return FPrompt; }
   void SetPrompt(TtsrDocumentPrompt* APrompt);
   // The last load left rows unread (a cube, slice or chart row that could not be read, or a row
-  // of an unknown kind): saving would lose them, so the document refuses to be saved until it is
-  // run, closed or loaded again. LoadProblem says what went wrong.
+  // of an unknown kind): saving would lose them, so the document refuses to be saved over the
+  // file it was read from, or into a stream, until it is run, closed, loaded again or saved to
+  // another file. LoadProblem says what went wrong.
   bool Damaged() const { return !FLoadProblem.empty(); }
   const std::string& LoadProblem() const { return FLoadProblem; }
 
@@ -132,6 +133,7 @@ class TtsrCube : public rtl::TComponent {
   std::function<void()> OnChangeCount;
 
   // Saved slices and charts take their identities from one counter; each add counts a change.
+  // Raise rtl::EListError, adding nothing, when the counter has no identity left.
   TtsrSliceItem& AddSlice();
   TtsrChartItem& AddChart();
   // Raise rtl::EListError for an index out of range; the change count is the caller's.
@@ -143,7 +145,8 @@ class TtsrCube : public rtl::TComponent {
   // False for an index out of range or an empty saved slice; the saved layout into the current
   // slice. Errors of the slice's reader pass on.
   bool LoadSliceFromSlices(int AIndex);
-  // As the slice forms, for the chart settings; loading counts a change too.
+  // As the slice forms, for the chart settings; loading counts a change too, and an empty saved
+  // chart gives false.
   bool SaveChartToCharts(int AIndex);
   bool LoadChartFromCharts(int AIndex);
 
@@ -159,7 +162,8 @@ class TtsrCube : public rtl::TComponent {
   // on after the connections are restored.
   bool SaveToStream(rtl::TStream& AStream);
   // The whole file or none; on success FilePath is APath and the change counts are 0. A damaged
-  // document is refused (shown, false); a failed save raises and keeps the change count.
+  // document is refused over its own file (shown, false); a failed save raises and keeps the
+  // change count.
   bool SaveToFile(const std::string& APath);
   bool SaveToFileDialog();
   // A blank path or a missing file: true, nothing loaded. A file that is no sound container
@@ -178,7 +182,11 @@ class TtsrCube : public rtl::TComponent {
   friend class TtsrCubeReaderWriter;
   // The query as the source of this document: its change events count here.
   void AdoptQuery(std::unique_ptr<TtsrQuery> AQuery);
-  bool RefuseDamagedSave();
+  // Shows why and returns true when the document is damaged and APath is the file it was read
+  // from ("" for a stream, which could be that file's place in a solution).
+  bool RefuseDamagedSave(const std::string& APath);
+  // Raises rtl::EListError when the counter has reached the largest Integer.
+  int NextIdentity();
   std::function<void()> ChangeCounter();
 
   int FIdentity = 0;

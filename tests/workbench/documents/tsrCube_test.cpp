@@ -277,10 +277,36 @@ TEST_F(tsrCube, ADamagedCubeRowIsShownAndTheFileIsNotOverwritten) {
   EXPECT_EQ(prompt.Messages[1].rfind("The file cannot be saved.\r", 0), 0u);
   EXPECT_EQ(ReadFile(path), bytes);
 
-  // A run reads everything again: then the document may be saved.
-  ASSERT_TRUE(document.RunCube());
+  // Saved under another name it holds all it shows; the damaged file stays as it was.
+  const fs::path other = FDir.Path() / "other.wcb";
+  ASSERT_TRUE(document.SaveToFile(other.string()));
   EXPECT_FALSE(document.Damaged());
-  EXPECT_TRUE(document.SaveToFile(path.string()));
+  EXPECT_EQ(ReadFile(path), bytes);
+  TtsrCube reread;
+  ASSERT_TRUE(reread.LoadFromFile(path.string()));
+  EXPECT_TRUE(reread.Damaged());
+  // A run reads everything again: then the document may be saved over its file.
+  ASSERT_TRUE(reread.RunCube());
+  EXPECT_FALSE(reread.Damaged());
+  EXPECT_TRUE(reread.SaveToFile(path.string()));
+}
+
+TEST_F(tsrCube, NoIdentityIsLeftAfterTheLargestOne) {
+  const fs::path path = FDir.Path() / "identities.wcb";
+  {
+    TtsrCube document;
+    document.AddSlice().SetIdentity(2147483647);
+    EXPECT_FALSE(document.LoadChartFromCharts(-1));
+    document.AddChart();
+    EXPECT_FALSE(document.LoadChartFromCharts(0));
+    ASSERT_TRUE(document.SaveToFile(path.string()));
+  }
+  TtsrCube document;
+  ASSERT_TRUE(document.LoadFromFile(path.string()));
+  EXPECT_THROW(document.AddSlice(), rtl::EListError);
+  EXPECT_THROW(document.AddChart(), rtl::EListError);
+  EXPECT_EQ(document.Slices().Count(), 1);
+  EXPECT_EQ(document.Charts().Count(), 1);
 }
 
 TEST_F(tsrCube, ABrokenComponentRowRaisesAndChangesNothing) {
