@@ -8,9 +8,9 @@
 
 namespace {
 
-// zlib's highest level makes the row barely smaller (1.6% on a million rows of nine fields) at
-// five times the time of its default level (36 s against 7 s there): the default serves better.
-constexpr rtl::TCompressionLevel kCubeRowCompression = rtl::TCompressionLevel::clDefault;
+// The cube row is written at zlib's highest level: the smallest file, for about five times the
+// save time of the default level.
+constexpr rtl::TCompressionLevel kCubeRowCompression = rtl::TCompressionLevel::clMax;
 
 }  // namespace
 
