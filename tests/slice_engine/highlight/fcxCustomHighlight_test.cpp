@@ -336,6 +336,13 @@ TEST_F(fcxHighlightStatisticsRequests, StatisticsLastUntilTheCellsAreComputedAga
   InstallFake();
   F.M().Recalculate();
   EXPECT_EQ(Measure().Computation().HighlightStatistics, nullptr);
+
+  // Moving a measure drops them too: they know their measure by its index.
+  F.AddMeasure("amount", af_Sum);
+  TfcxMeasureField& LFirst = Measure();
+  InstallFake();
+  ASSERT_TRUE(F.M().MoveMeasure(0, 1));
+  EXPECT_EQ(LFirst.Computation().HighlightStatistics, nullptr);
 }
 
 TEST_F(fcxHighlightStatisticsRequests, AFormulaWithoutCompiledFunctionGivesEmpty) {
