@@ -230,6 +230,8 @@ bool TfcxMeasuresContainer::MoveMeasure(int AFromIndex, int AToIndex) {
   TfcxSlice* LSlice = Slice();
   InSliceBracket(LSlice, TfcxChangesInSlice{chs_Fact} | HoldingAxisChange(), [&] {
     FMeasureFields.Move(AFromIndex, AToIndex);
+    // Highlight statistics know their measure by its index.
+    for (int I = 0; I < Count(); ++I) GetMeasure(I)->Computation().HighlightStatistics.reset();
     if (AFromIndex < static_cast<int>(FComputed.Measures.size()) &&
         AToIndex < static_cast<int>(FComputed.Measures.size())) {
       TfcxMeasureCellsOf LMoved = std::move(FComputed.Measures[AFromIndex]);
@@ -370,6 +372,7 @@ void TfcxMeasuresContainer::RefreshDerivedValues() {
     TfcxMeasureComputation& LState = GetMeasure(I)->Computation();
     LState.Ranks.reset();
     LState.HasRanks = false;
+    LState.HighlightStatistics.reset();
     if (fcxIsRankDisplay(GetMeasure(I)->DisplayAs())) ComputeRanks(I);
   }
 }
