@@ -17,6 +17,7 @@
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/format/fcxFormats.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
+#include "slice_engine/highlight/fcxHighlightStatistics.h"
 #include "slice_engine/measure/fcxDisplayAs.h"
 #include "slice_engine/slice/fcxFieldsOfRegion.h"
 
@@ -55,6 +56,8 @@ struct TfcxMeasureComputation {
   bool HasRanks = false;
   // The ranks of the cells while HasRanks.
   std::unique_ptr<TfcxMeasureRanks> Ranks;
+  // The group statistics of the highlight rules, made on their first request.
+  std::unique_ptr<TfcxHighlightStatistics> HighlightStatistics;
 
   // Back to the state of a measure without computation.
   void Clear() { *this = TfcxMeasureComputation(); }
