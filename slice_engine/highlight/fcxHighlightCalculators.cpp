@@ -220,11 +220,12 @@ void TfcxFieldAggregatesCalculator::FinishGroup(std::span<const int32_t> AGroup,
   const int LCount = static_cast<int>(AGroup.size());
   double LSum = 0;
   for (const int32_t K : AGroup) LSum += FReals[K];
-  // One sort per group gives the distinct values in ascending order with their occurrences; a
-  // stable sort keeps the first cell of each value first.
+  // One sort per group gives the distinct values in ascending order with their occurrences;
+  // ties go by cell, so the first cell of each value comes first.
   FSorted.assign(AGroup.begin(), AGroup.end());
-  std::stable_sort(FSorted.begin(), FSorted.end(),
-                   [&](int32_t L, int32_t R) { return RealLess(FReals[L], FReals[R]); });
+  std::sort(FSorted.begin(), FSorted.end(), [&](int32_t L, int32_t R) {
+    return RealLess(FReals[L], FReals[R]) || (RealEqual(FReals[L], FReals[R]) && L < R);
+  });
   const double LMean = LSum / LCount;
   double LSquares = 0;
   int LDistinct = 0;
@@ -289,8 +290,9 @@ void TfcxPercentileCalculator::FinishGroup(std::span<const int32_t> AGroup, bool
     LValue = FReals[AGroup[0]];
   } else {
     FSortArray.assign(AGroup.begin(), AGroup.end());
-    std::stable_sort(FSortArray.begin(), FSortArray.end(), [&](int32_t L, int32_t R) {
-      return fcxCompareCellValues(FCells[L].Value, FCells[R].Value) < 0;
+    std::sort(FSortArray.begin(), FSortArray.end(), [&](int32_t L, int32_t R) {
+      const int LOrder = fcxCompareCellValues(FCells[L].Value, FCells[R].Value);
+      return LOrder < 0 || (LOrder == 0 && L < R);
     });
     const TfcxPercentilePosition LAt =
         fcxPercentilePosition(LCount, FTables.Percentiles()[FPercentileIndex]);
