@@ -5,7 +5,9 @@
 #include <stdexcept>
 
 #include "cube_store/component/fcxComponent.h"
+#include "platform/xml/rpXML.h"
 #include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/highlight/fcxCustomHighlight.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxFieldsContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
@@ -31,6 +33,7 @@ void ReadEnum(const TrpXMLItem& AItem, std::string_view AName, E AValue,
 TfcxMeasureField::TfcxMeasureField(TfcxMeasureFields* AOwner) : TfcxCommonFieldOfRegion(AOwner) {
   FDisplayFormat = std::make_unique<TfcxFormat>();
   InitDisplayFormat();
+  InitHighlights();
 }
 
 TfcxMeasureField::TfcxMeasureField(TfcxMeasureFields* AOwner, TfcxAgrFunc AAgrFunc,
@@ -62,6 +65,7 @@ TfcxMeasureField::TfcxMeasureField(TfcxMeasureFields* AOwner, TfcxAgrFunc AAgrFu
   }
   // Attached after the copy: constructing reports no change.
   InitDisplayFormat();
+  InitHighlights();
   SetAlignment(rtl::taRightJustify);
 }
 
@@ -87,6 +91,15 @@ TfcxMeasureField::~TfcxMeasureField() = default;
 
 void TfcxMeasureField::InitDisplayFormat() {
   FDisplayFormat->SetOnChange([this] { FormatChanged(); });
+}
+
+void TfcxMeasureField::InitHighlights() {
+  FHighlights = std::make_unique<TfcxCustomHighlights>(this);
+  FHighlights->OnChange = [this](TfcxCustomHighlights*) { NotifyChanged(); };
+}
+
+void TfcxMeasureField::SetHighlights(const TfcxCustomHighlights& AValue) {
+  FHighlights->Assign(AValue);
 }
 
 TfcxMeasuresContainer* TfcxMeasureField::MeasuresContainer() const {
@@ -207,7 +220,7 @@ void TfcxMeasureField::SetScriptOrderForTotals(int AValue) {
 }
 
 void TfcxMeasureField::GetExpressions(TfcxExpressions& AList) const {
-  AList.clear();
+  FHighlights->GetExpressions(AList);
   for (const TfcxExpression* LExpression : {&FExpression, &FTotalsExpression, &FFilterExpression})
     if (!LExpression->Text.empty()) AList.push_back(*LExpression);
 }
@@ -348,9 +361,7 @@ void TfcxMeasureField::SaveToXML(TrpXMLItem& AItem) const {
   AItem.SetPropAsBoolean("CalcTotalsOnTotals", FCalcTotalsOnTotals);
   AItem.SetPropAsBoolean("UseXAxisTotalsAsBase", FUseXAxisTotalsAsBase);
   AItem.SetProp("ConflictResolve", TfcxEnumNames<TfcxTotalsConflictResolve>::Name(FConflictResolve));
-  // The highlight rules of the measure; there are no rule classes yet, so the collection is
-  // always empty.
-  AItem.Add("HIGHLIGHTS");
+  FHighlights->SaveToXML(AItem);
 }
 
 bool TfcxMeasureField::LoadFromXML(const TrpXMLItem& AItem) {
@@ -399,7 +410,8 @@ bool TfcxMeasureField::LoadFromXML(const TrpXMLItem& AItem) {
   ReadEnum<TfcxTotalsConflictResolve>(
       AItem, "ConflictResolve", FConflictResolve,
       [this](TfcxTotalsConflictResolve V) { SetConflictResolve(V); });
-  // "HIGHLIGHTS" children hold highlight rules, which this version does not read.
+  for (int I = 0; I < AItem.Count(); ++I)
+    if (rpXMLSameName(AItem.Items(I).Name(), "HIGHLIGHTS")) FHighlights->LoadFromXML(AItem.Items(I));
   return true;
 }
 

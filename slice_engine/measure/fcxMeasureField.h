@@ -22,6 +22,7 @@
 #include "slice_engine/slice/fcxFieldsOfRegion.h"
 
 class TfcxAxisField;
+class TfcxCustomHighlights;
 class TfcxMeasureFields;
 class TfcxMeasuresContainer;
 class TfcxSliceField;
@@ -146,7 +147,7 @@ class TfcxMeasureField : public TfcxCommonFieldOfRegion {
   void SetScriptFunctionForTotals(const TfcxString& AValue);
   void SetScriptOrder(int AValue);
   void SetScriptOrderForTotals(int AValue);
-  // The expressions of the highlight rules (none yet), then Expression, TotalsExpression and
+  // The expressions of the highlight rules, then Expression, TotalsExpression and
   // FilterExpression, each when its text is not empty.
   void GetExpressions(TfcxExpressions& AList) const override;
 
@@ -197,18 +198,25 @@ class TfcxMeasureField : public TfcxCommonFieldOfRegion {
   int Height() const override { return FHeight; }
   void SetHeight(int AValue) override;
 
+  // ---- highlight rules (owned; any change inside the collection calls NotifyChanged) ----
+  TfcxCustomHighlights& Highlights() { return *FHighlights; }
+  const TfcxCustomHighlights& Highlights() const { return *FHighlights; }
+  // The collection takes over AValue's rules.
+  void SetHighlights(const TfcxCustomHighlights& AValue);
+
   // ---- computation ----
   TfcxMeasureComputation& Computation() { return FComputation; }
   const TfcxMeasureComputation& Computation() const { return FComputation; }
 
   // The region-field part, then the measure's attributes ("field_name" ... "ConflictResolve")
-  // and an empty "HIGHLIGHTS" child.
+  // and the "HIGHLIGHTS" child of the highlight rules.
   void SaveToXML(TrpXMLItem& AItem) const override;
   // False when the region-field part fails or "field_name" names no slice field of the slice (an
   // empty name: no source field). "field2_name" / "fieldadv_name" when present name the distinct
   // / extra field (nil when no field has that name), else they are the source field. The other
   // attributes go through the setters; a missing one keeps the current value, except
-  // ChangeNullToZero, which is then False. Never changes AItem.
+  // ChangeNullToZero, which is then False. Every "HIGHLIGHTS" child is read by the highlight
+  // rules. Never changes AItem.
   bool LoadFromXML(const TrpXMLItem& AItem) override;
 
  private:
@@ -219,6 +227,7 @@ class TfcxMeasureField : public TfcxCommonFieldOfRegion {
   void SetAndRecalc(T& AField, const T& AValue);
   void SetSize(int16_t& AField, int AValue, int ADefault, TfcxChangeInSlice AChange);
   void InitDisplayFormat();
+  void InitHighlights();
 
   TfcxSliceField* FSliceField = nullptr;
   TfcxSliceField* FSliceFieldDistinct = nullptr;
@@ -242,6 +251,7 @@ class TfcxMeasureField : public TfcxCommonFieldOfRegion {
   bool FUseXAxisTotalsAsBase = false;
   TfcxTotalsConflictResolve FConflictResolve = tcrEmptyValue;
   std::unique_ptr<TfcxFormat> FDisplayFormat;
+  std::unique_ptr<TfcxCustomHighlights> FHighlights;
   bool FVisible = false;
   TfcxDisplayAs FDisplayAs = da_Value;
   int16_t FHeight = 0;

@@ -370,6 +370,7 @@ void TfcxMeasuresContainer::RefreshDerivedValues() {
     TfcxMeasureComputation& LState = GetMeasure(I)->Computation();
     LState.Ranks.reset();
     LState.HasRanks = false;
+    LState.HighlightStatistics.reset();
     if (fcxIsRankDisplay(GetMeasure(I)->DisplayAs())) ComputeRanks(I);
   }
 }

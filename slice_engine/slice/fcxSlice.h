@@ -404,9 +404,9 @@ class TfcxSlice : public TfcxAbstractSlice {
   // False, changing nothing, unless the root is "slice". Otherwise the layout is cleared and
   // every known child applied in document order (unknown ones are skipped), in one bracket that
   // closes with {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}; true. Loading is on
-  // meanwhile. A root without "version" or of version 1 is the older layout, converted; its
-  // value filters and range highlights cannot be read yet and raise EfcError code 0 before
-  // anything changes.
+  // meanwhile. A root without "version" or of version 1 is the older layout, converted (a
+  // measure's "ranges" child becomes range highlights); its value filters cannot be read yet
+  // and raise EfcError code 0 before anything changes.
   bool LoadFromXML(const TrpXMLDocument& ADocument);
   // The XML form, indented, written at the stream's position.
   void SaveToStream(rtl::TStream& ASliceStream, TfcxItemsForStoreWithSlice AStoreItems) override;

@@ -9,6 +9,7 @@
 #include "platform/base/rtlFormatSettings.h"
 #include "platform/xml/rpXML.h"
 #include "cube_store/format/fcxFormats.h"
+#include "slice_engine/highlight/fcxCustomHighlight.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
 #include "slice_engine/axis/fcxTopNs.h"
@@ -62,8 +63,6 @@ void CheckVersion1(const TrpXMLItem& ARoot) {
       const TrpXMLItem& LItem = LChild.Items(J);
       if (rpXMLSameName(LChild.Name(), "fields") && LItem.Count() > 0)
         fcxRaiseError(0, {"Value filters of slice layouts of XML version 1 cannot be read yet"});
-      if (rpXMLSameName(LChild.Name(), "measure_fields") && LItem.FindChild("ranges") != nullptr)
-        fcxRaiseError(0, {"Range highlights of slice layouts of XML version 1 cannot be read yet"});
     }
   }
 }
@@ -148,6 +147,8 @@ void LoadVersion1Measure(TfcxSlice& ASlice, const TrpXMLItem& AItem) {
     LFormat.TypeFormat().FromXML(*LFormatItem);
     LMeasure.SetDisplayFormat(LFormat);
   }
+  if (const TrpXMLItem* LRanges = AItem.FindChild("ranges"))
+    LMeasure.Highlights().LoadRangeXML(*LRanges);
 }
 
 void LoadVersion1Fields(TfcxSlice& ASlice, const TrpXMLItem& AList) {
