@@ -18,7 +18,12 @@ namespace {
   throw rtl::EListError("List index out of bounds (" + std::to_string(AIndex) + ")");
 }
 
-int RoundHalfEven(double AValue) { return static_cast<int>(std::nearbyint(AValue)); }
+// Rounding as the platform's Round: half to even. A value beyond the int range (a NaN bound)
+// gives 0.
+int RoundHalfEven(double AValue) {
+  const double LRounded = std::nearbyint(AValue);
+  return LRounded >= -2147483648.0 && LRounded <= 2147483647.0 ? static_cast<int>(LRounded) : 0;
+}
 
 int Component(int AFrom, int ATo, double AT) { return AFrom + RoundHalfEven((ATo - AFrom) * AT); }
 
@@ -309,7 +314,7 @@ void TfcxContinuousHighlight::DrawBar(TfcxCanvas& ACanvas, const TfcxMeasureCell
     W -= 2 * P;
     int A = FBarAxisPosition == chbMiddle
                 ? W / 2
-                : static_cast<int>(std::lround(W * (0 - LBounds.Min) / (LBounds.Max - LBounds.Min)));
+                : RoundHalfEven(W * (0 - LBounds.Min) / (LBounds.Max - LBounds.Min));
     A += P;
     const int LAxisX = ARect.Left + A;
     int LBarStart = LAxisX;
@@ -328,7 +333,7 @@ void TfcxContinuousHighlight::DrawBar(TfcxCanvas& ACanvas, const TfcxMeasureCell
   }
   W -= P;
   const auto LLength = [W](double AFrom, double ATo, double AValue) {
-    return static_cast<int>(std::lround(W * (AValue - AFrom) / (ATo - AFrom)));
+    return RoundHalfEven(W * (AValue - AFrom) / (ATo - AFrom));
   };
   int L;
   if (LNegative && LAxis)
