@@ -11,6 +11,7 @@
 #include "slice_engine/highlight/fcxRegisteredHighlights.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "tests/slice_engine/support/fcxRecordingCanvas.h"
+#include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
 
@@ -471,6 +472,49 @@ TEST(fcxContinuousHighlight, XmlIconsAreReadByPositionAndChecked) {
     EXPECT_EQ(LRule.IconSet(), 0) << LText;
     EXPECT_EQ(Images(LRule), (std::vector<int>{1, 2, 0})) << LText;
   }
+}
+
+// The sums a/k1 1234.5, b/k1 0.5, b/k2 -1234.5 (a/k2 has no cell) graded by a rule of the measure:
+// along the kinds of one region (hsdRows) or along the regions of one kind (hsdColumns).
+TEST(fcxContinuousHighlight, GradesTheCellsOfAMeasure) {
+  TfcxValueTestSlice LFixture;
+  const int LMeasure = LFixture.AddMeasure("amount", af_Sum);
+  TfcxMeasuresContainer& M = LFixture.M();
+  auto& LRule = M.GetMeasure(LMeasure)->Highlights().Add<TfcxContinuousHighlight>();
+  const auto LCell = [&](int ARegion, int AKind, double AValue) {
+    TfcxMeasureCell LResult = CellOf(AValue);
+    LResult.MeasureIndex = static_cast<int16_t>(LMeasure);
+    LResult.BaseIndex = M.BaseAxisIsX() ? ARegion + 1 : AKind + 1;
+    LResult.SecondIndex = M.BaseAxisIsX() ? AKind + 1 : ARegion + 1;
+    return LResult;
+  };
+  const struct {
+    TfcxHighlightScanDirection Direction;
+    int Region, Kind;
+    double Value;
+    TColor Expected;
+  } kCases[] = {
+      {hsdRows, 0, 0, 1234.5, 0x008000},    {hsdRows, 1, 0, 0.5, 0x008000},
+      {hsdRows, 1, 1, -1234.5, 0x0000FF},   {hsdColumns, 0, 0, 1234.5, 0x008000},
+      {hsdColumns, 1, 0, 0.5, 0x0000FF},    {hsdColumns, 1, 1, -1234.5, 0x008000},
+  };
+  for (const auto& C : kCases) {
+    LRule.SetScanDirection(C.Direction);
+    EXPECT_EQ(LRule.GetStyleFor(LCell(C.Region, C.Kind, C.Value)).FillColor(), C.Expected)
+        << int(C.Direction) << " " << C.Region << "/" << C.Kind;
+  }
+  // Three icons over the range of region b's kinds: 0.5 reaches the top, -1234.5 the bottom.
+  LRule.SetScanDirection(hsdRows);
+  LRule.SetKind(chkIconSet);
+  TfcxTestIconList LIcons;
+  LRule.SetImageList(&LIcons);
+  TfcxRecordingCanvas LCanvas;
+  for (const double LValue : {0.5, -1234.5}) {
+    TfcxRect LRect{0, 0, 40, 16};
+    bool LText = true, LImage = true;
+    LRule.DrawValue(LCanvas, 100, LText, LImage, LCell(1, LValue < 0 ? 1 : 0, LValue), LRect);
+  }
+  EXPECT_EQ(LCanvas.Calls, (std::vector<std::string>{"DrawIcon(0,0,0,100)", "DrawIcon(1,0,0,100)"}));
 }
 
 TEST(fcxContinuousHighlight, RegisteredFirstUnderItsClassName) {
