@@ -212,13 +212,24 @@ double TfcxContinuousHighlight::Bound(const TfcxMeasureCell& ACell,
                                       TfcxHighlightAggregate ABoundAggregate) const {
   switch (AType) {
     case chvBound:
-      return ABoundAggregate == haCount ? AValue : Statistic(ACell, ABoundAggregate);
+      return Statistic(ACell, ABoundAggregate);
     case chvPercent:
       return Percent(ACell, AValue);
     case chvPercentile:
       return Percentile(ACell, AValue);
     default:
       return AValue;
+  }
+}
+
+double TfcxContinuousHighlight::MidBound(const TfcxMeasureCell& ACell) const {
+  switch (FMidValueType) {
+    case chvPercent:
+      return Percent(ACell, FMidValue);
+    case chvPercentile:
+      return Percentile(ACell, FMidValue);
+    default:
+      return FMidValue;
   }
 }
 
@@ -244,7 +255,7 @@ TfcxCustomThemeStyle& TfcxContinuousHighlight::GetStyleFor(const TfcxMeasureCell
     LFill = fcxInterpolateColor(FMinValueColor, FMaxValueColor,
                                 (V - LBounds.Min) / (LBounds.Max - LBounds.Min));
   } else {
-    const double LMid = Bound(ACell, FMidValueType, FMidValue, haCount);
+    const double LMid = MidBound(ACell);
     if (V == LMid)
       LFill = FMidValueColor;
     else if (V < LMid)

@@ -151,10 +151,11 @@ class TfcxContinuousHighlight : public TfcxGraphicHighlight {
   double Statistic(const TfcxMeasureCell& ACell, TfcxHighlightAggregate AAggregate) const;
   double Percent(const TfcxMeasureCell& ACell, double APercent) const;
   double Percentile(const TfcxMeasureCell& ACell, double APercentile) const;
-  // A bound of the cell: chvBound gives ABoundAggregate (haMin, haMax) or, for the middle
-  // (haCount), AValue itself.
+  // The minimum or maximum of the cell: chvBound gives the group's ABoundAggregate (haMin, haMax).
   double Bound(const TfcxMeasureCell& ACell, TfcxContinuousHighlightValue AType, double AValue,
                TfcxHighlightAggregate ABoundAggregate) const;
+  // The middle: MidValue itself for chvNumber and chvBound.
+  double MidBound(const TfcxMeasureCell& ACell) const;
   TBounds Bounds(const TfcxMeasureCell& ACell) const;
   // The icon the cell value selects.
   int ChooseIcon(const TfcxMeasureCell& ACell, double AValue) const;
