@@ -186,17 +186,17 @@ class TfcxCustomHighlights {
   // The cell's value as a real; Empty, Null and texts count as 0.
   virtual double RequestValue(const TfcxMeasureCell& ACell);
   // The aggregate of the cell's group; the cell's own value on the grand-total level of the
-  // scanned axis; 0 without statistics.
+  // scanned axis (and for a cell without address); 0 without statistics.
   virtual double RequestAggregate(const TfcxMeasureCell& ACell, TfcxHighlightAggregate AAggregate,
                                   TfcxHighlightScanDirection ADirection);
   // min + (max - min) x APercent / 100 of the group.
   virtual double RequestPercent(const TfcxMeasureCell& ACell, TfcxHighlightScanDirection ADirection,
                                 double APercent);
-  // The group's APercentile-th percentile; the cell's own value on the grand-total level.
+  // The group's APercentile-th percentile; the cell's own value where RequestAggregate gives it.
   virtual double RequestPercentile(const TfcxMeasureCell& ACell,
                                    TfcxHighlightScanDirection ADirection, double APercentile);
   // The cell's dense descending rank in its group (1 the largest); 0 on the grand-total level
-  // of the scanned axis and without a cell.
+  // of the scanned axis, without address and without a cell.
   virtual int RequestRank(const TfcxMeasureCell& ACell, TfcxHighlightScanDirection ADirection);
   // Another cell of the group has the cell's value; false on the grand-total level.
   virtual bool RequestIsRepeatable(const TfcxMeasureCell& ACell,

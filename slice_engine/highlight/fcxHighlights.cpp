@@ -79,6 +79,8 @@ TfcxString TfcxRangeHighlight::GetCaptionForEditor() const { return Text("sRange
 TfcxString TfcxRangeHighlight::AsString() const { return FRange->AsString(); }
 
 bool TfcxRangeHighlight::AcceptCell(const TfcxMeasureCell& ACell) {
+  // A cell without value is no number 0: only the null test takes it.
+  if (ACell.Value.IsEmptyOrNull()) return FRange->CompareObject() == rcoNull;
   return FRange->Match(ACell.Value);
 }
 

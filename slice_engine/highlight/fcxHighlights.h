@@ -27,6 +27,7 @@ class TfcxRangeHighlight : public TfcxGraphicHighlight {
   TfcxString GetCaptionForEditor() const override;
   // The range as text.
   TfcxString AsString() const override;
+  // The range matches the value; a cell without value (Empty, Null) only for the null test.
   bool AcceptCell(const TfcxMeasureCell& ACell) override;
   // The range's attributes on the rule's element, then the style.
   void SaveToXML(TrpXMLItem& AItem) const override;
@@ -118,6 +119,7 @@ class TfcxUniqueHighlight : public TfcxGraphicHighlight {
   void Assign(const TfcxCustomHighlight& ASource) override;
   TfcxString GetCaptionForEditor() const override;
   TfcxString AsString() const override;
+  // Never a cell without value (Empty, Null): it takes no part in its group.
   bool AcceptCell(const TfcxMeasureCell& ACell) override;
   // "Condition" the name without "uhc".
   void SaveToXML(TrpXMLItem& AItem) const override;

@@ -10,6 +10,7 @@
 #include "cube_store/format/fcxFormats.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/highlight/fcxHighlights.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "tests/slice_engine/support/fcxRegionTestKit.h"
 #include "tests/slice_engine/support/fcxSliceTestCube.h"
@@ -140,6 +141,15 @@ TEST_F(fcxMeasureFieldTest, SettersReportTheirChanges) {
        {}},
       {"DisplayAs", [](auto& M) { M.SetDisplayAs(da_RowPercentTotal); }, {chs_Fact}},
       {"DisplayAs rank", [](auto& M) { M.SetDisplayAs(da_RowRank); }, {chs_CapMeasures}},
+      {"a highlight rule added", [](auto& M) { M.Highlights().template Add<TfcxTopHighlight>(); },
+       {chs_Fact}},
+      {"Highlights assigned",
+       [](auto& M) {
+         TfcxCustomHighlights LOther(nullptr);
+         LOther.Add<TfcxUniqueHighlight>();
+         M.SetHighlights(LOther);
+       },
+       {chs_Fact}},
   };
   TfcxSliceRecorder LRecorder(FSlice);
   for (const TCase& C : LCases) {
@@ -281,6 +291,36 @@ TEST_F(fcxMeasureFieldTest, XMLRoundTrip) {
   ASSERT_TRUE(LRead.LoadFromXML(LSaved));
   EXPECT_EQ(LRead.SliceFieldExtra(), FPrice);
   EXPECT_EQ(LRead.Expression().Text, "a<b & \"c\"");
+  TrpXMLItem LAgain;
+  LRead.SaveToXML(LAgain);
+  ExpectSameItem(LSaved, LAgain);
+}
+
+TEST_F(fcxMeasureFieldTest, HighlightRulesAreOwnedWrittenAndRead) {
+  TfcxMeasureField& LMeasure = AddMeasure(af_Sum, FQty);
+  EXPECT_EQ(LMeasure.Highlights().Measure(), &LMeasure);
+  EXPECT_EQ(LMeasure.Highlights().Slice(), &FSlice);
+  auto& LTop = LMeasure.Highlights().Add<TfcxTopHighlight>();
+  LMeasure.Highlights().Add<TfcxExpressionHighlight>().SetExpression("Value > 2");
+  LMeasure.SetExpression("1 + 1");
+  TfcxExpressions LList;
+  LMeasure.GetExpressions(LList);
+  EXPECT_EQ(LList, (TfcxExpressions{{"Value > 2", false}, {"1 + 1", false}}));
+
+  TfcxSliceRecorder LRecorder(FSlice);
+  LTop.SetTopCount(4);
+  EXPECT_EQ(ChangeNames(LRecorder.Changes()), ChangeNames({chs_Fact}));
+
+  TrpXMLItem LSaved;
+  LMeasure.SaveToXML(LSaved);
+  const TrpXMLItem* LHighlights = LSaved.FindChild("HIGHLIGHTS");
+  ASSERT_NE(LHighlights, nullptr);
+  ASSERT_EQ(LHighlights->Count(), 2);
+  EXPECT_EQ(LHighlights->Items(0).Name(), "TfcxTopHighlight");
+  TfcxMeasureField LRead(&FList);
+  ASSERT_TRUE(LRead.LoadFromXML(LSaved));
+  ASSERT_EQ(LRead.Highlights().Count(), 2);
+  EXPECT_EQ(dynamic_cast<TfcxTopHighlight&>(LRead.Highlights()[0]).TopCount(), 4);
   TrpXMLItem LAgain;
   LRead.SaveToXML(LAgain);
   ExpectSameItem(LSaved, LAgain);

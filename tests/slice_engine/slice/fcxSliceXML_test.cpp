@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "platform/xml/rpXML.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/highlight/fcxHighlights.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
@@ -298,6 +300,36 @@ TEST(fcxSliceXML, AVersion1LayoutIsConverted) {
   EXPECT_EQ(LSlice.Script()->Strings(0), LSlice.BuildScriptFunction("func_f1", "Result := True;"));
   EXPECT_EQ(LSlice.Script()->Strings(1), LSlice.BuildScriptFunction("func_1", LFormula));
   EXPECT_EQ(LSlice.GetSliceFieldByName("qty")->Caption(), "Quantity");
+}
+
+TEST(fcxSliceXML, AVersion1MeasureReadsItsRangesAsRangeRules) {
+  TLaidOut LLaid({CFirstRows});
+  TfcxSlice& LSlice = LLaid.Slice;
+  TrpXMLDocument LDocument;
+  LDocument.LoadFromString(
+      "<?xml version=\"1.0\"?><slice><measure_fields>"
+      "<item field_name=\"qty\" caption=\"Qty\" aggregate=\"af_Sum\"><ranges>"
+      "<range low=\"-1.7e+308\" high=\"100\" fill_color=\"255\" text_color=\"65280\"/>"
+      "<range low=\"100\" high=\"1.7E+308\"/>"
+      "</ranges></item></measure_fields></slice>");
+  ASSERT_TRUE(LSlice.LoadFromXML(LDocument));
+  const TfcxCustomHighlights& LRules = LSlice.MeasuresContainer()->GetMeasure(0)->Highlights();
+  ASSERT_EQ(LRules.Count(), 2);
+  const auto& LFirst = dynamic_cast<const TfcxRangeHighlight&>(LRules[0]);
+  EXPECT_EQ(LFirst.Range().LowRange(), -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(LFirst.Range().HighRange(), 100);
+  EXPECT_EQ(LFirst.Style().FillColor(), 255);
+  EXPECT_EQ(LFirst.Style().TextColor(), 65280);
+  const auto& LSecond = dynamic_cast<const TfcxRangeHighlight&>(LRules[1]);
+  EXPECT_EQ(LSecond.Range().HighRange(), std::numeric_limits<double>::infinity());
+
+  // The rules are kept as the version-2 layout writes them.
+  TrpXMLDocument LSaved;
+  LSlice.SaveToXML(LSaved, {});
+  TfcxSlice LCopy;
+  LCopy.SetCube(&LLaid.Cube.Cube());
+  ASSERT_TRUE(LCopy.LoadFromXML(LSaved));
+  EXPECT_EQ(LCopy.MeasuresContainer()->GetMeasure(0)->Highlights().Count(), 2);
 }
 
 }  // namespace
