@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
+#include "slice_engine/highlight/fcxHighlights.h"
 #include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
@@ -58,6 +61,55 @@ TEST(fcxHighlightStatistics, NoneWithoutCells) {
   const int LMeasure = LFixture.AddMeasure("amount", af_Sum);
   EXPECT_EQ(fcxCreateHighlightStatistics(LFixture.M(), LMeasure + 1), nullptr);
   EXPECT_EQ(fcxCreateHighlightStatistics(LFixture.M(), -1), nullptr);
+}
+
+// Three items on X with the sums 2, 2 and 5 under the grand total; the rules of the measure judge
+// them against each other.
+TEST(fcxHighlightStatistics, RulesOfAMeasureJudgeTheirGroup) {
+  TfcxMemTestCube LCube([](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("item", rtl::ftString, 10);
+    AData.AddFieldDef("v", rtl::ftInteger);
+    AData.CreateDataSet();
+    AData.AppendRecord({"p", int32_t(2)});
+    AData.AppendRecord({"q", int32_t(2)});
+    AData.AppendRecord({"r", int32_t(5)});
+  });
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  LSlice.BeginUpdate();
+  LSlice.XAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("item"));
+  TfcxMeasuresContainer& M = *LSlice.MeasuresContainer();
+  const int LMeasure = M.AddMeasure(LSlice.GetSliceFieldByName("v"), "v", "", af_Sum);
+  LSlice.EndUpdate();
+  TfcxCustomHighlights& LRules = M.GetMeasure(LMeasure)->Highlights();
+  auto& LRepeated = LRules.Add<TfcxUniqueHighlight>();
+  LRepeated.SetCondition(uhcRepeatable);
+  auto& LAbove = LRules.Add<TfcxAverageHighlight>();
+  LAbove.SetCondition(ahcAbove);
+  LAbove.SetStdDev(1);
+  auto& LTop = LRules.Add<TfcxTopHighlight>();
+  LTop.SetTopType(ttMax);
+  LTop.SetTopCount(1);
+  const double kValues[] = {2, 2, 5};
+  for (int K = 0; K < 3; ++K) {
+    TfcxMeasureCell LCell;
+    LCell.Value = rtl::Variant(int32_t(kValues[K]));
+    LCell.MeasureIndex = static_cast<int16_t>(LMeasure);
+    const int LX = LSlice.XAxisContainer()->GetCellOfNode(0, K);
+    LCell.BaseIndex = M.BaseAxisIsX() ? LX : 0;
+    LCell.SecondIndex = M.BaseAxisIsX() ? 0 : LX;
+    // Along X whichever axis is the base.
+    const TfcxHighlightScanDirection LAlongX = M.BaseAxisIsX() ? hsdColumns : hsdAuto;
+    LRepeated.SetScanDirection(LAlongX);
+    LAbove.SetScanDirection(LAlongX);
+    LTop.SetScanDirection(LAlongX);
+    EXPECT_DOUBLE_EQ(LRules.RequestAggregate(LCell, haStdDev, LAlongX), std::sqrt(3.0));
+    EXPECT_DOUBLE_EQ(LRules.RequestAggregate(LCell, haAvg, LAlongX), 3);
+    EXPECT_DOUBLE_EQ(LRules.RequestPercentile(LCell, LAlongX, 50), 2);
+    EXPECT_EQ(LRepeated.AcceptCell(LCell), K < 2) << K;
+    EXPECT_EQ(LAbove.AcceptCell(LCell), K == 2) << K;
+    EXPECT_EQ(LTop.AcceptCell(LCell), K == 2) << K;
+  }
 }
 
 }  // namespace
