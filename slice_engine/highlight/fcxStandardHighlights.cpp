@@ -1,8 +1,9 @@
+#include "slice_engine/highlight/fcxContinuousHighlight.h"
 #include "slice_engine/highlight/fcxHighlights.h"
 #include "slice_engine/highlight/fcxRegisteredHighlights.h"
 
 void fcxRegisterStandardHighlights(TfcxRegisteredHighlights& ARegistry) {
-  // The continuous rule (colour scales, data bars, icon sets) registers first, here.
+  ARegistry.RegisterHighlightClass(fcxHighlightClass<TfcxContinuousHighlight>());
   ARegistry.RegisterHighlightClass(fcxHighlightClass<TfcxRangeHighlight>());
   ARegistry.RegisterHighlightClass(fcxHighlightClass<TfcxTopHighlight>());
   ARegistry.RegisterHighlightClass(fcxHighlightClass<TfcxAverageHighlight>());

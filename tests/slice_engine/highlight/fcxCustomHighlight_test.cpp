@@ -321,9 +321,10 @@ TEST_F(fcxHighlightStatisticsRequests, RanksAlongEitherAxis) {
 }
 
 TEST_F(fcxHighlightStatisticsRequests, StatisticsLastUntilTheCellsAreComputedAgain) {
-  // Without calculators nothing can be made: every group reads as empty.
+  // The measure's own statistics: along the regions of k1, 42 (a) and 14 (b).
   const TfcxMeasureCell LCell = Cell(0, 0, 0, 0, 42);
-  EXPECT_EQ(Rules().RequestAggregate(LCell, haMax, hsdAuto), 0);
+  EXPECT_EQ(Rules().RequestAggregate(LCell, haMax, hsdAuto), 42);
+  EXPECT_EQ(Rules().RequestAggregate(LCell, haMin, hsdAuto), 14);
   EXPECT_FALSE(Rules().RequestIsRepeatable(LCell, hsdAuto));
 
   InstallFake();
