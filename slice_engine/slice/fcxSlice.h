@@ -411,9 +411,17 @@ class TfcxSlice : public TfcxAbstractSlice {
   // The XML form, indented, written at the stream's position.
   void SaveToStream(rtl::TStream& ASliceStream, TfcxItemsForStoreWithSlice AStoreItems) override;
   // False, changing nothing, for a stream of fewer than two bytes; an XML document ("<?") then as
-  // LoadFromXML (malformed XML raises EXMLError before anything changes). The older binary form
-  // cannot be read yet: it raises EfcError code 0, changing nothing.
+  // LoadFromXML (malformed XML raises EXMLError before anything changes); otherwise the two bytes
+  // are the version of the older binary form, read by LoadFromBinaryStream. Loading is on
+  // meanwhile.
   bool LoadFromStream(rtl::TStream& ASliceStream) override;
+  // The older binary form of version AVersion (2 to 12) from AStream's position, which holds the
+  // version word; reads exactly the layout's bytes. The layout is cleared and rebuilt through the
+  // region and measure operations, the filters reset, in one bracket that closes with
+  // {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}; true. Without a cube the layout is
+  // still read through. Another version, a cut or damaged layout, or range highlights (not
+  // readable yet) raise EfcError before anything changes.
+  bool LoadFromBinaryStream(int AVersion, rtl::TStream& AStream);
   // Writes the whole file or, on an error, leaves none behind.
   void SaveToFile(const TfcxString& AFileName, TfcxItemsForStoreWithSlice AStoreItems);
   bool LoadFromFile(const TfcxString& AFileName);

@@ -294,9 +294,10 @@ bool TfcxSlice::LoadFromStream(rtl::TStream& ASliceStream) {
   const size_t LRead = ASliceStream.Read(LHead, 2);
   if (LRead > 0) ASliceStream.Seek(-static_cast<int64_t>(LRead), rtl::TSeekOrigin::soCurrent);
   if (LRead < 2) return false;
-  if (LHead[0] != '<' || LHead[1] != '?')
-    fcxRaiseError(0, {"Slice layouts of the binary form (version " +
-                      std::to_string(LHead[0] | LHead[1] << 8) + ") cannot be read yet"});
+  if (LHead[0] != '<' || LHead[1] != '?') {
+    TLoadingScope LLoading(*this);
+    return LoadFromBinaryStream(LHead[0] | LHead[1] << 8, ASliceStream);
+  }
   TrpXMLDocument LDocument;
   LDocument.LoadFromStream(ASliceStream);
   return LoadFromXML(LDocument);
