@@ -20,6 +20,7 @@
 #include "slice_engine/slice/fcxSliceValueTypes.h"
 
 class TfcxAxisContainer;
+class TfcxChartsManager;
 class TfcxCommonFieldsOfRegion;
 class TfcxCube;
 class TfcxCubeField;
@@ -171,6 +172,8 @@ class TfcxSlice : public TfcxAbstractSlice {
   TfcxPageContainer* PageContainer() const { return FPageContainer.get(); }
   TfcxMeasuresContainer* MeasuresContainer() const { return FMeasuresContainer.get(); }
   TfcxTopNs* TopNs() const { return FTopNs.get(); }
+  // The chart views among the slice's listeners and their "charts" XML.
+  TfcxChartsManager* ChartsManager() const { return FChartsManager.get(); }
   TfcxSliceFields& SliceFields() const { return *FSliceFields; }
   int SliceFieldCount() const;
   // Requires 0 <= AIndex < SliceFieldCount(); raises rtl::EListError otherwise.
@@ -399,7 +402,8 @@ class TfcxSlice : public TfcxAbstractSlice {
   // ---- the XML form ----
   // The "slice" document (version 2): script, slice fields, the four regions, the selection and
   // the axes' sort selection, options, and with AStoreItems the cube's groups of all fields
-  // (fcxiss_Groups) and the filter manager's filters (fcxiss_Filters).
+  // (fcxiss_Groups), the filter manager's filters (fcxiss_Filters) and the chart views' settings
+  // (fcxiss_Charts).
   void SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice AStoreItems);
   // False, changing nothing, unless the root is "slice". Otherwise the layout is cleared and
   // every known child applied in document order (unknown ones are skipped), in one bracket that
@@ -478,6 +482,7 @@ class TfcxSlice : public TfcxAbstractSlice {
   std::unique_ptr<TfcxAxisContainer> FYAxisContainer;
   std::unique_ptr<TfcxPageContainer> FPageContainer;
   std::unique_ptr<TfcxTopNs> FTopNs;
+  std::unique_ptr<TfcxChartsManager> FChartsManager;
   TfcxChangesInSlice FChanges;
   TfcxFieldsOrder FFieldsOrder = fcfloByFieldDisplayLabel;
   int FDefaultColWidth = 0;

@@ -14,6 +14,7 @@
 #include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxChartsManager.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceFields.h"
@@ -183,6 +184,8 @@ void LoadVersion1(TfcxSlice& ASlice, const TrpXMLItem& ARoot) {
       for (int J = 0; J < LChild.Count(); ++J) LoadVersion1Measure(ASlice, LChild.Items(J));
     } else if (rpXMLSameName(LName, "fields")) {
       LoadVersion1Fields(ASlice, LChild);
+    } else if (rpXMLSameName(LName, "charts")) {
+      ASlice.ChartsManager()->LoadFromXML(LChild);
     } else if (rpXMLSameName(LName, "options")) {
       TfcxTypeSortAxis LSort = md_tsa_ByAxisValue;
       if (ByName(LChild, "sort_x", LSort)) ASlice.XAxisContainer()->SetDefaultTypeSort(LSort);
@@ -223,6 +226,7 @@ void TfcxSlice::SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice 
   if (AStoreItems.Contains(fcxiss_Groups) && FCube != nullptr)
     FCube->SaveGroupsToXMLItem(LRoot.Add(), false);
   if (AStoreItems.Contains(fcxiss_Filters)) FFilterManager->SaveToXMLItem(LRoot.Add());
+  if (AStoreItems.Contains(fcxiss_Charts)) FChartsManager->SaveToXML(LRoot.Add());
 }
 
 bool TfcxSlice::LoadFromXML(const TrpXMLDocument& ADocument) {
@@ -276,6 +280,8 @@ bool TfcxSlice::LoadFromXML(const TrpXMLDocument& ADocument) {
         if (FCube != nullptr) FCube->LoadGroupsFromXMLItem(LChild, true);
       } else if (rpXMLSameName(LName, "filters")) {
         FFilterManager->LoadFromXMLItem(LChild);
+      } else if (rpXMLSameName(LName, "charts")) {
+        FChartsManager->LoadFromXML(LChild);
       }
     }
   });
