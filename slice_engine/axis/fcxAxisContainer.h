@@ -298,6 +298,10 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   // node's cell spanning them). Nothing unless AStartCell is a visible position.
   TfcxSliceDrawHeaderResult TraverseAxis_Tree(int AStartCell,
                                               const TfcxSliceAxisDrawCellProc& ADrawProc);
+  // The header text of the visible positions AStartCell..AStopCell as the delimited text of its
+  // tab-separated lines (fcxAxisTextBuilder.cpp): the X builder's on the X axis, the Y builder's
+  // on the Y axis.
+  TfcxString GetAsPlainText(int AStartCell, int AStopCell, bool ACloneHeaders);
 
   // ---- expand and collapse ----
   // Expands (AValue) or collapses one node line of header level ARealLevel (the measures level

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/base/rtlDelimitedText.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 
 TCustomAxisTextBuilder::TCustomAxisTextBuilder(TfcxAxisContainer& AAxisContainer, int AStartCell,
@@ -68,4 +69,12 @@ bool TYAxisPlainTextBuilder::DrawCell(TfcxAxisContainer*, const TfcxSliceDrawHea
       Line(I).insert(0, LPiece);
     }
   return Done(ARec);
+}
+
+TfcxString TfcxAxisContainer::GetAsPlainText(int AStartCell, int AStopCell, bool ACloneHeaders) {
+  if (IsX())
+    return rtl::DelimitedText(
+        TXAxisPlainTextBuilder(*this, AStartCell, AStopCell, ACloneHeaders).BuildText());
+  return rtl::DelimitedText(
+      TYAxisPlainTextBuilder(*this, AStartCell, AStopCell, ACloneHeaders).BuildText());
 }

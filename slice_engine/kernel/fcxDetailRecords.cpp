@@ -170,3 +170,50 @@ int TfcxDetailRecords::Record(int APair, int ABaseNode, int ASecondNode, int ARe
   }
   return -1;
 }
+
+void TfcxDetailRecords::AppendRecords(int APair, int ABaseNode, int ASecondNode,
+                                      std::vector<int32_t>& AOut) const {
+  if (FPairs == nullptr) return;
+  const int LSlot = FPairs->Slot(APair, ABaseNode, ASecondNode);
+  if (LSlot < 0) return;
+  const int LCount = FPairs->DetailCount(APair, LSlot);
+  AOut.reserve(AOut.size() + static_cast<size_t>(LCount));
+  const auto LAppend = [&AOut](const TfcxLargeArray<int32_t>& AList, int64_t AFrom, int ACount) {
+    AOut.insert(AOut.end(), AList.data() + AFrom, AList.data() + AFrom + ACount);
+  };
+  EnsureBaseRecords();
+  const int LBaseLevels = FPairs->BaseLevelCount();
+  const int LSecondLevels = FPairs->SecondLevelCount();
+  const int LBaseLevel = FPairs->BaseLevelOfPair(APair);
+  const int LSecondLevel = FPairs->SecondLevelOfPair(APair);
+  if (LBaseLevel == LBaseLevels - 1) {
+    LAppend(FBaseRecords, int64_t{FBaseStart[ABaseNode]} + FPairs->DetailStart(APair, LSlot), LCount);
+    return;
+  }
+  EnsureSecondRecords();
+  if (LSecondLevel == LSecondLevels - 1) {
+    LAppend(FSecondRecords, int64_t{FSecondStart[ASecondNode]} + FPairs->DetailStart(APair, LSlot),
+            LCount);
+    return;
+  }
+  // The cells below along the axis with fewer levels below the pair, one run each.
+  if (LSecondLevels - LSecondLevel < LBaseLevels - LBaseLevel) {
+    const int LBelow = FPairs->PairIndex(LBaseLevel, LSecondLevels - 1);
+    const int32_t LEnd = FSecondDescendants.End[LSecondLevel + 1][ASecondNode];
+    for (int32_t S = FSecondDescendants.First[LSecondLevel + 1][ASecondNode]; S < LEnd; ++S) {
+      const int LCell = FPairs->Slot(LBelow, ABaseNode, S);
+      if (LCell >= 0)
+        LAppend(FSecondRecords, int64_t{FSecondStart[S]} + FPairs->DetailStart(LBelow, LCell),
+                FPairs->DetailCount(LBelow, LCell));
+    }
+    return;
+  }
+  const int LBelow = FPairs->PairIndex(LBaseLevels - 1, LSecondLevel);
+  const int32_t LEnd = FBaseDescendants.End[LBaseLevel + 1][ABaseNode];
+  for (int32_t B = FBaseDescendants.First[LBaseLevel + 1][ABaseNode]; B < LEnd; ++B) {
+    const int LCell = FPairs->Slot(LBelow, B, ASecondNode);
+    if (LCell >= 0)
+      LAppend(FBaseRecords, int64_t{FBaseStart[B]} + FPairs->DetailStart(LBelow, LCell),
+              FPairs->DetailCount(LBelow, LCell));
+  }
+}

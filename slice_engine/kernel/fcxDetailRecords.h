@@ -25,6 +25,9 @@ class TfcxDetailRecords {
   // The absolute number of record ARecIndex of the cell; -1 when the cell or the record does not
   // exist.
   int Record(int APair, int ABaseNode, int ASecondNode, int ARecIndex) const;
+  // Appends the absolute numbers of all records of the cell to AOut, in the order of Record;
+  // nothing when the cell does not exist.
+  void AppendRecords(int APair, int ABaseNode, int ASecondNode, std::vector<int32_t>& AOut) const;
 
   // The records of a base (second) last-level node, in the order described above.
   std::span<const int32_t> BaseRecords(int ABaseNode) const;

@@ -449,3 +449,11 @@ int TfcxMeasuresContainer::GetDetailRecords(int ABaseLevel, int ASecondLevel,
   return FComputed.DetailRecords.Record(FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel),
                                         AIndexInBaseLevel, AIndexInSecondLevel, ARecIndex);
 }
+
+void TfcxMeasuresContainer::GetDetailRecordList(int ABaseLevel, int ASecondLevel,
+                                                int AIndexInBaseLevel, int AIndexInSecondLevel,
+                                                std::vector<int32_t>& ARecords) const {
+  if (FComputed.IsCleared || !FComputed.LevelPairs.Built()) return;
+  FComputed.DetailRecords.AppendRecords(FComputed.LevelPairs.PairIndex(ABaseLevel, ASecondLevel),
+                                        AIndexInBaseLevel, AIndexInSecondLevel, ARecords);
+}

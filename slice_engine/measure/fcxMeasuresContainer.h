@@ -179,6 +179,10 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
   // The absolute record number of record ARecIndex of the cell; -1 when it does not exist.
   int GetDetailRecords(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
                        int AIndexInSecondLevel, int ARecIndex) const;
+  // Appends the absolute numbers of every record of the cell to ARecords in one pass, in the
+  // order of GetDetailRecords; nothing when there is no such cell.
+  void GetDetailRecordList(int ABaseLevel, int ASecondLevel, int AIndexInBaseLevel,
+                           int AIndexInSecondLevel, std::vector<int32_t>& ARecords) const;
   const TfcxDetailRecords& DetailRecords() const { return FComputed.DetailRecords; }
   // The value, alignment and text of the cell at APos into ACell, whose MeasureIndex, BaseIndex,
   // SecondIndex, IsTotal and IsGrandTotal the slice has set. No cell: Null and "", or 0 with the

@@ -12,6 +12,7 @@
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxChartsManager.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSliceFields.h"
 
@@ -53,6 +54,7 @@ TfcxSlice::TfcxSlice()
   FMeasuresContainer = std::make_unique<TfcxMeasuresContainer>(this, rf_CapFacts);
   FTopNs = std::make_unique<TfcxTopNs>(this);
   SetFilterManager(nullptr);
+  FChartsManager = std::make_unique<TfcxChartsManager>(this);
 }
 
 TfcxSlice::~TfcxSlice() {

@@ -20,6 +20,7 @@
 #include "slice_engine/slice/fcxSliceValueTypes.h"
 
 class TfcxAxisContainer;
+class TfcxChartsManager;
 class TfcxCommonFieldsOfRegion;
 class TfcxCube;
 class TfcxCubeField;
@@ -171,6 +172,8 @@ class TfcxSlice : public TfcxAbstractSlice {
   TfcxPageContainer* PageContainer() const { return FPageContainer.get(); }
   TfcxMeasuresContainer* MeasuresContainer() const { return FMeasuresContainer.get(); }
   TfcxTopNs* TopNs() const { return FTopNs.get(); }
+  // The chart views among the slice's listeners and their "charts" XML.
+  TfcxChartsManager* ChartsManager() const { return FChartsManager.get(); }
   TfcxSliceFields& SliceFields() const { return *FSliceFields; }
   int SliceFieldCount() const;
   // Requires 0 <= AIndex < SliceFieldCount(); raises rtl::EListError otherwise.
@@ -399,7 +402,8 @@ class TfcxSlice : public TfcxAbstractSlice {
   // ---- the XML form ----
   // The "slice" document (version 2): script, slice fields, the four regions, the selection and
   // the axes' sort selection, options, and with AStoreItems the cube's groups of all fields
-  // (fcxiss_Groups) and the filter manager's filters (fcxiss_Filters).
+  // (fcxiss_Groups), the filter manager's filters (fcxiss_Filters) and the chart views' settings
+  // (fcxiss_Charts).
   void SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice AStoreItems);
   // False, changing nothing, unless the root is "slice". Otherwise the layout is cleared and
   // every known child applied in document order (unknown ones are skipped), in one bracket that
@@ -411,9 +415,17 @@ class TfcxSlice : public TfcxAbstractSlice {
   // The XML form, indented, written at the stream's position.
   void SaveToStream(rtl::TStream& ASliceStream, TfcxItemsForStoreWithSlice AStoreItems) override;
   // False, changing nothing, for a stream of fewer than two bytes; an XML document ("<?") then as
-  // LoadFromXML (malformed XML raises EXMLError before anything changes). The older binary form
-  // cannot be read yet: it raises EfcError code 0, changing nothing.
+  // LoadFromXML (malformed XML raises EXMLError before anything changes); otherwise the two bytes
+  // are the version of the older binary form, read by LoadFromBinaryStream. Loading is on
+  // meanwhile.
   bool LoadFromStream(rtl::TStream& ASliceStream) override;
+  // The older binary form of version AVersion (2 to 12) from AStream's position, which holds the
+  // version word; reads exactly the layout's bytes. The layout is cleared and rebuilt through the
+  // region and measure operations, the filters reset, in one bracket that closes with
+  // {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}; true. Without a cube the layout is
+  // still read through. Another version, a cut or damaged layout, or range highlights (not
+  // readable yet) raise EfcError before anything changes.
+  bool LoadFromBinaryStream(int AVersion, rtl::TStream& AStream);
   // Writes the whole file or, on an error, leaves none behind.
   void SaveToFile(const TfcxString& AFileName, TfcxItemsForStoreWithSlice AStoreItems);
   bool LoadFromFile(const TfcxString& AFileName);
@@ -470,6 +482,7 @@ class TfcxSlice : public TfcxAbstractSlice {
   std::unique_ptr<TfcxAxisContainer> FYAxisContainer;
   std::unique_ptr<TfcxPageContainer> FPageContainer;
   std::unique_ptr<TfcxTopNs> FTopNs;
+  std::unique_ptr<TfcxChartsManager> FChartsManager;
   TfcxChangesInSlice FChanges;
   TfcxFieldsOrder FFieldsOrder = fcfloByFieldDisplayLabel;
   int FDefaultColWidth = 0;

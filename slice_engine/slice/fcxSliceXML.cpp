@@ -15,6 +15,7 @@
 #include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxChartsManager.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceFields.h"
@@ -184,6 +185,8 @@ void LoadVersion1(TfcxSlice& ASlice, const TrpXMLItem& ARoot) {
       for (int J = 0; J < LChild.Count(); ++J) LoadVersion1Measure(ASlice, LChild.Items(J));
     } else if (rpXMLSameName(LName, "fields")) {
       LoadVersion1Fields(ASlice, LChild);
+    } else if (rpXMLSameName(LName, "charts")) {
+      ASlice.ChartsManager()->LoadFromXML(LChild);
     } else if (rpXMLSameName(LName, "options")) {
       TfcxTypeSortAxis LSort = md_tsa_ByAxisValue;
       if (ByName(LChild, "sort_x", LSort)) ASlice.XAxisContainer()->SetDefaultTypeSort(LSort);
@@ -224,6 +227,7 @@ void TfcxSlice::SaveToXML(TrpXMLDocument& ADocument, TfcxItemsForStoreWithSlice 
   if (AStoreItems.Contains(fcxiss_Groups) && FCube != nullptr)
     FCube->SaveGroupsToXMLItem(LRoot.Add(), false);
   if (AStoreItems.Contains(fcxiss_Filters)) FFilterManager->SaveToXMLItem(LRoot.Add());
+  if (AStoreItems.Contains(fcxiss_Charts)) FChartsManager->SaveToXML(LRoot.Add());
 }
 
 bool TfcxSlice::LoadFromXML(const TrpXMLDocument& ADocument) {
@@ -277,6 +281,8 @@ bool TfcxSlice::LoadFromXML(const TrpXMLDocument& ADocument) {
         if (FCube != nullptr) FCube->LoadGroupsFromXMLItem(LChild, true);
       } else if (rpXMLSameName(LName, "filters")) {
         FFilterManager->LoadFromXMLItem(LChild);
+      } else if (rpXMLSameName(LName, "charts")) {
+        FChartsManager->LoadFromXML(LChild);
       }
     }
   });
@@ -295,9 +301,10 @@ bool TfcxSlice::LoadFromStream(rtl::TStream& ASliceStream) {
   const size_t LRead = ASliceStream.Read(LHead, 2);
   if (LRead > 0) ASliceStream.Seek(-static_cast<int64_t>(LRead), rtl::TSeekOrigin::soCurrent);
   if (LRead < 2) return false;
-  if (LHead[0] != '<' || LHead[1] != '?')
-    fcxRaiseError(0, {"Slice layouts of the binary form (version " +
-                      std::to_string(LHead[0] | LHead[1] << 8) + ") cannot be read yet"});
+  if (LHead[0] != '<' || LHead[1] != '?') {
+    TLoadingScope LLoading(*this);
+    return LoadFromBinaryStream(LHead[0] | LHead[1] << 8, ASliceStream);
+  }
   TrpXMLDocument LDocument;
   LDocument.LoadFromStream(ASliceStream);
   return LoadFromXML(LDocument);

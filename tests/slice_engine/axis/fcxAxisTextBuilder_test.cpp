@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/base/rtlDelimitedText.h"
 #include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
@@ -46,6 +47,32 @@ TEST_F(fcxAxisTextBuilderTest, ColumnHeadersSpanTheirPositionsInTheRange) {
   ASSERT_EQ(F.X().VisibleNodeCount(), 6);
   EXPECT_EQ(TXAxisPlainTextBuilder(F.X(), 1, 4, false).BuildText(),
             (TLines{"Grand total\ta\t\tb", "Cnt\tm0\tCnt\tm0"}));
+}
+
+// The axis container hands the builders' lines over as delimited text, which splits back into
+// the same lines: tabs, spaces and empty lines included.
+TEST_F(fcxAxisTextBuilderTest, TheAxisTextIsTheBuildersLinesAsDelimitedText) {
+  F.Slice().BeginUpdate();
+  F.M().AddMeasure(nullptr, "cnt", "Cnt", af_Count);
+  F.X().InsertMeasuresField(1);
+  F.Slice().EndUpdate();
+  const struct {
+    bool X;
+    int Start, Stop;
+    bool Clone;
+  } CCases[] = {{false, 0, 4, false}, {false, 2, 3, true}, {false, 5, 9, false},
+                {true, 1, 4, false},  {true, 0, 5, true},  {true, 3, 3, false}};
+  for (const auto& C : CCases) {
+    SCOPED_TRACE(std::to_string(C.X) + " " + std::to_string(C.Start) + ".." + std::to_string(C.Stop));
+    TfcxAxisContainer& LAxis = C.X ? F.X() : F.Y();
+    const TLines LLines =
+        C.X ? TXAxisPlainTextBuilder(LAxis, C.Start, C.Stop, C.Clone).BuildText()
+            : TYAxisPlainTextBuilder(LAxis, C.Start, C.Stop, C.Clone).BuildText();
+    const TfcxString LText = LAxis.GetAsPlainText(C.Start, C.Stop, C.Clone);
+    EXPECT_EQ(LText, rtl::DelimitedText(LLines));
+    EXPECT_EQ(rtl::SplitDelimitedText(LText), LLines);
+  }
+  EXPECT_EQ(F.Y().GetAsPlainText(0, 1, false), "\"Grand total\t\",\"k1\tTotal\"");
 }
 
 }  // namespace

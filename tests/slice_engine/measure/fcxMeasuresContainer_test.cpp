@@ -144,6 +144,34 @@ TEST_F(fcxMeasuresContainerTest, DifferentTotalsOnTotalsComputeEveryCell) {
   EXPECT_EQ(M().GetDetailRecordsCount(0, 0, Node(X(), {Variant(int32_t(2023))}), Node(Y(), {Variant("south")})), 0);
 }
 
+// Two levels on X and one on Y give every kind of level pair: deepest on either axis, and
+// totals read through the cells below.
+TEST_F(fcxMeasuresContainerTest, TheRecordListOfACellHoldsItsRecordsInOrder) {
+  Layout({"region", "product"}, {"year"});
+  M().AddMeasure(nullptr, "count", "", af_Count);
+  const bool LBaseX = M().BaseAxisIsX();
+  TfcxAxisContainer& LBase = LBaseX ? X() : Y();
+  TfcxAxisContainer& LSecond = LBaseX ? Y() : X();
+  int LCells = 0;
+  for (int BL = -1; BL < LBase.AxisTree().LevelCount(); ++BL)
+    for (int SL = -1; SL < LSecond.AxisTree().LevelCount(); ++SL)
+      for (int B = 0; B < (BL < 0 ? 1 : LBase.AxisTree().NodeCount(BL)); ++B)
+        for (int S = 0; S < (SL < 0 ? 1 : LSecond.AxisTree().NodeCount(SL)); ++S) {
+          std::vector<int32_t> LOneByOne;
+          for (int I = 0; I < M().GetDetailRecordsCount(BL, SL, B, S); ++I)
+            LOneByOne.push_back(M().GetDetailRecords(BL, SL, B, S, I));
+          std::vector<int32_t> LList{-7};
+          M().GetDetailRecordList(BL, SL, B, S, LList);
+          LList.erase(LList.begin());
+          EXPECT_EQ(LList, LOneByOne) << BL << " " << SL << " " << B << " " << S;
+          LCells += !LList.empty();
+        }
+  EXPECT_GT(LCells, 10);
+  std::vector<int32_t> LNone;
+  M().GetDetailRecordList(5, 0, 0, 0, LNone);
+  EXPECT_TRUE(LNone.empty());
+}
+
 // ---- filters ----
 
 TEST_F(fcxMeasuresContainerTest, AMeasureFilterRejectsARecordForItsMeasureOnly) {

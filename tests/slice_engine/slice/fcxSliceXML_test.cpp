@@ -166,7 +166,7 @@ TEST(fcxSliceXML, WhatIsNotASliceDocumentChangesNothing) {
   } CCases[] = {
       {"empty", "", false},
       {"one byte", "<", false},
-      // The binary form and what version 1 cannot apply yet are refused with an error.
+      // A cut binary layout and what version 1 cannot apply yet are refused with an error.
       {"binary form", std::string("\x0c\x00", 2) + "rest", true},
       {"other root", "<?xml version=\"1.0\"?><filters version=\"2\"/>", false},
       {"version 1 with value filters",
