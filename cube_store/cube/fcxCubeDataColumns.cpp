@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "cube_store/base/fcxMulDiv.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxFields.h"
 
@@ -17,20 +18,6 @@ void AppendFields(const TfcxFields& AFields, std::vector<TfcxCommonField*>& ARes
 }
 
 }  // namespace
-
-int32_t fcxMulDiv(int32_t AValue, int32_t AM, int32_t AD) {
-  int64_t LProduct = int64_t{AValue} * AM;
-  int64_t LDivisor = AD;
-  if (LDivisor < 0) {
-    LProduct = -LProduct;
-    LDivisor = -LDivisor;
-  }
-  // Round half away from zero, as the platform's multiply-divide does.
-  const int64_t LHalf = LDivisor / 2;
-  const int64_t LResult = (LProduct >= 0 ? LProduct + LHalf : LProduct - LHalf) / LDivisor;
-  return static_cast<int32_t>(std::clamp<int64_t>(LResult, std::numeric_limits<int32_t>::min(),
-                                                  std::numeric_limits<int32_t>::max()));
-}
 
 void TfcxCubeDataColumns::SetCount(int ACount) { FItems.resize(std::max(ACount, 0)); }
 

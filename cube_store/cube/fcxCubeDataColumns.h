@@ -86,6 +86,3 @@ class TfcxCubeFieldsInIndex {
   std::vector<TfcxCubeFieldInIndex> FItems;
 };
 
-// AValue * AM / AD as the platform's multiply-divide rounds it (halves away from zero), over
-// 64 bits; clamped to the 32-bit range. Requires AD != 0.
-int32_t fcxMulDiv(int32_t AValue, int32_t AM, int32_t AD);

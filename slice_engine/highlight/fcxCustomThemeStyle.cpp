@@ -1,6 +1,7 @@
 #include "slice_engine/highlight/fcxCustomThemeStyle.h"
 
 #include "cube_store/base/fcxEnum.h"
+#include "cube_store/base/fcxMulDiv.h"
 #include "platform/xml/rpXML.h"
 
 namespace {

@@ -1,17 +1,6 @@
 #include "slice_engine/highlight/fcxFont.h"
 
-#include <cstdint>
-#include <cstdlib>
-
-int fcxMulDiv(int A, int B, int C) {
-  if (C == 0) return 0;
-  const int64_t LProduct = static_cast<int64_t>(A) * B;
-  const int64_t LHalf = std::llabs(C) / 2;
-  // Halves round away from zero, as the platform call does.
-  const bool LNegative = (LProduct < 0) != (C < 0);
-  const int64_t LQuotient = (std::llabs(LProduct) + LHalf) / std::llabs(C);
-  return static_cast<int>(LNegative ? -LQuotient : LQuotient);
-}
+#include "cube_store/base/fcxMulDiv.h"
 
 TfcxFont::TfcxFont() = default;
 

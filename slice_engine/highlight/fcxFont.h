@@ -66,5 +66,3 @@ class TfcxFont {
   TFontStyles FStyle;
 };
 
-// Round(A x B / C) with halves away from zero, as the platform's MulDiv; 0 for C = 0.
-int fcxMulDiv(int A, int B, int C);

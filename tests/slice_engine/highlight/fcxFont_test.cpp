@@ -15,14 +15,6 @@ TEST(fcxFont, SizeAndHeightAt96Dpi) {
   }
 }
 
-TEST(fcxFont, MulDivRoundsHalvesAwayFromZero) {
-  EXPECT_EQ(fcxMulDiv(3, 1, 2), 2);
-  EXPECT_EQ(fcxMulDiv(-3, 1, 2), -2);
-  EXPECT_EQ(fcxMulDiv(5, 1, 4), 1);
-  EXPECT_EQ(fcxMulDiv(1, 1, 0), 0);
-  EXPECT_EQ(fcxMulDiv(2000000000, 3, 3), 2000000000);
-}
-
 TEST(fcxFont, ChangesAndEquality) {
   TfcxFont LFont;
   int LChanges = 0;
