@@ -216,6 +216,17 @@ void TfcxAttributesManager::ClearGroups() {
     if (LValues != nullptr) LValues->ClearGroups();
 }
 
+void TfcxAttributesManager::ResetGroups() {
+  for (TfcxAttributeUniqueValues* LValues : FListUValues) {
+    if (LValues == nullptr) continue;
+    if (LValues->WithGroup()) {
+      LValues->SetWithGroup(false);
+      LValues->SetWithGroup(true);
+    }
+    LValues->SplitManager().ResetGroups();
+  }
+}
+
 // Each lookup dataset is read once for all the attributes it serves: a row's key finds the
 // master value, and each attribute's value of the row is linked to it.
 void TfcxAttributesManager::LoadReferenceDataSets(

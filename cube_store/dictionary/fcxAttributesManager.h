@@ -63,6 +63,9 @@ class TfcxAttributesManager {
   void ValueInserted(int APosition);
   void Recapacity();
   void ClearGroups();
+  // Each attribute dictionary with groups keeps them on, with no group; their parts and attributes
+  // likewise.
+  void ResetGroups();
 
   // Links of every master value for the attributes AFilter lets through: loading on, links
   // computed, then sorted, numbered, loading off; null links filled for every attribute.

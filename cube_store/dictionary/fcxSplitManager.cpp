@@ -312,7 +312,21 @@ void TfcxSplitManager::CalculateSplits(TfcxDateTypes ANewDateParts, TfcxTimeType
   });
 }
 
+// The rebuild makes the part values and the attribute dictionaries anew, so group members held as
+// positions would point at other values or at none: the groups are kept by their members' values
+// (their XML form) and put back onto the rebuilt values.
 void TfcxSplitManager::RecalculateSplits() {
   if (FUniqueValues.Loading()) fcxRaiseError(11);
+  TrpXMLItem LGroups("Field");
+  SaveGroupsToXML(LGroups, false);
   Build(false);
+  if (LGroups.Count() == 0) return;
+  ResetGroups();
+  for (int I = 0; I < LGroups.Count(); ++I) LoadGroupsFromXML(LGroups.Items(I));
+}
+
+void TfcxSplitManager::ResetGroups() {
+  if (FDatePathsManager) FDatePathsManager->ResetGroups();
+  if (FTimePathsManager) FTimePathsManager->ResetGroups();
+  FAttributesManager->ResetGroups();
 }
