@@ -306,6 +306,29 @@ void TfcxAttributesManager::BuildLinks(const TAttributeFilter& AFilter) {
   }
 }
 
+void TfcxAttributesManager::LinkAppendedValues() {
+  const int LCount = FBaseUniqueValues.Count();
+  const auto LUnlinked = [&](const TfcxAttributeUniqueValues& AValues) {
+    for (int P = 0; P < LCount; ++P)
+      if (AValues.Link(P) == fcxNoUV) return true;
+    return false;
+  };
+  std::vector<TfcxAttributeUniqueValues*> LReferences;
+  for (TfcxAttributeUniqueValues* LValues : FListUValues)
+    if (LValues != nullptr && LValues->AttributeType() == fcxsft_Reference &&
+        !LValues->FromMasterSource() && LUnlinked(*LValues))
+      LReferences.push_back(LValues);
+  if (!LReferences.empty()) LoadReferenceDataSets(LReferences);
+  for (TfcxAttributeUniqueValues* LValues : FListUValues) {
+    if (LValues == nullptr) continue;
+    const bool LComputed = LValues->AttributeType() != fcxsft_Reference;
+    for (int P = 0; P < LCount; ++P)
+      if (LValues->Link(P) == fcxNoUV)
+        LValues->SetLink(P, LComputed ? LValues->ComputeValue(P) : LValues->NullEntry());
+    if (LValues->Sort(false)) LValues->SetIndex();
+  }
+}
+
 void TfcxAttributesManager::BuildAttributeSplits(bool AAfterStream) {
   for (TfcxAttributeUniqueValues* LValues : FListUValues) {
     if (LValues == nullptr) continue;

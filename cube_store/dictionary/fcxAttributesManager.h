@@ -70,6 +70,10 @@ class TfcxAttributesManager {
   // Links of every master value for the attributes AFilter lets through: loading on, links
   // computed, then sorted, numbered, loading off; null links filled for every attribute.
   void BuildLinks(const TAttributeFilter& AFilter);
+  // After an append: the lookup datasets are read again when master values came without a link
+  // of a lookup attribute; computed attributes link those values; a link still missing shows the
+  // attribute's null value; then the later-step sorts.
+  void LinkAppendedValues();
   // Each attribute dictionary builds its own splits.
   void BuildAttributeSplits(bool AAfterStream);
 

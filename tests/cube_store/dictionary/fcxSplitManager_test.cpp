@@ -294,6 +294,40 @@ TEST_F(fcxSplitManagerTest, PartsAndTheirGroupsThroughACubeStream) {
   EXPECT_EQ(LReadYear.GetGroupUVCount(0), 2);
 }
 
+// Appended rows that bring new products link them through the lookup rows read again, new rows
+// of the lookup included; a product the lookup still lacks shows the null value.
+TEST_F(fcxSplitManagerTest, AnAppendLinksNewMasterValuesThroughTheLookup) {
+  rtl::TMemDataSet LLookup;
+  LLookup.AddFieldDef("key", rtl::ftString, 20);
+  LLookup.AddFieldDef("shelf", rtl::ftString, 20);
+  LLookup.CreateDataSet();
+  LLookup.AppendRecord({"apple", "A1"});
+  LLookup.AppendRecord({"leek", "B7"});
+  TfcxDBDataSet LLookupRows;
+  LLookupRows.SetDataSet(&LLookup);
+  TfcxSourceField& LShelf =
+      FSource.AddReference("product").SourceFieldProperties().SplitProperty().Attributes().Add();
+  LShelf.SetSourceFieldType(fcxsft_Reference);
+  auto& LProperties = static_cast<TfcxReferenceAttributeSFProperties&>(LShelf.SourceFieldProperties());
+  LProperties.SetDataSet(&LLookupRows);
+  LProperties.IdField().SetDataFieldName("key");
+  LProperties.DataField().SetDataFieldName("shelf");
+  FCube.SetActive(true);
+  ASSERT_TRUE(FCube.Active());
+  EXPECT_EQ(Records(SubField(Field("product"), "shelf")), "A1|Null|B7|A1|Null");
+
+  LLookup.AppendRecord({"fig", "D4"});
+  LLookup.AppendRecord({"pear", "E5"});
+  FData.EmptyDataSet();
+  FData.AppendRecord({"fig", "exotic", Day(2022, 3, 3), int32_t(6)});
+  FData.AppendRecord({"date", "exotic", Day(2022, 3, 4), int32_t(7)});
+  FData.AppendRecord({"apple", "fruit", Day(2022, 3, 5), int32_t(8)});
+  FCube.AppendData();
+  ASSERT_EQ(FCube.RecordsCount(), 8);
+  // pear was there before and now has its lookup row too.
+  EXPECT_EQ(Records(SubField(Field("product"), "shelf")), "A1|E5|B7|A1|Null|D4|Null|A1");
+}
+
 // The groups of a field, "caption:member,member" each, joined by ";".
 std::string GroupsOf(const TfcxCommonField& AField) {
   std::string LResult;
