@@ -157,15 +157,25 @@ void TfcxAttributesManager::SetExistsOfType(TfcxAttributeType AType, bool AValue
   LProperties.Saved = false;
   LProperties.CalculateAfterAll = false;
   int LSplit = -1;
-  LBracket(chc_AddedOneSplit, LSplit, [&] {
-    TfcxAttributeFields& LList = *LMaster.Fields();
-    LSplit = LList.AddAttributeStreamField(LProperties, AType);
-    RegisterAttribute(*static_cast<TfcxCommonUVField*>(LList.GetItem(LSplit)));
-    TfcxAttributeUniqueValues* LValues = FListUValues.back();
+  LBracket(chc_AddedOneSplit, LSplit, [&] { LSplit = AddComputedAttribute(LProperties, AType); });
+}
+
+int TfcxAttributesManager::AddComputedAttribute(const TfcxFieldProperties& AProperties,
+                                                TfcxAttributeType AType) {
+  TfcxAttributeFields& LList = *MasterField(FBaseUniqueValues).Fields();
+  const int LSplit = LList.AddAttributeStreamField(AProperties, AType);
+  RegisterAttribute(*static_cast<TfcxCommonUVField*>(LList.GetItem(LSplit)));
+  TfcxAttributeUniqueValues* LValues = FListUValues.back();
+  try {
     LValues->SetLoading(true);
     for (int P = 0; P < FBaseUniqueValues.Count(); ++P) LValues->SetLink(P, LValues->ComputeValue(P));
     FinishLoading(*LValues);
-  });
+  } catch (...) {
+    // An event that fails leaves no half-made attribute behind.
+    DeleteAttribute(AttributesCount() - 1);
+    throw;
+  }
+  return LSplit;
 }
 
 bool TfcxAttributesManager::ReadsCurrentRow() const {

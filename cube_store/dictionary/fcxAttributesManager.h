@@ -41,6 +41,10 @@ class TfcxAttributesManager {
   void AddSourceAttribute(IfcxCubeSourceField& ASourceField);
   // Appends an attribute field made from a definition; sets its AttributeIndex.
   void RegisterAttribute(TfcxCommonUVField& AField);
+  // A new attribute sub-field made from AProperties, of type AType (fcxsft_Custom, fcxsft_Date or
+  // fcxsft_Time), with the link of every master value computed; returns its Index in the master's
+  // sub-field list. An exception from the computation removes the attribute again.
+  int AddComputedAttribute(const TfcxFieldProperties& AProperties, TfcxAttributeType AType);
   // Deletes the attribute's sub-field (and its dictionary); the following ones move down.
   void DeleteAttribute(int AIndex);
   void Forget(const TfcxAttributeUniqueValues& AValues);
