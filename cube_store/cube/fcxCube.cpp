@@ -13,6 +13,7 @@
 #include "cube_store/cube/fcxDataLoader.h"
 #include "cube_store/cube/fcxRowFetch.h"
 #include "cube_store/cube/fcxSlicesManager.h"
+#include "cube_store/dictionary/fcxAttributesManager.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxSplitManager.h"
 #include "cube_store/format/fcxDefaultSettings.h"
@@ -730,8 +731,14 @@ void TfcxCube::RemoveAttribute(TfcxCommonUVField& AField, int AAttributeIndex) {
 void TfcxCube::AddAttribute(TfcxCommonUVField& AField,
                             const TfcxFieldProperties& AFieldProperties) {
   if (FindAttribute(AField, AFieldProperties.CubeFieldName) >= 0) return;
+  TfcxBaseUniqueValues* LValues = AField.UniqueValues();
+  if (LValues == nullptr || AField.Fields() == nullptr) fcxRaiseError(8);
   StartChange();
-  StopChange({chc_AddedOneSplit}, AField.Index());
+  int LSplitIndex = -1;
+  TfcxStopChangeGuard LGuard(
+      [&] { StopChange({chc_AddedOneSplit}, AField.Index(), LSplitIndex, &AField); });
+  LSplitIndex = LValues->SplitManager().AttributesManager().AddComputedAttribute(AFieldProperties,
+                                                                                 fcxsft_Custom);
 }
 
 // ---- the change bracket ----

@@ -205,8 +205,10 @@ class TfcxCube : public TfcxComponent {
   void RemoveAttribute(TfcxCommonUVField& AField, const TfcxString& ACustomPathName);
   // Requires a valid attribute position; rtl::EListError for a field without split support.
   void RemoveAttribute(TfcxCommonUVField& AField, int AAttributeIndex);
-  // Opens and closes a bracket with chc_AddedOneSplit when the field has no attribute of that
-  // name; it creates no attribute.
+  // Nothing when the field has an attribute of that name. Otherwise adds a custom attribute made
+  // from the properties, its values asked per master value (GetCustomAttributeValue), in a bracket
+  // closed with chc_AddedOneSplit naming the field and the new sub-field. Raises EfcError code 8
+  // for a field without sub-fields.
   void AddAttribute(TfcxCommonUVField& AField, const TfcxFieldProperties& AFieldProperties);
 
   // Groups (the "groups" XML item). LoadGroupsFromXMLItem: false unless the item is "groups".

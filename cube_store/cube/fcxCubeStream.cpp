@@ -320,9 +320,10 @@ class TfcxCubeStreamReader {
     if (!FAppend) {
       FCube.FCaption = std::move(LCaption);
       FCube.FDescription = std::move(LDescription);
-      FCube.FLegacyTextLoad = (LMajor < 1 || (LMajor == 1 && LMinor < 4)) &&
-                              LVersion.Framework == fcf_VCL;
     }
+    // The texts of this stream, opened or appended, are read as its own version wrote them.
+    FCube.FLegacyTextLoad = (LMajor < 1 || (LMajor == 1 && LMinor < 4)) &&
+                            LVersion.Framework == fcf_VCL;
     TrpXMLDocument LDefinitions;
     ReadXMLBlock(AStream, LDefinitions);
     const TrpXMLItem* LList =
@@ -788,6 +789,7 @@ void TfcxCubeStream::Append(TfcxCube& ACube, rtl::TStream& AStream) {
     ++ACube.FChangeSemaphore;
     TfcxStopChangeGuard LFinish([&] {
       --ACube.FChangeSemaphore;
+      ACube.FLegacyTextLoad = false;
       if (ACube.FCubeState == fcst_AppendingData) {
         ACube.UndoAppend(LUndo);
         ACube.FCubeState = fcst_Active;

@@ -157,15 +157,25 @@ void TfcxAttributesManager::SetExistsOfType(TfcxAttributeType AType, bool AValue
   LProperties.Saved = false;
   LProperties.CalculateAfterAll = false;
   int LSplit = -1;
-  LBracket(chc_AddedOneSplit, LSplit, [&] {
-    TfcxAttributeFields& LList = *LMaster.Fields();
-    LSplit = LList.AddAttributeStreamField(LProperties, AType);
-    RegisterAttribute(*static_cast<TfcxCommonUVField*>(LList.GetItem(LSplit)));
-    TfcxAttributeUniqueValues* LValues = FListUValues.back();
+  LBracket(chc_AddedOneSplit, LSplit, [&] { LSplit = AddComputedAttribute(LProperties, AType); });
+}
+
+int TfcxAttributesManager::AddComputedAttribute(const TfcxFieldProperties& AProperties,
+                                                TfcxAttributeType AType) {
+  TfcxAttributeFields& LList = *MasterField(FBaseUniqueValues).Fields();
+  const int LSplit = LList.AddAttributeStreamField(AProperties, AType);
+  RegisterAttribute(*static_cast<TfcxCommonUVField*>(LList.GetItem(LSplit)));
+  TfcxAttributeUniqueValues* LValues = FListUValues.back();
+  try {
     LValues->SetLoading(true);
     for (int P = 0; P < FBaseUniqueValues.Count(); ++P) LValues->SetLink(P, LValues->ComputeValue(P));
     FinishLoading(*LValues);
-  });
+  } catch (...) {
+    // An event that fails leaves no half-made attribute behind.
+    DeleteAttribute(AttributesCount() - 1);
+    throw;
+  }
+  return LSplit;
 }
 
 bool TfcxAttributesManager::ReadsCurrentRow() const {
@@ -214,6 +224,17 @@ void TfcxAttributesManager::Recapacity() {
 void TfcxAttributesManager::ClearGroups() {
   for (TfcxAttributeUniqueValues* LValues : FListUValues)
     if (LValues != nullptr) LValues->ClearGroups();
+}
+
+void TfcxAttributesManager::ResetGroups() {
+  for (TfcxAttributeUniqueValues* LValues : FListUValues) {
+    if (LValues == nullptr) continue;
+    if (LValues->WithGroup()) {
+      LValues->SetWithGroup(false);
+      LValues->SetWithGroup(true);
+    }
+    LValues->SplitManager().ResetGroups();
+  }
 }
 
 // Each lookup dataset is read once for all the attributes it serves: a row's key finds the
@@ -292,6 +313,29 @@ void TfcxAttributesManager::BuildLinks(const TAttributeFilter& AFilter) {
       LValues->SetLink(P, LNull);
     }
     FinishLoading(*LValues);
+  }
+}
+
+void TfcxAttributesManager::LinkAppendedValues() {
+  const int LCount = FBaseUniqueValues.Count();
+  const auto LUnlinked = [&](const TfcxAttributeUniqueValues& AValues) {
+    for (int P = 0; P < LCount; ++P)
+      if (AValues.Link(P) == fcxNoUV) return true;
+    return false;
+  };
+  std::vector<TfcxAttributeUniqueValues*> LReferences;
+  for (TfcxAttributeUniqueValues* LValues : FListUValues)
+    if (LValues != nullptr && LValues->AttributeType() == fcxsft_Reference &&
+        !LValues->FromMasterSource() && LUnlinked(*LValues))
+      LReferences.push_back(LValues);
+  if (!LReferences.empty()) LoadReferenceDataSets(LReferences);
+  for (TfcxAttributeUniqueValues* LValues : FListUValues) {
+    if (LValues == nullptr) continue;
+    const bool LComputed = LValues->AttributeType() != fcxsft_Reference;
+    for (int P = 0; P < LCount; ++P)
+      if (LValues->Link(P) == fcxNoUV)
+        LValues->SetLink(P, LComputed ? LValues->ComputeValue(P) : LValues->NullEntry());
+    if (LValues->Sort(false)) LValues->SetIndex();
   }
 }
 

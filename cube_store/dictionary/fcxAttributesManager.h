@@ -41,6 +41,10 @@ class TfcxAttributesManager {
   void AddSourceAttribute(IfcxCubeSourceField& ASourceField);
   // Appends an attribute field made from a definition; sets its AttributeIndex.
   void RegisterAttribute(TfcxCommonUVField& AField);
+  // A new attribute sub-field made from AProperties, of type AType (fcxsft_Custom, fcxsft_Date or
+  // fcxsft_Time), with the link of every master value computed; returns its Index in the master's
+  // sub-field list. An exception from the computation removes the attribute again.
+  int AddComputedAttribute(const TfcxFieldProperties& AProperties, TfcxAttributeType AType);
   // Deletes the attribute's sub-field (and its dictionary); the following ones move down.
   void DeleteAttribute(int AIndex);
   void Forget(const TfcxAttributeUniqueValues& AValues);
@@ -63,10 +67,17 @@ class TfcxAttributesManager {
   void ValueInserted(int APosition);
   void Recapacity();
   void ClearGroups();
+  // Each attribute dictionary with groups keeps them on, with no group; their parts and attributes
+  // likewise.
+  void ResetGroups();
 
   // Links of every master value for the attributes AFilter lets through: loading on, links
   // computed, then sorted, numbered, loading off; null links filled for every attribute.
   void BuildLinks(const TAttributeFilter& AFilter);
+  // After an append: the lookup datasets are read again when master values came without a link
+  // of a lookup attribute; computed attributes link those values; a link still missing shows the
+  // attribute's null value; then the later-step sorts.
+  void LinkAppendedValues();
   // Each attribute dictionary builds its own splits.
   void BuildAttributeSplits(bool AAfterStream);
 

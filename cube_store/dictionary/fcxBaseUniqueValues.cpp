@@ -722,6 +722,11 @@ void TfcxBaseUniqueValues::LoadFromStream(rtl::TStream& AStream, int AMajor, int
   FLoadingFromStream = false;
 }
 
+const TfcxDataTypeProcessorClass& TfcxBaseUniqueValues::AppendReadClass() const {
+  if (FDataType != fcdt_String) return FTypeProcessor->ProcessorClass();
+  return FField.LegacyTextLoad() ? TfcxStringDTP::Class() : fcxDataTypeProcessorClass(FDataType);
+}
+
 void TfcxBaseUniqueValues::AppendFromStream(rtl::TStream& AStream, int AMajor, int AMinor) {
   std::unique_ptr<TfcxDataTypeProcessor> LRead;
   TBlockHead LHead{};
@@ -732,7 +737,7 @@ void TfcxBaseUniqueValues::AppendFromStream(rtl::TStream& AStream, int AMajor, i
   // The whole block is read and checked before anything is added.
   try {
     LHead = ReadBlockHead(AStream, AMajor, AMinor, true);
-    LRead = FTypeProcessor->ProcessorClass().Create(this);
+    LRead = AppendReadClass().Create(this);
     for (int32_t I = 0; I < LHead.Count; ++I) LRead->LoadFromStream(AStream);
     LLinks = ReadLinksFromStream(AStream, LHead.Count);
     LCaptions = fcxReadBool(AStream);

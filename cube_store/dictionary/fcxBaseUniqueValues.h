@@ -248,6 +248,9 @@ class TfcxBaseUniqueValues : public IfcxGroupsXML {
     return {FList.data(), FList.size()};
   }
   std::string ProcessorCaption(int APosition) const;
+  // The processor class that reads an appended block: for texts the one of the appended stream's
+  // version (legacy 8-bit or UTF-8), whatever this dictionary was read from.
+  const TfcxDataTypeProcessorClass& AppendReadClass() const;
   // Moves the list and every registered array to the order APermutation gives.
   void ApplyOrder(std::span<const int32_t> APermutation);
   // The load-time index, made (over the entries present) when there is none.

@@ -257,3 +257,11 @@ void TfcxStandardPathsManager::ClearGroups() {
   for (TfcxStandardPathUniqueValues* LValues : FPathValues)
     if (LValues != nullptr) LValues->ClearGroups();
 }
+
+void TfcxStandardPathsManager::ResetGroups() {
+  for (TfcxStandardPathUniqueValues* LValues : FPathValues)
+    if (LValues != nullptr && LValues->WithGroup()) {
+      LValues->SetWithGroup(false);
+      LValues->SetWithGroup(true);
+    }
+}

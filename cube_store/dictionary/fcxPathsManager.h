@@ -57,6 +57,8 @@ class TfcxStandardPathsManager {
   void SaveGroupsToXML(TrpXMLItem& AFieldItem, bool AOnlyForNotSavedFields) const;
   void LoadGroupsFromXML(const TrpXMLItem& AItem);
   void ClearGroups();
+  // The parts with groups keep them on, with no group.
+  void ResetGroups();
 
  protected:
   TfcxStandardPathsManager(TfcxBaseUniqueValues& AUniqueValues, int APathsCount, bool ATime);

@@ -276,7 +276,7 @@ void TfcxSplitManager::BuildSplitsAfterStream() {
 
 // Values appended while loading got no part values: every master value's parts are computed
 // again through InsertPathValue, which keeps the values there were (and the parts' groups) and
-// adds the new ones. Computed attributes link the appended values that have no link yet.
+// adds the new ones. The attributes link the appended values (see LinkAppendedValues).
 void TfcxSplitManager::BuildSplitsAfterAppend() {
   if (FUniqueValues.Loading()) fcxRaiseError(11);
   const int LCount = FUniqueValues.Count();
@@ -284,14 +284,7 @@ void TfcxSplitManager::BuildSplitsAfterAppend() {
     if (FDatePathsManager) FDatePathsManager->ComputePathValues(P, false, {});
     if (FTimePathsManager) FTimePathsManager->ComputePathValues(P, false, {});
   }
-  for (int I = 0; I < AttributesCount(); ++I) {
-    TfcxAttributeUniqueValues& LValues = FAttributesManager->Attribute(I);
-    const bool LComputed = LValues.AttributeType() != fcxsft_Reference;
-    for (int P = 0; P < LCount; ++P)
-      if (LValues.Link(P) == fcxNoUV)
-        LValues.SetLink(P, LComputed ? LValues.ComputeValue(P) : LValues.NullEntry());
-    if (LValues.Sort(false)) LValues.SetIndex();
-  }
+  FAttributesManager->LinkAppendedValues();
 }
 
 void TfcxSplitManager::CalculateSplits(TfcxDateTypes ANewDateParts, TfcxTimeTypes ANewTimeParts) {
@@ -312,7 +305,21 @@ void TfcxSplitManager::CalculateSplits(TfcxDateTypes ANewDateParts, TfcxTimeType
   });
 }
 
+// The rebuild makes the part values and the attribute dictionaries anew, so group members held as
+// positions would point at other values or at none: the groups are kept by their members' values
+// (their XML form) and put back onto the rebuilt values.
 void TfcxSplitManager::RecalculateSplits() {
   if (FUniqueValues.Loading()) fcxRaiseError(11);
+  TrpXMLItem LGroups("Field");
+  SaveGroupsToXML(LGroups, false);
   Build(false);
+  if (LGroups.Count() == 0) return;
+  ResetGroups();
+  for (int I = 0; I < LGroups.Count(); ++I) LoadGroupsFromXML(LGroups.Items(I));
+}
+
+void TfcxSplitManager::ResetGroups() {
+  if (FDatePathsManager) FDatePathsManager->ResetGroups();
+  if (FTimePathsManager) FTimePathsManager->ResetGroups();
+  FAttributesManager->ResetGroups();
 }

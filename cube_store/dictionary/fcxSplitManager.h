@@ -44,6 +44,8 @@ class TfcxSplitManager : public IfcxFieldSplits {
   void Recapacity();
   // The groups of every part and attribute are switched off.
   void ClearGroups();
+  // Every part and attribute (at any depth) that has groups keeps them on, with no group.
+  void ResetGroups();
 
   // ---- managers ----
   // Raise EfcError code 6 / 7 while the split is off.

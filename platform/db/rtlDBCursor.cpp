@@ -26,7 +26,7 @@ std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AS
   return CreateRowCursor(ASession, std::move(AStatement));
 }
 
-int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement) {
+int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement, bool AInTransaction) {
   if (ASession.Backend == TDBBackend::Odbc) return RunOdbcCommand(ASession, std::move(AStatement));
   return ASession.Run([&]() -> int64_t {
     soci::statement statement(ASession.Sql);
@@ -37,14 +37,15 @@ int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement) {
     statement.execute(true);
     if (ASession.Backend != TDBBackend::Firebird) return statement.get_affected_rows();
     // Firebird runs every statement in the session's transaction, and a table created there is
-    // not seen by the next statement until it commits: a command commits as it would with the
-    // other drivers. Its backend cannot count the rows of a statement that has none (DDL).
+    // not seen by the next statement until it commits: outside an explicit transaction a command
+    // commits as it would with the other drivers; inside one the caller's commit or rollback
+    // decides. Its backend cannot count the rows of a statement that has none (DDL).
     int64_t changed = 0;
     try {
       changed = statement.get_affected_rows();
     } catch (const soci::soci_error&) {
     }
-    ASession.Sql.commit();
+    if (!AInTransaction) ASession.Sql.commit();
     return changed;
   });
 }

@@ -102,7 +102,8 @@ std::unique_ptr<TDBCursor> CreateRowCursor(TDBSession& ASession, TBoundStatement
 // library's dynamic rows for the others (or for any backend when AGenericRows is set).
 std::unique_ptr<TDBCursor> CreateCursor(TDBSession& ASession, TBoundStatement AStatement,
                                         bool AGenericRows = false);
-// Runs a statement that returns no rows; the count of rows it changed.
-int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement);
+// Runs a statement that returns no rows; the count of rows it changed. AInTransaction: the caller
+// holds an explicit transaction, which the statement joins and leaves open.
+int64_t RunCommand(TDBSession& ASession, TBoundStatement& AStatement, bool AInTransaction);
 
 }  // namespace rtl

@@ -65,9 +65,10 @@ TDBConnection& TDBQuery::OpenConnection() {
 }
 
 int64_t TDBQuery::ExecSQL() {
-  TDBSession& session = OpenConnection().Session();
+  TDBConnection& connection = OpenConnection();
+  TDBSession& session = connection.Session();
   TBoundStatement statement = BindStatement(FMarkers, FParams, session.Backend);
-  FRowsAffected = RunCommand(session, statement);
+  FRowsAffected = RunCommand(session, statement, connection.InTransaction());
   return FRowsAffected;
 }
 

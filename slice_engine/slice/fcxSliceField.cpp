@@ -160,6 +160,8 @@ void TfcxSliceField::SetNoneFilter() {}
 void TfcxSliceField::BeginUpdateFieldFilter() {}
 void TfcxSliceField::EndUpdateFieldFilter() {}
 void TfcxSliceField::RollBackFieldFilter() {}
+void TfcxSliceField::SetRangeFilter(const TfcxRanges&) {}
+const TfcxRanges* TfcxSliceField::GetRangeFilter() const { return nullptr; }
 
 TfcxString TfcxSliceField::GetUVCaption(int) const { return {}; }
 rtl::Variant TfcxSliceField::GetUVValue(int) const { return {}; }

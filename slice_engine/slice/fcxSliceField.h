@@ -21,7 +21,9 @@ class TfcxCommonDatePathField;
 class TfcxCommonStdPathField;
 class TfcxCommonTimePathField;
 class TfcxCommonUVField;
+class TfcxCubeFieldFilter;
 class TfcxFormat;
+class TfcxRanges;
 class TfcxSlice;
 class TfcxSplitManager;
 
@@ -132,6 +134,10 @@ class TfcxSliceField {
   virtual void BeginUpdateFieldFilter();
   virtual void EndUpdateFieldFilter();
   virtual void RollBackFieldFilter();
+  // Lets through exactly the values ARanges matches; nothing in the base.
+  virtual void SetRangeFilter(const TfcxRanges& ARanges);
+  // The conditions last applied by SetRangeFilter; nullptr in the base.
+  virtual const TfcxRanges* GetRangeFilter() const;
 
   // ---- unique values and groups (a field without values: "", Empty, 0, orders unchanged) ----
   virtual TfcxString GetUVCaption(int AUVIndex) const;
@@ -225,6 +231,33 @@ class TfcxCommonSliceCubeField : public TfcxSliceField {
   TfcxCommonField* CubeField() const { return FCubeField; }
 
   TfcxString GetFieldName() const override;
+  // The value filter of this field in the slice's filter manager; nullptr while the manager has
+  // none for it (no cube, or the cube closed).
+  TfcxCubeFieldFilter* CubeFieldFilter() const;
+  // The filter calls forward to CubeFieldFilter (and answer as the base without one). The single
+  // index reads -1 unless the filter is a single-value filter.
+  bool GetUVFilterActive() const override;
+  int GetUVFilteredValuesCount() const override;
+  bool GetUVFilterOf(int AUVIndex) const override;
+  void SetUVFilterOf(int AUVIndex, bool AValue) override;
+  bool GetUVFilterOfValue(const rtl::Variant& AValue) const override;
+  void SetUVFilterOfValue(const rtl::Variant& AValue, bool AState) override;
+  TfcxCheckState GetUVFilterStateOfGroup(int AGroupIndex) const override;
+  void SetUVFilterType(TfcxUVFilterType AValue) override;
+  TfcxUVFilterType GetUVFilterType() const override;
+  int GetUVSingleIndex() const override;
+  void SetUVSingleIndex(int AValue) override;
+  void SetUVGroupSingleIndex(int AValue) override;
+  bool GetUVAvailable(int AUVIndex) const override;
+  int GetUVAvailableCount() const override;
+  void SetAllFilter() override;
+  void InverseFilter() override;
+  void SetNoneFilter() override;
+  void BeginUpdateFieldFilter() override;
+  void EndUpdateFieldFilter() override;
+  void RollBackFieldFilter() override;
+  void SetRangeFilter(const TfcxRanges& ARanges) override;
+  const TfcxRanges* GetRangeFilter() const override;
   // csUnchecked or csChecked for every value of the group, in one filter-manager bracket closed
   // with chf_ActivedFilterChanged while the value filter is active (else
   // chf_NonActivedFilterChanged); csGrayed changes nothing.

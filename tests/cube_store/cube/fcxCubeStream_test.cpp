@@ -498,6 +498,38 @@ TEST_F(fcxCubeStreamAppend, AnOldStreamsTextsAreLegacyBytesWhenAppendedToo) {
   EXPECT_FALSE(LCube.LegacyTextLoad());
 }
 
+// Each stream's texts are read as its own version wrote them, whatever stream the cube was opened
+// from: a current stream's UTF-8 and a 01.03 stream's legacy bytes of the same text are two values.
+TEST_F(fcxCubeStreamAppend, TextsFollowTheAppendedStreamsOwnVersion) {
+  TfcxMemTestCube LSource([](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("name", rtl::ftString, 10);
+    AData.CreateDataSet();
+    AData.AppendRecord({"caf\u00e9"});
+  });
+  const std::string LCurrent = Saved(LSource.Cube(), rtl::TCompressionLevel::clNone);
+  std::string LOld = LCurrent;
+  LOld.replace(4, 13, "MDCUB2 01.03");
+  const struct {
+    const std::string* Opened;
+    const std::string* Appended;
+    std::vector<std::string> Records;
+  } LCases[] = {
+      {&LCurrent, &LOld, {"#0|1:caf\u00e9", "#1|0:caf\u00c3\u00a9"}},
+      {&LOld, &LCurrent, {"#0|0:caf\u00c3\u00a9", "#1|1:caf\u00e9"}},
+  };
+  for (const auto& LCase : LCases) {
+    TfcxCube LCube;
+    rtl::TMemoryStream LStream;
+    ASSERT_TRUE(LCube.LoadFromStream(Load(LStream, *LCase.Opened)));
+    ASSERT_TRUE(LCube.AppendFromStream(Load(LStream, *LCase.Appended)));
+    const std::vector<std::string> LDump = Dump(LCube);
+    ASSERT_EQ(LDump.size(), 4u);
+    EXPECT_EQ(LDump[1], "name|name|Null|fcdt_String|2|caf\u00c3\u00a9|caf\u00e9");
+    EXPECT_EQ(std::vector<std::string>(LDump.begin() + 2, LDump.end()), LCase.Records);
+    EXPECT_FALSE(LCube.LegacyTextLoad());
+  }
+}
+
 TEST_F(fcxCubeStreamAppend, AFailedAppendLeavesTheCubeAsItWas) {
   TfcxMemTestCube LOther([](rtl::TMemDataSet& AData) {
     AData.AddFieldDef("name", rtl::ftString, 10);

@@ -12,6 +12,7 @@
 
 #include "cube_store/base/fcxError.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxSplitManager.h"
 #include "platform/base/rtlDateTime.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
@@ -715,11 +716,61 @@ TEST(fcxCubeBracket, SplitOperationsDoNothingWithoutSplits) {
   LCube.SetDatePaths(3, {odt_Year});
   LCube.RemoveAttribute(LDay, "Category");
   EXPECT_EQ(LAlerts, 0);
-  // An attribute that does not exist yet: an empty bracket with chc_AddedOneSplit.
+  // An attribute that does not exist yet is made, in one bracket with chc_AddedOneSplit.
   TfcxFieldProperties LCategory;
   LCategory.CubeFieldName = "Category";
+  LCategory.DataType = fcdt_String;
   LCube.AddAttribute(LDay, LCategory);
   EXPECT_EQ(LAlerts, 1);
+  EXPECT_GE(LDay.UniqueValues()->SplitManager().FindAttribute("Category"), 0);
+}
+
+// AddAttribute makes a custom attribute whose values the cube's event gives, once per master
+// value, and names the field and the new sub-field in its alert; asked again it does nothing.
+TEST(fcxCubeBracket, AddAttributeMakesACustomAttribute) {
+  rtl::TMemDataSet LData;
+  FillSales(LData);
+  TfcxTestDataSource LSource(&LData);
+  TfcxCube LCube;
+  LCube.SetDataSource(&LSource);
+  LCube.SetCubeSource(fccs_DataSource);
+  LCube.SetActive(true);
+  int LAsked = 0;
+  LCube.OnGetCustomAttributeValue = [&](rtl::TComponent*, const TfcxString& AMaster,
+                                        const TfcxString& AAttribute, const Variant& AValue,
+                                        Variant& AResult) {
+    if (AMaster != "region" || AAttribute != "Initial") return false;
+    ++LAsked;
+    AResult = Variant(AValue.AsString().substr(0, 1));
+    return true;
+  };
+  std::vector<std::string> LAlerts;
+  LCube.OnChanged = [&](TfcxComponent*, const TfcxChangeAlert& AAlert) {
+    const auto* LSplits = dynamic_cast<const TfcxCubeSplitsChangeAlert*>(&AAlert);
+    ASSERT_NE(LSplits, nullptr);
+    EXPECT_EQ(LSplits->ChangesInCube(), TfcxChangesInCube{chc_AddedOneSplit});
+    LAlerts.push_back(std::to_string(LSplits->FieldIndex()) + ":" +
+                      std::to_string(LSplits->SplitFieldIndex()) + ":" +
+                      (LSplits->MasterField() != nullptr ? "master" : "none"));
+  };
+  auto& LRegion = static_cast<TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
+  TfcxFieldProperties LInitial;
+  LInitial.CubeFieldName = "Initial";
+  LInitial.CubeFieldDisplayLabel = "Initial";
+  LInitial.DataType = fcdt_String;
+  LInitial.NullStr = "none";
+  LCube.AddAttribute(LRegion, LInitial);
+  EXPECT_EQ(LAlerts, (std::vector<std::string>{"0:0:master"}));
+  // north, south, east; the null region is not asked.
+  EXPECT_EQ(LAsked, 3);
+  const TfcxCommonField& LField = *LRegion.Fields()->GetItemAtName("Initial");
+  std::string LRecords;
+  for (int R = 0; R < LCube.RecordsCount(); ++R)
+    LRecords += (R ? "|" : "") + LCube.SourceHolder().GetUniqueValueCaption(R, LField);
+  EXPECT_EQ(LRecords, "n|s|none|e|n");
+  LCube.AddAttribute(LRegion, LInitial);
+  EXPECT_EQ(LAlerts.size(), 1u);
+  EXPECT_EQ(LRegion.Fields()->Count(), 1);
 }
 
 TEST(fcxCubeBracket, GroupsXmlHooks) {

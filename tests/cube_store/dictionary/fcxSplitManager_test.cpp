@@ -294,4 +294,117 @@ TEST_F(fcxSplitManagerTest, PartsAndTheirGroupsThroughACubeStream) {
   EXPECT_EQ(LReadYear.GetGroupUVCount(0), 2);
 }
 
+// Appended rows that bring new products link them through the lookup rows read again, new rows
+// of the lookup included; a product the lookup still lacks shows the null value.
+TEST_F(fcxSplitManagerTest, AnAppendLinksNewMasterValuesThroughTheLookup) {
+  rtl::TMemDataSet LLookup;
+  LLookup.AddFieldDef("key", rtl::ftString, 20);
+  LLookup.AddFieldDef("shelf", rtl::ftString, 20);
+  LLookup.CreateDataSet();
+  LLookup.AppendRecord({"apple", "A1"});
+  LLookup.AppendRecord({"leek", "B7"});
+  TfcxDBDataSet LLookupRows;
+  LLookupRows.SetDataSet(&LLookup);
+  TfcxSourceField& LShelf =
+      FSource.AddReference("product").SourceFieldProperties().SplitProperty().Attributes().Add();
+  LShelf.SetSourceFieldType(fcxsft_Reference);
+  auto& LProperties = static_cast<TfcxReferenceAttributeSFProperties&>(LShelf.SourceFieldProperties());
+  LProperties.SetDataSet(&LLookupRows);
+  LProperties.IdField().SetDataFieldName("key");
+  LProperties.DataField().SetDataFieldName("shelf");
+  FCube.SetActive(true);
+  ASSERT_TRUE(FCube.Active());
+  EXPECT_EQ(Records(SubField(Field("product"), "shelf")), "A1|Null|B7|A1|Null");
+
+  LLookup.AppendRecord({"fig", "D4"});
+  LLookup.AppendRecord({"pear", "E5"});
+  FData.EmptyDataSet();
+  FData.AppendRecord({"fig", "exotic", Day(2022, 3, 3), int32_t(6)});
+  FData.AppendRecord({"date", "exotic", Day(2022, 3, 4), int32_t(7)});
+  FData.AppendRecord({"apple", "fruit", Day(2022, 3, 5), int32_t(8)});
+  FCube.AppendData();
+  ASSERT_EQ(FCube.RecordsCount(), 8);
+  // pear was there before and now has its lookup row too.
+  EXPECT_EQ(Records(SubField(Field("product"), "shelf")), "A1|E5|B7|A1|Null|D4|Null|A1");
+}
+
+// The groups of a field, "caption:member,member" each, joined by ";".
+std::string GroupsOf(const TfcxCommonField& AField) {
+  std::string LResult;
+  for (int G = 0; G < AField.GroupCount(); ++G) {
+    LResult += (G ? ";" : "") + AField.GetGroupCaption(G) + ":";
+    for (int I = 0; I < AField.GetGroupUVCount(G); ++I)
+      LResult += (I ? "," : "") + AField.GetUVCaptionInGroup(G, I);
+  }
+  return LResult;
+}
+
+// Groups are kept by their members' values through everything that rebuilds or extends the part
+// values and the attribute links.
+TEST_F(fcxSplitManagerTest, GroupsOfPartsAndAttributesSurviveRebuildsAppendsAndStreams) {
+  TfcxSourceField& LProduct = FSource.AddReference("product");
+  TfcxSourceField& LCategory = LProduct.SourceFieldProperties().SplitProperty().Attributes().Add();
+  LCategory.SetSourceFieldType(fcxsft_Reference);
+  auto& LReference =
+      static_cast<TfcxReferenceAttributeSFProperties&>(LCategory.SourceFieldProperties());
+  LReference.SetDataSet(&FSource.Rows());
+  LReference.IdField().SetDataFieldName("product");
+  LReference.DataField().SetDataFieldName("category");
+  FSource.AddReference("day").SourceFieldProperties().SplitProperty().SetDateSplitPaths({odt_Year});
+  FCube.SetActive(true);
+  ASSERT_TRUE(FCube.Active());
+  const auto LGroup = [](TfcxCommonField& AField, const char* ACaption,
+                         std::initializer_list<Variant> AMembers) {
+    AField.SetCanGroup(true);
+    auto& LGroups = dynamic_cast<TfcxCommonGroupManager&>(*AField.GroupManager());
+    const int LIndex = LGroups.CreateGroup(ACaption).Index;
+    for (const Variant& LMember : AMembers) ASSERT_TRUE(LGroups.AddUVValueInGroup(LMember, LIndex));
+    LGroups.CreateOtherGroup();
+  };
+  LGroup(SubField(Field("day"), "#Year_day"), "Recent", {Variant(int32_t(2023)), Variant(int32_t(2024))});
+  LGroup(SubField(Field("product"), "category"), "Produce", {Variant("greens"), Variant::Null()});
+  const std::string LYear = "Recent:2023,2024;Other:Null,2021";
+  const std::string LCategoryGroups = "Produce:Null,greens;Other:fruit";
+  const auto LExpect = [&](TfcxCube& ACube, const std::string& AYear, const std::string& ACategory) {
+    auto& LDay = static_cast<TfcxCommonUVField&>(*ACube.Fields().GetItemAtName("day"));
+    auto& LMaster = static_cast<TfcxCommonUVField&>(*ACube.Fields().GetItemAtName("product"));
+    EXPECT_EQ(GroupsOf(*LDay.Fields()->GetItemAtName("#Year_day")), AYear);
+    EXPECT_EQ(GroupsOf(*LMaster.Fields()->GetItemAtName("category")), ACategory);
+  };
+  LExpect(FCube, LYear, LCategoryGroups);
+
+  FCube.SetDatePaths(Field("day").Index(), {odt_Year, odt_Month});
+  Field("product").UniqueValues()->SplitManager().RecalculateSplits();
+  SCOPED_TRACE("after the rebuilds");
+  LExpect(FCube, LYear, LCategoryGroups);
+
+  // New rows bring a year and a category: both join "Other".
+  FData.AppendRecord({"fig", "exotic", Day(2022, 3, 3), int32_t(6)});
+  FCube.AppendData();
+  ASSERT_EQ(FCube.RecordsCount(), 11);
+  SCOPED_TRACE("after an append");
+  const std::string LYearAfter = "Recent:2023,2024;Other:Null,2021,2022";
+  const std::string LCategoryAfter = "Produce:Null,greens;Other:exotic,fruit";
+  LExpect(FCube, LYearAfter, LCategoryAfter);
+  EXPECT_EQ(Records(SubField(Field("product"), "category")),
+            "fruit|fruit|greens|fruit|Null|fruit|fruit|greens|fruit|Null|exotic");
+
+  rtl::TMemoryStream LStream;
+  FCube.SaveToStream(LStream, rtl::TCompressionLevel::clNone);
+  LStream.SetPosition(0);
+  TfcxCube LRead;
+  ASSERT_TRUE(LRead.LoadFromStream(LStream));
+  SCOPED_TRACE("after a stream round trip");
+  // The part's groups travel as XML, which shows "Other"; the attribute's in its value block,
+  // which does not.
+  LExpect(LRead, LYearAfter, "Produce:Null,greens");
+
+  // The same stream appended: the groups of equal captions merge.
+  LStream.SetPosition(0);
+  ASSERT_TRUE(LRead.AppendFromStream(LStream));
+  ASSERT_EQ(LRead.RecordsCount(), 22);
+  SCOPED_TRACE("after a stream append");
+  LExpect(LRead, LYearAfter, "Produce:Null,greens");
+}
+
 }  // namespace

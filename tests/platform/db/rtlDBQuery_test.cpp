@@ -499,6 +499,55 @@ TEST_P(rtlDBQueryServers, ParametersValuesAndRefusals) {
   query.ExecSQL();
 }
 
+// Commands inside an explicit transaction stay in it: its rollback takes them back, its commit
+// keeps them; outside one each command is kept at once.
+TEST_P(rtlDBQueryServers, CommandsJoinTheCallersTransaction) {
+  const TServerCase& server = GetParam();
+  test::TTempDir dir;
+  TDBConnection connection;
+  connection.SetDriverName(server.Driver);
+  if (server.Prefix == nullptr) {
+    const std::string file = (dir.Path() / "odbc.db").string();
+    std::ofstream{file};
+    connection.Params().SetValues("Database", file);
+  } else if (!test::ServerTestParams(server.Prefix, connection.Params())) {
+    GTEST_SKIP() << server.Label << ": its test server is not running (scripts/test starts it)";
+  }
+  if (server.OdbcDriver != nullptr) connection.Params().SetValues("ODBCDriver", server.OdbcDriver);
+  TDBQuery query;
+  query.SetConnection(&connection);
+  const std::string table = "t" + std::to_string(::getpid());
+  query.SetSQL("create table " + table + "(id integer)");
+  query.ExecSQL();
+  const auto count = [&] {
+    TDBQuery read;
+    read.SetConnection(&connection);
+    read.SetSQL("select count(*) from " + table);
+    read.Open();
+    const int64_t rows = read.Fields(0)->Value().AsInt64();
+    read.Close();
+    return rows;
+  };
+  query.SetSQL("insert into " + table + " values (1)");
+  {
+    TDBTransaction transaction(connection);
+    query.ExecSQL();
+    EXPECT_TRUE(connection.InTransaction());
+  }
+  EXPECT_EQ(count(), 0);
+  {
+    TDBTransaction transaction(connection);
+    query.ExecSQL();
+    query.ExecSQL();
+    transaction.Commit();
+  }
+  EXPECT_EQ(count(), 2);
+  query.ExecSQL();
+  EXPECT_EQ(count(), 3);
+  query.SetSQL("drop table " + table);
+  query.ExecSQL();
+}
+
 const TServerCase kServers[] = {
     {"ODBC_PG", "ODBC", "TESSAR_PG", "PostgreSQL Unicode"},
     {"ODBC_SQLite", "ODBC", nullptr, "SQLite3"},

@@ -15,6 +15,7 @@
 #include "cube_store/dictionary/fcxGroupManager.h"
 #include "cube_store/dictionary/fcxSplitManager.h"
 #include "cube_store/filter/fcxFilterManager.h"
+#include "cube_store/filter/fcxRange.h"
 #include "cube_store/format/fcxFormats.h"
 #include "platform/base/rtlDateTime.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
@@ -213,6 +214,97 @@ TEST_F(fcxSliceFieldTest, AGroupStateIsOneFilterManagerBracket) {
   ASSERT_EQ(FAlerts.size(), 1u);
   EXPECT_EQ(FAlerts[0], TfcxChangesInSlice{chs_FiltersChanged});
   EXPECT_EQ(FSlice.FilterManager()->ChangeCount(), 0);
+}
+
+// The filter calls of a slice field reach the field's value filter, and the slice computes over
+// the records that pass. Region values in order: east (qty 7), north (5 + 1), south (3); years
+// 2023 (north) and 2024 (south, east).
+TEST_F(fcxSliceFieldTest, FilterCallsFilterTheSlicesRecords) {
+  auto& LRegionField = static_cast<TfcxCommonUVField&>(*FCube.Cube().Fields().GetItem(0));
+  LRegionField.SetCanGroup(true);
+  TfcxCommonGroupManager& LGroups = LRegionField.UniqueValues()->GroupManager();
+  LGroups.AddUVValueInGroup(rtl::Variant("north"), LGroups.CreateGroup("N").Index);
+  FSlice.BeginUpdate();
+  ASSERT_GE(FSlice.XAxisContainer()->AddDimension(Field("region")), 0);
+  FSlice.MeasuresContainer()->AddMeasure(Field("qty"), "sum", "", af_Sum);
+  FSlice.EndUpdate();
+  TfcxSliceField* LRegion = Field("region");
+  TfcxSliceField* LYear = Field("year");
+  TfcxRanges LLater;
+  LLater.Add().SetValueCondition(rvcGreaterOrEqual);
+  LLater.Items(0).SetLowRange(2024);
+  const struct {
+    const char* Name;
+    std::function<void()> Apply;
+    int64_t Total;
+    int RegionFiltered;  // values of region filtered out
+    int SingleIndex;     // region's
+  } LCases[] = {
+      {"one value off", [&] { LRegion->SetUVFilterOf(1, false); }, 10, 1, -1},
+      {"by value", [&] { LRegion->SetUVFilterOfValue(rtl::Variant("south"), false); }, 13, 1, -1},
+      {"none, then one on",
+       [&] {
+         LRegion->SetNoneFilter();
+         LRegion->SetUVFilterOf(0, true);
+       },
+       7, 2, -1},
+      {"inverted",
+       [&] {
+         LRegion->SetUVFilterOf(0, false);
+         LRegion->InverseFilter();
+       },
+       7, 2, -1},
+      {"single value", [&] { LRegion->SetUVFilterType(uvft_Single); }, 7, 1, 0},
+      {"single value moved",
+       [&] {
+         LRegion->SetUVFilterType(uvft_Single);
+         LRegion->SetUVSingleIndex(2);
+       },
+       3, 1, 2},
+      {"one group only", [&] { LRegion->SetUVGroupSingleIndex(0); }, 6, 2, -1},
+      {"group unchecked", [&] { LRegion->SetUVFilterStateOfGroup(0, csUnchecked); }, 10, 1, -1},
+      {"range of another field", [&] { LYear->SetRangeFilter(LLater); }, 10, 0, -1},
+      {"rolled back",
+       [&] {
+         LRegion->BeginUpdateFieldFilter();
+         LRegion->SetUVFilterOf(1, false);
+         LRegion->RollBackFieldFilter();
+       },
+       16, 0, -1},
+      {"committed",
+       [&] {
+         LRegion->BeginUpdateFieldFilter();
+         LRegion->SetUVFilterOf(1, false);
+         LRegion->EndUpdateFieldFilter();
+       },
+       10, 1, -1},
+  };
+  for (const auto& LCase : LCases) {
+    for (TfcxSliceField* LField : {LRegion, LYear}) {
+      LField->SetUVFilterType(uvft_Set);
+      LField->SetAllFilter();
+    }
+    LCase.Apply();
+    const TfcxCell* LTotal = FSlice.MeasuresContainer()->GetCells(-1, -1, 0, 0, 0);
+    ASSERT_NE(LTotal, nullptr) << LCase.Name;
+    EXPECT_EQ(LTotal->Value.AsInt64(), LCase.Total) << LCase.Name;
+    EXPECT_EQ(LRegion->UVFilteredValuesCount(), LCase.RegionFiltered) << LCase.Name;
+    EXPECT_EQ(LRegion->UVFilterActive(), LCase.RegionFiltered > 0) << LCase.Name;
+    EXPECT_EQ(LRegion->UVSingleIndex(), LCase.SingleIndex) << LCase.Name;
+    int LPassing = 0;
+    for (int I = 0; I < LRegion->UVCount(); ++I) LPassing += LRegion->GetUVFilterOf(I) ? 1 : 0;
+    // A single-value filter counts as one filtered value and lets one through.
+    EXPECT_EQ(LPassing, LCase.SingleIndex >= 0 ? 1 : LRegion->UVCount() - LCase.RegionFiltered)
+        << LCase.Name;
+  }
+  // The state of the last case read back through the slice field.
+  EXPECT_FALSE(LRegion->GetUVFilterOfValue(rtl::Variant("north")));
+  EXPECT_TRUE(LRegion->GetUVFilterOfValue(rtl::Variant("east")));
+  EXPECT_FALSE(LRegion->GetUVFilterOfValue(rtl::Variant("west")));
+  EXPECT_EQ(LRegion->GetUVFilterStateOfGroup(0), csUnchecked);
+  ASSERT_NE(LYear->GetRangeFilter(), nullptr);
+  EXPECT_EQ(LYear->GetRangeFilter()->Count(), 0);
+  EXPECT_EQ(LRegion->UVAvailableCount(), LRegion->UVCount());
 }
 
 TEST_F(fcxSliceFieldTest, TheValueTreeListsTheValuesInSortOrder) {
