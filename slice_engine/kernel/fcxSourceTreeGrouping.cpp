@@ -286,8 +286,11 @@ class TGrouping {
       const TfcxSourceHolder& H = *S.Holder;
       const int LSlot = S.Slot;
       if (FIdentity) {
-        const TfcxCommonUV* LSlots = H.SlotRun(static_cast<int>(AFirst), LSlot);
-        for (size_t J = 0; J < ACount; ++J) AOut[J] = LKeyOf[LSlots[J]];
+        H.VisitSlots(static_cast<int>(AFirst), LSlot, ACount,
+                     [&](const auto* ASlots, size_t AFrom, size_t ARun) {
+                       uint32_t* LOut = AOut + (AFrom - AFirst);
+                       for (size_t J = 0; J < ARun; ++J) LOut[J] = LKeyOf[ASlots[J]];
+                     });
       } else {
         const int32_t* LRecords = FRecords.data() + AFirst;
         for (size_t J = 0; J < ACount; ++J) AOut[J] = LKeyOf[H.GetEntry(LRecords[J], LSlot) + 1];
