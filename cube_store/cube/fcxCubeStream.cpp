@@ -207,11 +207,12 @@ class TfcxCubeStreamWriter {
         LNulls[F] = LValues->NullValue();
       }
     std::vector<int32_t> LBatch(static_cast<size_t>(kRecordBatch) * LFieldCount);
+    std::vector<uint32_t> LSlots(static_cast<size_t>(kRecordBatch));
     for (int LFirst = 0; LFirst < LRows; LFirst += kRecordBatch) {
       const int LSize = std::min(kRecordBatch, LRows - LFirst);
       for (int F = 0; F < LFieldCount; ++F) {
         const TfcxDataTypeProcessor* LProcessor = LProcessors[F];
-        const TfcxCommonUV* LSlots = LHolder.SlotRun(LFirst, F);
+        LHolder.ReadSlots(LFirst, F, static_cast<size_t>(LSize), LSlots.data());
         for (int I = 0; I < LSize; ++I) {
           const TfcxCommonUV LEntry = LSlots[I] == 0 ? LNulls[F] : LSlots[I] - 1;
           LBatch[static_cast<size_t>(I) * LFieldCount + F] =
@@ -502,6 +503,7 @@ class TfcxCubeStreamReader {
     }
     const int LStart = LHolder.RecordsCount();
     std::vector<int32_t> LBatch(static_cast<size_t>(kRecordBatch) * LFieldCount);
+    std::vector<uint32_t> LSlots(static_cast<size_t>(kRecordBatch));
     std::vector<TfcxCommonUV> LEntries(kRecordBatch);
     for (int LDone = 0; LDone < static_cast<int>(LCount);) {
       const int LSize = std::min(kRecordBatch, static_cast<int>(LCount) - LDone);

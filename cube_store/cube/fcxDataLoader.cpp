@@ -700,6 +700,8 @@ void TfcxDSDataLoader::MergeColumn(const TfcxRunTasks& ARunTasks) {
   });
   for (size_t P = 1; P <= LParts; ++P) LDistinct[P] += LDistinct[P - 1];
   const TfcxCommonUV LFirstEntry = LValues.AddDistinctValues(LDistinct[LParts]);
+  // The runs fill the slots side by side: the column is wide enough for every entry before.
+  FHolder->WidenFor(FSlot, LFirstEntry + static_cast<TfcxCommonUV>(LDistinct[LParts]));
 
   ARunTasks(static_cast<int>(LParts), [&](int P) {
     TfcxRawValue LRaw;

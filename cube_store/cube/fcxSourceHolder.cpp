@@ -43,19 +43,51 @@ TfcxSourceHolder::TfcxSourceHolder(TfcxCube* ACube) : FCube(ACube) {
 
 TfcxSourceHolder::~TfcxSourceHolder() = default;
 
-TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk(int ASlots) {
+TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk(int ASlots, int AShift) {
   TChunk LChunk;
-  LChunk.reserve(static_cast<size_t>(ASlots));
-  LChunk.resize(static_cast<size_t>(ASlots));
+  LChunk.reserve(static_cast<size_t>(ASlots) << AShift);
+  LChunk.resize(static_cast<size_t>(ASlots) << AShift);
   return LChunk;
 }
 
 TfcxSourceHolder::TColumn TfcxSourceHolder::NewColumn() const {
   TColumn LColumn;
-  LColumn.reserve(FChunkCount);
+  LColumn.Chunks.reserve(FChunkCount);
   for (size_t I = 0; I < FChunkCount; ++I)
-    LColumn.push_back(NewChunk(I + 1 < FChunkCount ? fcxRecordChunkSize : FLastChunkSlots));
+    LColumn.Chunks.push_back(
+        NewChunk(I + 1 < FChunkCount ? fcxRecordChunkSize : FLastChunkSlots, LColumn.Shift));
   return LColumn;
+}
+
+namespace {
+
+template <class TFrom, class TTo>
+void CopySlots(const uint8_t* AFrom, uint8_t* ATo, size_t ACount) {
+  const TFrom* LFrom = reinterpret_cast<const TFrom*>(AFrom);
+  TTo* LTo = reinterpret_cast<TTo*>(ATo);
+  for (size_t I = 0; I < ACount; ++I) LTo[I] = LFrom[I];
+}
+
+}  // namespace
+
+// One chunk at a time, so that widening needs room for one more chunk only.
+void TfcxSourceHolder::Widen(int AField, uint32_t ASlot) {
+  TColumn& LColumn = FColumns[AField];
+  const int LShift = ASlot <= 0xFFu ? 0 : ASlot <= 0xFFFFu ? 1 : 2;
+  if (LShift <= LColumn.Shift) return;
+  for (size_t I = 0; I < LColumn.Chunks.size(); ++I) {
+    TChunk& LOld = LColumn.Chunks[I];
+    const size_t LSlots = LOld.size() >> LColumn.Shift;
+    TChunk LNew = NewChunk(static_cast<int>(LSlots), LShift);
+    if (LColumn.Shift == 0 && LShift == 1)
+      CopySlots<uint8_t, uint16_t>(LOld.data(), LNew.data(), LSlots);
+    else if (LColumn.Shift == 0)
+      CopySlots<uint8_t, uint32_t>(LOld.data(), LNew.data(), LSlots);
+    else
+      CopySlots<uint16_t, uint32_t>(LOld.data(), LNew.data(), LSlots);
+    LOld = std::move(LNew);
+  }
+  LColumn.Shift = static_cast<uint8_t>(LShift);
 }
 
 int64_t TfcxSourceHolder::SlotsPerColumn() const {
@@ -68,9 +100,9 @@ int64_t TfcxSourceHolder::SlotsPerColumn() const {
 void TfcxSourceHolder::ResizeLastChunks(int ASlots) {
   if (ASlots == FLastChunkSlots) return;
   for (TColumn& LColumn : FColumns) {
-    TChunk& LChunk = LColumn.back();
-    LChunk.reserve(static_cast<size_t>(ASlots));
-    LChunk.resize(static_cast<size_t>(ASlots));
+    TChunk& LChunk = LColumn.Chunks.back();
+    LChunk.reserve(static_cast<size_t>(ASlots) << LColumn.Shift);
+    LChunk.resize(static_cast<size_t>(ASlots) << LColumn.Shift);
     LChunk.shrink_to_fit();
   }
   FLastChunkSlots = ASlots;
@@ -96,7 +128,7 @@ void TfcxSourceHolder::Reserve(int64_t ACount, bool AExact) {
   const int LLast = LGrown(LLastNeeded, 0);
   for (TColumn& LColumn : FColumns)
     for (size_t I = FChunkCount; I < LChunks; ++I)
-      LColumn.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : LLast));
+      LColumn.Chunks.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : LLast, LColumn.Shift));
   FChunkCount = LChunks;
   FLastChunkSlots = LLast;
 }
@@ -128,7 +160,7 @@ void TfcxSourceHolder::ReserveRecords(int64_t ACount) {
 
 void TfcxSourceHolder::DropChunksFrom(size_t AChunks) {
   if (AChunks >= FChunkCount) return;
-  for (TColumn& LColumn : FColumns) LColumn.resize(AChunks);
+  for (TColumn& LColumn : FColumns) LColumn.Chunks.resize(AChunks);
   FChunkCount = AChunks;
   FLastChunkSlots = AChunks == 0 ? 0 : fcxRecordChunkSize;
 }
@@ -142,8 +174,8 @@ void TfcxSourceHolder::Truncate(int ACount, int ACapacity) {
     const int LFrom = static_cast<int>(
         ACount - int64_t{fcxRecordChunkSize} * static_cast<int64_t>(FChunkCount - 1));
     for (TColumn& LColumn : FColumns)
-      std::memset(LColumn.back().data() + LFrom, 0,
-                  sizeof(TfcxCommonUV) * static_cast<size_t>(FLastChunkSlots - LFrom));
+      std::memset(LColumn.Chunks.back().data() + (static_cast<size_t>(LFrom) << LColumn.Shift), 0,
+                  static_cast<size_t>(FLastChunkSlots - LFrom) << LColumn.Shift);
   }
   FRecordsCount = ACount;
   FCapacity = ACapacity;
@@ -174,14 +206,31 @@ void TfcxSourceHolder::Recapacity() {
 
 void TfcxSourceHolder::SetEntries(int AFirstRow, int AField,
                                   std::span<const TfcxCommonUV> AEntries) {
+  uint32_t LHighest = 0;
+  for (const TfcxCommonUV LEntry : AEntries) LHighest = std::max(LHighest, LEntry + 1);
+  if (LHighest > SlotMax(FColumns[AField].Shift)) Widen(AField, LHighest);
   TColumn& LColumn = FColumns[AField];
   size_t LDone = 0;
   while (LDone < AEntries.size()) {
     const int LRow = AFirstRow + static_cast<int>(LDone);
     const size_t LAt = LRow & (fcxRecordChunkSize - 1);
     const size_t LCount = std::min(AEntries.size() - LDone, fcxRecordChunkSize - LAt);
-    TfcxCommonUV* LSlots = LColumn[LRow >> fcxRecordChunkShift].data() + LAt;
-    for (size_t I = 0; I < LCount; ++I) LSlots[I] = AEntries[LDone + I] + 1;
+    uint8_t* LChunk = LColumn.Chunks[LRow >> fcxRecordChunkShift].data();
+    const TfcxCommonUV* LFrom = AEntries.data() + LDone;
+    switch (LColumn.Shift) {
+      case 0:
+        for (size_t I = 0; I < LCount; ++I) LChunk[LAt + I] = static_cast<uint8_t>(LFrom[I] + 1);
+        break;
+      case 1: {
+        uint16_t* LSlots = reinterpret_cast<uint16_t*>(LChunk) + LAt;
+        for (size_t I = 0; I < LCount; ++I) LSlots[I] = static_cast<uint16_t>(LFrom[I] + 1);
+        break;
+      }
+      default: {
+        uint32_t* LSlots = reinterpret_cast<uint32_t*>(LChunk) + LAt;
+        for (size_t I = 0; I < LCount; ++I) LSlots[I] = LFrom[I] + 1;
+      }
+    }
     LDone += LCount;
   }
 }
@@ -192,8 +241,9 @@ void TfcxSourceHolder::ClearEntries(int AFirstRow, int AField, int ACount) {
     const int LRow = AFirstRow + LDone;
     const int LAt = LRow & (fcxRecordChunkSize - 1);
     const int LCount = std::min(ACount - LDone, fcxRecordChunkSize - LAt);
-    std::memset(LColumn[LRow >> fcxRecordChunkShift].data() + LAt, 0,
-                sizeof(TfcxCommonUV) * static_cast<size_t>(LCount));
+    std::memset(LColumn.Chunks[LRow >> fcxRecordChunkShift].data() +
+                    (static_cast<size_t>(LAt) << LColumn.Shift),
+                0, static_cast<size_t>(LCount) << LColumn.Shift);
     LDone += LCount;
   }
 }
@@ -238,7 +288,10 @@ int TfcxSourceHolder::GetUniqueValueIndexAndAsVariant(int ARow, const TfcxCommon
 }
 
 size_t TfcxSourceHolder::AllocatedBytes() const {
-  return FColumns.size() * static_cast<size_t>(SlotsPerColumn()) * sizeof(TfcxCommonUV);
+  size_t LBytes = 0;
+  for (const TColumn& LColumn : FColumns)
+    LBytes += static_cast<size_t>(SlotsPerColumn()) << LColumn.Shift;
+  return LBytes;
 }
 
 // ---- TfcxSourceRecord ----

@@ -2,10 +2,13 @@
 // that field's dictionary that the record has. Slots are kept column by column in chunks of
 // fcxRecordChunkSize records (no allocation per record); the last chunk of every column is
 // allocated only as far as the records need and grows in place, so that a small cube stays small.
+// A column's slots are 1, 2 or 4 bytes wide, as narrow as the entries it has held allow; a column
+// is widened, chunk by chunk, when an entry needs more.
 // A slot never filled reads as fcxNoUV, which the readers turn into the field's null entry. The
 // cube owns the store; the store refers to the cube's fields for the readers.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -82,20 +85,68 @@ class TfcxSourceHolder {
   // Positions are not checked: 0 <= ARow < RecordsCount, 0 <= AField < BaseFieldsCount.
   TfcxRecordSlots GetRecord(int ARow) { return TfcxRecordSlots(*this, ARow); }
   TfcxCommonUV GetEntry(int ARow, int AField) const {
-    return FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)] - 1;
+    const TColumn& C = FColumns[AField];
+    const uint8_t* LChunk = C.Chunks[ARow >> fcxRecordChunkShift].data();
+    const size_t LAt = ARow & (fcxRecordChunkSize - 1);
+    switch (C.Shift) {
+      case 0: return TfcxCommonUV{LChunk[LAt]} - 1;
+      case 1: return TfcxCommonUV{reinterpret_cast<const uint16_t*>(LChunk)[LAt]} - 1;
+      default: return reinterpret_cast<const uint32_t*>(LChunk)[LAt] - 1;
+    }
   }
+  // Widens the column first when AEntry needs it, so it may not run beside other writers of the
+  // same column unless WidenFor has made room for the entry.
   void SetEntry(int ARow, int AField, TfcxCommonUV AEntry) {
-    FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)] = AEntry + 1;
+    const uint32_t LSlot = AEntry + 1;
+    if (LSlot > SlotMax(FColumns[AField].Shift)) Widen(AField, LSlot);
+    TColumn& C = FColumns[AField];
+    uint8_t* LChunk = C.Chunks[ARow >> fcxRecordChunkShift].data();
+    const size_t LAt = ARow & (fcxRecordChunkSize - 1);
+    switch (C.Shift) {
+      case 0: LChunk[LAt] = static_cast<uint8_t>(LSlot); break;
+      case 1: reinterpret_cast<uint16_t*>(LChunk)[LAt] = static_cast<uint16_t>(LSlot); break;
+      default: reinterpret_cast<uint32_t*>(LChunk)[LAt] = LSlot;
+    }
   }
-  // The raw slots (entry + 1, 0 for a slot never filled) of AField from ARow on, contiguous up to
-  // the end of ARow's chunk (the next multiple of fcxRecordChunkSize) or of the records; for
-  // passes that read a column in bulk.
-  const TfcxCommonUV* SlotRun(int ARow, int AField) const {
-    return FColumns[AField][ARow >> fcxRecordChunkShift].data() + (ARow & (fcxRecordChunkSize - 1));
+  // Makes the slots of AField wide enough for the entries below AEntryCount, so that setting them
+  // widens nothing (and several threads may set slots of the column at once).
+  void WidenFor(int AField, TfcxCommonUV AEntryCount) {
+    if (AEntryCount > SlotMax(FColumns[AField].Shift)) Widen(AField, AEntryCount);
+  }
+  // Bytes per slot of AField: 1, 2 or 4.
+  int SlotBytes(int AField) const { return 1 << FColumns[AField].Shift; }
+  // AUse(ASlots, AFirst, ACount) for the raw slots (entry + 1, 0 for a slot never filled) of
+  // AField in the ACount records from ARow on, a run within one chunk at a time: ASlots points at
+  // the slot of record AFirst and is a const uint8_t*, uint16_t* or uint32_t* as the column is
+  // wide. For passes that read a column in bulk; positions are not checked.
+  template <class F>
+  void VisitSlots(int ARow, int AField, size_t ACount, F&& AUse) const {
+    const TColumn& C = FColumns[AField];
+    for (size_t LDone = 0; LDone < ACount;) {
+      const size_t LRow = static_cast<size_t>(ARow) + LDone;
+      const size_t LAt = LRow & (fcxRecordChunkSize - 1);
+      const size_t LCount = std::min<size_t>(ACount - LDone, fcxRecordChunkSize - LAt);
+      const uint8_t* LChunk = C.Chunks[LRow >> fcxRecordChunkShift].data();
+      switch (C.Shift) {
+        case 0: AUse(LChunk + LAt, LRow, LCount); break;
+        case 1: AUse(reinterpret_cast<const uint16_t*>(LChunk) + LAt, LRow, LCount); break;
+        default: AUse(reinterpret_cast<const uint32_t*>(LChunk) + LAt, LRow, LCount);
+      }
+      LDone += LCount;
+    }
+  }
+  // The raw slots (as VisitSlots gives them) of AField in the ACount records from ARow on.
+  void ReadSlots(int ARow, int AField, size_t ACount, uint32_t* AOut) const {
+    VisitSlots(ARow, AField, ACount, [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+      uint32_t* LOut = AOut + (AFirst - static_cast<size_t>(ARow));
+      for (size_t I = 0; I < ARun; ++I) LOut[I] = ASlots[I];
+    });
   }
   // Starts fetching the slot of ARow and AField, for a SetEntry soon after.
   void PrefetchEntry(int ARow, int AField) const {
-    fcxPrefetch(&FColumns[AField][ARow >> fcxRecordChunkShift][ARow & (fcxRecordChunkSize - 1)]);
+    const TColumn& C = FColumns[AField];
+    fcxPrefetch(C.Chunks[ARow >> fcxRecordChunkShift].data() +
+                (static_cast<size_t>(ARow & (fcxRecordChunkSize - 1)) << C.Shift));
   }
   // SetEntry of AEntries[I] for record AFirstRow + I; positions are not checked either.
   void SetEntries(int AFirstRow, int AField, std::span<const TfcxCommonUV> AEntries);
@@ -119,15 +170,25 @@ class TfcxSourceHolder {
   size_t AllocatedBytes() const;
 
  private:
-  using TChunk = TfcxLargeArray<TfcxCommonUV>;
-  using TColumn = std::vector<TChunk>;
+  using TChunk = TfcxLargeArray<uint8_t>;
+  struct TColumn {
+    std::vector<TChunk> Chunks;
+    // Slots are 1 << Shift bytes wide.
+    uint8_t Shift = 0;
+  };
+
+  static uint32_t SlotMax(int AShift) {
+    return AShift == 0 ? 0xFFu : AShift == 1 ? 0xFFFFu : 0xFFFFFFFFu;
+  }
+  // Rewrites AField's slots at the narrowest width that holds ASlot.
+  void Widen(int AField, uint32_t ASlot);
 
   // Makes sure ACount records fit in allocated chunks of every column; the last chunk takes room
   // for just ACount records with AExact, else it grows by doubling.
   void Reserve(int64_t ACount, bool AExact = false);
   TColumn NewColumn() const;
-  // A chunk of ASlots empty slots.
-  static TChunk NewChunk(int ASlots);
+  // A chunk of ASlots empty slots of 1 << AShift bytes.
+  static TChunk NewChunk(int ASlots, int AShift);
   // Resizes every column's last chunk from FLastChunkSlots to ASlots slots, new ones empty.
   void ResizeLastChunks(int ASlots);
   // Frees every column's chunks from AChunks on.

@@ -126,19 +126,12 @@ int TestFew(const std::vector<const TfcxCommonUV*>& ASlots,
   return LRejected;
 }
 
-// Records ARow0 .. AEnd-1 lie in one chunk of every column.
+// The raw slots of records ARow0 .. AEnd-1, one array per test.
 template <bool ACounting>
-int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int ARow0, int AEnd,
-              int32_t* AState) {
-  const size_t K = ATests.size();
-  std::vector<const TfcxCommonUV*> LSlots(K);
-  std::vector<const uint8_t*> LReject(K);
-  std::vector<uint8_t*> LSeen(K);
-  for (size_t T = 0; T < K; ++T) {
-    LSlots[T] = AHolder.SlotRun(ARow0, ATests[T].Column);
-    LReject[T] = ATests[T].Reject.data();
-    LSeen[T] = ATests[T].Seen.data();
-  }
+int TestBlock(const std::vector<const TfcxCommonUV*>& LSlots,
+              const std::vector<const uint8_t*>& LReject, std::vector<uint8_t*>& LSeen, int ARow0,
+              int AEnd, int32_t* AState) {
+  const size_t K = LSlots.size();
   int LRejected = 0;
   if (K == 1) {
     // The common case of one filtered field: a table look-up per record; a record no other
@@ -180,6 +173,31 @@ int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int A
       AState[R] |= 1;
       ++LRejected;
     }
+  }
+  return LRejected;
+}
+
+// Records ARow0 .. AEnd-1, read a block at a time into slot arrays of one width.
+template <bool ACounting>
+int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int ARow0, int AEnd,
+              int32_t* AState) {
+  constexpr int CBlock = 4096;
+  const size_t K = ATests.size();
+  std::vector<std::vector<TfcxCommonUV>> LBuffers(K, std::vector<TfcxCommonUV>(CBlock));
+  std::vector<const TfcxCommonUV*> LSlots(K);
+  std::vector<const uint8_t*> LReject(K);
+  std::vector<uint8_t*> LSeen(K);
+  for (size_t T = 0; T < K; ++T) {
+    LSlots[T] = LBuffers[T].data();
+    LReject[T] = ATests[T].Reject.data();
+    LSeen[T] = ATests[T].Seen.data();
+  }
+  int LRejected = 0;
+  for (int B0 = ARow0; B0 < AEnd; B0 += CBlock) {
+    const int B1 = std::min(AEnd, B0 + CBlock);
+    for (size_t T = 0; T < K; ++T)
+      AHolder.ReadSlots(B0, ATests[T].Column, static_cast<size_t>(B1 - B0), LBuffers[T].data());
+    LRejected += TestBlock<ACounting>(LSlots, LReject, LSeen, B0, B1, AState);
   }
   return LRejected;
 }
@@ -297,9 +315,12 @@ void TfcxUVFilter::ResolveAvailability(const TfcxCubeFieldFilter& AFilter) const
   for (int R0 = 0; R0 < LCount;) {
     const int LEnd = std::min<int64_t>(LCount, (static_cast<int64_t>(R0) / fcxRecordChunkSize + 1) *
                                                    fcxRecordChunkSize);
-    const TfcxCommonUV* LSlots = LHolder.SlotRun(R0, LColumn);
-    for (int R = R0; R < LEnd; ++R)
-      if (!LManager.GetRecFilter(R)) LSeen[LSlots[R - R0]] = 1;
+    LHolder.VisitSlots(R0, LColumn, static_cast<size_t>(LEnd - R0),
+                       [&](const auto* ASlots, size_t AFirst, size_t ACount) {
+                         for (size_t I = 0; I < ACount; ++I)
+                           if (!LManager.GetRecFilter(static_cast<int>(AFirst + I)))
+                             LSeen[ASlots[I]] = 1;
+                       });
     R0 = LEnd;
   }
   for (size_t S = 0; S < LSeen.size(); ++S)

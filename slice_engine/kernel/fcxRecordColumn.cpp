@@ -68,24 +68,43 @@ TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
 void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsolute) {
   FByIndex = true;
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
-  FIndex.resize(ACount, -1);
+  // Every index is written below, so that the array's pages are touched once.
+  FIndex.resize(ACount);
   const TfcxCommonField& LTop = LField.Level() == 0 ? LField : *LField.MasterFieldsMap()[0];
   const TfcxBaseUniqueValues* LValues = static_cast<const TfcxCommonUVField&>(LTop).UniqueValues();
-  if (LValues == nullptr || LField.Cube() == nullptr) return;
+  if (LValues == nullptr || LField.Cube() == nullptr) {
+    std::fill(FIndex.begin(), FIndex.end(), -1);
+    return;
+  }
   const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
   const TfcxDataTypeProcessor& LProcessor = LValues->DataTypeProcessor();
   const TfcxCommonUV LNullEntry = LValues->NullValue();
   const int LColumn = LTop.Index();
   const int LRecordCount = LHolder.RecordsCount();
-  fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
-    for (size_t P = AFrom; P < ATo; ++P) {
-      const int32_t LRecord = AAbsolute.empty() ? static_cast<int32_t>(P) : AAbsolute[P];
-      if (LRecord < 0 || LRecord >= LRecordCount) continue;
-      TfcxCommonUV LEntry = LHolder.GetEntry(LRecord, LColumn);
-      if (LEntry == fcxNoUV) LEntry = LNullEntry;
-      if (LEntry != fcxNoUV) FIndex[P] = LProcessor.GetIndex(LEntry);
-    }
-  });
+  const auto LIndexOf = [&](TfcxCommonUV AEntry) {
+    if (AEntry == fcxNoUV) AEntry = LNullEntry;
+    return AEntry != fcxNoUV ? LProcessor.GetIndex(AEntry) : -1;
+  };
+  // Every record in order: the column's slots are read in runs at their own width.
+  if (AAbsolute.empty() && ACount <= LRecordCount) {
+    fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
+      LHolder.VisitSlots(static_cast<int>(AFrom), LColumn, ATo - AFrom,
+                         [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                           int32_t* LOut = FIndex.data() + AFirst;
+                           for (size_t I = 0; I < ARun; ++I)
+                             LOut[I] = LIndexOf(TfcxCommonUV{ASlots[I]} - 1);
+                         });
+    });
+  } else {
+    fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
+      for (size_t P = AFrom; P < ATo; ++P) {
+        const int32_t LRecord = AAbsolute.empty() ? static_cast<int32_t>(P) : AAbsolute[P];
+        FIndex[P] = LRecord >= 0 && LRecord < LRecordCount
+                        ? LIndexOf(LHolder.GetEntry(LRecord, LColumn))
+                        : -1;
+      }
+    });
+  }
   const int LLevel = LField.Level();
   if (LLevel == 0) return;
   const auto& LMap = LField.MasterFieldsMap();

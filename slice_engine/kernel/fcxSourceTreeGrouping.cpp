@@ -11,7 +11,8 @@
 // levels side by side in bit fields, the outermost level highest, so that the order of the packed
 // keys is the order of the tree. Up to 16 bits a counting sort places the records at once; above,
 // an LSD radix sort moves (key, position) pairs, the key travelling with its record, in digits of
-// at most 11 bits, skipping the digits all keys share. Levels whose fields do not fit 64 bits
+// at most 11 bits, skipping the digits all keys share; a last stage of up to 22 bits whose buckets
+// take no more than a word per record is counted too. Levels whose fields do not fit 64 bits
 // together are sorted in stages: a stage's distinct keys are numbered in order, and that number
 // heads the key of the next stage. One walk over the runs of equal keys then lists the nodes of
 // every level in depth-first order. Large inputs are read, counted and scattered in parts side by
@@ -86,6 +87,7 @@ void TfcxSourceLevelReader::Decode(uint32_t AKey, int32_t AParentIndex, int32_t&
 namespace {
 
 constexpr int kCountingBits = 16;
+constexpr int kMaxCountingBits = 22;
 constexpr int kMaxDigitBits = 11;
 // Records whose keys are made together, in arrays that stay in the first-level cache. A block
 // starts at a multiple of kBlock, so it never straddles two chunks of the record store.
@@ -239,7 +241,7 @@ class TGrouping {
       int LShift = S.LevelBits;
       for (int L = LFirst; L < LEnd; ++L) S.Shift.push_back(LShift -= FBits[L]);
       const bool LLast = LEnd == FLevelCount;
-      if (LLast && S.Bits <= kCountingBits)
+      if (LLast && Counted(S))
         CountingStage(S, LWriter, AOrdered);
       else if (S.Bits <= 32)
         RadixStage<uint32_t>(S, LLast, LWriter, AOrdered);
@@ -258,10 +260,22 @@ class TGrouping {
   // stage reads the record store alone (the field's and the Top N rule's reads may not be shared
   // between threads).
   int Parts(const TStage& AStage) const {
+    return ReadsStoreOnly(AStage) ? fcxRangeParts(FCount) : 1;
+  }
+  // Whether every level of AStage reads its keys from the record store alone, so that reading
+  // them costs a sequential pass over slots and may be done twice or on any thread.
+  bool ReadsStoreOnly(const TStage& AStage) const {
     for (int L = AStage.First; L < AStage.End; ++L)
       if (FBits[L] > 0 && (FSources[L]->Holder == nullptr || FSources[L]->TopN != nullptr))
-        return 1;
-    return fcxRangeParts(FCount);
+        return false;
+    return true;
+  }
+  // A last stage is counted when its buckets, one set per part, take no more than a word per
+  // record: one read pass and one scatter instead of the radix sort's (key, position) pairs.
+  bool Counted(const TStage& AStage) const {
+    if (AStage.Bits <= kCountingBits) return true;
+    if (AStage.Bits > kMaxCountingBits) return false;
+    return (size_t{1} << AStage.Bits) * static_cast<size_t>(Parts(AStage)) <= FCount;
   }
 
   // The keys of level L for the records at positions AFirst .. AFirst + ACount - 1.
@@ -272,8 +286,11 @@ class TGrouping {
       const TfcxSourceHolder& H = *S.Holder;
       const int LSlot = S.Slot;
       if (FIdentity) {
-        const TfcxCommonUV* LSlots = H.SlotRun(static_cast<int>(AFirst), LSlot);
-        for (size_t J = 0; J < ACount; ++J) AOut[J] = LKeyOf[LSlots[J]];
+        H.VisitSlots(static_cast<int>(AFirst), LSlot, ACount,
+                     [&](const auto* ASlots, size_t AFrom, size_t ARun) {
+                       uint32_t* LOut = AOut + (AFrom - AFirst);
+                       for (size_t J = 0; J < ARun; ++J) LOut[J] = LKeyOf[ASlots[J]];
+                     });
       } else {
         const int32_t* LRecords = FRecords.data() + AFirst;
         for (size_t J = 0; J < ACount; ++J) AOut[J] = LKeyOf[H.GetEntry(LRecords[J], LSlot) + 1];
@@ -367,15 +384,14 @@ class TGrouping {
     const size_t LBuckets = size_t{1} << AStage.Bits;
     const int LParts = Parts(AStage);
     std::vector<uint32_t> LCounts(LParts * LBuckets, 0);
-    TfcxBulkVector<uint16_t> LKeys(N);
+    // Keys read from the record store alone are read again for the scatter; others are kept.
+    const bool LReread = ReadsStoreOnly(AStage);
+    TfcxBulkVector<uint32_t> LKeys(LReread ? 0 : N);
     ForKeyBlocks<uint32_t>(AStage, LParts, [&](int APart, size_t AFirst, const uint32_t* AKeys,
                                                size_t ASize) {
       uint32_t* LCount = LCounts.data() + APart * LBuckets;
-      uint16_t* LOut = LKeys.data() + AFirst;
-      for (size_t I = 0; I < ASize; ++I) {
-        LOut[I] = static_cast<uint16_t>(AKeys[I]);
-        ++LCount[AKeys[I]];
-      }
+      if (!LReread) std::copy(AKeys, AKeys + ASize, LKeys.data() + AFirst);
+      for (size_t I = 0; I < ASize; ++I) ++LCount[AKeys[I]];
     });
     // LStart[C]: the first place of bucket C; each part's count becomes its first place.
     std::vector<uint32_t> LStart(LBuckets + 1, 0);
@@ -386,17 +402,24 @@ class TGrouping {
     }
     LStart[LBuckets] = LSum;
     AOrdered.resize(N);
-    fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+    const auto LPlace = [&](int APart, size_t AFirst, const uint32_t* AKeys, size_t ASize) {
       uint32_t* LPos = LCounts.data() + APart * LBuckets;
       int32_t* LOrdered = AOrdered.data();
-      const uint16_t* LKey = LKeys.data();
       if (FIdentity) {
-        for (size_t J = AFrom; J < ATo; ++J) LOrdered[LPos[LKey[J]]++] = static_cast<int32_t>(J);
+        for (size_t I = 0; I < ASize; ++I)
+          LOrdered[LPos[AKeys[I]]++] = static_cast<int32_t>(AFirst + I);
       } else {
-        for (size_t J = AFrom; J < ATo; ++J) LOrdered[LPos[LKey[J]]++] = FRecords[J];
+        for (size_t I = 0; I < ASize; ++I) LOrdered[LPos[AKeys[I]]++] = FRecords[AFirst + I];
       }
-    });
-    TfcxBulkVector<uint16_t>().swap(LKeys);
+    };
+    if (LReread) {
+      ForKeyBlocks<uint32_t>(AStage, LParts, LPlace);
+    } else {
+      fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+        LPlace(APart, AFrom, LKeys.data() + AFrom, ATo - AFrom);
+      });
+    }
+    TfcxBulkVector<uint32_t>().swap(LKeys);
     if (FStages.size() == 1) {
       const std::vector<int8_t> LLevelOf = LevelOfBit(AStage);
       std::vector<size_t> LNew(FLevelCount, 0);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "platform/base/rtlExceptions.h"
 
@@ -79,7 +81,8 @@ TEST(fcxSourceHolder, ReservedSlotsAndRunsOfEntries) {
   LHolder.ReserveRecords(fcxRecordChunkSize + 10);
   EXPECT_EQ(LHolder.RecordsCount(), 0);
   EXPECT_EQ(LHolder.Capacity(), 0);
-  EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * 4 * (fcxRecordChunkSize + 10));
+  // Slots start one byte wide.
+  EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * (fcxRecordChunkSize + 10));
   LHolder.AddRecords(fcxRecordChunkSize + 10);
   const TfcxCommonUV LEntries[] = {11, 12, 13, 14, 15, 16};
   LHolder.SetEntries(fcxRecordChunkSize - 3, 1, LEntries);
@@ -129,23 +132,72 @@ TEST(fcxSourceHolder, FieldSlots) {
   EXPECT_EQ(LHolder.GetEntry(1, 2), fcxNoUV);
 }
 
-// A small cube holds little; after Recapacity every cube holds one slot per record and field,
-// within the first chunk and across chunks, and records added afterwards start empty.
-TEST(fcxSourceHolder, MemoryIsFourBytesPerSlot) {
+// A small cube holds little; after Recapacity every cube holds one slot per record and field, as
+// wide as the largest entry its column has held needs, within the first chunk and across chunks,
+// and records added afterwards start empty.
+TEST(fcxSourceHolder, SlotsAreAsNarrowAsTheirEntriesAllow) {
+  struct TWidthCase {
+    TfcxCommonUV Entry;
+    int Bytes;
+  };
+  const TWidthCase LWidths[] = {{5, 1}, {254, 1}, {255, 2}, {65534, 2}, {65535, 4}, {70000, 4}};
   for (const int LRecords : {100, fcxRecordChunkSize + 12345}) {
-    TfcxSourceHolder LHolder(nullptr);
-    LHolder.AddFields(2);
-    LHolder.AddRecords(LRecords);
-    LHolder.SetEntry(LRecords - 1, 1, 5);
-    if (LRecords == 100) {
-      EXPECT_LE(LHolder.AllocatedBytes(), size_t{2} * 4 * 65536);
+    for (const TWidthCase& W : LWidths) {
+      SCOPED_TRACE(std::to_string(LRecords) + " records, entry " + std::to_string(W.Entry));
+      TfcxSourceHolder LHolder(nullptr);
+      LHolder.AddFields(2);
+      LHolder.AddRecords(LRecords);
+      LHolder.SetEntry(0, 1, 3);
+      LHolder.SetEntry(LRecords - 1, 1, W.Entry);
+      EXPECT_EQ(LHolder.SlotBytes(0), 1);
+      EXPECT_EQ(LHolder.SlotBytes(1), W.Bytes);
+      if (LRecords == 100) {
+        EXPECT_LE(LHolder.AllocatedBytes(), size_t{5} * 65536);
+      }
+      LHolder.Recapacity();
+      EXPECT_EQ(LHolder.AllocatedBytes(), size_t(1 + W.Bytes) * LRecords);
+      LHolder.AddRecord();
+      // Widening kept what the narrower slots held.
+      EXPECT_EQ(LHolder.GetEntry(0, 1), 3u);
+      EXPECT_EQ(LHolder.GetEntry(LRecords - 1, 1), W.Entry);
+      EXPECT_EQ(LHolder.GetEntry(LRecords - 2, 1), fcxNoUV);
+      EXPECT_EQ(LHolder.GetEntry(LRecords, 1), fcxNoUV);
+      EXPECT_EQ(LHolder.GetEntry(LRecords, 0), fcxNoUV);
     }
-    LHolder.Recapacity();
-    EXPECT_EQ(LHolder.AllocatedBytes(), size_t{2} * 4 * LRecords) << LRecords;
-    LHolder.AddRecord();
-    EXPECT_EQ(LHolder.GetEntry(LRecords - 1, 1), 5u) << LRecords;
-    EXPECT_EQ(LHolder.GetEntry(LRecords, 1), fcxNoUV) << LRecords;
   }
+}
+
+// A run of entries widens its column once, to the width its largest entry needs; WidenFor makes
+// room ahead without changing a slot; bulk reads give the raw slots at every width.
+TEST(fcxSourceHolder, RunsWidenAndBulkReadsSeeEveryWidth) {
+  TfcxSourceHolder LHolder(nullptr);
+  LHolder.AddFields(3);
+  const int LCount = fcxRecordChunkSize + 100;
+  LHolder.AddRecords(LCount);
+  const TfcxCommonUV LRun[] = {1, 300, 2, fcxNoUV};
+  LHolder.SetEntries(fcxRecordChunkSize - 2, 0, LRun);
+  EXPECT_EQ(LHolder.SlotBytes(0), 2);
+  LHolder.SetEntry(7, 1, 9);
+  LHolder.WidenFor(1, 100000);
+  EXPECT_EQ(LHolder.SlotBytes(1), 4);
+  EXPECT_EQ(LHolder.GetEntry(7, 1), 9u);
+  LHolder.WidenFor(1, 10);
+  EXPECT_EQ(LHolder.SlotBytes(1), 4);
+  LHolder.SetEntry(fcxRecordChunkSize + 1, 2, 200);
+  for (int LField = 0; LField < 3; ++LField) {
+    std::vector<uint32_t> LRaw(8);
+    LHolder.ReadSlots(fcxRecordChunkSize - 3, LField, LRaw.size(), LRaw.data());
+    for (int I = 0; I < 8; ++I)
+      EXPECT_EQ(LRaw[I], LHolder.GetEntry(fcxRecordChunkSize - 3 + I, LField) + 1)
+          << LField << " " << I;
+  }
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 1, 0), 300u);
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize + 1, 0), fcxNoUV);
+  // A field inserted later starts narrow whatever its neighbours hold.
+  LHolder.AddField(0);
+  EXPECT_EQ(LHolder.SlotBytes(0), 1);
+  EXPECT_EQ(LHolder.SlotBytes(1), 2);
+  EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 1, 1), 300u);
 }
 
 }  // namespace

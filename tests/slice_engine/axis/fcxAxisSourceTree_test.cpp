@@ -235,7 +235,9 @@ INSTANTIATE_TEST_SUITE_P(
         TOracleCase{0, {8}, {0}, 100, {true}},
         // Enough records for the passes to be cut into parts run side by side.
         TOracleCase{1100000, {40, 30}, {0, 1}, 100, {}},
-        TOracleCase{1100000, {300, 500}, {1, 0}, 80, {}}));
+        TOracleCase{1100000, {300, 500}, {1, 0}, 80, {}},
+        // 17 bits of keys over as many records: counted, not radix sorted.
+        TOracleCase{1100000, {100000}, {0}, 90, {}}));
 
 TEST(TfcxAxisSourceTree, LevelPosTypeTable) {
   struct TCase {
