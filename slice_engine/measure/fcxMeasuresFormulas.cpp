@@ -104,6 +104,18 @@ void TfcxMeasuresFormulas::Position(int APair, int ABaseNode, int ASecondNode, i
   }
 }
 
+void TfcxMeasuresFormulas::MoveTo(int ABaseNode, int ASecondNode) {
+  const bool LBaseIsX = FC.BaseAxisIsX();
+  for (TCommonScriptItems* LItems :
+       {static_cast<TCommonScriptItems*>(&FSlice.ScriptMeasures()),
+        static_cast<TCommonScriptItems*>(&FSlice.ScriptDimensions())}) {
+    LItems->IndexInBaseLevel = ABaseNode;
+    LItems->IndexInSecondLevel = ASecondNode;
+    LItems->IndexInXLevel = LBaseIsX ? ABaseNode : ASecondNode;
+    LItems->IndexInYLevel = LBaseIsX ? ASecondNode : ABaseNode;
+  }
+}
+
 // ---- record filters ----
 
 bool TfcxMeasuresFormulas::HasFilter(const TfcxMeasureField& AMeasure) {
@@ -146,9 +158,10 @@ void TfcxMeasuresFormulas::ComputeFormulas(int APass) {
         TfcxMeasureField* LMeasure = FC.GetMeasure(M);
         const TfcxPairCells& LCells = LOf.Cells[LPair];
         const TfcxMeasureProcessorClass LProcessor = LCells.Processor();
+        Position(LPair, 0, 0, M);
         LCells.ForEachCell([&](int ABase, int ASecond, TfcxCell* ACell) {
           if (LProp.ScriptError) return;
-          Position(LPair, ABase, ASecond, M);
+          MoveTo(ABase, ASecond);
           rtl::Variant LArgs[1];
           rtl::Variant LResult;
           Call(LFunction, LArgs, LResult, LProp.ScriptError, cst_MeasureFormula);

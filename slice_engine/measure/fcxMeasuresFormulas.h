@@ -60,6 +60,8 @@ class TfcxMeasuresFormulas {
   TfcxFunctionHandle PairHandle(TfcxMeasurePropInLevels& AProp);
   // Positions the script objects at a cell of APair.
   void Position(int APair, int ABaseNode, int ASecondNode, int AMeasure);
+  // Moves them to another cell of the pair they stand at.
+  void MoveTo(int ABaseNode, int ASecondNode);
   // Calls AFunction with AArgs (AArgs[0] is Result); false after a script failure, reported once
   // per place through AFailed.
   bool Call(TfcxFunctionHandle AFunction, std::span<rtl::Variant> AArgs, rtl::Variant& AResult,

@@ -18,7 +18,21 @@ T& Self(void* AInstance) {
 }
 
 int IntArg(const TScriptArgs& AArgs, int AIndex) { return AArgs[AIndex].V.AsInteger(); }
-std::string TextArg(const TScriptArgs& AArgs, int AIndex) { return AArgs[AIndex].V.AsString(); }
+// The text of argument AIndex; a text argument is read in place (formulas name items by text at
+// every cell).
+class TextArg {
+ public:
+  TextArg(const TScriptArgs& AArgs, int AIndex) : FValue(AArgs[AIndex].V) {
+    if (FValue.VarType() != rtl::varString) FText = FValue.AsString();
+  }
+  operator const std::string&() const {
+    return FValue.VarType() == rtl::varString ? FValue.RawString() : FText;
+  }
+
+ private:
+  const rtl::Variant& FValue;
+  std::string FText;
+};
 
 // An object reference to AItem of AClass; nil for nullptr.
 TScriptValue Ref(void* AItem, const TScriptClass& AClass) { return TScriptValue{AItem, &AClass}; }
