@@ -10,6 +10,7 @@
 
 #include "cube_store/script/fcxScriptCode.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
@@ -213,6 +214,25 @@ TEST_F(fcxMeasuresFormulasTest, ACompileErrorIsReportedAsDetailAndLeavesFormulas
   EXPECT_FALSE(FSlice.Interpreter().GetCompiled());
   EXPECT_TRUE(At(LFormula, kGrand.Year, kGrand.Region).IsEmptyOrNull());
   EXPECT_DOUBLE_EQ(Number(0, kGrand.Year, kGrand.Region), 16.0);
+}
+
+TEST_F(fcxMeasuresFormulasTest, AScriptAdditionalTotalTakesTheFormulaOfItsAxis) {
+  Build([&](TfcxMeasuresContainer&) {
+    // The row grand total's additional totals: a maximum, then a formula.
+    FSlice.YAxisContainer()->SetAdditionalGrandTotalFunctions({af_Max, af_Formula});
+    FSlice.YAxisContainer()->SetAdditionalGrandTotalExpression({"[Sales] * 10", false});
+  });
+  EXPECT_TRUE(FErrors.empty()) << (FErrors.empty() ? "" : FErrors[0].second);
+  // Y is the second axis; its level -1 (the row grand total) carries the region's totals.
+  auto Total = [&](int AYear, int AIndex) {
+    const TfcxCell* LCell = Measures().GetSecondAdditionalTotalCells(AYear < 0 ? -1 : 0, -1,
+                                                                     AYear < 0 ? 0 : AYear, 0, 0,
+                                                                     AIndex);
+    return LCell == nullptr ? rtl::Variant() : LCell->Value;
+  };
+  EXPECT_EQ(Total(-1, 0).AsInteger(), 7);    // the largest qty
+  EXPECT_EQ(Total(-1, 1).AsInteger(), 160);  // ten times the Sales of the grand total
+  EXPECT_EQ(Total(1, 1).AsInteger(), 100);   // ten times the 2024 total
 }
 
 // The same formula in every language gives the same cells.
