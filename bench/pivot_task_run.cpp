@@ -1,10 +1,10 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "bench/pivot_formula.h"
 #include "bench/pivot_tasks.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/filter/fcxFilterManager.h"
+#include "cube_store/script/fcxScriptCode.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/kernel/fcxLevelPairs.h"
@@ -87,21 +87,27 @@ TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask) {
   TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
   const auto LStart = std::chrono::steady_clock::now();
   LSlice.BeginUpdate();
+  // Formulas are written in the task's language, in a script of that language.
+  LSlice.SetScriptLanguage(ATask.Language);
+  fcxCodeNewScript(*LSlice.Script(), ATask.Language);
   for (const std::string& LName : ATask.Rows)
     LSlice.YAxisContainer()->AddDimension(&FieldOf(LSlice, LName));
   for (const std::string& LName : ATask.Cols)
     LSlice.XAxisContainer()->AddDimension(&FieldOf(LSlice, LName));
   for (size_t K = 0; K < ATask.Measures.size(); ++K) {
     const TPivotMeasure& LMeasure = ATask.Measures[K];
-    if (LMeasure.Function == "formula") continue;
+    const std::string LName = LMeasure.Name.empty() ? "m" + std::to_string(K) : LMeasure.Name;
+    if (LMeasure.Function == "formula") {
+      const int LIndex = LMeasures.AddMeasure(nullptr, LName, "", af_Formula);
+      LMeasures.GetMeasure(LIndex)->SetExpression(LMeasure.Field);
+      continue;
+    }
     TfcxSliceField* LField =
         LMeasure.Field.empty() ? nullptr : &FieldOf(LSlice, LMeasure.Field);
-    LMeasures.AddMeasure(LField, LMeasure.Name.empty() ? "m" + std::to_string(K) : LMeasure.Name,
-                         "", PivotAgrFunc(LMeasure.Function));
+    LMeasures.AddMeasure(LField, LName, "", PivotAgrFunc(LMeasure.Function));
   }
   LSlice.EndUpdate();
   TPivotResult LResult;
-  const TPivotMeasure& LFirst = ATask.Measures.front();
   if (!ATask.Filters.empty()) {
     const auto LFiltered = std::chrono::steady_clock::now();
     ApplyFilters(LSlice, ACube, ATask);
@@ -114,24 +120,15 @@ TPivotResult RunPivotTask(TfcxCube& ACube, const TPivotTask& ATask) {
     LResult.FilterMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LPass).count();
   }
-  // A formula is worked out cell by cell here: that is part of the computation's time.
-  if (LFirst.Function == "formula") {
-    TPivotFormula LFormula(LSlice, ATask.Language, LFirst.Field);
-    ForEachCell(LMeasures, [&](int LBaseLevel, int LSecondLevel, int B, int S) {
-      AddValue(LFormula.Value(LBaseLevel, LSecondLevel, B, S), LResult);
-    });
-  }
   if (ATask.Filters.empty()) {
     LResult.ComputeMs =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - LStart)
             .count();
   }
-  if (LFirst.Function != "formula") {
-    ForEachCell(LMeasures, [&](int LBaseLevel, int LSecondLevel, int B, int S) {
-      const TfcxCell* LCell = LMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0);
-      if (LCell != nullptr) AddValue(LCell->Value, LResult);
-    });
-  }
+  ForEachCell(LMeasures, [&](int LBaseLevel, int LSecondLevel, int B, int S) {
+    const TfcxCell* LCell = LMeasures.GetCells(LBaseLevel, LSecondLevel, B, S, 0);
+    if (LCell != nullptr) AddValue(LCell->Value, LResult);
+  });
   return LResult;
 }
 

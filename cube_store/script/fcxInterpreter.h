@@ -20,8 +20,10 @@ class IfcInterpreter;
 using TfcxInterpreterCreated =
     std::function<void(rtl::TComponent* ASender, IfcInterpreter* AInterpreter)>;
 
-// A compiled function of an interpreter; nullptr for none. Valid until the next compilation.
-using TfcxFunctionHandle = const void*;
+// A compiled function of an interpreter, opaque to its callers (the interpreter that made it
+// defines it); nullptr for none. Valid until that interpreter compiles again.
+struct TfcxCompiledFunction;
+using TfcxFunctionHandle = const TfcxCompiledFunction*;
 
 class IfcInterpreter {
  public:

@@ -8,6 +8,7 @@
 
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/script/fcxExpression.h"
+#include "cube_store/script/fcxInterpreter.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/kernel/fcxCellArena.h"
 #include "slice_engine/kernel/fcxDetailRecords.h"
@@ -24,7 +25,7 @@ struct TfcxMeasurePropInLevels {
   TfcxString ScriptFunction;
   int ScriptOrder = 0;
   bool ScriptError = false;
-  void* CachedFunction = nullptr;
+  TfcxFunctionHandle CachedFunction = nullptr;
   int Pass = 0;
   // Computed from the cells of the pair one level down (on the base axis when
   // UseTotalOfBaseAxis, else on the second axis) instead of from the records.

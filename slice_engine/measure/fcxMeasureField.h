@@ -16,6 +16,7 @@
 
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/format/fcxFormats.h"
+#include "cube_store/script/fcxInterpreter.h"
 #include "slice_engine/function/fcxMeasureProcessor.h"
 #include "slice_engine/highlight/fcxHighlightStatistics.h"
 #include "slice_engine/measure/fcxDisplayAs.h"
@@ -51,7 +52,7 @@ struct TfcxMeasureComputation {
   std::vector<TfcxTotalPosition> TotalPositionsBase;
   std::vector<TfcxTotalPosition> TotalPositionsSecond;
   // The compiled measure filter and whether it failed in this computation.
-  void* CachedFilterFunction = nullptr;
+  TfcxFunctionHandle CachedFilterFunction = nullptr;
   bool FilterScriptError = false;
   // Ranks exist for the measure (display as a rank).
   bool HasRanks = false;

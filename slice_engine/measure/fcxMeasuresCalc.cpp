@@ -239,7 +239,8 @@ void TfcxMeasuresCalc::FillComputedState(int AMeasure) {
 // ---- cells ----
 
 bool TfcxMeasuresCalc::Skipped(int AMeasure, TfcxAgrFunc AAgrFunc, bool AAdditional) const {
-  // Formula cells take their values from the scripts; so do the totals of a formula measure.
+  // Formula cells take their values from the scripts, and formula detail cells from their
+  // function (DetailPass); the totals of a formula measure from its formula values.
   if (AAgrFunc == af_Formula || AAgrFunc == af_FormulaDetail) return true;
   return !AAdditional && FC.GetMeasure(AMeasure)->AgrFunc() == af_Formula;
 }
@@ -310,13 +311,16 @@ void TfcxMeasuresCalc::PrepareInputs() {
                          : Column(LMeasure.SliceFieldDistinct());
     LInputs.WeightIsValue = LMeasure.SliceFieldExtra() == LMeasure.SliceField();
     if (!LInputs.WeightIsValue) LInputs.Weight = Column(LMeasure.SliceFieldExtra());
-    const bool LFiltered =
-        !LMeasure.FilterExpression().Text.empty() || !LMeasure.FilterScriptFunction().empty();
-    if (LFiltered && FC.OnMeasureFilter) {
+    if (TfcxMeasuresFormulas::HasFilter(LMeasure)) {
+      // The filter script runs here, on the calling thread, once per record.
+      TfcxMeasureField& LFiltered = *FC.GetMeasure(M);
       LInputs.Accepted.resize(FRecordCount);
-      for (int P = 0; P < FRecordCount; ++P)
-        LInputs.Accepted[P] =
-            FC.OnMeasureFilter(LMeasure, M, FAbsolute.empty() ? P : FAbsolute[P]) ? 1 : 0;
+      for (int P = 0; P < FRecordCount; ++P) {
+        const int LRecNo = FAbsolute.empty() ? P : FAbsolute[P];
+        const bool LAccept = FC.OnMeasureFilter ? FC.OnMeasureFilter(LMeasure, M, LRecNo)
+                                                : FFormulas.Accept(LFiltered, LRecNo);
+        LInputs.Accepted[P] = LAccept ? 1 : 0;
+      }
     }
   }
 }
@@ -566,6 +570,11 @@ void TfcxMeasuresCalc::TotalsPass(int APass) {
           AFold(LTargetBase, LTargetSecond, LValue);
         });
       };
+      if (LProp.AgrFunc == af_FormulaDetail)
+        Walk([&](int ABase, int ASecond, const rtl::Variant& AValue) {
+          if (TfcxCell* LCell = LTarget.Cell(ABase, ASecond))
+            FFormulas.AddDetail(M, P, ABase, ASecond, LCell, AValue, -1);
+        });
       const bool LVariance = std::any_of(LTargets.begin(), LTargets.end(), [](TfcxPairCells* T) {
         return fcxIsVarianceAgrFunc(T->AgrFunc());
       });
@@ -588,6 +597,55 @@ void TfcxMeasuresCalc::TotalsPass(int APass) {
   }
 }
 
+// ---- scripts ----
+
+void TfcxMeasuresCalc::DetailPass() {
+  struct TDetail {
+    int Measure;
+    int Pair;
+  };
+  std::vector<TDetail> LDetails;
+  const TfcxLevelPairs& LPairs = FComputed.LevelPairs;
+  for (int M = 0; M < FC.Count(); ++M)
+    for (int P = 0; P < LPairs.PairCount(); ++P) {
+      const TfcxMeasurePropInLevels& LProp = FComputed.Measures[M].Props[P];
+      if (LProp.AgrFunc == af_FormulaDetail && LProp.Pass == 0 && !LProp.UseTotalToCalc)
+        LDetails.push_back({M, P});
+    }
+  if (LDetails.empty()) return;
+  // The node of a record at a level, climbed from its last-level node.
+  auto NodeAt = [](const TfcxAxisShape& AShape, int ALast, int ALevel, int ANode) {
+    for (int L = ALast; L > ALevel; --L) ANode = AShape.Parent(L, ANode);
+    return ANode;
+  };
+  for (int R = 0; R < FRecordCount; ++R) {
+    const int LBaseNode = FBaseNodes.empty() ? 0 : FBaseNodes[R];
+    const int LSecondNode = FSecondNodes.empty() ? 0 : FSecondNodes[R];
+    const int LRecNo = FAbsolute.empty() ? R : FAbsolute[R];
+    for (const TDetail& LDetail : LDetails) {
+      const std::vector<uint8_t>& LAccepted = FInputs[LDetail.Measure].Accepted;
+      if (!LAccepted.empty() && LAccepted[R] == 0) continue;
+      const int LBase =
+          NodeAt(LPairs.Base(), FLastBase, LPairs.BaseLevelOfPair(LDetail.Pair), LBaseNode);
+      const int LSecond =
+          NodeAt(LPairs.Second(), FLastSecond, LPairs.SecondLevelOfPair(LDetail.Pair), LSecondNode);
+      TfcxCell* LCell = FComputed.Measures[LDetail.Measure].Cells[LDetail.Pair].Cell(LBase, LSecond);
+      if (LCell != nullptr)
+        FFormulas.AddDetail(LDetail.Measure, LDetail.Pair, LBase, LSecond, LCell, rtl::Variant::Null(),
+                            LRecNo);
+    }
+  }
+}
+
+void TfcxMeasuresCalc::ScriptsOfPass(int APass) {
+  if (APass == 0) {
+    DetailPass();
+    FFormulas.FinishDetails();
+  }
+  FFormulas.ComputeFormulas(APass);
+  if (APass == FPassCount - 1) FFormulas.ComputeAdditionalTotals();
+}
+
 // ---- the end ----
 
 void TfcxMeasuresCalc::Restructure(int AMeasure) {
@@ -607,6 +665,7 @@ void TfcxMeasuresCalc::Restructure(int AMeasure) {
 void TfcxMeasuresCalc::Run() {
   TfcxSlice* LSlice = FC.Slice();
   if (LSlice == nullptr) return;
+  FFormulas.Prepare();
   FComputed.IsCleared = false;
   FComputed.Finalized = false;
   TfcxAxisContainer* LX = LSlice->XAxisContainer();
@@ -627,7 +686,12 @@ void TfcxMeasuresCalc::Run() {
   PrepareInputs();
   for (int M = 0; M < FC.Count(); ++M) CreateCells(M);
   RecordPass();
-  for (int LPass = 1; LPass < FPassCount; ++LPass) TotalsPass(LPass);
+  FFormulas.SetAxes(FBase, FSecond);
+  ScriptsOfPass(0);
+  for (int LPass = 1; LPass < FPassCount; ++LPass) {
+    TotalsPass(LPass);
+    ScriptsOfPass(LPass);
+  }
   for (int M = 0; M < FC.Count(); ++M) Restructure(M);
   FColumns.clear();
   FComputed.DetailRecords.Prepare(FComputed.LevelPairs, std::move(FBaseNodes),

@@ -18,6 +18,7 @@
 #include "slice_engine/kernel/fcxFastFold.h"
 #include "slice_engine/kernel/fcxRecordColumn.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/measure/fcxMeasuresFormulas.h"
 
 class TfcxAxisContainer;
 
@@ -25,7 +26,7 @@ class TfcxMeasuresCalc {
  public:
   // AComputed: cleared (TfcxComputedCells::Clear), owned by AContainer.
   TfcxMeasuresCalc(TfcxMeasuresContainer& AContainer, TfcxComputedCells& AComputed)
-      : FC(AContainer), FComputed(AComputed) {}
+      : FC(AContainer), FComputed(AComputed), FFormulas(AContainer, AComputed) {}
   TfcxMeasuresCalc(const TfcxMeasuresCalc&) = delete;
   TfcxMeasuresCalc& operator=(const TfcxMeasuresCalc&) = delete;
 
@@ -74,6 +75,10 @@ class TfcxMeasuresCalc {
   // The ranges for ATargets with at most AWorkers workers.
   int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
   void TotalsPass(int APass);
+  // The records, in record order, into the formula detail cells of the pairs of pass 0.
+  void DetailPass();
+  // The script calls that follow the folds of APass.
+  void ScriptsOfPass(int APass);
   void Restructure(int AMeasure);
 
   TfcxRecordColumn* Column(const TfcxSliceField* AField);
@@ -102,4 +107,5 @@ class TfcxMeasuresCalc {
   TfcxLargeArray<int32_t> FSecondNodes;
   std::map<const TfcxSliceField*, std::unique_ptr<TfcxRecordColumn>> FColumns;
   std::vector<TInputs> FInputs;
+  TfcxMeasuresFormulas FFormulas;
 };

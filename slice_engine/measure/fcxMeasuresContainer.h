@@ -84,6 +84,40 @@ class TfcxMeasuresContainer : public TfcxSliceContainer {
   int InsertMeasure(std::unique_ptr<TfcxMeasureField> AField, int AIndex);
   int InsertMeasure(TfcxSliceField* ASliceField, const TfcxString& AName,
                     const TfcxString& ACaption, TfcxAgrFunc AAgrFunc, int AIndex);
+  // ---- calculated measures (fcxCalcMeasures.cpp) ----
+  // A measure without source field computed by the script function AScriptFunctionName, which
+  // is written into the slice's script first (AddCalculationScript); a function other than
+  // af_Formula and af_FormulaDetail becomes af_Formula. The index, or -1 when
+  // OnBeforeAddSliceFieldToRegion refuses the measure (the function stays in the script).
+  int AddCalcMeasure(const TfcxString& AName, const TfcxString& ACaption, TfcxAgrFunc AAgrFunc,
+                     const TfcxString& AScriptFunctionName, const TfcxString& AScriptFunctionCode);
+  int AddCalcMeasure(const TfcxString& AName, const TfcxString& ACaption, TfcxAgrFunc AAgrFunc,
+                     const TfcxString& AScriptFunctionName,
+                     const TfcxString& AScriptFunctionVarSection,
+                     const TfcxString& AScriptFunctionCode);
+  int InsertCalcMeasure(const TfcxString& AName, const TfcxString& ACaption, TfcxAgrFunc AAgrFunc,
+                        const TfcxString& AScriptFunctionName,
+                        const TfcxString& AScriptFunctionCode, int AIndex);
+  int InsertCalcMeasure(const TfcxString& AName, const TfcxString& ACaption, TfcxAgrFunc AAgrFunc,
+                        const TfcxString& AScriptFunctionName,
+                        const TfcxString& AScriptFunctionVarSection,
+                        const TfcxString& AScriptFunctionCode, int AIndex);
+  // The measure named exactly AName gets the function (written as by AddCalculationScript, of
+  // the detail kind for af_FormulaDetail); its index, or -1 (nothing changes) when none.
+  int ChangeCalcMeasureScript(const TfcxString& AName, const TfcxString& AScriptFunctionName,
+                              const TfcxString& AScriptFunctionCode);
+  int ChangeCalcMeasureScript(const TfcxString& AName, const TfcxString& AScriptFunctionName,
+                              const TfcxString& AScriptFunctionVarSection,
+                              const TfcxString& AScriptFunctionCode);
+  // Writes the function into the slice's script in its language from the template TfcxGetValue2
+  // (cst_MeasureFormulaDetail) or TfcxGetValue: a new one before the main block, an existing one
+  // replaced when ACode is not empty and kept as it is otherwise. The variable section and the
+  // code are lines of that language. Raises rtl::Exception "Could not locate the main proc"
+  // when the script has no main block.
+  void AddCalculationScript(TfcxCalcScriptType ACalcScriptType, const TfcxString& AScriptFunctionName,
+                            const TfcxString& AScriptFunctionVarSection,
+                            const TfcxString& AScriptFunctionCode);
+
   // Nothing for an index outside 0..Count-1 or when OnBeforeRemoveSliceFieldFromRegion refuses;
   // otherwise the measure and its cells are freed and {chs_CapMeasures} is sent.
   void DeleteMeasure(int AMeasureIndex);

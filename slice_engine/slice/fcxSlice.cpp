@@ -12,6 +12,9 @@
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/script/fcxScriptDimensions.h"
+#include "slice_engine/script/fcxScriptInterpreter.h"
+#include "slice_engine/script/fcxScriptMeasures.h"
 #include "slice_engine/slice/fcxChartsManager.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSliceFields.h"
@@ -43,6 +46,8 @@ std::string ReplaceProgramEnd(std::string_view AText) {
 TfcxSlice::TfcxSlice()
     : FSettings(std::make_unique<TfcxSliceDefaultSettings>()),
       FInterpreter(fcxCreateSliceInterpreter(this)) {
+  // Keeps the script binding, which installs the interpreter class at start-up, in the program.
+  static_cast<void>(fcxScriptInterpreterInstalled());
   // The base constructor ran only its own SetDefaults; the axes read the settings when made.
   SetDefaults();
   FDefaultColWidth = fcxGetDefaultSettings().ColWidth();
@@ -53,6 +58,9 @@ TfcxSlice::TfcxSlice()
   FPageContainer = std::make_unique<TfcxPageContainer>(this, rf_Page);
   FMeasuresContainer = std::make_unique<TfcxMeasuresContainer>(this, rf_CapFacts);
   FTopNs = std::make_unique<TfcxTopNs>(this);
+  FScriptMeasures = fcxCreateMeasures(this);
+  FScriptDimensions = fcxCreateDimensions(this);
+  FCustomObject = fcxCreateCustomObject();
   SetFilterManager(nullptr);
   FChartsManager = std::make_unique<TfcxChartsManager>(this);
 }

@@ -22,8 +22,11 @@
 class TfcxAxisContainer;
 class TfcxChartsManager;
 class TfcxCommonFieldsOfRegion;
+class TDimensions;
+class TMeasures;
 class TfcxCube;
 class TfcxCubeField;
+class TfcxCustomObject;
 class TfcxFieldsContainer;
 class TfcxFilterManager;
 class TfcxMeasuresContainer;
@@ -375,6 +378,13 @@ class TfcxSlice : public TfcxAbstractSlice {
   // The script procedure of an old formula: OnConvertScript's text when assigned, else a
   // PascalScript procedure AFunctionName whose body is AFormula with "end." read as "end;".
   TfcxString BuildScriptFunction(const TfcxString& AFunctionName, const TfcxString& AFormula);
+  // Declares the script objects (Dimensions, Measures, SliceFields, CustomObject) and adds the
+  // formulas of the measures, of the page, X and Y fields and of both additional grand totals.
+  void InitInterpreter() override;
+  // The script objects formulas see; the cell computation positions them (fcxSliceScript.cpp).
+  TMeasures& ScriptMeasures() const { return *FScriptMeasures; }
+  TDimensions& ScriptDimensions() const { return *FScriptDimensions; }
+  TfcxCustomObject& CustomObject() const { return *FCustomObject; }
   TfcxOnScriptError OnScriptError;
   TfcxOnConvertScript OnConvertScript;
   TfcxInterpreterCreated OnInterpreterCreated;
@@ -505,4 +515,7 @@ class TfcxSlice : public TfcxAbstractSlice {
   bool FSplitDeletionOpen = false;
   bool FTearingDown = false;
   std::shared_ptr<IfcInterpreter> FInterpreter;
+  std::unique_ptr<TMeasures> FScriptMeasures;
+  std::unique_ptr<TDimensions> FScriptDimensions;
+  std::unique_ptr<TfcxCustomObject> FCustomObject;
 };
