@@ -133,7 +133,7 @@ std::string RichLayout(int AVersion, int ARanges = 0) {
   LSum.Decimals = 3;
   LSum.Alignment = rtl::taCenter;
   LSum.Ranges = ARanges;
-  LSum.Filter = "Result := True;";
+  LSum.Filter = "begin Result := True; end.";
   W.Measure(LSum);
   TBinaryWriter::TMeasure LCount;
   LCount.Caption = "Rows";
@@ -145,7 +145,7 @@ std::string RichLayout(int AVersion, int ARanges = 0) {
     TBinaryWriter::TMeasure LCalc;
     LCalc.Calculated = true;
     LCalc.Caption = "Calc";
-    LCalc.Formula = "Result := 1;";
+    LCalc.Formula = "begin Result := 1; end.";
     LCalc.Order = 4;
     W.Measure(LCalc);
   }
@@ -238,11 +238,12 @@ TEST(fcxSliceBinary, EveryVersionReadsItsItems) {
     }
     // Each function went in as the first line: the last one read stands first.
     if (C.Calculated) {
-      EXPECT_EQ(LSlice.Script()->Strings(0), LSlice.BuildScriptFunction("func_2", "Result := 1;"));
+      EXPECT_EQ(LSlice.Script()->Strings(0),
+                LSlice.BuildScriptFunction("func_2", "begin Result := 1; end."));
     }
     if (C.FilterFormula) {
       EXPECT_EQ(LSlice.Script()->Strings(1),
-                LSlice.BuildScriptFunction("func_f0", "Result := True;"));
+                LSlice.BuildScriptFunction("func_f0", "begin Result := True; end."));
     }
 
     // "south" is off, by index or by text: two regions and the total remain.
