@@ -5,14 +5,24 @@ find_package(GTest REQUIRED)
 find_package(Threads REQUIRED)
 include(GoogleTest)
 
+option(TESSAR_UNITY "Build the libraries in batches of sources (unity builds)" ON)
+
 # tessar_folder_library(NAME [DEPS ...]): a static library of all .cpp files in the current folder
-# and its sub-folders.
+# and its sub-folders. Its sources build in batches of eight: a batch parses the headers they share
+# once, which takes about 40 % off a library's compile time. Names private to a file (anonymous
+# namespaces, statics) must therefore not clash within its library.
 function(tessar_folder_library name)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(sources)
     add_library(${name} STATIC ${sources})
     target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ${TESSAR_UNITY} UNITY_BUILD_BATCH_SIZE 8)
+    if(TESSAR_FUZZ)
+      # The fuzz targets' coverage: the libraries they run are instrumented for the fuzzer too
+      # (the tests are not: they need only the sanitizers).
+      target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
   else()
     add_library(${name} INTERFACE)
     target_link_libraries(${name} INTERFACE ${ARG_DEPS})
@@ -24,11 +34,13 @@ endfunction()
 # work (an oracle folding every record) is named under OPTIMISED and keeps the tree's flags.
 set(TESSAR_TEST_COMPILE_OPTIONS -O0)
 
-# tessar_folder_tests([QT] DEPS ... [OPTIMISED test ...]): one gtest executable per *_test.cpp of
-# the current folder and its sub-folders, each linked with the folder's support/ sources (built
-# once). QT runs the tests on Qt's offscreen platform, so that they need no display.
+# tessar_folder_tests([QT] DEPS ... [OPTIMISED test ...] [SUPPORT name]): one gtest executable per
+# *_test.cpp of the current folder and its sub-folders, each linked with the folder's support/
+# sources (built once). QT runs the tests on Qt's offscreen platform, so that they need no display.
+# SUPPORT makes the support sources the static library `name`, which the tests of other folders
+# link too (with this folder on their include path).
 function(tessar_folder_tests)
-  cmake_parse_arguments(ARG "QT" "" "DEPS;OPTIMISED" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SUPPORT" "DEPS;OPTIMISED" ${ARGN})
   # The discovery script splits a list-valued property, so each property carries one entry.
   set(properties ENVIRONMENT "TESSAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(ARG_QT)
@@ -37,11 +49,17 @@ function(tessar_folder_tests)
   file(GLOB_RECURSE tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
   set(deps ${ARG_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  if(support)
+  if(support AND ARG_SUPPORT)
+    set(support_name ${ARG_SUPPORT})
+    add_library(${support_name} STATIC ${support})
+    target_include_directories(${support_name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  elseif(support)
     file(RELATIVE_PATH support_name ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
     string(MAKE_C_IDENTIFIER "${support_name}" support_name)
     set(support_name "${support_name}_support")
     add_library(${support_name} OBJECT ${support})
+  endif()
+  if(support)
     target_compile_options(${support_name} PRIVATE ${TESSAR_TEST_COMPILE_OPTIONS})
     target_link_libraries(${support_name} PUBLIC ${deps})
     list(PREPEND deps ${support_name})

@@ -667,7 +667,9 @@ void TfcxDSDataLoader::MergeColumn(const TfcxRunTasks& ARunTasks) {
   for (size_t R = 0; R < LRuns; ++R) {
     const size_t LSize = FRunEnds[R] - LStart[R];
     const size_t LTake = std::min(LSize, LParts * CSamplesPerPart * LSize / std::max<size_t>(LItems, 1) + 1);
-    for (size_t I = 0; I < LTake; ++I) LSample.push_back(FCollected[LStart[R] + I * LSize / LTake].Key);
+    // Copies of the keys: push_back takes a reference, and a packed key may lie unaligned.
+    for (size_t I = 0; I < LTake; ++I)
+      LSample.push_back(static_cast<uint64_t>(FCollected[LStart[R] + I * LSize / LTake].Key));
   }
   std::sort(LSample.begin(), LSample.end());
   std::vector<uint64_t> LSplit(LParts - 1);

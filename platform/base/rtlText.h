@@ -26,5 +26,7 @@ std::string Utf8ToLegacy(std::string_view AText);
 std::string UpperCase(std::string_view AText);
 std::string LowerCase(std::string_view AText);
 std::u16string UpperCaseW(std::u16string_view AText);
+// Equal when only the case of ASCII letters differs (names of drivers, modes and parameters).
+bool SameAsciiText(std::string_view A, std::string_view B);
 
 }  // namespace rtl

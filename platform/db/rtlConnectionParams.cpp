@@ -1,6 +1,7 @@
 #include "platform/db/rtlConnectionParams.h"
 
 #include "platform/base/rtlExceptions.h"
+#include "platform/base/rtlText.h"
 #include "platform/data/rtlDataSet.h"
 
 namespace rtl {
@@ -9,17 +10,6 @@ namespace {
 
 bool HasLineBreak(std::string_view AText) {
   return AText.find_first_of("\r\n") != std::string_view::npos;
-}
-
-bool SameAsciiText(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t i = 0; i < A.size(); ++i) {
-    char a = A[i], b = B[i];
-    if (a >= 'a' && a <= 'z') a = static_cast<char>(a - 'a' + 'A');
-    if (b >= 'a' && b <= 'z') b = static_cast<char>(b - 'a' + 'A');
-    if (a != b) return false;
-  }
-  return true;
 }
 
 }  // namespace

@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "platform/base/rtlText.h"
 #include "platform/data/rtlDataSet.h"
 
 namespace rtl {
 
 namespace {
-
-bool SameAsciiText(std::string_view A, std::string_view B) {
-  return A.size() == B.size() && std::equal(A.begin(), A.end(), B.begin(), [](char a, char b) {
-           auto up = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-           return up(a) == up(b);
-         });
-}
 
 // libpq and the MySQL backend: '...' with backslash escapes.
 std::string SingleQuotedEscaped(std::string_view AValue) {

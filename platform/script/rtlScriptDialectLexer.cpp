@@ -5,15 +5,13 @@
 
 #include "platform/base/rtlConvert.h"
 #include "platform/base/rtlText.h"
+#include "platform/script/rtlScriptChars.h"
 #include "platform/script/rtlScriptError.h"
 #include "platform/script/rtlScriptValue.h"
 
 namespace rtl::script {
 namespace {
 
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 int HexValue(char c) { return IsDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 Variant IntValue(int64_t AValue) {

@@ -5,6 +5,7 @@
 
 #include "platform/base/rtlConvert.h"
 #include "platform/base/rtlText.h"
+#include "platform/script/rtlScriptChars.h"
 #include "platform/script/rtlScriptError.h"
 #include "platform/script/rtlScriptValue.h"
 
@@ -29,10 +30,6 @@ const std::unordered_map<std::string, TTok>& Keywords() {
   };
   return LMap;
 }
-
-bool IsNameStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsHexDigit(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
 }  // namespace
 

@@ -256,6 +256,8 @@ class TClassBuilder {
 
 // Whether AText is a Pascal identifier: a letter or "_", then letters, digits and "_".
 bool IsValidIdent(std::string_view AText);
+// Whether C may start one: an ASCII letter or "_".
+bool IsIdentStart(char C);
 // ASCII case ignored.
 bool SameIdent(std::string_view A, std::string_view B);
 

@@ -512,7 +512,9 @@ class TGrouping {
       // The dense number of every record's run, for the next stage's keys.
       TfcxBulkVector<uint32_t> LDenseOf(N);
       for (size_t I = 0; I < N; ++I) {
-        if (I == 0 || LSorted[I].Key != LSorted[I - 1].Key) AStage.KeyOfDense.push_back(LSorted[I].Key);
+        // A copy of the key: push_back takes a reference, and a packed key may lie unaligned.
+        if (I == 0 || LSorted[I].Key != LSorted[I - 1].Key)
+          AStage.KeyOfDense.push_back(static_cast<uint64_t>(LSorted[I].Key));
         LDenseOf[LSorted[I].Pos] = static_cast<uint32_t>(AStage.KeyOfDense.size() - 1);
       }
       FDenseOf.swap(LDenseOf);

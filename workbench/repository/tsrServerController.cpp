@@ -1,6 +1,8 @@
 #include "workbench/repository/tsrServerController.h"
 
 #include <cctype>
+#include <functional>
+#include <initializer_list>
 
 #include "platform/base/rtlExceptions.h"
 #include "platform/db/rtlDBQuery.h"
@@ -86,6 +88,44 @@ int ReturnedID(TtsrSql& AInsert) {
   return id;
 }
 
+// Binds the values of a row's columns, each named as its column.
+using TtsrBind = std::function<void(TtsrSql&)>;
+
+// Inserts one row of the named columns; returns the identity the INSERT itself reported.
+int InsertRow(rtl::TDBConnection& AConnection, const std::string& ATable,
+              std::initializer_list<const char*> AColumns, const TtsrBind& ABind) {
+  std::string columns;
+  std::string values;
+  for (const char* column : AColumns) {
+    if (!columns.empty()) {
+      columns += ", ";
+      values += ", ";
+    }
+    columns += column;
+    values += std::string(":") + column;
+  }
+  TtsrSql insert(AConnection, InsertSql(AConnection.Backend(), ATable, columns, values));
+  ABind(insert);
+  return ReturnedID(insert);
+}
+
+// Updates the row AID of ATable, or inserts one when AID is 0 or no row has it; returns the row's
+// ID (a new row's from the INSERT, never looked up after the UPDATE).
+int UpdateOrInsert(rtl::TDBConnection& AConnection, const std::string& ATable,
+                   std::initializer_list<const char*> AColumns, int AID, const TtsrBind& ABind) {
+  if (AID != 0) {
+    std::string sets;
+    for (const char* column : AColumns) {
+      if (!sets.empty()) sets += ", ";
+      sets += std::string(column) + " = :" + column;
+    }
+    TtsrSql update(AConnection, "UPDATE " + ATable + " SET " + sets + " WHERE ID = :ID");
+    ABind(update);
+    if (update.Int("ID", AID).Exec() > 0) return AID;
+  }
+  return InsertRow(AConnection, ATable, AColumns, ABind);
+}
+
 std::string StorageBytes(const rtl::TMemoryStream& AStorage) {
   return std::string(reinterpret_cast<const char*>(AStorage.Memory()),
                      static_cast<size_t>(AStorage.Size()));
@@ -138,6 +178,10 @@ TtsrUserRow ReadUser(const TtsrSql& ASql) {
   row.Administrator = ASql.BoolOf("Administrator");
   return row;
 }
+
+const std::initializer_list<const char*> kUserInsertColumns = {
+    "Active",   "FirstName", "LastName", "Company",       "Department",
+    "JobTitle", "UserName",  "Admin",    "Administrator", "Password"};
 
 TtsrSql& BindUser(TtsrSql& ASql, const TtsrUserRow& ARow) {
   return ASql.Bool("Active", ARow.Active)
@@ -321,14 +365,9 @@ bool TtsrServerController::CreateFirstAdministrator() {
   TtsrUserRow row;
   row.Active = row.Admin = row.Administrator = true;
   row.UserName = name.toStdString();
-  TtsrSql insert(*FConnection,
-                 InsertSql(FConnection->Backend(), "USERS",
-                           "Active, FirstName, LastName, Company, Department, JobTitle, UserName, "
-                           "Admin, Administrator, Password",
-                           ":Active, :FirstName, :LastName, :Company, :Department, :JobTitle, "
-                           ":UserName, :Admin, :Administrator, :Password"));
-  BindUser(insert, row).Text("Password", HashPassword(password.toStdString(), FHashIterations));
-  FUser.ID = ReturnedID(insert);
+  const std::string hash = HashPassword(password.toStdString(), FHashIterations);
+  FUser.ID = InsertRow(*FConnection, "USERS", kUserInsertColumns,
+                       [&](TtsrSql& ASql) { BindUser(ASql, row).Text("Password", hash); });
   FUser.UserName = row.UserName;
   FUser.Admin = FUser.Administrator = true;
   FUser.Active = true;
@@ -425,44 +464,29 @@ bool TtsrServerController::SaveObject() {
         row.SolutionID = holder.IntOf("ID");
       } else {
         holder.Query().Close();
-        TtsrSql insert(*FConnection, InsertSql(FConnection->Backend(), "SOLUTIONS",
-                                               "FolderID, SolutionMode, Name, Description",
-                                               ":FolderID, :SolutionMode, :Name, :Description"));
-        insert.Int("FolderID", row.FolderID).Int("SolutionMode", 0).Text("Name", "").Text(
-            "Description", "");
-        row.SolutionID = ReturnedID(insert);
+        row.SolutionID = InsertRow(*FConnection, "SOLUTIONS",
+                                   {"FolderID", "SolutionMode", "Name", "Description"},
+                                   [&](TtsrSql& ASql) {
+                                     ASql.Int("FolderID", row.FolderID)
+                                         .Int("SolutionMode", 0)
+                                         .Text("Name", "")
+                                         .Text("Description", "");
+                                   });
       }
     }
     const std::string bytes = StorageBytes(FStorage);
-    auto bind = [&](TtsrSql& ASql) {
-      ASql.Int("SolutionID", row.SolutionID)
-          .Int("ProjectIdentity", row.ProjectIdentity)
-          .Int("ObjectIdentity", row.ObjectIdentity)
-          .Int("Code", row.Code)
-          .Text("Name", row.Name)
-          .Text("Description", row.Description)
-          .Bytes("Storage", bytes);
-    };
-    bool updated = false;
-    if (row.ID != 0) {
-      TtsrSql update(*FConnection,
-                     "UPDATE OBJECTS SET SolutionID = :SolutionID, ProjectIdentity = "
-                     ":ProjectIdentity, ObjectIdentity = :ObjectIdentity, Code = :Code, Name = "
-                     ":Name, Description = :Description, Storage = :Storage WHERE ID = :ID");
-      bind(update);
-      update.Int("ID", row.ID);
-      updated = update.Exec() > 0;
-    }
-    if (!updated) {
-      TtsrSql insert(*FConnection,
-                     InsertSql(FConnection->Backend(), "OBJECTS",
-                               "SolutionID, ProjectIdentity, ObjectIdentity, Code, Name, "
-                               "Description, Storage",
-                               ":SolutionID, :ProjectIdentity, :ObjectIdentity, :Code, :Name, "
-                               ":Description, :Storage"));
-      bind(insert);
-      row.ID = ReturnedID(insert);
-    }
+    row.ID = UpdateOrInsert(*FConnection, "OBJECTS",
+                            {"SolutionID", "ProjectIdentity", "ObjectIdentity", "Code", "Name",
+                             "Description", "Storage"},
+                            row.ID, [&](TtsrSql& ASql) {
+                              ASql.Int("SolutionID", row.SolutionID)
+                                  .Int("ProjectIdentity", row.ProjectIdentity)
+                                  .Int("ObjectIdentity", row.ObjectIdentity)
+                                  .Int("Code", row.Code)
+                                  .Text("Name", row.Name)
+                                  .Text("Description", row.Description)
+                                  .Bytes("Storage", bytes);
+                            });
     if (row.IsSingleObject && row.ObjectIdentity != row.ID) {
       row.ObjectIdentity = row.ID;
       TtsrSql(*FConnection, "UPDATE OBJECTS SET ObjectIdentity = :ID WHERE ID = :ID")
@@ -484,30 +508,15 @@ bool TtsrServerController::SaveSolution() {
   try {
     rtl::TDBTransaction transaction(*FConnection);
     const std::string bytes = StorageBytes(FStorage);
-    auto bind = [&](TtsrSql& ASql) {
-      ASql.Int("FolderID", row.FolderID)
-          .Int("SolutionMode", row.SolutionMode)
-          .Text("Name", row.Name)
-          .Text("Description", row.Description)
-          .Bytes("Storage", bytes);
-    };
-    bool updated = false;
-    if (row.ID != 0) {
-      TtsrSql update(*FConnection,
-                     "UPDATE SOLUTIONS SET FolderID = :FolderID, SolutionMode = :SolutionMode, "
-                     "Name = :Name, Description = :Description, Storage = :Storage WHERE ID = :ID");
-      bind(update);
-      update.Int("ID", row.ID);
-      updated = update.Exec() > 0;
-    }
-    if (!updated) {
-      TtsrSql insert(*FConnection, InsertSql(FConnection->Backend(), "SOLUTIONS",
-                                             "FolderID, SolutionMode, Name, Description, Storage",
-                                             ":FolderID, :SolutionMode, :Name, :Description, "
-                                             ":Storage"));
-      bind(insert);
-      row.ID = ReturnedID(insert);
-    }
+    row.ID = UpdateOrInsert(*FConnection, "SOLUTIONS",
+                            {"FolderID", "SolutionMode", "Name", "Description", "Storage"},
+                            row.ID, [&](TtsrSql& ASql) {
+                              ASql.Int("FolderID", row.FolderID)
+                                  .Int("SolutionMode", row.SolutionMode)
+                                  .Text("Name", row.Name)
+                                  .Text("Description", row.Description)
+                                  .Bytes("Storage", bytes);
+                            });
     transaction.Commit();
   } catch (const std::exception& e) {
     ShowError(e);
@@ -557,11 +566,9 @@ void TtsrServerController::RemoveUnusedObjects(int ASolutionID, const std::vecto
 int TtsrServerController::AddFolder(int AParentID, const std::string& AName,
                                     const std::string& ADescription) {
   RequireLogOn();
-  TtsrSql insert(*FConnection, InsertSql(FConnection->Backend(), "FOLDERS",
-                                         "ParentID, Name, Description",
-                                         ":ParentID, :Name, :Description"));
-  insert.IntOrNull("ParentID", AParentID).Text("Name", AName).Text("Description", ADescription);
-  return ReturnedID(insert);
+  return InsertRow(*FConnection, "FOLDERS", {"ParentID", "Name", "Description"}, [&](TtsrSql& ASql) {
+    ASql.IntOrNull("ParentID", AParentID).Text("Name", AName).Text("Description", ADescription);
+  });
 }
 
 void TtsrServerController::RenameFolder(int AID, const std::string& AName) {
@@ -625,15 +632,9 @@ void TtsrServerController::CheckUserEdit(const TtsrUserRow& ARow, const std::str
 
 int TtsrServerController::AddUser(const TtsrUserRow& ARow, const std::string& APassword) {
   CheckUserEdit(ARow, APassword, true);
-  TtsrSql insert(*FConnection,
-                 InsertSql(FConnection->Backend(), "USERS",
-                           "Active, FirstName, LastName, Company, Department, JobTitle, UserName, "
-                           "Admin, Administrator, Password",
-                           ":Active, :FirstName, :LastName, :Company, :Department, :JobTitle, "
-                           ":UserName, :Admin, :Administrator, :Password"));
-  BindUser(insert, ARow);
-  insert.Text("Password", APassword.empty() ? std::string() : HashPassword(APassword, FHashIterations));
-  return ReturnedID(insert);
+  const std::string hash = APassword.empty() ? std::string() : HashPassword(APassword, FHashIterations);
+  return InsertRow(*FConnection, "USERS", kUserInsertColumns,
+                   [&](TtsrSql& ASql) { BindUser(ASql, ARow).Text("Password", hash); });
 }
 
 void TtsrServerController::UpdateUser(const TtsrUserRow& ARow, const std::string& APassword) {

@@ -50,9 +50,12 @@ TEST(fcxRadixSort, AgreesWithAStableSort) {
     fcxRadixSortRange(LPadded.data() + 1, LCase.Count, LRangeScratch);
     ASSERT_EQ(LItems.size(), LExpected.size()) << LCase.Name;
     for (size_t I = 0; I < LExpected.size(); ++I) {
-      ASSERT_EQ(LItems[I].Key, LExpected[I].Key) << LCase.Name << " " << I;
+      // The keys are compared as copies: the assertions take references, and a packed key may lie
+      // unaligned.
+      const uint64_t LKey = LExpected[I].Key;
+      ASSERT_EQ(static_cast<uint64_t>(LItems[I].Key), LKey) << LCase.Name << " " << I;
       ASSERT_EQ(LItems[I].Item, LExpected[I].Item) << LCase.Name << " " << I;
-      ASSERT_EQ(LPadded[I + 1].Key, LExpected[I].Key) << LCase.Name << " range " << I;
+      ASSERT_EQ(static_cast<uint64_t>(LPadded[I + 1].Key), LKey) << LCase.Name << " range " << I;
       ASSERT_EQ(LPadded[I + 1].Item, LExpected[I].Item) << LCase.Name << " range " << I;
     }
     EXPECT_EQ(LPadded[0].Item, 7u);

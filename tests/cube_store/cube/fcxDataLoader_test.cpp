@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
@@ -97,18 +98,33 @@ class TRowByRow : public rtl::TDataSet {
   rtl::TMemDataSet& FInner;
 };
 
+// A cube over the rows of one dataset through a data source of its own, not opened yet; ASetUp
+// prepares the source (reference fields, a multi-load) before the cube takes it.
+struct TSourcedCube {
+  explicit TSourcedCube(rtl::TDataSet* ADataSet,
+                        const std::function<void(TfcxTestDataSource&)>& ASetUp = {})
+      : Source(ADataSet) {
+    if (ASetUp) ASetUp(Source);
+    Cube.SetDataSource(&Source);
+    Cube.SetCubeSource(fccs_DataSource);
+  }
+  TSourcedCube(const TSourcedCube&) = delete;
+  TSourcedCube& operator=(const TSourcedCube&) = delete;
+
+  TfcxTestDataSource Source;
+  TfcxCube Cube;
+};
+
 // What a loaded cube holds: per field the captions in dictionary order (with the bits of a float,
-// so that -0.0 and 0.0 differ), per record and field the dictionary position.
+// so that -0.0 and 0.0 differ), per record and field the dictionary position (record by record).
 struct TLoaded {
   std::vector<std::vector<std::string>> Captions;
-  std::vector<std::vector<int>> Records;
+  std::vector<int> Records;
 };
 
 TLoaded Load(rtl::TDataSet& ADataSet) {
-  TfcxTestDataSource LSource(&ADataSet);
-  TfcxCube LCube;
-  LCube.SetDataSource(&LSource);
-  LCube.SetCubeSource(fccs_DataSource);
+  TSourcedCube LSourced(&ADataSet);
+  TfcxCube& LCube = LSourced.Cube;
   LCube.Open();
   EXPECT_TRUE(LCube.Active());
   // The cube's bytes are those of its records and of its dictionaries.
@@ -132,13 +148,13 @@ TLoaded Load(rtl::TDataSet& ADataSet) {
       if (LValue.VarType() == rtl::varDouble)
         LCaptions.back() += " " + std::to_string(std::bit_cast<uint64_t>(LValue.RawDouble()));
     }
-    LLoaded.Captions.push_back(LCaptions);
+    LLoaded.Captions.push_back(std::move(LCaptions));
   }
+  LLoaded.Records.reserve(static_cast<size_t>(LCube.RecordsCount()) * LFields);
   for (int R = 0; R < LCube.RecordsCount(); ++R) {
-    std::vector<int> LRecord;
     for (int F = 0; F < LFields; ++F)
-      LRecord.push_back(LCube.SourceHolder().GetUniqueValueIndex(R, *LCube.Fields().GetItem(F)));
-    LLoaded.Records.push_back(LRecord);
+      LLoaded.Records.push_back(
+          LCube.SourceHolder().GetUniqueValueIndex(R, *LCube.Fields().GetItem(F)));
   }
   return LLoaded;
 }
@@ -182,7 +198,7 @@ TEST(fcxDataLoader, ColumnsLoadAsTheRowsDo) {
     }
     const TLoaded LByColumn = Load(LData);
     ASSERT_EQ(LByColumn.Captions.size(), 10u);
-    ASSERT_EQ(LByColumn.Records.size(), static_cast<size_t>(LRows));
+    ASSERT_EQ(LByColumn.Records.size(), static_cast<size_t>(LRows) * 10);
     for (const bool LCells : {false, true}) {
       TRowByRow LRowsOnly(LData, LCells);
       const TLoaded LByRow = Load(LRowsOnly);
@@ -218,10 +234,8 @@ TEST(fcxDataLoader, LoadStoppedWhileFieldsTakeRowsBesideTheLoop) {
   enum TStop { stAbort, stError };
   for (rtl::TDataSet* LRows : CSources) {
     for (const TStop LStop : {stAbort, stError}) {
-      TfcxTestDataSource LSource(LRows);
-      TfcxCube LCube;
-      LCube.SetDataSource(&LSource);
-      LCube.SetCubeSource(fccs_DataSource);
+      TSourcedCube LSourced(LRows);
+      TfcxCube& LCube = LSourced.Cube;
       LCube.OnProgress = [LStop](TfcxCube* ACube, TfcxProgressType, int AProgress) {
         if (AProgress != CRows - 1000) return;
         if (LStop == stError) throw std::runtime_error("the connection broke");
@@ -319,10 +333,8 @@ TEST_F(fcxDataLoaderSqliteTest, EveryValueArrivesOrIsCounted) {
     rtl::TDBQuery LQuery;
     LQuery.SetConnection(&FConnection);
     LQuery.SetSQL(std::string("select ") + LCase.Expression + " as c from " + LCase.From);
-    TfcxTestDataSource LSource(&LQuery);
-    TfcxCube LCube;
-    LCube.SetDataSource(&LSource);
-    LCube.SetCubeSource(fccs_DataSource);
+    TSourcedCube LSourced(&LQuery);
+    TfcxCube& LCube = LSourced.Cube;
     int LReports = 0;
     LCube.OnLoadReport = [&](TfcxComponent*) { ++LReports; };
     LCube.Open();
@@ -356,10 +368,8 @@ TEST_F(fcxDataLoaderSqliteTest, EveryValueArrivesOrIsCounted) {
 // The value nulled is named with its record, and the report is cleared by the next load.
 TEST_F(fcxDataLoaderSqliteTest, TheReportNamesTheValueAndItsRecord) {
   FQuery.SetSQL("select n, d, dt from t");
-  TfcxTestDataSource LSource(&FQuery);
-  TfcxCube LCube;
-  LCube.SetDataSource(&LSource);
-  LCube.SetCubeSource(fccs_DataSource);
+  TSourcedCube LSourced(&FQuery);
+  TfcxCube& LCube = LSourced.Cube;
   LCube.Open();
   EXPECT_EQ(LCube.LoadReport().Text(), "d:1:'abc'@1,dt:1:'2024-02-30'@1");
   LCube.SetActive(false);
@@ -373,10 +383,8 @@ TEST_F(fcxDataLoaderSqliteTest, TheReportNamesTheValueAndItsRecord) {
 // column, and counts as nulled those the type cannot hold.
 TEST_F(fcxDataLoaderSqliteTest, AnAppendKeepsTheWidenedType) {
   FQuery.SetSQL("select coalesce(r, 0) as c from t");
-  TfcxTestDataSource LSource(&FQuery);
-  TfcxCube LCube;
-  LCube.SetDataSource(&LSource);
-  LCube.SetCubeSource(fccs_DataSource);
+  TSourcedCube LSourced(&FQuery);
+  TfcxCube& LCube = LSourced.Cube;
   LCube.Open();
   const TfcxCommonField& LField = *LCube.Fields().GetItem(0);
   ASSERT_EQ(LField.DataType(), fcdt_Double);
@@ -422,10 +430,8 @@ TEST_F(fcxDataLoaderSqliteTest, IntegersBeyondTheDoublesWidenToBcd) {
     rtl::TDBQuery LQuery;
     LQuery.SetConnection(&FConnection);
     LQuery.SetSQL(LCase.Sql);
-    TfcxTestDataSource LSource(&LQuery);
-    TfcxCube LCube;
-    LCube.SetDataSource(&LSource);
-    LCube.SetCubeSource(fccs_DataSource);
+    TSourcedCube LSourced(&LQuery);
+    TfcxCube& LCube = LSourced.Cube;
     LCube.Open();
     ASSERT_TRUE(LCube.Active());
     const auto& LField = static_cast<const TfcxCommonUVField&>(*LCube.Fields().GetItem(0));
@@ -459,18 +465,17 @@ TEST_F(fcxDataLoaderSqliteTest, MultiLoadsWidenBigIntegersAndRealsToBcd) {
     rtl::TDBQuery LSecond;
     LSecond.SetConnection(&FConnection);
     LSecond.SetSQL(LFollowUp);
-    TfcxTestDataSource LSource(&FQuery);
-    LSource.Rows().SetUseMultiLoad(true);
     bool LAsked = false;
-    LSource.Rows().OnGetNextDataset = [&](TfcxDBDataSet*, rtl::TDataSet*& ADataSet) {
-      if (LAsked) return false;
-      LAsked = true;
-      ADataSet = &LSecond;
-      return true;
-    };
-    TfcxCube LCube;
-    LCube.SetDataSource(&LSource);
-    LCube.SetCubeSource(fccs_DataSource);
+    TSourcedCube LSourced(&FQuery, [&](TfcxTestDataSource& ASource) {
+      ASource.Rows().SetUseMultiLoad(true);
+      ASource.Rows().OnGetNextDataset = [&](TfcxDBDataSet*, rtl::TDataSet*& ADataSet) {
+        if (LAsked) return false;
+        LAsked = true;
+        ADataSet = &LSecond;
+        return true;
+      };
+    });
+    TfcxCube& LCube = LSourced.Cube;
     LCube.Open();
     ASSERT_TRUE(LCube.Active());
     ASSERT_EQ(LCube.RecordsCount(), 3);
@@ -491,11 +496,10 @@ TEST_F(fcxDataLoaderSqliteTest, MultiLoadsWidenBigIntegersAndRealsToBcd) {
 // A blob column named by a field loads as text: bytes that are UTF-8 text keep them, the others
 // are nulled and counted. The data source's own fields leave blobs out.
 void ExpectBlobsKeptOrCounted(rtl::TDBQuery& AQuery) {
-  TfcxTestDataSource LSource(&AQuery);
-  LSource.AddReference("c");
-  TfcxCube LCube;
-  LCube.SetDataSource(&LSource);
-  LCube.SetCubeSource(fccs_DataSource);
+  TSourcedCube LSourced(&AQuery, [&](TfcxTestDataSource& ASource) {
+    ASource.AddReference("c");
+  });
+  TfcxCube& LCube = LSourced.Cube;
   LCube.Open();
   ASSERT_TRUE(LCube.Active());
   const TfcxCommonField& LField = *LCube.Fields().GetItem(0);
@@ -576,10 +580,8 @@ TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
       LQuery.SetConnection(&LConnection);
       const std::string LFrom = std::string(" from (values ") + LCase.Values + ") v(c)";
       LQuery.SetSQL("select c" + LFrom);
-      TfcxTestDataSource LSource(&LQuery);
-      TfcxCube LCube;
-      LCube.SetDataSource(&LSource);
-      LCube.SetCubeSource(fccs_DataSource);
+      TSourcedCube LSourced(&LQuery);
+      TfcxCube& LCube = LSourced.Cube;
       LCube.Open();
       ASSERT_TRUE(LCube.Active());
       const auto& LField = *LCube.Fields().GetItem(0);
@@ -708,13 +710,11 @@ const char* const CDriverRows[] = {
 // doubles, dates as day numbers), one value per record; AReport receives the load report's text.
 std::vector<std::vector<std::string>> CubeValues(rtl::TDBConnection& AConnection,
                                                  const std::string& ASql, std::string& AReport) {
-  TfcxCube LCube;
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&AConnection);
   LQuery.SetSQL(ASql);
-  TfcxTestDataSource LSource(&LQuery);
-  LCube.SetDataSource(&LSource);
-  LCube.SetCubeSource(fccs_DataSource);
+  TSourcedCube LSourced(&LQuery);
+  TfcxCube& LCube = LSourced.Cube;
   LCube.Open();
   EXPECT_TRUE(LCube.Active());
   std::vector<std::vector<std::string>> LResult;

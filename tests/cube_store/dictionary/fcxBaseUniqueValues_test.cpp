@@ -152,9 +152,10 @@ TEST_F(UniqueValues, BatchesGiveWhatSingleValuesGive) {
       LBatch.Kind = LCase.Kind;
       LBatch.Count = ACount;
       LBatch.Nulls = LCase.Nulls.empty() ? nullptr : LCase.Nulls.data() + AFirst;
-      LBatch.Ints = LCase.Ints.data() + AFirst;
-      LBatch.Floats = LCase.Floats.data() + AFirst;
-      LBatch.Texts = LTexts.data() + AFirst;
+      // A column the case leaves empty has no values to point at.
+      LBatch.Ints = LCase.Ints.empty() ? nullptr : LCase.Ints.data() + AFirst;
+      LBatch.Floats = LCase.Floats.empty() ? nullptr : LCase.Floats.data() + AFirst;
+      LBatch.Texts = LTexts.empty() ? nullptr : LTexts.data() + AFirst;
       return LBatch;
     };
     TfcxTestUVField LField(LCase.Type, LCase.CaseSensitive);

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -228,12 +229,24 @@ Variant Fold(TfcxAgrFunc AFunc, bool ADistinct, const std::vector<TIn>& AIn,
       }
       if (!Empty(S)) Swallow([&] { S = S / Variant(uint32_t(C)); });
       Variant M;
+      // A text's difference is taken once per value: most texts raise, and a raise costs far
+      // more than the fold itself.
+      std::map<int, std::optional<double>> LTextSquares;
       for (const TIn& I : AIn) {
         if (Empty(I.Value)) continue;
-        Swallow([&] {
-          const double D = (I.Value - S).AsDouble();
-          M = Empty(M) ? Variant(D * D) : M + Variant(D * D);
-        });
+        std::optional<double> LSquare;
+        const bool LText = I.Value.IsStr() && I.Unique >= 0;
+        const auto LKnown = LText ? LTextSquares.find(I.Unique) : LTextSquares.end();
+        if (LKnown != LTextSquares.end()) {
+          LSquare = LKnown->second;
+        } else {
+          Swallow([&] {
+            const double D = (I.Value - S).AsDouble();
+            LSquare = D * D;
+          });
+          if (LText) LTextSquares[I.Unique] = LSquare;
+        }
+        if (LSquare) M = Empty(M) ? Variant(*LSquare) : M + Variant(*LSquare);
       }
       if (C < 2) return Variant(int32_t(0));
       const bool LSample = AFunc == af_VarianceS || AFunc == af_StdDevS;
