@@ -15,7 +15,7 @@ namespace {
 constexpr uint16_t CDateBuckets[9] = {1, 512, 2, 4, 1, 1, 26, 46, 1};
 constexpr uint16_t CTimeBuckets[5] = {1, 4, 8, 8, 125};
 
-[[noreturn]] void RaiseCorrupt(const std::string& AWhat) {
+[[noreturn]] void RaiseCorruptParts(const std::string& AWhat) {
   fcxRaiseError(0, {"Corrupted part values: " + AWhat});
 }
 
@@ -182,22 +182,22 @@ TfcxPathBlock TfcxCommonStdPathDTP::ReadBlock(rtl::TStream& AStream, int AMaster
   const int32_t LCount = AStream.ReadValue<int32_t>();
   if (LCount <= 0) return LBlock;
   if (LCount > MaxPathValue() - NullPathValue() + 1 || LCount > AStream.Remaining() / FSize)
-    RaiseCorrupt("count " + std::to_string(LCount));
+    RaiseCorruptParts("count " + std::to_string(LCount));
   LBlock.Values.reserve(static_cast<size_t>(LCount));
   for (int32_t I = 0; I < LCount; ++I) {
     const int LValue = ReadValue(AStream);
     if (!Holds(LValue) || (I > 0 && LValue <= LBlock.Values.back()))
-      RaiseCorrupt("value " + std::to_string(LValue));
+      RaiseCorruptParts("value " + std::to_string(LValue));
     LBlock.Values.push_back(LValue);
   }
   if (AMasterCount <= 0) return LBlock;
   if (AMasterCount > AStream.Remaining() / FSize)
-    RaiseCorrupt("values for " + std::to_string(AMasterCount) + " master values");
+    RaiseCorruptParts("values for " + std::to_string(AMasterCount) + " master values");
   LBlock.PathValues.reserve(static_cast<size_t>(AMasterCount));
   for (int P = 0; P < AMasterCount; ++P) {
     const int LValue = ReadValue(AStream);
     if (!std::binary_search(LBlock.Values.begin(), LBlock.Values.end(), LValue))
-      RaiseCorrupt("value " + std::to_string(LValue) + " of master position " + std::to_string(P));
+      RaiseCorruptParts("value " + std::to_string(LValue) + " of master position " + std::to_string(P));
     LBlock.PathValues.push_back(LValue);
   }
   return LBlock;
