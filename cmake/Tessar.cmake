@@ -34,13 +34,18 @@ endfunction()
 # work (an oracle folding every record) is named under OPTIMISED and keeps the tree's flags.
 set(TESSAR_TEST_COMPILE_OPTIONS -O0)
 
-# tessar_folder_tests([QT] DEPS ... [OPTIMISED test ...] [SUPPORT name]): one gtest executable per
-# *_test.cpp of the current folder and its sub-folders, each linked with the folder's support/
-# sources (built once). QT runs the tests on Qt's offscreen platform, so that they need no display.
-# SUPPORT makes the support sources the static library `name`, which the tests of other folders
-# link too (with this folder on their include path).
+# Firebird refuses concurrent changes of its metadata ("update conflicts with concurrent update")
+# when two test processes create tables at once: its cases hold one lock and run one at a time.
+set(TESSAR_FIREBIRD_CASES "*/FB")
+
+# tessar_folder_tests([QT] DEPS ... [OPTIMISED test ...] [SUPPORT name] [FIREBIRD test ...]): one
+# gtest executable per *_test.cpp of the current folder and its sub-folders, each linked with the
+# folder's support/ sources (built once). QT runs the tests on Qt's offscreen platform, so that they
+# need no display. SUPPORT makes the support sources the static library `name`, which the tests of
+# other folders link too (with this folder on their include path). FIREBIRD names the tests with
+# cases against the Firebird test server (named as TESSAR_FIREBIRD_CASES matches).
 function(tessar_folder_tests)
-  cmake_parse_arguments(ARG "QT" "SUPPORT" "DEPS;OPTIMISED" ${ARGN})
+  cmake_parse_arguments(ARG "QT" "SUPPORT" "DEPS;OPTIMISED;FIREBIRD" ${ARGN})
   # The discovery script splits a list-valued property, so each property carries one entry.
   set(properties ENVIRONMENT "TESSAR_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(ARG_QT)
@@ -76,6 +81,14 @@ function(tessar_folder_tests)
       # executable's tests in one process, not one process per test case.
       add_test(NAME ${exe} COMMAND ${exe})
       set_tests_properties(${exe} PROPERTIES ${properties})
+      if(exe IN_LIST ARG_FIREBIRD)
+        set_tests_properties(${exe} PROPERTIES RESOURCE_LOCK firebird)
+      endif()
+    elseif(exe IN_LIST ARG_FIREBIRD)
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_FILTER "-${TESSAR_FIREBIRD_CASES}"
+                           PROPERTIES ${properties})
+      gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 TEST_FILTER "${TESSAR_FIREBIRD_CASES}"
+                           PROPERTIES ${properties} RESOURCE_LOCK firebird)
     else()
       gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     endif()
