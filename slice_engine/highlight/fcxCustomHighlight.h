@@ -202,8 +202,9 @@ class TfcxCustomHighlights {
   virtual bool RequestIsRepeatable(const TfcxMeasureCell& ACell,
                                    TfcxHighlightScanDirection ADirection);
   // The formula AExpression evaluated for the cell (the script's Measures and Dimensions point
-  // at it), with the cell value as its one argument; Empty without interpreter or function.
-  // A script error propagates.
+  // at it: its levels, node indexes and measure), with the cell value as its one argument; the
+  // script is compiled first when it was marked. Empty without interpreter, function or cell
+  // address. A script error propagates.
   virtual rtl::Variant RequestExpression(const TfcxMeasureCell& ACell,
                                          const TfcxExpression& AExpression);
 
