@@ -332,7 +332,10 @@ rtl::Variant TfcxCustomHighlights::RequestExpression(const TfcxMeasureCell& ACel
   if (!CellAddress(ACell, LAddress)) return {};
   IfcInterpreter& LInterpreter = LSlice->Interpreter();
   // A changed rule formula only marks the script: the cells are not computed again for it.
-  if (!LInterpreter.GetCompiled()) LInterpreter.Compile();
+  if (FCompilePending) {
+    FCompilePending = false;
+    if (!LInterpreter.GetCompiled()) LInterpreter.Compile();
+  }
   const TfcxFunctionHandle LFunction = LInterpreter.GetExpressionPointer(AExpression);
   if (LFunction == nullptr) return {};
   const TfcxMeasuresContainer& LContainer = *LSlice->MeasuresContainer();

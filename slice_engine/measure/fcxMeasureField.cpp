@@ -109,6 +109,7 @@ void TfcxMeasureField::HighlightsChanged() {
   // The interpreter makes the rules' formulas when it compiles: mark the script, but the cells
   // stay as they are.
   FHighlightExpressions = std::move(LExpressions);
+  FHighlights->FormulasChanged();
   TfcxChangesInSlice LChanges = ContentChangeOfRegion(Region());
   LChanges.Include(chs_Script);
   ChangeInBracket(LChanges, [] {});

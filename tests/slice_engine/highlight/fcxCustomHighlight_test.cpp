@@ -432,4 +432,10 @@ TEST_F(fcxHighlightFormulas, AChangedFormulaIsCompiledBeforeItIsNextJudged) {
   LRule.Style().SetFillColor(0x0000FF);
   EXPECT_TRUE(F.Slice().Interpreter().GetCompiled());
   EXPECT_EQ(Accepted(LRule), (TNames{"t/k2", "b/t", "b/k2"}));
+  // A formula that does not compile marks nothing; mended, it is compiled again.
+  LRule.SetExpression("[m1] <");
+  EXPECT_EQ(Accepted(LRule), TNames{});
+  EXPECT_FALSE(F.Slice().Interpreter().GetCompiled());
+  LRule.SetExpression("[m1] > 1000");
+  EXPECT_EQ(Accepted(LRule), (TNames{"t/k1", "a/t", "a/k1"}));
 }
