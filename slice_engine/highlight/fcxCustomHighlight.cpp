@@ -10,6 +10,8 @@
 #include "slice_engine/measure/fcxDisplayAs.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/script/fcxScriptDimensions.h"
+#include "slice_engine/script/fcxScriptMeasures.h"
 #include "slice_engine/slice/fcxSlice.h"
 
 namespace {
@@ -326,9 +328,25 @@ rtl::Variant TfcxCustomHighlights::RequestExpression(const TfcxMeasureCell& ACel
                                                      const TfcxExpression& AExpression) {
   TfcxSlice* LSlice = Slice();
   if (LSlice == nullptr) return {};
+  TfcxHighlightCellAddress LAddress;
+  if (!CellAddress(ACell, LAddress)) return {};
   IfcInterpreter& LInterpreter = LSlice->Interpreter();
+  // A changed rule formula only marks the script: the cells are not computed again for it.
+  if (FCompilePending) {
+    FCompilePending = false;
+    if (!LInterpreter.GetCompiled()) LInterpreter.Compile();
+  }
   const TfcxFunctionHandle LFunction = LInterpreter.GetExpressionPointer(AExpression);
   if (LFunction == nullptr) return {};
+  const TfcxMeasuresContainer& LContainer = *LSlice->MeasuresContainer();
+  for (TCommonScriptItems* LItems : {static_cast<TCommonScriptItems*>(&LSlice->ScriptMeasures()),
+                                     static_cast<TCommonScriptItems*>(&LSlice->ScriptDimensions())}) {
+    LItems->Init(LContainer, LAddress.BaseLevel, LAddress.SecondIndexInLevel,
+                 LAddress.BaseIndexInLevel, LAddress.SecondLevel);
+    LItems->CurrentMeasureIndex = FMeasure->Index();
+    LItems->Row = ACell.Row;
+    LItems->Col = ACell.Col;
+  }
   rtl::Variant LParams[1] = {ACell.Value};
   rtl::Variant LResult;
   LInterpreter.CallFunction(LFunction, LParams, LResult);

@@ -162,6 +162,9 @@ class TfcxCustomHighlights {
 
   // The formulas of every rule in rule order, for the slice's interpreter.
   void GetExpressions(TfcxExpressions& AList) const;
+  // The formulas changed outside a computation: the next RequestExpression compiles the slice's
+  // script when it is marked, once, so that a script that fails is not compiled again per cell.
+  void FormulasChanged() { FCompilePending = true; }
 
   // An element "HIGHLIGHTS" under AItem with one child per rule, written by the rule.
   void SaveToXML(TrpXMLItem& AItem) const;
@@ -202,8 +205,9 @@ class TfcxCustomHighlights {
   virtual bool RequestIsRepeatable(const TfcxMeasureCell& ACell,
                                    TfcxHighlightScanDirection ADirection);
   // The formula AExpression evaluated for the cell (the script's Measures and Dimensions point
-  // at it), with the cell value as its one argument; Empty without interpreter or function.
-  // A script error propagates.
+  // at it: its levels, node indexes and measure), with the cell value as its one argument (see
+  // FormulasChanged). Empty without interpreter, function or cell address. A script error
+  // propagates.
   virtual rtl::Variant RequestExpression(const TfcxMeasureCell& ACell,
                                          const TfcxExpression& AExpression);
 
@@ -224,4 +228,5 @@ class TfcxCustomHighlights {
   TfcxMeasureField* FMeasure;
   std::vector<std::unique_ptr<TfcxCustomHighlight>> FItems;
   int FUpdateCount = 0;
+  bool FCompilePending = false;
 };

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
+#include <utility>
 
 #include "cube_store/component/fcxComponent.h"
 #include "platform/xml/rpXML.h"
@@ -95,7 +96,23 @@ void TfcxMeasureField::InitDisplayFormat() {
 
 void TfcxMeasureField::InitHighlights() {
   FHighlights = std::make_unique<TfcxCustomHighlights>(this);
-  FHighlights->OnChange = [this](TfcxCustomHighlights*) { NotifyChanged(); };
+  FHighlights->OnChange = [this](TfcxCustomHighlights*) { HighlightsChanged(); };
+}
+
+void TfcxMeasureField::HighlightsChanged() {
+  TfcxExpressions LExpressions;
+  FHighlights->GetExpressions(LExpressions);
+  if (LExpressions == FHighlightExpressions) {
+    NotifyChanged();
+    return;
+  }
+  // The interpreter makes the rules' formulas when it compiles: mark the script, but the cells
+  // stay as they are.
+  FHighlightExpressions = std::move(LExpressions);
+  FHighlights->FormulasChanged();
+  TfcxChangesInSlice LChanges = ContentChangeOfRegion(Region());
+  LChanges.Include(chs_Script);
+  ChangeInBracket(LChanges, [] {});
 }
 
 void TfcxMeasureField::SetHighlights(const TfcxCustomHighlights& AValue) {

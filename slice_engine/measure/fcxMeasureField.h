@@ -199,7 +199,8 @@ class TfcxMeasureField : public TfcxCommonFieldOfRegion {
   int Height() const override { return FHeight; }
   void SetHeight(int AValue) override;
 
-  // ---- highlight rules (owned; any change inside the collection calls NotifyChanged) ----
+  // ---- highlight rules (owned; a change inside the collection calls NotifyChanged, one that
+  // changes the rules' formulas also marks the slice's script with chs_Script) ----
   TfcxCustomHighlights& Highlights() { return *FHighlights; }
   const TfcxCustomHighlights& Highlights() const { return *FHighlights; }
   // The collection takes over AValue's rules.
@@ -229,6 +230,7 @@ class TfcxMeasureField : public TfcxCommonFieldOfRegion {
   void SetSize(int16_t& AField, int AValue, int ADefault, TfcxChangeInSlice AChange);
   void InitDisplayFormat();
   void InitHighlights();
+  void HighlightsChanged();
 
   TfcxSliceField* FSliceField = nullptr;
   TfcxSliceField* FSliceFieldDistinct = nullptr;
@@ -253,6 +255,8 @@ class TfcxMeasureField : public TfcxCommonFieldOfRegion {
   TfcxTotalsConflictResolve FConflictResolve = tcrEmptyValue;
   std::unique_ptr<TfcxFormat> FDisplayFormat;
   std::unique_ptr<TfcxCustomHighlights> FHighlights;
+  // The rules' formulas at their last change.
+  TfcxExpressions FHighlightExpressions;
   bool FVisible = false;
   TfcxDisplayAs FDisplayAs = da_Value;
   int16_t FHeight = 0;

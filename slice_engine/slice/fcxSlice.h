@@ -433,8 +433,8 @@ class TfcxSlice : public TfcxAbstractSlice {
   // version word; reads exactly the layout's bytes. The layout is cleared and rebuilt through the
   // region and measure operations, the filters reset, in one bracket that closes with
   // {chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}; true. Without a cube the layout is
-  // still read through. Another version, a cut or damaged layout, or range highlights (not
-  // readable yet) raise EfcError before anything changes.
+  // still read through; a measure's stored ranges become its range highlights. Another version
+  // or a cut or damaged layout raise EfcError before anything changes.
   bool LoadFromBinaryStream(int AVersion, rtl::TStream& AStream);
   // Writes the whole file or, on an error, leaves none behind.
   void SaveToFile(const TfcxString& AFileName, TfcxItemsForStoreWithSlice AStoreItems);

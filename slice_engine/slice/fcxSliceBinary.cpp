@@ -15,6 +15,8 @@
 #include "cube_store/format/fcxFormats.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/highlight/fcxColor.h"
+#include "slice_engine/highlight/fcxCustomHighlight.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
@@ -34,13 +36,6 @@ struct TBinaryField {
   rtl::TAlignment Alignment = rtl::taLeftJustify;
 };
 
-struct TBinaryRange {
-  double Low = 0;
-  double High = 0;
-  int32_t TextColor = 0;
-  int32_t FillColor = 0x1FFFFFFF;  // clNone
-};
-
 struct TBinaryMeasure {
   bool Calculated = false;
   std::string SourceName;
@@ -49,7 +44,7 @@ struct TBinaryMeasure {
   TfcxAgrFunc AgrFunc = af_Sum;
   TfcxDisplayAs DisplayAs = da_Value;
   bool Visible = true;
-  std::vector<TBinaryRange> Ranges;
+  std::vector<TfcxLoadedRange> Ranges;
   rtl::TAlignment Alignment = rtl::taRightJustify;
   std::string Formula;
   int32_t CalculationOrder = 0;
@@ -184,11 +179,11 @@ class TBinaryReader {
     if (V > 3) {
       const int LRangeSize = V > 9 ? 24 : 20;
       M.Ranges.resize(Count(LRangeSize, "ranges"));
-      for (TBinaryRange& R : M.Ranges) {
+      for (TfcxLoadedRange& R : M.Ranges) {
         R.Low = fcxReadDouble(FStream);
         R.High = fcxReadDouble(FStream);
         R.TextColor = fcxReadInteger(FStream);
-        if (V > 9) R.FillColor = fcxReadInteger(FStream);
+        R.FillColor = V > 9 ? fcxReadInteger(FStream) : clNone;
       }
     }
     if (V >= 7) M.Alignment = Enum<rtl::TAlignment>("alignment");
@@ -217,9 +212,6 @@ bool TfcxSlice::LoadFromBinaryStream(int AVersion, rtl::TStream& AStream) {
     fcxRaiseError(0, {"Binary slice layouts of version " + std::to_string(AVersion) +
                       " cannot be read (versions 2 to 12 can)"});
   const TBinaryLayout L = TBinaryReader(AStream, AVersion).Read();
-  for (const TBinaryMeasure& LMeasure : L.Measures)
-    if (!LMeasure.Ranges.empty())
-      fcxRaiseError(0, {"Range highlights of binary slice layouts cannot be read yet"});
   FSortSelectionLoaded = false;
   InBracket({chs_FiltersChanged, chs_CapXAxis, chs_CapYAxis, chs_Load}, [&] {
     Clear();
@@ -293,6 +285,8 @@ bool TfcxSlice::LoadFromBinaryStream(int AVersion, rtl::TStream& AStream) {
       LMeasure.SetDisplayAs(M.DisplayAs);
       LMeasure.SetVisible(M.Visible);
       LMeasure.SetAlignment(M.Alignment);
+      // A new measure has no rules yet: the ranges are its only ones.
+      LMeasure.Highlights().LoadRange(M.Ranges);
       TfcxFormat LFormat;
       if (LMeasure.DisplayFormat() != nullptr) LFormat.Assign(*LMeasure.DisplayFormat());
       LFormat.TypeFormat().SetKind(fkNumeric);

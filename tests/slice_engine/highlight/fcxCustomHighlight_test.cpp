@@ -349,3 +349,93 @@ TEST_F(fcxHighlightStatisticsRequests, StatisticsLastUntilTheCellsAreComputedAga
 TEST_F(fcxHighlightStatisticsRequests, AFormulaWithoutCompiledFunctionGivesEmpty) {
   EXPECT_TRUE(Rules().RequestExpression(Cell(0, 0, 0, 0, 42), {"Value > 1", false}).IsEmpty());
 }
+
+namespace {
+
+// The value slice with m0 summing n and m1 summing amount, Y (kind) the base axis. Cells of
+// region/kind, t the total: m0 a/k1 42, b/k1 14, b/k2 0; m1 a/k1 1234.5, b/k1 0.5, b/k2 -1234.5;
+// a/k2 has no record.
+class fcxHighlightFormulas : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    F.Slice().BeginUpdate();
+    F.AddMeasure("n", af_Sum);
+    F.AddMeasure("amount", af_Sum);
+    F.Slice().EndUpdate();
+    ASSERT_FALSE(F.M().BaseAxisIsX());
+  }
+  TfcxExpressionHighlight& AddFormula(const std::string& AText) {
+    auto& LRule = F.M().GetMeasure(0)->Highlights().Add<TfcxExpressionHighlight>();
+    LRule.SetExpression(AText);
+    return LRule;
+  }
+  // The cells of m0 the rule accepts, as "region/kind" with t for a total, in region then kind
+  // order.
+  std::vector<std::string> Accepted(TfcxCustomHighlight& ARule) {
+    static const char* const CRegions[] = {"a", "b"};
+    static const char* const CKinds[] = {"k1", "k2"};
+    std::vector<std::string> LAccepted;
+    for (int R = -1; R < 2; ++R) {
+      for (int K = -1; K < 2; ++K) {
+        TfcxDataCellPos LPos;
+        LPos.BaseLevel = K < 0 ? -1 : 0;
+        LPos.BaseIndexInLevel = K < 0 ? 0 : K;
+        LPos.SecondLevel = R < 0 ? -1 : 0;
+        LPos.SecondIndexInLevel = R < 0 ? 0 : R;
+        TfcxMeasureCell LCell;
+        LCell.BaseIndex = F.Y().GetCellOfNode(LPos.BaseLevel, LPos.BaseIndexInLevel);
+        LCell.SecondIndex = F.X().GetCellOfNode(LPos.SecondLevel, LPos.SecondIndexInLevel);
+        LCell.Value = F.M().GetValue(LPos);
+        if (ARule.AcceptCell(LCell))
+          LAccepted.push_back(std::string(R < 0 ? "t" : CRegions[R]) + "/" +
+                              (K < 0 ? "t" : CKinds[K]));
+      }
+    }
+    return LAccepted;
+  }
+
+  TfcxValueTestSlice F;
+};
+
+using TNames = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(fcxHighlightFormulas, TheFormulaReadsTheJudgedCell) {
+  const struct {
+    const char* Formula;
+    TNames Cells;
+  } CCases[] = {
+      // Another measure of the same cell.
+      {"[m1] > 0", {"t/t", "t/k1", "a/t", "a/k1", "b/k1"}},
+      // The value of a dimension at the cell.
+      {"[region] = 'b'", {"b/t", "b/k1", "b/k2"}},
+      // The empty cell a/k2 has its place on the axes all the same.
+      {"[kind] = 'k2'", {"t/k2", "a/k2", "b/k2"}},
+      // The judged measure itself, and its cell value as Result.
+      {"[m0] = 14", {"b/t", "b/k1"}},
+      {"Result > 40", {"t/t", "t/k1", "a/t", "a/k1"}},
+  };
+  for (const auto& LCase : CCases) {
+    F.M().GetMeasure(0)->Highlights().Clear();
+    EXPECT_EQ(Accepted(AddFormula(LCase.Formula)), LCase.Cells) << LCase.Formula;
+  }
+}
+
+TEST_F(fcxHighlightFormulas, AChangedFormulaIsCompiledBeforeItIsNextJudged) {
+  // Added after the computation, changed afterwards: the cells are not computed again either time.
+  TfcxExpressionHighlight& LRule = AddFormula("[m1] > 0");
+  EXPECT_EQ(Accepted(LRule), (TNames{"t/t", "t/k1", "a/t", "a/k1", "b/k1"}));
+  LRule.SetExpression("[m1] < 0");
+  EXPECT_EQ(Accepted(LRule), (TNames{"t/k2", "b/t", "b/k2"}));
+  // A change of anything but the formula keeps the compiled script.
+  LRule.Style().SetFillColor(0x0000FF);
+  EXPECT_TRUE(F.Slice().Interpreter().GetCompiled());
+  EXPECT_EQ(Accepted(LRule), (TNames{"t/k2", "b/t", "b/k2"}));
+  // A formula that does not compile marks nothing; mended, it is compiled again.
+  LRule.SetExpression("[m1] <");
+  EXPECT_EQ(Accepted(LRule), TNames{});
+  EXPECT_FALSE(F.Slice().Interpreter().GetCompiled());
+  LRule.SetExpression("[m1] > 1000");
+  EXPECT_EQ(Accepted(LRule), (TNames{"t/k1", "a/t", "a/k1"}));
+}

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "platform/base/rtlStreams.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
+#include "slice_engine/highlight/fcxColor.h"
+#include "slice_engine/highlight/fcxHighlights.h"
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxPageContainer.h"
@@ -75,11 +78,13 @@ class TBinaryWriter {
     fcxWriteBool(S, M.Visible);
     if (V > 3) {
       Count(M.Ranges);
+      // Range I: from the old lowest value for the first, else 10 x I, to 10 x I + 10; text
+      // colour 0xFF + I, fill colour 0xFF00 + I.
       for (int I = 0; I < M.Ranges; ++I) {
-        fcxWriteDouble(S, 0);
-        fcxWriteDouble(S, 10);
-        fcxWriteInteger(S, 0xFF);
-        if (V > 9) fcxWriteInteger(S, 0xFF00);
+        fcxWriteDouble(S, I == 0 ? -1.7e+308 : 10.0 * I);
+        fcxWriteDouble(S, 10.0 * I + 10);
+        fcxWriteInteger(S, 0xFF + I);
+        if (V > 9) fcxWriteInteger(S, 0xFF00 + I);
       }
     }
     if (V >= 7) fcxWriteByte(S, M.Alignment);
@@ -306,20 +311,45 @@ TEST(fcxSliceBinary, BadStreamsRaiseAndChangeNothing) {
   EXPECT_EQ(LSlice.RowCount(), LRows + 1);
 }
 
-// The range records of version 9 (20 bytes) and 10 (24 bytes) are read through; applying them
-// waits for the highlight rules.
-TEST(fcxSliceBinary, RangesAreReadThenRefused) {
+// The range records (20 bytes up to version 9, 24 from version 10) become range rules of their
+// measure; before version 10 they have no fill colour. Without cube they are read through.
+TEST(fcxSliceBinary, RangesBecomeRangeRulesOfTheirMeasure) {
   for (int LVersion : {4, 9, 10, 12}) {
     SCOPED_TRACE(LVersion);
+    TfcxSliceTestCube LCube;
     TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
     rtl::TMemoryStream LStream;
     Load(LStream, RichLayout(LVersion, 2));
-    try {
-      LSlice.LoadFromStream(LStream);
-      ADD_FAILURE() << "no error";
-    } catch (const EfcError& E) {
-      EXPECT_NE(std::string(E.what()).find("Range highlights"), std::string::npos) << E.what();
+    LSlice.LoadFromStream(LStream);
+    EXPECT_EQ(LStream.Position(), LStream.Size());
+    TfcxMeasureField& LQty = *LSlice.MeasuresContainer()->GetMeasure(0);
+    ASSERT_EQ(LQty.Caption(), "Qty");
+    const TfcxCustomHighlights& LRules = LQty.Highlights();
+    ASSERT_EQ(LRules.Count(), 2);
+    for (int I = 0; I < 2; ++I) {
+      auto* LRule = dynamic_cast<TfcxRangeHighlight*>(&LRules[I]);
+      ASSERT_NE(LRule, nullptr) << I;
+      EXPECT_EQ(LRule->Range().LowRange(),
+                I == 0 ? -std::numeric_limits<double>::infinity() : 10.0 * I);
+      EXPECT_EQ(LRule->Range().HighRange(), 10.0 * I + 10);
+      EXPECT_EQ(LRule->Style().TextColor(), TColor(0xFF + I));
+      EXPECT_EQ(LRule->Style().FillColor(), LVersion > 9 ? TColor(0xFF00 + I) : clNone);
     }
+    TfcxMeasureCell LCell;
+    LCell.Value = -1e300;
+    EXPECT_TRUE(LRules[0].AcceptCell(LCell));
+    LCell.Value = 15.0;
+    EXPECT_FALSE(LRules[0].AcceptCell(LCell));
+    EXPECT_TRUE(LRules[1].AcceptCell(LCell));
+    // The other measures have none.
+    for (int M = 1; M < LSlice.MeasuresContainer()->Count(); ++M)
+      EXPECT_EQ(LSlice.MeasuresContainer()->GetMeasure(M)->Highlights().Count(), 0) << M;
+
+    TfcxSlice LWithoutCube;
+    Load(LStream, RichLayout(LVersion, 2));
+    LWithoutCube.LoadFromStream(LStream);
+    EXPECT_EQ(LStream.Position(), LStream.Size());
   }
 }
 
