@@ -7,43 +7,12 @@
 
 #include "cube_store/base/fcxError.h"
 #include "cube_store/base/fcxStreams.h"
-#include "cube_store/cube/fcxCube.h"
-#include "cube_store/source/fcxDataSet.h"
-#include "cube_store/source/fcxDataSource.h"
-#include "platform/base/rtlCollation.h"
+#include "fuzz/fcxFuzzSliceCube.h"
 #include "platform/base/rtlStreams.h"
-#include "platform/data/rtlMemDataSet.h"
 #include "slice_engine/slice/fcxSlice.h"
 
-namespace {
-
-// A cube of three fields and a few rows, opened once for every input.
-struct TFuzzCube {
-  TFuzzCube() {
-    rtl::SetCollationLocale("en_US");
-    Data.AddFieldDef("region", rtl::ftString, 20);
-    Data.AddFieldDef("qty", rtl::ftInteger);
-    Data.AddFieldDef("day", rtl::ftDate);
-    Data.CreateDataSet();
-    Data.AppendRecord({"north", int32_t(5), rtl::Variant::FromDate(45000.0)});
-    Data.AppendRecord({"south", int32_t(3), rtl::Variant::FromDate(45001.0)});
-    Data.AppendRecord({"east", int32_t(7), rtl::Variant::FromDate(45300.0)});
-    Rows.SetDataSet(&Data);
-    Source.SetDataSet(&Rows);
-    Cube.SetDataSource(&Source);
-    Cube.SetCubeSource(fccs_DataSource);
-    Cube.SetActive(true);
-  }
-  rtl::TMemDataSet Data;
-  TfcxDBDataSet Rows;
-  TfcxDataSource Source;
-  TfcxCube Cube;
-};
-
-}  // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-  static TFuzzCube* LCube = new TFuzzCube();
+  static TFuzzSliceCube* LCube = new TFuzzSliceCube();
   if (ASize < 1) return 0;
   const int LVersion = 2 + AData[0] % 11;
   TfcxSlice LSlice;
