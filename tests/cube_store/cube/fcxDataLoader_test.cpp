@@ -25,6 +25,7 @@
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
 #include "platform/db/rtlDBQuery.h"
+#include "support/dbTestSupport.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"
 
 namespace {
@@ -541,18 +542,9 @@ TEST_F(fcxDataLoaderSqliteTest, InvalidUtf8IsReadAsTheLegacyCodePage) {
 // infinite date or time stamp, the time 24:00:00, a numeric beyond the BCD's digits) is counted as
 // nulled; the infinite floats are kept. Natively and through the ODBC driver.
 TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
-  const char* LHost = std::getenv("TESSAR_PG_HOST");
-  const char* LPort = std::getenv("TESSAR_PG_PORT");
-  const char* LUser = std::getenv("TESSAR_PG_USER");
-  const char* LDatabase = std::getenv("TESSAR_PG_DBNAME");
-  if (LHost == nullptr || LPort == nullptr || LUser == nullptr || LDatabase == nullptr)
-    GTEST_SKIP() << "PostgreSQL test server not running (scripts/pg-test-server start)";
   rtl::TDBConnection LConnection;
   LConnection.SetDriverName("PG");
-  LConnection.Params().SetValues("Server", LHost);
-  LConnection.Params().SetValues("Port", LPort);
-  LConnection.Params().SetValues("User_Name", LUser);
-  LConnection.Params().SetValues("Database", LDatabase);
+  if (!rtl::test::PgTestParams(LConnection.Params())) GTEST_SKIP() << rtl::test::kPgSkipMessage;
   const struct {
     const char* Values;  // the rows of column c
     TfcxDataType Type;
@@ -602,18 +594,9 @@ TEST(fcxDataLoaderPgTest, SpecialValuesAreKeptOrCounted) {
 }
 
 TEST(fcxDataLoaderPgTest, ByteaIsKeptAsTextOrCounted) {
-  const char* LHost = std::getenv("TESSAR_PG_HOST");
-  const char* LPort = std::getenv("TESSAR_PG_PORT");
-  const char* LUser = std::getenv("TESSAR_PG_USER");
-  const char* LDatabase = std::getenv("TESSAR_PG_DBNAME");
-  if (LHost == nullptr || LPort == nullptr || LUser == nullptr || LDatabase == nullptr)
-    GTEST_SKIP() << "PostgreSQL test server not running (scripts/pg-test-server start)";
   rtl::TDBConnection LConnection;
   LConnection.SetDriverName("PG");
-  LConnection.Params().SetValues("Server", LHost);
-  LConnection.Params().SetValues("Port", LPort);
-  LConnection.Params().SetValues("User_Name", LUser);
-  LConnection.Params().SetValues("Database", LDatabase);
+  if (!rtl::test::PgTestParams(LConnection.Params())) GTEST_SKIP() << rtl::test::kPgSkipMessage;
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&LConnection);
   LQuery.SetSQL("select c from (values (1, '\\x6162'::bytea), (2, '\\xff00'), (3, null),"
@@ -860,9 +843,3 @@ INSTANTIATE_TEST_SUITE_P(Drivers, fcxDataLoaderDriverTest, ::testing::ValuesIn(C
                          [](const auto& AInfo) { return std::string(AInfo.param.Label); });
 
 }  // namespace
-
-// The client libraries of Firebird and of the PostgreSQL ODBC driver keep blocks of their own for
-// the life of the process; the leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() {
-  return "leak:libfbclient.so\nleak:psqlodbcw.so\n";
-}

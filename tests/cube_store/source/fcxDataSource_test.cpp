@@ -18,6 +18,7 @@
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
 #include "platform/db/rtlDBQuery.h"
+#include "support/dbTestSupport.h"
 
 namespace {
 
@@ -429,22 +430,6 @@ TEST_F(fcxDataSourceTest, AnAdapterThatGoesAwayIsForgotten) {
 
 // ---- real databases ----
 
-// The PostgreSQL test server's parameters (scripts/pg-test-server exports them); false when it
-// does not run.
-bool PgParams(rtl::TConnectionParams& AParams) {
-  const char* LHost = std::getenv("TESSAR_PG_HOST");
-  const char* LPort = std::getenv("TESSAR_PG_PORT");
-  const char* LUser = std::getenv("TESSAR_PG_USER");
-  const char* LDatabase = std::getenv("TESSAR_PG_DBNAME");
-  if (LHost == nullptr || LPort == nullptr || LUser == nullptr || LDatabase == nullptr)
-    return false;
-  AParams.SetValues("Server", LHost);
-  AParams.SetValues("Port", LPort);
-  AParams.SetValues("User_Name", LUser);
-  AParams.SetValues("Database", LDatabase);
-  return true;
-}
-
 void Exec(rtl::TDBConnection& AConnection, std::initializer_list<const char*> AStatements) {
   rtl::TDBQuery LQuery;
   LQuery.SetConnection(&AConnection);
@@ -557,7 +542,7 @@ TEST_F(fcxDataSourceSqliteTest, CubeLoadsSeveralQueriesOneAfterAnother) {
 TEST(fcxDataSourcePgTest, ReadsAQueryWithABoundParameter) {
   rtl::TDBConnection LConnection;
   LConnection.SetDriverName("PG");
-  if (!PgParams(LConnection.Params()))
+  if (!rtl::test::PgTestParams(LConnection.Params()))
     GTEST_SKIP() << "PostgreSQL test server not running: TESSAR_PG_HOST, TESSAR_PG_PORT, "
                     "TESSAR_PG_USER and TESSAR_PG_DBNAME are not set (eval \"$(scripts/pg-test-server "
                     "start)\" sets them)";
