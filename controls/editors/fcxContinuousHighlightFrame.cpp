@@ -32,7 +32,7 @@ std::optional<double> ContinuousNumber(const QString& AText) {
   return LValue;
 }
 
-void AddValueTypes(QComboBox* ACombo, const QString& ABoundCaption) {
+void AddContinuousValueTypes(QComboBox* ACombo, const QString& ABoundCaption) {
   if (!ABoundCaption.isEmpty()) ACombo->addItem(ABoundCaption, int{chvBound});
   ACombo->addItem(QObject::tr("Number"), int{chvNumber});
   ACombo->addItem(QObject::tr("Percent"), int{chvPercent});
@@ -41,7 +41,7 @@ void AddValueTypes(QComboBox* ACombo, const QString& ABoundCaption) {
 
 // The combo entry of AType; a type the combo does not offer shows as a number (the middle
 // bound reads chvBound as its number).
-void SelectValueType(QComboBox* ACombo, TfcxContinuousHighlightValue AType) {
+void SelectContinuousValueType(QComboBox* ACombo, TfcxContinuousHighlightValue AType) {
   int LIndex = ACombo->findData(int{AType});
   if (LIndex < 0) LIndex = ACombo->findData(int{chvNumber});
   ACombo->setCurrentIndex(LIndex);
@@ -181,7 +181,7 @@ TfcxContinuousHighlightFrame::TfcxContinuousHighlightFrame(QWidget* AParent)
     LIconRow.Value = new QLineEdit(FIconPart);
     LIconRow.Value->setMaximumWidth(90);
     LIconRow.Type = new QComboBox(FIconPart);
-    AddValueTypes(LIconRow.Type, {});
+    AddContinuousValueTypes(LIconRow.Type, {});
     const QString LSuffix = QString::number(I);
     LIconRow.Image->setObjectName("iconImage" + LSuffix);
     LIconRow.Test->setObjectName("iconTest" + LSuffix);
@@ -241,7 +241,7 @@ TfcxContinuousHighlightFrame::TBoundRow TfcxContinuousHighlightFrame::MakeBoundR
     QWidget* AParent, bool AMiddle, const QString& ABoundCaption) {
   TBoundRow LRow;
   LRow.Type = new QComboBox(AParent);
-  AddValueTypes(LRow.Type, AMiddle ? QString() : ABoundCaption);
+  AddContinuousValueTypes(LRow.Type, AMiddle ? QString() : ABoundCaption);
   LRow.Value = new QLineEdit(AParent);
   LRow.Value->setMaximumWidth(100);
   LRow.Color = new TfcxColorButton(AParent);
@@ -272,7 +272,7 @@ void TfcxContinuousHighlightFrame::ConnectBound(
 void TfcxContinuousHighlightFrame::LoadBound(const TBoundRow& ARow,
                                              TfcxContinuousHighlightValue AType, double AValue,
                                              TColor AColor) {
-  SelectValueType(ARow.Type, AType);
+  SelectContinuousValueType(ARow.Type, AType);
   // The value of a bound found in the group is not the user's to write.
   const bool LOwnValue = ARow.Type->currentData().toInt() != chvBound;
   ARow.Value->setEnabled(LOwnValue);
@@ -346,7 +346,7 @@ void TfcxContinuousHighlightFrame::LoadRule(TfcxCustomHighlight& ARule) {
     LRow.Info->setText(QString::fromStdString(LRule.GetImageInfo(I)));
     LRow.Test->setCurrentIndex(LRule.GetImageValueGE(I) ? 0 : 1);
     if (!LRow.Value->hasFocus()) LRow.Value->setText(ContinuousNumberText(LRule.GetImageValue(I)));
-    SelectValueType(LRow.Type, LRule.GetImageValueType(I));
+    SelectContinuousValueType(LRow.Type, LRule.GetImageValueType(I));
   }
   FShowValue->setVisible(LKind == chkBarChart || LKind == chkIconSet);
   FShowValue->setChecked(LRule.ShowCellValue());

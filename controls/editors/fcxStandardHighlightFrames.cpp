@@ -55,7 +55,7 @@ bool RangeHasTwoBounds(int ACondition) {
   return ACondition == rvcBetween || ACondition == rvcBeyond;
 }
 
-QWidget* FrameRow(QWidget* AParent, std::initializer_list<QWidget*> AWidgets, bool AStretch = true) {
+QWidget* HighlightFrameRow(QWidget* AParent, std::initializer_list<QWidget*> AWidgets, bool AStretch = true) {
   auto* LRow = new QWidget(AParent);
   auto* LLayout = new QHBoxLayout(LRow);
   LLayout->setContentsMargins(0, 0, 0, 0);
@@ -74,7 +74,7 @@ TfcxRangeHighlightFrame::TfcxRangeHighlightFrame(QWidget* AParent)
   FCompareObject->setObjectName("compareObject");
   FCompareObject->addItems({tr("Cell value"), tr("Cell text"), tr("Cell date"),
                             tr("Cell is empty"), tr("Cell is not empty")});
-  Body().addWidget(FrameRow(this, {new QLabel(tr("Highlight when:"), this), FCompareObject}));
+  Body().addWidget(HighlightFrameRow(this, {new QLabel(tr("Highlight when:"), this), FCompareObject}));
 
   FPages = new QStackedWidget(this);
   FPages->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -93,7 +93,7 @@ TfcxRangeHighlightFrame::TfcxRangeHighlightFrame(QWidget* AParent)
   FHigh = new QLineEdit(LValuePage);
   FHigh->setObjectName("high");
   FHigh->setPlaceholderText(tr("no upper bound"));
-  FHighPart = FrameRow(LValuePage, {new QLabel(tr("and"), LValuePage), FHigh}, false);
+  FHighPart = HighlightFrameRow(LValuePage, {new QLabel(tr("and"), LValuePage), FHigh}, false);
   auto* LValueLayout = new QHBoxLayout(LValuePage);
   LValueLayout->setContentsMargins(0, 0, 0, 0);
   LValueLayout->addWidget(FValueCondition);
@@ -127,7 +127,7 @@ TfcxRangeHighlightFrame::TfcxRangeHighlightFrame(QWidget* AParent)
   FHighDate = new QDateEdit(LDatePage);
   FHighDate->setObjectName("highDate");
   FHighDate->setCalendarPopup(true);
-  FHighDatePart = FrameRow(LDatePage, {new QLabel(tr("and"), LDatePage), FHighDate}, false);
+  FHighDatePart = HighlightFrameRow(LDatePage, {new QLabel(tr("and"), LDatePage), FHighDate}, false);
   auto* LDateLayout = new QHBoxLayout(LDatePage);
   LDateLayout->setContentsMargins(0, 0, 0, 0);
   LDateLayout->addWidget(FDateCondition);
@@ -218,9 +218,9 @@ TfcxAverageHighlightFrame::TfcxAverageHighlightFrame(QWidget* AParent)
   FStdDev->setRange(0, 100);
   FStdDev->setDecimals(2);
   FStdDev->setSingleStep(0.5);
-  Body().addWidget(FrameRow(this, {new QLabel(tr("Cell value is"), this), FCondition,
+  Body().addWidget(HighlightFrameRow(this, {new QLabel(tr("Cell value is"), this), FCondition,
                                    new QLabel(tr("the average"), this)}));
-  Body().addWidget(FrameRow(this, {new QLabel(tr("by"), this), FStdDev,
+  Body().addWidget(HighlightFrameRow(this, {new QLabel(tr("by"), this), FStdDev,
                                    new QLabel(tr("standard deviations (0: the average itself)"),
                                               this)}));
   auto LRule = [this] { return static_cast<TfcxAverageHighlight*>(Rule()); };
@@ -249,7 +249,7 @@ TfcxTopHighlightFrame::TfcxTopHighlightFrame(QWidget* AParent)
   FTopCount->setRange(0, 1000000);
   FTopPercent = new QCheckBox(tr("% of the distinct values"), this);
   FTopPercent->setObjectName("topPercent");
-  Body().addWidget(FrameRow(this, {FTopType, FTopCount, FTopPercent,
+  Body().addWidget(HighlightFrameRow(this, {FTopType, FTopCount, FTopPercent,
                                    new QLabel(tr("cell values of each group"), this)}));
   auto LRule = [this] { return static_cast<TfcxTopHighlight*>(Rule()); };
   connect(FTopType, &QComboBox::currentIndexChanged, this, [this, LRule](int AIndex) {
@@ -276,7 +276,7 @@ TfcxUniqueHighlightFrame::TfcxUniqueHighlightFrame(QWidget* AParent)
   FCondition = new QComboBox(this);
   FCondition->setObjectName("condition");
   FCondition->addItems({tr("Repeated values"), tr("Unique values")});
-  Body().addWidget(FrameRow(this, {new QLabel(tr("Highlight"), this), FCondition,
+  Body().addWidget(HighlightFrameRow(this, {new QLabel(tr("Highlight"), this), FCondition,
                                    new QLabel(tr("of each group"), this)}));
   connect(FCondition, &QComboBox::currentIndexChanged, this, [this](int AIndex) {
     Change([&] {
