@@ -344,6 +344,7 @@ void TfcxContinuousHighlightFrame::LoadRule(TfcxCustomHighlight& ARule) {
     if (!LShown) continue;
     LRow.Image->setCurrentIndex(LRule.GetImageIndex(I));
     LRow.Info->setText(QString::fromStdString(LRule.GetImageInfo(I)));
+    LRow.Info->setMinimumWidth(LRow.Info->sizeHint().width());
     LRow.Test->setCurrentIndex(LRule.GetImageValueGE(I) ? 0 : 1);
     if (!LRow.Value->hasFocus()) LRow.Value->setText(ContinuousNumberText(LRule.GetImageValue(I)));
     SelectContinuousValueType(LRow.Type, LRule.GetImageValueType(I));

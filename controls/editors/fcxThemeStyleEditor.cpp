@@ -153,10 +153,11 @@ void TfcxThemeStyleEditor::Load() {
 }
 
 void TfcxThemeStyleEditor::UpdateGradientIcons() {
-  TColor LFrom = FStyle != nullptr ? FStyle->FillColor() : clNone;
-  TColor LTo = FStyle != nullptr ? FStyle->GradientColor() : clNone;
-  if (LFrom == clNone) LFrom = fcxRGB(68, 114, 196);
-  if (LTo == clNone) LTo = clWhite;
+  const TColor LFill = FStyle != nullptr ? FStyle->FillColor() : clNone;
+  const TColor LGradient = FStyle != nullptr ? FStyle->GradientColor() : clNone;
+  // Without colours of its own the list shows the kinds in a neutral blue.
+  const TColor LFrom = LFill != clNone ? LFill : fcxRGB(68, 114, 196);
+  const TColor LTo = LGradient != clNone ? LGradient : clWhite;
   const QSize LSize = FGradient->iconSize();
   for (int I = 0; I < FGradient->count(); ++I) {
     QPixmap LPixmap(LSize);
@@ -165,7 +166,10 @@ void TfcxThemeStyleEditor::UpdateGradientIcons() {
       QPainter LPainter(&LPixmap);
       TfcxQtCanvas LCanvas(LPainter);
       const TfcxRect LRect{0, 0, LSize.width(), LSize.height()};
-      LCanvas.GradientFill(LRect, LFrom, LTo, static_cast<TfcxThemeGradientDirection>(I));
+      if (I == tgdNone)
+        LCanvas.FillRect(LRect, LFill != clNone ? LFill : clWindow);
+      else
+        LCanvas.GradientFill(LRect, LFrom, LTo, static_cast<TfcxThemeGradientDirection>(I));
       LCanvas.FrameRect(LRect, clGray);
     }
     FGradient->setItemIcon(I, LPixmap);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -249,6 +250,7 @@ TEST(HighlightEditorFramesTest, AFrameEditsItsRuleAndShowsItsSample) {
     LCase.Check(*LRule);
     EXPECT_GT(LEdits, 0);
     EXPECT_GT(Marked(LFrame->PreviewImage(QSize(160, 30))), 200) << "the preview is not blank";
+    QCoreApplication::processEvents();
     LFrame->grab().save(QDir::temp().filePath(QString("paint-frame-%1.png").arg(LCase.Name)));
   }
 }
