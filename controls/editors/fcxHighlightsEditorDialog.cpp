@@ -14,6 +14,7 @@
 #include "controls/paint/fcxQtIconList.h"
 #include "slice_engine/highlight/fcxContinuousHighlight.h"
 #include "slice_engine/highlight/fcxRegisteredHighlights.h"
+#include "slice_engine/measure/fcxMeasureField.h"
 
 namespace {
 
@@ -34,7 +35,10 @@ TfcxHighlightsEditorDialog::TfcxHighlightsEditorDialog(TfcxCustomHighlights& AHi
       FHighlights(AHighlights),
       FCopy(std::make_unique<TfcxCustomHighlights>(nullptr)) {
   fcxRegisterHighlightEditors();
-  setWindowTitle(tr("Highlight rules"));
+  if (const TfcxMeasureField* LMeasure = FHighlights.Measure())
+    setWindowTitle(tr("Highlight rules of %1").arg(QString::fromStdString(LMeasure->Caption())));
+  else
+    setWindowTitle(tr("Highlight rules"));
   FCopy->Assign(FHighlights);
   for (int I = 0; I < FCopy->Count(); ++I) UseHighlightIcons(FCopy->Items(I));
 

@@ -48,7 +48,7 @@ class TStylesSampleWidget : public QWidget {
 };
 
 // A swatch of a style for the list: its background with "Ab" in its font and text colour.
-QPixmap StyleSwatch(const TfcxCustomThemeStyle& AStyle) {
+QPixmap GridStyleSwatch(const TfcxCustomThemeStyle& AStyle) {
   QPixmap LPixmap(30, 18);
   LPixmap.fill(fcxToQColor(clWindow));
   QPainter LPainter(&LPixmap);
@@ -146,7 +146,7 @@ void TfcxSliceGridStylesDialog::StylesChanged() {
   // A reset or a font taken from the grid changes what the editor shows.
   FEditor->Edit(&FCopy.Items(CurrentKind()));
   for (int I = 0; I < fcxSliceGridStyleCount; ++I)
-    FList->item(I)->setIcon(StyleSwatch(FCopy.Items(static_cast<TfcxSliceGridStyleKind>(I))));
+    FList->item(I)->setIcon(GridStyleSwatch(FCopy.Items(static_cast<TfcxSliceGridStyleKind>(I))));
   const QSignalBlocker LBlock(FParentFont);
   FParentFont->setChecked(FCopy.ParentFont());
   FPreview->update();

@@ -16,6 +16,10 @@
 #include "platform/xml/rpXML.h"
 #include "slice_engine/highlight/fcxContinuousHighlight.h"
 #include "slice_engine/highlight/fcxHighlights.h"
+#include "slice_engine/measure/fcxMeasureField.h"
+#include "slice_engine/measure/fcxMeasuresContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "tests/slice_engine/support/fcxSliceTestCube.h"
 
 namespace {
 
@@ -129,6 +133,25 @@ TEST_F(HighlightsEditorDialogTest, TheListShowsEachRulesSample) {
     for (int X = 0; X < LSample.width(); ++X) LRed += LSample.pixelColor(X, Y) == QColor(255, 0, 0);
   EXPECT_GT(LRed, 300);
   EXPECT_GT(LDialog.Frame()->PreviewImage(QSize(120, 24)).pixelColor(10, 12).alpha(), 0);
+}
+
+// The dialog over the rules of a measure of a slice: OK gives the measure its new rules.
+TEST(HighlightsEditorDialogOnASliceTest, OkGivesTheMeasureItsRules) {
+  TfcxSliceTestCube LCube;
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+  ASSERT_EQ(LMeasures.AddMeasure(LSlice.GetSliceFieldByName("qty"), "qty_sum", "Quantity", af_Sum),
+            0);
+  TfcxMeasureField& LMeasure = *LMeasures.GetMeasure(0);
+  TfcxHighlightsEditorDialog LDialog(LMeasure.Highlights());
+  EXPECT_EQ(LDialog.windowTitle(), "Highlight rules of Quantity");
+  LDialog.AddRule("TfcxExpressionHighlight");
+  EXPECT_EQ(LMeasure.Highlights().Count(), 0);
+  LDialog.accept();
+  ASSERT_EQ(LMeasure.Highlights().Count(), 1);
+  EXPECT_EQ(LMeasure.Highlights()[0].ClassName(), "TfcxExpressionHighlight");
+  EXPECT_EQ(LMeasure.Highlights()[0].Collection(), &LMeasure.Highlights());
 }
 
 }  // namespace
