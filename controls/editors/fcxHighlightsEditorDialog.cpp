@@ -90,6 +90,10 @@ TfcxHighlightsEditorDialog::TfcxHighlightsEditorDialog(TfcxCustomHighlights& AHi
   auto* LFrameHost = new QWidget(LScroll);
   FFrameArea = new QVBoxLayout(LFrameHost);
   FFrameArea->setContentsMargins(0, 0, 0, 0);
+  FNoRule = new QLabel(tr("No rule chosen. Add a rule, or choose one of the list."), LFrameHost);
+  FNoRule->setAlignment(Qt::AlignCenter);
+  FNoRule->setEnabled(false);
+  FFrameArea->addWidget(FNoRule);
   LScroll->setWidget(LFrameHost);
   LScroll->setMinimumWidth(520);
   LMain->addWidget(LScroll, 1);
@@ -191,6 +195,7 @@ void TfcxHighlightsEditorDialog::UpdateListItem(int AIndex) {
 void TfcxHighlightsEditorDialog::ShowFrame() {
   FFrame.reset();
   const int LIndex = CurrentRule();
+  FNoRule->setVisible(LIndex < 0);
   if (LIndex < 0) return;
   TfcxCustomHighlight& LRule = FCopy->Items(LIndex);
   FFrame = fcxCreateHighlightEditor(LRule.ClassType());

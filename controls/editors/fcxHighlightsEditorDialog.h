@@ -10,6 +10,7 @@
 
 #include "slice_engine/highlight/fcxCustomHighlight.h"
 
+class QLabel;
 class QListWidget;
 class QToolButton;
 class QVBoxLayout;
@@ -56,4 +57,5 @@ class TfcxHighlightsEditorDialog : public QDialog {
   QToolButton* FUp;
   QToolButton* FDown;
   QVBoxLayout* FFrameArea;
+  QLabel* FNoRule;
 };

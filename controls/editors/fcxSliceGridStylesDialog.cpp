@@ -117,7 +117,7 @@ TfcxSliceGridStylesDialog::TfcxSliceGridStylesDialog(TfcxSliceGridStyles& AStyle
   resize(720, 480);
 }
 
-TfcxSliceGridStylesDialog::~TfcxSliceGridStylesDialog() { FCopy.OnChange = nullptr; }
+TfcxSliceGridStylesDialog::~TfcxSliceGridStylesDialog() = default;
 
 QString TfcxSliceGridStylesDialog::KindCaption(TfcxSliceGridStyleKind AKind) {
   switch (AKind) {

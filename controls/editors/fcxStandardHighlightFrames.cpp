@@ -143,7 +143,18 @@ TfcxRangeHighlightFrame::TfcxRangeHighlightFrame(QWidget* AParent)
     return static_cast<TfcxRangeHighlight*>(Rule())->Range();
   };
   connect(FCompareObject, &QComboBox::currentIndexChanged, this, [this, LRange](int AIndex) {
-    Change([&] { LRange().SetCompareObject(static_cast<TfcxRangeCompareObject>(AIndex)); });
+    Change([&] {
+      TfcxRange& LTarget = LRange();
+      LTarget.BeginUpdate();
+      LTarget.SetCompareObject(static_cast<TfcxRangeCompareObject>(AIndex));
+      // Dates need days: open bounds become the days the date edits show.
+      if (AIndex == rcoDate) {
+        if (std::isinf(LTarget.LowRange())) LTarget.SetLowRange(RangeDateValue(FLowDate->date()));
+        if (std::isinf(LTarget.HighRange()))
+          LTarget.SetHighRange(RangeDateValue(FHighDate->date()));
+      }
+      LTarget.EndUpdate();
+    });
   });
   auto LCondition = [this, LRange](int AIndex) {
     Change([&] { LRange().SetValueCondition(static_cast<TfcxRangeValueCondition>(AIndex)); });

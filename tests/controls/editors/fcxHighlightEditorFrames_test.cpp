@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QDateEdit>
 #include <QComboBox>
 #include <QDir>
 #include <QDoubleSpinBox>
@@ -268,6 +269,20 @@ TEST(HighlightEditorFramesTest, LoadingARuleIntoTheFrameChangesNothing) {
   EXPECT_EQ(LRule.MidValueType(), chvBound);
   EXPECT_EQ(LFrame.MidRow().Type->currentText(), "Number");
   EXPECT_FALSE(LFrame.MinRow().Value->isEnabled()) << "the group's lowest value is not typed";
+}
+
+TEST(HighlightEditorFramesTest, ADateRangeStartsFromTheDatesShown) {
+  TfcxRangeHighlight LRule(nullptr);
+  TfcxRangeHighlightFrame LFrame;
+  LFrame.Edit(LRule);
+  LFrame.CompareObjectCombo()->setCurrentIndex(rcoDate);
+  EXPECT_EQ(LRule.Range().CompareObject(), rcoDate);
+  const double LToday = QDate(1899, 12, 30).daysTo(QDate::currentDate());
+  EXPECT_EQ(LRule.Range().LowRange(), LToday);
+  EXPECT_EQ(LRule.Range().HighRange(), LToday);
+  auto* LHigh = LFrame.findChild<QDateEdit*>("highDate");
+  LHigh->setDate(QDate(2030, 1, 31));
+  EXPECT_EQ(LRule.Range().HighRange(), QDate(1899, 12, 30).daysTo(QDate(2030, 1, 31)));
 }
 
 TEST(HighlightEditorFramesTest, ABoundThatIsNoNumberIsNotTaken) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QListWidget>
 #include <QMenu>
@@ -116,6 +117,9 @@ TEST_F(HighlightsEditorDialogTest, RulesMoveAndGoByTheButtons) {
   QTest::mouseClick(LDelete, Qt::LeftButton);
   EXPECT_EQ(LDialog.Rules().Count(), 2);
   EXPECT_EQ(LDialog.CurrentRule(), 1);
+  LDialog.SetCurrentRule(-1);
+  EXPECT_EQ(LDialog.Frame(), nullptr);
+  EXPECT_FALSE(LDelete->isEnabled());
   LDialog.accept();
   EXPECT_EQ(ClassesOf(FRules), (std::vector<std::string_view>{"TfcxUniqueHighlight",
                                                               "TfcxRangeHighlight"}));
@@ -124,8 +128,10 @@ TEST_F(HighlightsEditorDialogTest, RulesMoveAndGoByTheButtons) {
 TEST_F(HighlightsEditorDialogTest, TheListShowsEachRulesSample) {
   TfcxHighlightsEditorDialog LDialog(FRules);
   LDialog.AddRule("TfcxContinuousHighlight");
-  LDialog.Frame()->findChild<QComboBox*>("kind")->setCurrentIndex(chkIconSet);
   LDialog.show();
+  LDialog.Frame()->findChild<QComboBox*>("kind")->setCurrentIndex(chkIconSet);
+  QCoreApplication::processEvents();
+  EXPECT_TRUE(LDialog.Frame()->isVisible()) << "a frame made while the dialog shows is shown";
   LDialog.grab().save(QDir::temp().filePath("paint-highlights-dialog.png"));
   const QImage LSample = LDialog.RuleList()->item(0)->icon().pixmap(60, 18).toImage();
   int LRed = 0;
