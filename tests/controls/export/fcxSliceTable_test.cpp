@@ -90,6 +90,25 @@ TEST(fcxSliceTableTest, HeadersKeepTheirSpansAndKinds) {
   EXPECT_EQ(T.Measure(2), nullptr);
 }
 
+TEST(fcxSliceTableTest, ATreeAxisIsOneIndentedHeaderColumn) {
+  TfcxExportTestSlice LFixture;
+  TfcxSlice& S = LFixture.Slice();
+  S.YAxisContainer()->SetAxisType(at_Tree);
+  const TfcxSliceTable T = TfcxSliceTable::FromSlice(S);
+  ASSERT_EQ(T.HeaderColCount(), 1);
+  ASSERT_EQ(T.RowCount(), T.HeaderRowCount() + S.RowCount());
+  std::vector<std::pair<std::string, int>> LLines;
+  for (int R = T.HeaderRowCount(); R < T.RowCount(); ++R)
+    LLines.emplace_back(T.Cell(R, 0).Text, T.Cell(R, 0).Indent);
+  ASSERT_GE(LLines.size(), 4u);
+  EXPECT_EQ(LLines[0], (std::pair<std::string, int>{"Grand total", 0}));
+  EXPECT_EQ(LLines[1].second, 0);  // east
+  EXPECT_EQ(LLines[2].second, 1);  // its pear
+  // Every line has its measure cells.
+  for (int R = T.HeaderRowCount(); R < T.RowCount(); ++R)
+    EXPECT_EQ(T.Cell(R, 1).Kind, TfcxSliceTableCellKind::Measure);
+}
+
 TEST(fcxSliceTableTest, AnInactiveSliceGivesAnEmptyTable) {
   TfcxSlice LSlice;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LSlice);
