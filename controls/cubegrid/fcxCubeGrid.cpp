@@ -1,11 +1,15 @@
 #include "controls/cubegrid/fcxCubeGrid.h"
 
-#include <QGuiApplication>
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <algorithm>
 
 #include "controls/cubegrid/fcxCubeGridModel.h"
 #include "controls/cubegrid/fcxCubeGridSource.h"
 #include "cube_store/cube/fcxCube.h"
+#include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/slice/fcxSlice.h"
 
@@ -23,6 +27,12 @@ TfcxCubeGrid::TfcxCubeGrid(QWidget* AParent)
   horizontalHeader()->setSortIndicatorShown(false);
   connect(horizontalHeader(), &QHeaderView::sectionClicked, this, &TfcxCubeGrid::HeaderClicked);
   connect(horizontalHeader(), &QHeaderView::sectionResized, this, &TfcxCubeGrid::SectionResized);
+  horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(horizontalHeader(), &QHeaderView::customContextMenuRequested, this,
+          [this](const QPoint& AAt) {
+            std::unique_ptr<QMenu> LMenu = CreateColumnsMenu();
+            LMenu->exec(horizontalHeader()->mapToGlobal(AAt));
+          });
 }
 
 TfcxCubeGrid::~TfcxCubeGrid() {
@@ -90,6 +100,70 @@ void TfcxCubeGrid::Clear() {
 void TfcxCubeGrid::SortByColumn(int AColumn, bool AAddKey) {
   FModel->SortByColumn(AColumn, AAddKey);
   ApplyColumnWidths();
+}
+
+void TfcxCubeGrid::SetColumnVisible(int AIndex, bool AVisible) {
+  if (!FProvider || AIndex < 0 || AIndex >= FProvider->Columns().Count()) return;
+  if (FProvider->Columns().GetAbsItem(AIndex)->Visible == AVisible) return;
+  FModel->ChangeProvider([&](TfcxOrderedRecordSetProvider& AProvider) {
+    AProvider.Columns().GetAbsItem(AIndex)->Visible = AVisible;
+    AProvider.Update();
+  });
+  ApplyColumnWidths();
+}
+
+std::unique_ptr<QMenu> TfcxCubeGrid::CreateColumnsMenu() {
+  auto LMenu = std::make_unique<QMenu>(this);
+  if (!FProvider) return LMenu;
+  const TfcxCubeDataColumns& LColumns = FProvider->Columns();
+  for (int I = 0; I < LColumns.Count(); ++I) {
+    const TfcxCubeDataColumn& LColumn = *LColumns.GetAbsItem(I);
+    QString LCaption = QString::fromStdString(
+        LColumn.Field != nullptr ? LColumn.Field->CubeFieldDisplayLabel() : LColumn.FieldName);
+    if (LCaption.isEmpty()) LCaption = QString::fromStdString(LColumn.FieldName);
+    // Sub-fields stand indented below their field.
+    if (LColumn.Field != nullptr && LColumn.Field->Level() > 0)
+      LCaption = QString(LColumn.Field->Level() * 4, QLatin1Char(' ')) + LCaption;
+    QAction* LAction = LMenu->addAction(LCaption);
+    LAction->setCheckable(true);
+    LAction->setChecked(LColumn.Visible);
+    // The last visible column stays.
+    LAction->setEnabled(!LColumn.Visible || LColumns.VisibleCount() > 1);
+    connect(LAction, &QAction::toggled, this, [this, I](bool AOn) { SetColumnVisible(I, AOn); });
+  }
+  return LMenu;
+}
+
+QString TfcxCubeGrid::SelectionAsText() const {
+  if (selectionModel() == nullptr) return {};
+  QModelIndexList LRows = selectionModel()->selectedRows();
+  if (LRows.isEmpty()) return {};
+  std::sort(LRows.begin(), LRows.end(),
+            [](const QModelIndex& A, const QModelIndex& B) { return A.row() < B.row(); });
+  QStringList LLines;
+  QStringList LCaptions;
+  for (int C = 0; C < FModel->columnCount(); ++C)
+    if (const TfcxCubeDataColumn* LColumn = FModel->VisibleColumn(C))
+      LCaptions << QString::fromStdString(LColumn->Field != nullptr
+                                              ? LColumn->Field->CubeFieldDisplayLabel()
+                                              : LColumn->FieldName);
+  LLines << LCaptions.join(QLatin1Char('\t'));
+  for (const QModelIndex& LRow : LRows) {
+    QStringList LCells;
+    for (int C = 0; C < FModel->columnCount(); ++C)
+      LCells << FModel->index(LRow.row(), C).data().toString();
+    LLines << LCells.join(QLatin1Char('\t'));
+  }
+  return LLines.join(QStringLiteral("\r\n"));
+}
+
+void TfcxCubeGrid::keyPressEvent(QKeyEvent* AEvent) {
+  if (AEvent->matches(QKeySequence::Copy)) {
+    QApplication::clipboard()->setText(SelectionAsText());
+    AEvent->accept();
+    return;
+  }
+  QTableView::keyPressEvent(AEvent);
 }
 
 void TfcxCubeGrid::Reload() {

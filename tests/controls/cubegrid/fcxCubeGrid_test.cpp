@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QImage>
 #include <QScrollBar>
 #include <QTest>
@@ -92,6 +95,36 @@ TEST(fcxCubeGridTest, HeaderClicksSortByOneColumnOrAddKeys) {
   ASSERT_EQ(LGrid.Provider()->SortKeys().Count(), 2);
   EXPECT_EQ(LGrid.Provider()->SortKeys().GetItem(1)->SortDirection, fcsd_Desc);
   EXPECT_EQ(LGrid.model(), &LGrid.Model());
+}
+
+TEST(fcxCubeGridTest, ColumnsHideAndTheSelectionCopies) {
+  TfcxSliceTestCube LCube;
+  TfcxCubeGrid LGrid;
+  LGrid.ShowCube(&LCube.Cube());
+  LGrid.SortByColumn(1, false);  // product: apple, pear, pear, plum
+  std::unique_ptr<QMenu> LMenu = LGrid.CreateColumnsMenu();
+  ASSERT_EQ(LMenu->actions().size(), 5);
+  LMenu->actions()[0]->setChecked(false);  // region
+  LMenu->actions()[3]->setChecked(false);  // price
+  ASSERT_EQ(LGrid.Model().columnCount(), 3);
+  EXPECT_EQ(Header(LGrid, 0), QString::fromUtf8("product \u25B2"));
+  EXPECT_EQ(Text(LGrid, 0, 1), "3");
+  LGrid.selectionModel()->select(LGrid.Model().index(0, 0),
+                                 QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  LGrid.selectionModel()->select(LGrid.Model().index(3, 0),
+                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+  LGrid.setFocus();
+  QTest::keySequence(&LGrid, QKeySequence::Copy);
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            "product\tqty\tyear\r\napple\t3\t2024\r\nplum\t1\t2023");
+  // The last visible columns cannot all go.
+  LMenu = LGrid.CreateColumnsMenu();
+  LMenu->actions()[1]->setChecked(false);
+  LMenu->actions()[2]->setChecked(false);
+  LMenu = LGrid.CreateColumnsMenu();
+  EXPECT_FALSE(LMenu->actions()[4]->isEnabled());
+  LMenu->actions()[0]->setChecked(true);
+  EXPECT_EQ(LGrid.Model().columnCount(), 2);
 }
 
 TEST(fcxCubeGridTest, TheDetailRecordsOfACellAreThoseOfTheCell) {
