@@ -166,6 +166,12 @@ TEST(fcxSliceXlsxExportTest, AFailedWriteRaisesAndLeavesNoFile) {
   TfcxExportTestSlice LFixture;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LFixture.Slice());
   TfcxExportTestFolder LFolder("xlsxfail");
+  // The scratch workbook goes to a temporary folder of this test's own.
+  const std::filesystem::path LScratch = LFolder.Path() / "tmp";
+  std::filesystem::create_directory(LScratch);
+  const char* LOldTmp = std::getenv("TMPDIR");
+  const std::string LKeptTmp = LOldTmp != nullptr ? LOldTmp : "";
+  ::setenv("TMPDIR", LScratch.c_str(), 1);
   const std::string LFile = LFolder.File("missing/slice.xlsx");
   try {
     fcxExportSliceTableToXlsx(T, LFile);
@@ -173,10 +179,10 @@ TEST(fcxSliceXlsxExportTest, AFailedWriteRaisesAndLeavesNoFile) {
   } catch (const EfcError& E) {
     EXPECT_NE(std::string(E.what()).find(LFile), std::string::npos) << E.what();
   }
-  EXPECT_EQ(LFolder.EntryCount(), 0);
-  // Nothing is left behind in the temporary folder either.
-  for (const auto& E : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
-    EXPECT_EQ(E.path().filename().string().rfind("tessar-xlsx-", 0), std::string::npos);
+  if (LOldTmp != nullptr) ::setenv("TMPDIR", LKeptTmp.c_str(), 1);
+  else ::unsetenv("TMPDIR");
+  EXPECT_EQ(LFolder.EntryCount(), 1);
+  EXPECT_TRUE(std::filesystem::is_empty(LScratch));
 }
 
 }  // namespace
