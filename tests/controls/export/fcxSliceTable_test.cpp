@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "slice_engine/axis/fcxAxisField.h"
 #include "tests/controls/export/fcxExportTestSlice.h"
 
 namespace {
@@ -53,6 +54,13 @@ TEST(fcxSliceTableTest, TheTableIsTheSlicesOwnTextCellForCell) {
   LSlice.YAxisContainer()->SetExpanded(0, 0, 0, false);
   ExpectTableIsPlainText(LSlice);
   LSlice.Transpose();
+  ExpectTableIsPlainText(LSlice);
+  // Additional totals and a share of the grand total.
+  LSlice.Transpose();
+  const int LRows = LSlice.RowCount();
+  LSlice.YAxisContainer()->Fields()[0]->SetAdditionalTotalFunctions({af_Count, af_Max});
+  EXPECT_GT(LSlice.RowCount(), LRows);
+  LSlice.MeasuresContainer()->GetMeasure(1)->SetDisplayAs(da_GrandTotalPercent);
   ExpectTableIsPlainText(LSlice);
 }
 
