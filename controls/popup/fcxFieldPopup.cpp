@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <initializer_list>
 #include <stdexcept>
 
 #include "cube_store/component/fcxComponent.h"
@@ -218,6 +219,7 @@ void TfcxFieldPopup::BuildValueList() {
   FList->setEditTriggers(QAbstractItemView::NoEditTriggers);
   FList->setMinimumHeight(160);
   FList->installEventFilter(this);
+  FSearch->installEventFilter(this);
   layout()->addWidget(FList);
 
   auto* LCommands = new QHBoxLayout;
@@ -248,12 +250,12 @@ void TfcxFieldPopup::BuildValueList() {
 
   auto* LButtons = new QHBoxLayout;
   LButtons->addStretch();
-  auto* LOk = new QPushButton(tr("OK"), this);
-  LOk->setObjectName(QStringLiteral("ok"));
-  LOk->setDefault(true);
+  FOk = new QPushButton(tr("OK"), this);
+  FOk->setObjectName(QStringLiteral("ok"));
+  FOk->setDefault(true);
   auto* LCancel = new QPushButton(tr("Cancel"), this);
   LCancel->setObjectName(QStringLiteral("cancel"));
-  LButtons->addWidget(LOk);
+  LButtons->addWidget(FOk);
   LButtons->addWidget(LCancel);
   LButtons->addWidget(new QSizeGrip(this), 0, Qt::AlignBottom | Qt::AlignRight);
   qobject_cast<QVBoxLayout*>(layout())->addLayout(LButtons);
@@ -275,8 +277,14 @@ void TfcxFieldPopup::BuildValueList() {
   connect(LInvert, &QToolButton::clicked, FModel, &TfcxFieldValuesModel::InvertVisible);
   connect(FModel, &TfcxFieldValuesModel::CheckedChanged, this, &TfcxFieldPopup::UpdateCount);
   connect(FModel, &QAbstractItemModel::modelReset, this, &TfcxFieldPopup::UpdateCount);
-  connect(LOk, &QPushButton::clicked, this, &TfcxFieldPopup::Accept);
+  connect(FOk, &QPushButton::clicked, this, &TfcxFieldPopup::Accept);
   connect(LCancel, &QPushButton::clicked, this, &TfcxFieldPopup::Reject);
+  if (!FSliceField.UVFilterSupport()) {
+    // The field's values may not be filtered: the list only shows them.
+    for (QWidget* LWidget : std::initializer_list<QWidget*>{FList, LAll, LNone, LInvert})
+      LWidget->setEnabled(false);
+    if (FSingleValue != nullptr) FSingleValue->setEnabled(false);
+  }
   UpdateCount();
 }
 
@@ -285,6 +293,10 @@ void TfcxFieldPopup::UpdateCount() {
                       .arg(QLocale().toString(FModel->CheckedCount()),
                            QLocale().toString(FModel->ValueCount())));
   FCount->setToolTip(tr("%1 rows shown").arg(QLocale().toString(FModel->VisibleCount())));
+  // A filter that lets no value through leaves an empty slice; it is not offered.
+  const bool LSomething = FModel->CheckedCount() > 0 || FModel->ValueCount() == 0;
+  FOk->setEnabled(LSomething);
+  FOk->setToolTip(LSomething ? QString() : tr("Check at least one value"));
 }
 
 TfcxAxisContainer* TfcxFieldPopup::OtherAxis() const {
@@ -382,6 +394,7 @@ bool TfcxFieldPopup::ApplyTopN() {
 }
 
 void TfcxFieldPopup::Accept() {
+  if (!FOk->isEnabled()) return;
   bool LChanged = false;
   try {
     FSlice.BeginUpdate();
@@ -427,10 +440,17 @@ void TfcxFieldPopup::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 bool TfcxFieldPopup::eventFilter(QObject* AWatched, QEvent* AEvent) {
+  if (AEvent->type() != QEvent::KeyPress) return QFrame::eventFilter(AWatched, AEvent);
+  const int LKey = static_cast<QKeyEvent*>(AEvent)->key();
   // Space in the list flips the current row, as a click does.
-  if (AWatched == FList && AEvent->type() == QEvent::KeyPress &&
-      static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_Space) {
+  if (AWatched == FList && LKey == Qt::Key_Space) {
     if (FList->currentIndex().isValid()) FModel->ToggleRow(FList->currentIndex().row());
+    return true;
+  }
+  // Down from the search box goes on into the list.
+  if (AWatched == FSearch && LKey == Qt::Key_Down && FModel->rowCount() > 0) {
+    FList->setFocus(Qt::TabFocusReason);
+    if (!FList->currentIndex().isValid()) FList->setCurrentIndex(FModel->index(0));
     return true;
   }
   return QFrame::eventFilter(AWatched, AEvent);

@@ -20,7 +20,9 @@
 // measure), "sortLine" (QComboBox: grand total, selected line), "topN" (checkable QGroupBox),
 // "topCount" (QSpinBox), "topMeasure" (QComboBox), "topBottom" (QCheckBox: the smallest instead of
 // the largest), "topOthers" (QCheckBox: gather the rest into an "Other" node instead of removing
-// it), "error" (QLabel), "ok", "cancel" (QPushButton).
+// it), "error" (QLabel), "ok", "cancel" (QPushButton). OK is disabled while no value is checked.
+// Keys: Return applies, Escape cancels, Down goes from the search box into the list, Space flips
+// the current row; a click anywhere on a row flips it.
 #pragma once
 
 #include <QFrame>
@@ -61,7 +63,8 @@ class TfcxFieldPopup : public QFrame {
 
  public slots:
   // Applies the popup's state to the slice (see above) and closes; an error from the engine is
-  // shown in the popup, which then stays open with the slice as it was.
+  // shown in the popup, which then stays open with the field's filter as it was. Nothing while
+  // no value is checked.
   void Accept();
   // Closes without a change.
   void Reject();
@@ -114,4 +117,5 @@ class TfcxFieldPopup : public QFrame {
   QComboBox* FTopMeasure = nullptr;
   QCheckBox* FTopBottom = nullptr;
   QCheckBox* FTopOthers = nullptr;
+  QPushButton* FOk = nullptr;
 };

@@ -123,6 +123,11 @@ TEST_F(fcxFieldPopupTest, SearchNarrowsTheListAndSelectAllActsOnTheRowsShown) {
   ASSERT_EQ(LList->model()->rowCount(), 2);  // nOrth, sOuth
   Click(*LPopup, "selectNone");
   EXPECT_EQ(Child<QLabel>(*LPopup, "count")->text(), "1 of 3 selected");
+  // Down goes from the search box into the list; Space flips the row there.
+  QTest::keyClick(Child<QLineEdit>(*LPopup, "search"), Qt::Key_Down);
+  QTest::keyClick(LList, Qt::Key_Space);
+  EXPECT_EQ(Child<QLabel>(*LPopup, "count")->text(), "2 of 3 selected");
+  QTest::keyClick(LList, Qt::Key_Space);
   Click(*LPopup, "selectAll");
   EXPECT_EQ(Child<QLabel>(*LPopup, "count")->text(), "3 of 3 selected");
   Click(*LPopup, "invert");
@@ -131,6 +136,19 @@ TEST_F(fcxFieldPopupTest, SearchNarrowsTheListAndSelectAllActsOnTheRowsShown) {
   Click(*LPopup, "selectAll");
   Click(*LPopup, "ok");
   EXPECT_EQ(Lines(Y()), "Grand total|east|south");
+}
+
+// A filter that lets nothing through is not offered: OK (and Return) do nothing then.
+TEST_F(fcxFieldPopupTest, NothingCheckedCannotBeApplied) {
+  auto LPopup = Open(Y());
+  Click(*LPopup, "selectNone");
+  EXPECT_EQ(Child<QLabel>(*LPopup, "count")->text(), "0 of 3 selected");
+  EXPECT_FALSE(Child<QPushButton>(*LPopup, "ok")->isEnabled());
+  QTest::keyClick(Child<QLineEdit>(*LPopup, "search"), Qt::Key_Return);
+  EXPECT_TRUE(LPopup->isVisible());
+  EXPECT_EQ(FSlice.GetSliceFieldByName("region")->UVFilteredValuesCount(), 0);
+  ClickValue(*LPopup, "east");
+  EXPECT_TRUE(Child<QPushButton>(*LPopup, "ok")->isEnabled());
 }
 
 TEST_F(fcxFieldPopupTest, CancelAndEscapeChangeNothing) {
