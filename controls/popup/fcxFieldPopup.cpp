@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QSizeGrip>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -48,6 +49,20 @@ bool PopupHoldsField(const TfcxFieldsContainer* AContainer, const TfcxAxisField*
     if (LFields[I] == AField) return true;
   return false;
 }
+
+// Draws the members of a group indented under their header, check box included.
+class TPopupValueDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+             const QModelIndex& AIndex) const override {
+    QStyleOptionViewItem LOption(AOption);
+    if (AIndex.data(TfcxFieldValuesModel::GroupRole).toInt() >= 0 &&
+        AIndex.data(TfcxFieldValuesModel::UVIndexRole).toInt() >= 0)
+      LOption.rect.setLeft(LOption.rect.left() + LOption.rect.height());
+    QStyledItemDelegate::paint(APainter, LOption, AIndex);
+  }
+};
 
 TfcxSliceField& PopupBoundSliceField(TfcxAxisField& AField) {
   TfcxSliceField* LField = AField.SliceField();
@@ -213,6 +228,7 @@ void TfcxFieldPopup::BuildValueList() {
   FList = new QListView(this);
   FList->setObjectName(QStringLiteral("values"));
   FList->setModel(FModel);
+  FList->setItemDelegate(new TPopupValueDelegate(FList));
   // Rows of one height let the view place any row without measuring the others.
   FList->setUniformItemSizes(true);
   FList->setSelectionMode(QAbstractItemView::SingleSelection);

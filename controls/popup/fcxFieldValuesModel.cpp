@@ -152,10 +152,7 @@ QVariant TfcxFieldValuesModel::data(const QModelIndex& AIndex, int ARole) const 
   const bool LHeader = LEntry.FUVIndex < 0;
   switch (ARole) {
     case Qt::DisplayRole:
-      if (LHeader) return FGroupCaptions[LEntry.FGroup];
-      // Members are indented under their group's header.
-      return LEntry.FGroup >= 0 ? QStringLiteral("    ") + Caption(LEntry.FUVIndex)
-                                : Caption(LEntry.FUVIndex);
+      return LHeader ? FGroupCaptions[LEntry.FGroup] : Caption(LEntry.FUVIndex);
     case Qt::CheckStateRole:
       if (LHeader) return FSingle ? QVariant() : QVariant(HeaderState(LRow));
       return FChecked[LEntry.FUVIndex] != 0 ? Qt::Checked : Qt::Unchecked;

@@ -24,7 +24,8 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   enum TRole {
     // The unique-value index of a value row; -1 for a group header.
     UVIndexRole = Qt::UserRole + 1,
-    // The group index of a header or member row; -1 outside every group.
+    // The group index of a header or member row; -1 outside every group (a view indents the
+    // members under their header).
     GroupRole,
     // The value is available (Boolean); a header is available when one of its members is.
     AvailableRole,

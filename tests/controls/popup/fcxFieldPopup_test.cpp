@@ -73,7 +73,7 @@ class fcxFieldPopupTest : public ::testing::Test {
     const QAbstractItemModel& LModel = *LList->model();
     for (int R = 0; R < LModel.rowCount(); ++R) {
       const QModelIndex LIndex = LModel.index(R, 0);
-      if (LModel.data(LIndex).toString().trimmed() != ACaption) continue;
+      if (LModel.data(LIndex).toString() != ACaption) continue;
       LList->scrollTo(LIndex);
       QTest::mouseClick(LList->viewport(), Qt::LeftButton, {}, LList->visualRect(LIndex).center());
       return;

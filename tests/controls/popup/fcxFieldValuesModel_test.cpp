@@ -51,7 +51,7 @@ class fcxFieldValuesModelTest : public ::testing::Test {
     QStringList LRows;
     for (int R = 0; R < AModel.rowCount(); ++R)
       if (AModel.data(AModel.index(R), Qt::CheckStateRole).toInt() == Qt::Checked)
-        LRows << AModel.data(AModel.index(R), Qt::DisplayRole).toString().trimmed();
+        LRows << AModel.data(AModel.index(R), Qt::DisplayRole).toString();
     return LRows;
   }
   std::string NullCaption() {
@@ -162,8 +162,9 @@ TEST_F(fcxFieldValuesModelTest, GroupsListTheirMembersUnderTheirHeader) {
   ASSERT_EQ(LRows.size(), 6);
   EXPECT_EQ(LRows[0], "North");
   EXPECT_EQ(LModel.data(LModel.index(0), TfcxFieldValuesModel::UVIndexRole).toInt(), -1);
-  EXPECT_TRUE(LRows[1].startsWith(' '));
-  QStringList LMembers{LRows[1].trimmed(), LRows[2].trimmed()};
+  EXPECT_EQ(LModel.data(LModel.index(1), TfcxFieldValuesModel::GroupRole).toInt(), LNorth);
+  EXPECT_EQ(LModel.data(LModel.index(3), TfcxFieldValuesModel::GroupRole).toInt(), -1);
+  QStringList LMembers{LRows[1], LRows[2]};
   LMembers.sort();
   EXPECT_EQ(LMembers, (QStringList{"Bodø", "Tromsø"}));
   // Unchecking one member greys the header; the header's toggle checks the group again.
@@ -177,7 +178,7 @@ TEST_F(fcxFieldValuesModelTest, GroupsListTheirMembersUnderTheirHeader) {
   LModel.SetSearchText("nor");
   EXPECT_EQ(LModel.rowCount(), 3);
   LModel.SetSearchText("tro");
-  EXPECT_EQ(Rows(LModel), (QStringList{"North", "    Tromsø"}));
+  EXPECT_EQ(Rows(LModel), (QStringList{"North", "Tromsø"}));
   LModel.SetSearchText("oslo");
   EXPECT_EQ(Rows(LModel), QStringList{"Oslo"});
 }
