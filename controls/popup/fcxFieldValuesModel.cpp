@@ -21,7 +21,7 @@ TfcxFieldValuesModel::TfcxFieldValuesModel(TfcxSliceField& AField, QObject* APar
   }
   FSingle = FField.UVFilterType() == uvft_Single;
   BuildEntries();
-  Refilter();
+  Refilter(false);
 }
 
 void TfcxFieldValuesModel::BuildEntries() {
@@ -68,8 +68,13 @@ QString TfcxFieldValuesModel::Caption(int AUVIndex) const {
   return QString::fromStdString(FField.GetUVCaption(AUVIndex));
 }
 
-void TfcxFieldValuesModel::Refilter() {
+void TfcxFieldValuesModel::Refilter(bool ANarrowing) {
   beginResetModel();
+  // A narrower search can only keep rows the wider one showed: a value matching it matched
+  // before, and so did the header that brings its members. Typing on thus tests fewer rows.
+  std::vector<int32_t> LCandidates;
+  if (ANarrowing) LCandidates.swap(FVisible);
+  const size_t LCount = ANarrowing ? LCandidates.size() : FEntries.size();
   FVisible.clear();
   const bool LSearching = !FSearch.isEmpty();
   if (LSearching) LoadCaptions();
@@ -85,7 +90,8 @@ void TfcxFieldValuesModel::Refilter() {
     if (LHeaderRow >= 0 && static_cast<int>(FVisible.size()) == LHeaderRow + 1) FVisible.pop_back();
     LHeaderRow = -1;
   };
-  for (size_t E = 0; E < FEntries.size(); ++E) {
+  for (size_t C = 0; C < LCount; ++C) {
+    const size_t E = ANarrowing ? static_cast<size_t>(LCandidates[C]) : C;
     const TEntry& LEntry = FEntries[E];
     if (LEntry.FUVIndex < 0) {
       CloseGroup();
@@ -107,14 +113,15 @@ void TfcxFieldValuesModel::Refilter() {
 
 void TfcxFieldValuesModel::SetSearchText(const QString& AText) {
   if (AText == FSearch) return;
+  const bool LNarrowing = !FSearch.isEmpty() && AText.contains(FSearch, Qt::CaseInsensitive);
   FSearch = AText;
-  Refilter();
+  Refilter(LNarrowing);
 }
 
 void TfcxFieldValuesModel::SetOnlyAvailable(bool AValue) {
   if (AValue == FOnlyAvailable) return;
   FOnlyAvailable = AValue;
-  Refilter();
+  Refilter(false);
 }
 
 int TfcxFieldValuesModel::rowCount(const QModelIndex& AParent) const {

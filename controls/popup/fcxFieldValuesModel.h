@@ -97,8 +97,9 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   };
 
   void BuildEntries();
-  // Refills FVisible from the search and the availability filter.
-  void Refilter();
+  // Refills FVisible from the search and the availability filter; ANarrowing: testing only the
+  // rows shown now, for a search that contains the previous one.
+  void Refilter(bool ANarrowing);
   // The values a row stands for: itself, or a header's visible members.
   template <class F>
   void ForValuesOfRow(int AVisibleRow, F&& AVisit) const;

@@ -179,6 +179,11 @@ TEST_F(fcxFieldValuesModelTest, GroupsListTheirMembersUnderTheirHeader) {
   EXPECT_EQ(LModel.rowCount(), 3);
   LModel.SetSearchText("tro");
   EXPECT_EQ(Rows(LModel), (QStringList{"North", "Tromsø"}));
+  // Typing on narrows what the header's match had brought.
+  LModel.SetSearchText("o");
+  EXPECT_EQ(LModel.rowCount(), 4);  // North with both members, Oslo
+  LModel.SetSearchText("ro");
+  EXPECT_EQ(Rows(LModel), (QStringList{"North", "Tromsø"}));
   LModel.SetSearchText("oslo");
   EXPECT_EQ(Rows(LModel), QStringList{"Oslo"});
 }
