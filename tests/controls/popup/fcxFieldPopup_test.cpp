@@ -151,6 +151,23 @@ TEST_F(fcxFieldPopupTest, NothingCheckedCannotBeApplied) {
   EXPECT_TRUE(Child<QPushButton>(*LPopup, "ok")->isEnabled());
 }
 
+// The engine refuses a field transaction inside an open filter transaction: the popup says so,
+// stays open, and the filter and the slice stay as they were.
+TEST_F(fcxFieldPopupTest, AnEngineErrorIsShownAndChangesNothing) {
+  auto LPopup = Open(Y());
+  ClickValue(*LPopup, "north");
+  Click(*LPopup, "sortDescending");
+  FSlice.FilterManager()->BeginUpdate();
+  Click(*LPopup, "ok");
+  FSlice.FilterManager()->RollBack();
+  EXPECT_TRUE(LPopup->isVisible());
+  auto* LError = Child<QLabel>(*LPopup, "error");
+  EXPECT_FALSE(LError->isHidden());
+  EXPECT_TRUE(LError->text().contains("Transaction is already started")) << LError->text().toStdString();
+  EXPECT_TRUE(Passes("region", "north"));
+  EXPECT_EQ(Lines(Y()), "Grand total|east|north|south");
+}
+
 TEST_F(fcxFieldPopupTest, CancelAndEscapeChangeNothing) {
   FSlice.GetSliceFieldByName("region")->SetUVFilterOfValue(rtl::Variant("south"), false);
   const struct {
