@@ -23,8 +23,9 @@
 #include <initializer_list>
 #include <stdexcept>
 
-#include "cube_store/component/fcxComponent.h"
 #include "controls/popup/fcxFieldValuesModel.h"
+#include "cube_store/component/fcxComponent.h"
+#include "cube_store/filter/fcxRange.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
 #include "slice_engine/axis/fcxTopNProcessor.h"
@@ -64,6 +65,37 @@ class TPopupValueDelegate : public QStyledItemDelegate {
   }
 };
 
+// Condition codes of the text tests follow those of the comparisons in the condition box.
+constexpr int PopupTextCondition = 100;
+
+bool PopupIsNumber(TfcxDataType AType) {
+  switch (AType) {
+    case fcdt_Integer:
+    case fcdt_Byte:
+    case fcdt_Word:
+    case fcdt_SmallInteger:
+    case fcdt_LargeInteger:
+    case fcdt_Double:
+    case fcdt_BCD:
+    case fcdt_Currency:
+    case fcdt_Single:
+    case fcdt_ShortInteger:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PopupIsText(TfcxDataType AType) { return AType == fcdt_String || AType == fcdt_WideString; }
+
+// A number as the user's locale writes it, or in the C form.
+bool PopupReadNumber(const QString& AText, double& AValue) {
+  bool LOk = false;
+  AValue = QLocale().toDouble(AText.trimmed(), &LOk);
+  if (!LOk) AValue = QLocale::c().toDouble(AText.trimmed(), &LOk);
+  return LOk;
+}
+
 TfcxSliceField& PopupBoundSliceField(TfcxAxisField& AField) {
   TfcxSliceField* LField = AField.SliceField();
   if (LField == nullptr) throw std::invalid_argument("TfcxFieldPopup: the region field is unbound");
@@ -80,10 +112,7 @@ TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& AField, QWidge
 
 TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& ASliceField,
                                TfcxAxisField* AAxisField, QWidget* AParent)
-    : QFrame(AParent, Qt::Popup),
-      FSlice(ASlice),
-      FSliceField(ASliceField),
-      FAxisField(AAxisField) {
+    : QFrame(AParent, Qt::Popup), FSlice(ASlice), FSliceField(ASliceField), FAxisField(AAxisField) {
   setFrameShape(QFrame::StyledPanel);
   setObjectName(QStringLiteral("fieldPopup"));
   if (FAxisField != nullptr) {
@@ -97,9 +126,9 @@ TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& ASliceField,
   auto* LLayout = new QVBoxLayout(this);
   LLayout->setContentsMargins(6, 6, 6, 6);
   LLayout->setSpacing(4);
-  auto* LTitle = new QLabel(QString::fromStdString(FAxisField != nullptr ? FAxisField->Caption()
-                                                                          : FSliceField.Caption()),
-                            this);
+  auto* LTitle = new QLabel(
+      QString::fromStdString(FAxisField != nullptr ? FAxisField->Caption() : FSliceField.Caption()),
+      this);
   QFont LTitleFont = LTitle->font();
   LTitleFont.setBold(true);
   LTitle->setFont(LTitleFont);
@@ -209,6 +238,8 @@ void TfcxFieldPopup::BuildValueList() {
   FSearch->setClearButtonEnabled(true);
   layout()->addWidget(FSearch);
 
+  BuildCondition();
+
   auto* LOptions = new QHBoxLayout;
   FOnlyAvailable = new QCheckBox(tr("Only available values"), this);
   FOnlyAvailable->setObjectName(QStringLiteral("onlyAvailable"));
@@ -277,11 +308,11 @@ void TfcxFieldPopup::BuildValueList() {
   qobject_cast<QVBoxLayout*>(layout())->addLayout(LButtons);
 
   connect(FSearch, &QLineEdit::textChanged, FModel, &TfcxFieldValuesModel::SetSearchText);
-  connect(FSearch, &QLineEdit::returnPressed, this, &TfcxFieldPopup::Accept);
   connect(FOnlyAvailable, &QCheckBox::toggled, FModel, &TfcxFieldValuesModel::SetOnlyAvailable);
   if (FSingleValue != nullptr) {
     connect(FSingleValue, &QCheckBox::toggled, this, [this, LAll, LNone, LInvert](bool AOn) {
       FModel->SetSingleValue(AOn);
+      if (FCondition != nullptr) UpdateCondition();
       for (QToolButton* LButton : {LAll, LNone, LInvert}) LButton->setEnabled(!AOn);
     });
     for (QToolButton* LButton : {LAll, LNone, LInvert}) LButton->setEnabled(!FModel->SingleValue());
@@ -300,8 +331,91 @@ void TfcxFieldPopup::BuildValueList() {
     for (QWidget* LWidget : std::initializer_list<QWidget*>{FList, LAll, LNone, LInvert})
       LWidget->setEnabled(false);
     if (FSingleValue != nullptr) FSingleValue->setEnabled(false);
+    if (FCondition != nullptr) FCondition->setEnabled(false);
   }
   UpdateCount();
+}
+
+void TfcxFieldPopup::BuildCondition() {
+  const bool LText = PopupIsText(FSliceField.DataType());
+  if (!LText && !PopupIsNumber(FSliceField.DataType())) return;
+  auto* LRow = new QHBoxLayout;
+  FCondition = new QComboBox(this);
+  FCondition->setObjectName(QStringLiteral("condition"));
+  FCondition->addItem(tr("Condition"), -1);
+  if (LText) {
+    FCondition->addItem(tr("Contains"), PopupTextCondition + rtcContains);
+    FCondition->addItem(tr("Does not contain"), PopupTextCondition + rtcNotContains);
+    FCondition->addItem(tr("Begins with"), PopupTextCondition + rtcStartsWith);
+    FCondition->addItem(tr("Ends with"), PopupTextCondition + rtcEndsWith);
+  } else {
+    FCondition->addItem(tr("Equal to"), rvcEqual);
+    FCondition->addItem(tr("Not equal to"), rvcNotEqual);
+    FCondition->addItem(tr("Greater than"), rvcGreater);
+    FCondition->addItem(tr("At least"), rvcGreaterOrEqual);
+    FCondition->addItem(tr("Less than"), rvcLess);
+    FCondition->addItem(tr("At most"), rvcLessOrEqual);
+    FCondition->addItem(tr("Between"), rvcBetween);
+    FCondition->addItem(tr("Not between"), rvcBeyond);
+  }
+  FConditionValue = new QLineEdit(this);
+  FConditionValue->setObjectName(QStringLiteral("conditionValue"));
+  FConditionValue2 = new QLineEdit(this);
+  FConditionValue2->setObjectName(QStringLiteral("conditionValue2"));
+  FConditionValue2->setPlaceholderText(tr("and"));
+  FApplyCondition = new QToolButton(this);
+  FApplyCondition->setObjectName(QStringLiteral("applyCondition"));
+  FApplyCondition->setText(tr("Check"));
+  FApplyCondition->setToolTip(tr("Check exactly the values that meet the condition"));
+  LRow->addWidget(FCondition, 2);
+  LRow->addWidget(FConditionValue, 1);
+  LRow->addWidget(FConditionValue2, 1);
+  LRow->addWidget(FApplyCondition);
+  qobject_cast<QVBoxLayout*>(layout())->addLayout(LRow);
+  FConditionValue->installEventFilter(this);
+  FConditionValue2->installEventFilter(this);
+  connect(FCondition, &QComboBox::currentIndexChanged, this, &TfcxFieldPopup::UpdateCondition);
+  connect(FApplyCondition, &QToolButton::clicked, this, &TfcxFieldPopup::ApplyCondition);
+  UpdateCondition();
+}
+
+void TfcxFieldPopup::UpdateCondition() {
+  const int LCode = FCondition->currentData().toInt();
+  FConditionValue->setEnabled(LCode >= 0);
+  FApplyCondition->setEnabled(LCode >= 0 && FModel != nullptr && !FModel->SingleValue());
+  FConditionValue2->setVisible(LCode == rvcBetween || LCode == rvcBeyond);
+}
+
+void TfcxFieldPopup::ApplyCondition() {
+  const int LCode = FCondition->currentData().toInt();
+  if (LCode < 0) return;
+  TfcxRanges LRanges;
+  TfcxRange& LRange = LRanges.Add();
+  FError->hide();
+  if (LCode >= PopupTextCondition) {
+    LRange.SetCompareObject(rcoText);
+    LRange.SetTextCondition(static_cast<TfcxRangeTextCondition>(LCode - PopupTextCondition));
+    LRange.SetText(FConditionValue->text().toStdString());
+    LRange.SetIgnoreCase(true);
+  } else {
+    const bool LRange2 = LCode == rvcBetween || LCode == rvcBeyond;
+    double LLow = 0, LHigh = 0;
+    QLineEdit* LBad = !PopupReadNumber(FConditionValue->text(), LLow) ? FConditionValue
+                      : LRange2 && !PopupReadNumber(FConditionValue2->text(), LHigh)
+                          ? FConditionValue2
+                          : nullptr;
+    if (LBad != nullptr) {
+      FError->setText(tr("Not a number: \"%1\"").arg(LBad->text()));
+      FError->show();
+      LBad->setFocus();
+      return;
+    }
+    LRange.SetCompareObject(rcoValue);
+    LRange.SetValueCondition(static_cast<TfcxRangeValueCondition>(LCode));
+    LRange.SetLowRange(LRange2 ? std::min(LLow, LHigh) : LLow);
+    LRange.SetHighRange(LRange2 ? std::max(LLow, LHigh) : LLow);
+  }
+  FModel->CheckMatching(LRanges);
 }
 
 void TfcxFieldPopup::UpdateCount() {
@@ -336,7 +450,8 @@ QString TfcxFieldPopup::SelectedLineCaption() const {
 void TfcxFieldPopup::UpdateSortLine() {
   const bool LByMeasure = FSortBy->currentIndex() > 0;
   const QString LLine = SelectedLineCaption();
-  const QString LWhich = FAxis == FSlice.XAxisContainer() ? tr("Selected row") : tr("Selected column");
+  const QString LWhich =
+      FAxis == FSlice.XAxisContainer() ? tr("Selected row") : tr("Selected column");
   FSortLine->setItemText(1, LLine.isEmpty() ? LWhich : LWhich + QStringLiteral(": ") + LLine);
   FSortLine->setEnabled(LByMeasure);
 }
@@ -461,6 +576,15 @@ bool TfcxFieldPopup::eventFilter(QObject* AWatched, QEvent* AEvent) {
   // Space in the list flips the current row, as a click does.
   if (AWatched == FList && LKey == Qt::Key_Space) {
     if (FList->currentIndex().isValid()) FModel->ToggleRow(FList->currentIndex().row());
+    return true;
+  }
+  const bool LReturn = LKey == Qt::Key_Return || LKey == Qt::Key_Enter;
+  if (LReturn && (AWatched == FConditionValue || AWatched == FConditionValue2)) {
+    ApplyCondition();
+    return true;
+  }
+  if (LReturn && AWatched == FSearch) {
+    Accept();
     return true;
   }
   // Down from the search box goes on into the list.

@@ -14,15 +14,19 @@
 // Qt::WA_DeleteOnClose on a popup made with new to have it freed when it closes).
 //
 // Child widgets carry object names, for tests and style sheets: "search" (QLineEdit), "values"
-// (QListView), "selectAll", "selectNone", "invert" (QToolButton), "count" (QLabel),
+// (QListView), "condition" (QComboBox: a comparison for a field of numbers, a text test for a
+// field of texts; absent for other fields), "conditionValue", "conditionValue2" (QLineEdit: the
+// operand, the upper bound of a range), "applyCondition" (QToolButton: checks exactly the values
+// that meet the condition), "selectAll", "selectNone", "invert" (QToolButton), "count" (QLabel),
 // "onlyAvailable" (QCheckBox), "singleValue" (QCheckBox, page fields), "sortAscending",
 // "sortDescending" (QRadioButton), "sortBy" (QComboBox: field values, then one entry per
 // measure), "sortLine" (QComboBox: grand total, selected line), "topN" (checkable QGroupBox),
 // "topCount" (QSpinBox), "topMeasure" (QComboBox), "topBottom" (QCheckBox: the smallest instead of
 // the largest), "topOthers" (QCheckBox: gather the rest into an "Other" node instead of removing
 // it), "error" (QLabel), "ok", "cancel" (QPushButton). OK is disabled while no value is checked.
-// Keys: Return applies, Escape cancels, Down goes from the search box into the list, Space flips
-// the current row; a click anywhere on a row flips it.
+// Keys: Return applies (in a condition box: checks the values meeting the condition), Escape
+// cancels, Down goes from the search box into the list, Space flips the current row; a click
+// anywhere on a row flips it.
 #pragma once
 
 #include <QFrame>
@@ -37,6 +41,7 @@ class QListView;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class QToolButton;
 class TfcxAxisContainer;
 class TfcxAxisField;
 class TfcxFieldValuesModel;
@@ -84,6 +89,11 @@ class TfcxFieldPopup : public QFrame {
   void BuildValueList();
   void BuildSorting();
   void BuildTopN();
+  // The condition row, for fields of numbers or texts.
+  void BuildCondition();
+  // Checks the values that meet the condition row's condition.
+  void ApplyCondition();
+  void UpdateCondition();
   void UpdateCount();
   void UpdateSortLine();
   // The axis (X or Y) the field stands on; nullptr elsewhere.
@@ -118,4 +128,8 @@ class TfcxFieldPopup : public QFrame {
   QCheckBox* FTopBottom = nullptr;
   QCheckBox* FTopOthers = nullptr;
   QPushButton* FOk = nullptr;
+  QComboBox* FCondition = nullptr;
+  QLineEdit* FConditionValue = nullptr;
+  QLineEdit* FConditionValue2 = nullptr;
+  QToolButton* FApplyCondition = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "cube_store/filter/fcxRange.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
 TfcxFieldValuesModel::TfcxFieldValuesModel(TfcxSliceField& AField, QObject* AParent)
@@ -32,7 +33,8 @@ void TfcxFieldValuesModel::BuildEntries() {
     const int LGroups = FField.GroupCount();
     FGroupEntry.assign(LGroups, -1);
     FGroupCaptions.clear();
-    for (int G = 0; G < LGroups; ++G) FGroupCaptions << QString::fromStdString(FField.GetGroupCaption(G));
+    for (int G = 0; G < LGroups; ++G)
+      FGroupCaptions << QString::fromStdString(FField.GetGroupCaption(G));
     for (int O = 0; O < LGroups; ++O) {
       const int LGroup = FField.GetGroupIndexByOrder(O);
       if (LGroup < 0 || LGroup >= LGroups) continue;
@@ -59,7 +61,8 @@ void TfcxFieldValuesModel::LoadCaptions() const {
   if (FCaptions.size() == ValueCount()) return;
   FCaptions.clear();
   FCaptions.reserve(ValueCount());
-  for (int I = 0; I < ValueCount(); ++I) FCaptions << QString::fromStdString(FField.GetUVCaption(I));
+  for (int I = 0; I < ValueCount(); ++I)
+    FCaptions << QString::fromStdString(FField.GetUVCaption(I));
 }
 
 QString TfcxFieldValuesModel::Caption(int AUVIndex) const {
@@ -257,7 +260,14 @@ void TfcxFieldValuesModel::SetVisibleChecked(bool AValue) {
 void TfcxFieldValuesModel::InvertVisible() {
   if (FSingle) return;
   for (int32_t E : FVisible)
-    if (FEntries[E].FUVIndex >= 0) SetValue(FEntries[E].FUVIndex, FChecked[FEntries[E].FUVIndex] == 0);
+    if (FEntries[E].FUVIndex >= 0)
+      SetValue(FEntries[E].FUVIndex, FChecked[FEntries[E].FUVIndex] == 0);
+  NotifyAllChecks();
+}
+
+void TfcxFieldValuesModel::CheckMatching(const TfcxRanges& ARanges) {
+  if (FSingle) return;
+  for (int I = 0; I < ValueCount(); ++I) SetValue(I, ARanges.Match(FField.GetUVValue(I)));
   NotifyAllChecks();
 }
 
@@ -266,7 +276,8 @@ void TfcxFieldValuesModel::SetSingleValue(bool AValue) {
   FSingle = AValue;
   if (FSingle && ValueCount() > 0) {
     const auto LFirst = std::find(FChecked.begin(), FChecked.end(), 1);
-    const size_t LKeep = LFirst != FChecked.end() ? static_cast<size_t>(LFirst - FChecked.begin()) : 0;
+    const size_t LKeep =
+        LFirst != FChecked.end() ? static_cast<size_t>(LFirst - FChecked.begin()) : 0;
     std::fill(FChecked.begin(), FChecked.end(), 0);
     FChecked[LKeep] = 1;
     FCheckedCount = 1;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class TfcxRanges;
 class TfcxSliceField;
 
 class TfcxFieldValuesModel : public QAbstractListModel {
@@ -75,6 +76,9 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   void SetVisibleChecked(bool AValue);
   // Flips every value of the visible rows.
   void InvertVisible();
+  // Checks exactly the values, shown or not, that ARanges matches (TfcxRanges::Match of each
+  // value); nothing in single-value mode.
+  void CheckMatching(const TfcxRanges& ARanges);
 
   // ---- applying ----
   // Writes the check states into the field's value filter: a value passes when checked. In

@@ -138,6 +138,56 @@ TEST_F(fcxFieldPopupTest, SearchNarrowsTheListAndSelectAllActsOnTheRowsShown) {
   EXPECT_EQ(Lines(Y()), "Grand total|east|south");
 }
 
+// A condition checks exactly the values meeting it, whatever the search shows; OK applies them.
+TEST_F(fcxFieldPopupTest, AConditionChecksTheValuesMeetingIt) {
+  FSlice.BeginUpdate();
+  Y().AddDimension(FSlice.GetSliceFieldByName("qty"));
+  FSlice.EndUpdate();
+  const struct {
+    int Field;  // on Y: 0 region, 1 qty
+    const char* Condition;
+    const char* Value;
+    const char* Value2;
+    const char* Count;
+  } Cases[] = {
+      {0, "Contains", "TH", "", "2 of 3 selected"},  // north, south
+      {0, "Begins with", "e", "", "1 of 3 selected"},
+      {1, "At least", "3", "", "3 of 4 selected"},  // qty 1, 3, 5, 7
+      {1, "Between", "6", "2", "2 of 4 selected"},
+      {1, "Not between", "2", "6", "2 of 4 selected"},
+  };
+  for (const auto& C : Cases) {
+    TfcxFieldPopup LPopup(FSlice, *Y().Fields()[C.Field]);
+    LPopup.Popup(QPoint(0, 0));
+    QTest::keyClicks(Child<QLineEdit>(LPopup, "search"), "zzz");
+    auto* LCondition = Child<QComboBox>(LPopup, "condition");
+    LCondition->setCurrentText(C.Condition);
+    ASSERT_EQ(LCondition->currentText(), C.Condition);
+    QTest::keyClicks(Child<QLineEdit>(LPopup, "conditionValue"), C.Value);
+    QTest::keyClicks(Child<QLineEdit>(LPopup, "conditionValue2"), C.Value2);
+    Click(LPopup, "applyCondition");
+    EXPECT_EQ(Child<QLabel>(LPopup, "count")->text(), C.Count) << C.Condition;
+    EXPECT_TRUE(LPopup.isVisible());
+  }
+  // Return in the condition box checks; OK then filters.
+  TfcxFieldPopup LPopup(FSlice, *Y().Fields()[1]);
+  LPopup.Popup(QPoint(0, 0));
+  Child<QComboBox>(LPopup, "condition")->setCurrentText("Greater than");
+  auto* LValue = Child<QLineEdit>(LPopup, "conditionValue");
+  QTest::keyClicks(LValue, "x");
+  QTest::keyClick(LValue, Qt::Key_Return);
+  EXPECT_FALSE(Child<QLabel>(LPopup, "error")->isHidden());
+  LValue->setText("4");
+  QTest::keyClick(LValue, Qt::Key_Return);
+  EXPECT_TRUE(Child<QLabel>(LPopup, "error")->isHidden());
+  EXPECT_EQ(Child<QLabel>(LPopup, "count")->text(), "2 of 4 selected");
+  Click(LPopup, "ok");
+  TfcxSliceField& LQty = *FSlice.GetSliceFieldByName("qty");
+  EXPECT_FALSE(LQty.GetUVFilterOfValue(rtl::Variant(int32_t(3))));
+  EXPECT_TRUE(LQty.GetUVFilterOfValue(rtl::Variant(int32_t(7))));
+  EXPECT_EQ(LQty.UVFilteredValuesCount(), 2);
+}
+
 // A filter that lets nothing through is not offered: OK (and Return) do nothing then.
 TEST_F(fcxFieldPopupTest, NothingCheckedCannotBeApplied) {
   auto LPopup = Open(Y());
@@ -163,7 +213,8 @@ TEST_F(fcxFieldPopupTest, AnEngineErrorIsShownAndChangesNothing) {
   EXPECT_TRUE(LPopup->isVisible());
   auto* LError = Child<QLabel>(*LPopup, "error");
   EXPECT_FALSE(LError->isHidden());
-  EXPECT_TRUE(LError->text().contains("Transaction is already started")) << LError->text().toStdString();
+  EXPECT_TRUE(LError->text().contains("Transaction is already started"))
+      << LError->text().toStdString();
   EXPECT_TRUE(Passes("region", "north"));
   EXPECT_EQ(Lines(Y()), "Grand total|east|north|south");
 }
