@@ -146,8 +146,8 @@ TfcxFieldPopup::~TfcxFieldPopup() = default;
 void TfcxFieldPopup::BuildSorting() {
   auto* LBox = new QGroupBox(tr("Sort"), this);
   LBox->setObjectName(QStringLiteral("sort"));
-  auto* LGrid = new QVBoxLayout(LBox);
-  LGrid->setContentsMargins(6, 4, 6, 4);
+  auto* LColumn = new QVBoxLayout(LBox);
+  LColumn->setContentsMargins(6, 4, 6, 4);
   auto* LDirection = new QHBoxLayout;
   FAscending = new QRadioButton(tr("Ascending"), LBox);
   FAscending->setObjectName(QStringLiteral("sortAscending"));
@@ -157,7 +157,7 @@ void TfcxFieldPopup::BuildSorting() {
   LDirection->addWidget(FAscending);
   LDirection->addWidget(FDescending);
   LDirection->addStretch();
-  LGrid->addLayout(LDirection);
+  LColumn->addLayout(LDirection);
 
   auto* LBy = new QHBoxLayout;
   LBy->addWidget(new QLabel(tr("By"), LBox));
@@ -175,8 +175,8 @@ void TfcxFieldPopup::BuildSorting() {
   FSortLine->addItem(QString());
   LBy->addWidget(FSortBy, 1);
   LBy->addWidget(FSortLine, 1);
-  LGrid->addLayout(LBy);
-  LBox->layout()->setSpacing(2);
+  LColumn->addLayout(LBy);
+  LColumn->setSpacing(2);
   layout()->addWidget(LBox);
 
   const TfcxTypeSortAxis LType = FAxis->DefaultTypeSort();
@@ -469,6 +469,7 @@ void TfcxFieldPopup::Popup(const QPoint& AGlobalPos) {
     if (LRect.top() < LArea.top()) LRect.moveTop(LArea.top());
   }
   move(LRect.topLeft());
+  FShownWidth = width();
   show();
   FSearch->setFocus(Qt::PopupFocusReason);
 }
@@ -597,8 +598,9 @@ bool TfcxFieldPopup::eventFilter(QObject* AWatched, QEvent* AEvent) {
 }
 
 void TfcxFieldPopup::hideEvent(QHideEvent* AEvent) {
-  // The field keeps the popup's width and the availability choice for its next popup.
-  FSliceField.SetPopupWidth(width());
+  // The field keeps a width the user gave the popup, and the availability choice, for its next
+  // popup.
+  if (FShownWidth >= 0 && width() != FShownWidth) FSliceField.SetPopupWidth(width());
   FSliceField.SetPopupShowAvailable(FOnlyAvailable->isChecked());
   QFrame::hideEvent(AEvent);
 }

@@ -132,4 +132,6 @@ class TfcxFieldPopup : public QFrame {
   QLineEdit* FConditionValue = nullptr;
   QLineEdit* FConditionValue2 = nullptr;
   QToolButton* FApplyCondition = nullptr;
+  // The width the popup was shown with; -1 before Popup.
+  int FShownWidth = -1;
 };

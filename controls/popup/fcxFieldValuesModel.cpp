@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "cube_store/filter/fcxRange.h"
+#include "platform/base/rtlVariant.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
 TfcxFieldValuesModel::TfcxFieldValuesModel(TfcxSliceField& AField, QObject* AParent)
@@ -267,7 +268,11 @@ void TfcxFieldValuesModel::InvertVisible() {
 
 void TfcxFieldValuesModel::CheckMatching(const TfcxRanges& ARanges) {
   if (FSingle) return;
-  for (int I = 0; I < ValueCount(); ++I) SetValue(I, ARanges.Match(FField.GetUVValue(I)));
+  for (int I = 0; I < ValueCount(); ++I) {
+    // A range reads null as 0 or as an empty text; a condition on values is not about it.
+    const rtl::Variant LValue = FField.GetUVValue(I);
+    SetValue(I, !LValue.IsEmptyOrNull() && ARanges.Match(LValue));
+  }
   NotifyAllChecks();
 }
 

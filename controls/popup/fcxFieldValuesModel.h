@@ -77,7 +77,7 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   // Flips every value of the visible rows.
   void InvertVisible();
   // Checks exactly the values, shown or not, that ARanges matches (TfcxRanges::Match of each
-  // value); nothing in single-value mode.
+  // value); the null value meets no condition. Nothing in single-value mode.
   void CheckMatching(const TfcxRanges& ARanges);
 
   // ---- applying ----

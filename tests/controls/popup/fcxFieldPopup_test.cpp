@@ -188,6 +188,30 @@ TEST_F(fcxFieldPopupTest, AConditionChecksTheValuesMeetingIt) {
   EXPECT_EQ(LQty.UVFilteredValuesCount(), 2);
 }
 
+// The field keeps a width the user gave its popup, and the availability choice.
+TEST_F(fcxFieldPopupTest, TheFieldKeepsThePopupsWidthAndAvailabilityChoice) {
+  TfcxSliceField& LRegion = *Y().Fields()[0]->SliceField();
+  const int LDefault = LRegion.PopupWidth();
+  {
+    auto LPopup = Open(Y());
+    Click(*LPopup, "cancel");
+  }
+  EXPECT_EQ(LRegion.PopupWidth(), LDefault);
+  int LWider = 0;
+  {
+    auto LPopup = Open(Y());
+    LWider = LPopup->width() + 80;
+    LPopup->resize(LWider, LPopup->height());
+    Click(*LPopup, "onlyAvailable");
+    Click(*LPopup, "cancel");
+  }
+  EXPECT_EQ(LRegion.PopupWidth(), LWider);
+  EXPECT_TRUE(LRegion.PopupShowAvailable());
+  auto LPopup = Open(Y());
+  EXPECT_EQ(LPopup->width(), LWider);
+  EXPECT_TRUE(Child<QCheckBox>(*LPopup, "onlyAvailable")->isChecked());
+}
+
 // A filter that lets nothing through is not offered: OK (and Return) do nothing then.
 TEST_F(fcxFieldPopupTest, NothingCheckedCannotBeApplied) {
   auto LPopup = Open(Y());

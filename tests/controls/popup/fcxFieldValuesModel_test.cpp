@@ -8,6 +8,7 @@
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxGroupManager.h"
+#include "cube_store/filter/fcxRange.h"
 #include "platform/base/rtlVariant.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
@@ -108,6 +109,20 @@ TEST_F(fcxFieldValuesModelTest, SearchNarrowsAndCommandsActOnTheRowsShown) {
   LChecked.sort();
   EXPECT_EQ(LChecked, (QStringList{"Bodø", QString::fromStdString(NullCaption())}));
   EXPECT_TRUE(LModel.Modified());
+}
+
+// A condition checks the values meeting it, shown or not; the null value meets none.
+TEST_F(fcxFieldValuesModelTest, AConditionChecksTheValuesMeetingIt) {
+  TfcxFieldValuesModel LModel(*City());
+  LModel.SetSearchText("Oslo");
+  TfcxRanges LRanges;
+  TfcxRange& LRange = LRanges.Add();
+  LRange.SetCompareObject(rcoText);
+  LRange.SetTextCondition(rtcNotContains);
+  LRange.SetText("o");
+  LModel.CheckMatching(LRanges);
+  LModel.SetSearchText("");
+  EXPECT_EQ(Checked(LModel), QStringList{"Bergen"});
 }
 
 TEST_F(fcxFieldValuesModelTest, UnavailableValuesAreGreyedOrHidden) {
