@@ -12,6 +12,7 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QSpinBox>
@@ -20,12 +21,15 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 
 #include "controls/popup/fcxFieldValuesModel.h"
+#include "cube_store/component/fcxAlerts.h"
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/filter/fcxRange.h"
+#include "platform/base/rtlComponent.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
 #include "slice_engine/axis/fcxTopNProcessor.h"
@@ -104,6 +108,41 @@ TfcxSliceField& PopupBoundSliceField(TfcxAxisField& AField) {
 
 }  // namespace
 
+// The popup's ear on its slice: every slice alert and the slice's destruction reach the popup.
+class TfcxFieldPopupListener : public rtl::TComponent {
+ public:
+  TfcxFieldPopupListener(TfcxSlice& ASlice, std::function<void()> AOnChange)
+      : FSlice(&ASlice), FOnChange(std::move(AOnChange)) {
+    FSlice->ListnersManager().AddListner(this);
+  }
+  ~TfcxFieldPopupListener() override {
+    if (FSlice != nullptr) FSlice->ListnersManager().RemoveListner(this);
+    Destroying();
+  }
+
+  bool ExecuteAction(rtl::TBasicAction* AAction) override {
+    auto* LAction = dynamic_cast<TfcxAction*>(AAction);
+    if (LAction == nullptr ||
+        dynamic_cast<TfcxSliceChangeAlert*>(LAction->ChangeAlert()) == nullptr)
+      return false;
+    FOnChange();
+    return true;
+  }
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override {
+    rtl::TComponent::Notification(AComponent, AOperation);
+    if (AOperation != rtl::TOperation::opRemove || AComponent != FSlice) return;
+    // A slice in its destruction is not asked to let its listener go.
+    FSlice = nullptr;
+    FOnChange();
+  }
+
+ private:
+  TfcxSlice* FSlice;
+  std::function<void()> FOnChange;
+};
+
 TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxAxisField& AField, QWidget* AParent)
     : TfcxFieldPopup(ASlice, PopupBoundSliceField(AField), &AField, AParent) {}
 
@@ -139,6 +178,14 @@ TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& ASliceField,
   }
   BuildValueList();
   setMinimumWidth(PopupMinimumWidth);
+  FListener = std::make_unique<TfcxFieldPopupListener>(FSlice, [this] {
+    if (!FApplying) Detach();
+  });
+}
+
+void TfcxFieldPopup::Detach() {
+  FDetached = true;
+  close();
 }
 
 TfcxFieldPopup::~TfcxFieldPopup() = default;
@@ -526,8 +573,10 @@ bool TfcxFieldPopup::ApplyTopN() {
 }
 
 void TfcxFieldPopup::Accept() {
-  if (!FOk->isEnabled()) return;
+  if (!FOk->isEnabled() || FDetached) return;
   bool LChanged = false;
+  FApplying = true;
+  const auto LApplied = qScopeGuard([this] { FApplying = false; });
   try {
     FSlice.BeginUpdate();
     TfcxStopChangeGuard LGuard([&] { FSlice.EndUpdate(); });
@@ -600,7 +649,9 @@ bool TfcxFieldPopup::eventFilter(QObject* AWatched, QEvent* AEvent) {
 void TfcxFieldPopup::hideEvent(QHideEvent* AEvent) {
   // The field keeps a width the user gave the popup, and the availability choice, for its next
   // popup.
-  if (FShownWidth >= 0 && width() != FShownWidth) FSliceField.SetPopupWidth(width());
-  FSliceField.SetPopupShowAvailable(FOnlyAvailable->isChecked());
+  if (!FDetached) {
+    if (FShownWidth >= 0 && width() != FShownWidth) FSliceField.SetPopupWidth(width());
+    FSliceField.SetPopupShowAvailable(FOnlyAvailable->isChecked());
+  }
   QFrame::hideEvent(AEvent);
 }

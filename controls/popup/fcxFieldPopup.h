@@ -10,8 +10,10 @@
 // The popup works on a region field (TfcxAxisField: the fields of the page, X and Y regions all
 // are one), because sorting and Top N belong to the field's place on an axis, not to the slice
 // field; the value filter is that of its slice field. A slice field standing in no region gets
-// the value list alone. The slice and the field must outlive the popup; the caller owns it (set
-// Qt::WA_DeleteOnClose on a popup made with new to have it freed when it closes).
+// the value list alone. The caller owns the popup (set Qt::WA_DeleteOnClose on a popup made with
+// new to have it freed when it closes). The popup listens to its slice: a change made elsewhere
+// while it is open, or the slice's destruction, closes it unapplied and it touches the slice no
+// more, since the field it shows may be gone.
 //
 // Child widgets carry object names, for tests and style sheets: "search" (QLineEdit), "values"
 // (QListView), "condition" (QComboBox: a comparison for a field of numbers, a text test for a
@@ -31,6 +33,7 @@
 
 #include <QFrame>
 #include <QPoint>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -44,6 +47,7 @@ class QSpinBox;
 class QToolButton;
 class TfcxAxisContainer;
 class TfcxAxisField;
+class TfcxFieldPopupListener;
 class TfcxFieldValuesModel;
 class TfcxSlice;
 class TfcxSliceField;
@@ -105,6 +109,8 @@ class TfcxFieldPopup : public QFrame {
   // Each returns whether it changed something.
   bool ApplySorting();
   bool ApplyTopN();
+  // The slice changed elsewhere or is being destroyed: closes, leaving the slice alone.
+  void Detach();
 
   TfcxSlice& FSlice;
   TfcxSliceField& FSliceField;
@@ -134,4 +140,9 @@ class TfcxFieldPopup : public QFrame {
   QToolButton* FApplyCondition = nullptr;
   // The width the popup was shown with; -1 before Popup.
   int FShownWidth = -1;
+  std::unique_ptr<TfcxFieldPopupListener> FListener;
+  // Accept is changing the slice: its own alerts do not detach the popup.
+  bool FApplying = false;
+  // The slice changed elsewhere or went: nothing of it is touched any more.
+  bool FDetached = false;
 };

@@ -188,6 +188,27 @@ TEST_F(fcxFieldPopupTest, AConditionChecksTheValuesMeetingIt) {
   EXPECT_EQ(LQty.UVFilteredValuesCount(), 2);
 }
 
+// A change made elsewhere while the popup is open, or the slice's end, closes it unapplied.
+TEST_F(fcxFieldPopupTest, TheSliceChangingElsewhereClosesThePopup) {
+  auto LPopup = Open(Y());
+  ClickValue(*LPopup, "north");
+  X().SetDefaultTypeSort(md_tsa_ByTotalValue);
+  EXPECT_FALSE(LPopup->isVisible());
+  EXPECT_TRUE(Passes("region", "north"));
+  LPopup->Accept();
+  EXPECT_TRUE(Passes("region", "north"));
+
+  auto LSlice = std::make_unique<TfcxSlice>();
+  LSlice->SetCube(&FCube.Cube());
+  LSlice->YAxisContainer()->AddDimension(LSlice->GetSliceFieldByName("region"));
+  auto LOrphan = std::make_unique<TfcxFieldPopup>(*LSlice, *LSlice->YAxisContainer()->Fields()[0]);
+  LOrphan->Popup(QPoint(0, 0));
+  LOrphan->resize(LOrphan->width() + 50, LOrphan->height());
+  LSlice.reset();
+  EXPECT_FALSE(LOrphan->isVisible());
+  LOrphan.reset();
+}
+
 // The field keeps a width the user gave its popup, and the availability choice.
 TEST_F(fcxFieldPopupTest, TheFieldKeepsThePopupsWidthAndAvailabilityChoice) {
   TfcxSliceField& LRegion = *Y().Fields()[0]->SliceField();
