@@ -165,7 +165,8 @@ QVariant TfcxFieldValuesModel::data(const QModelIndex& AIndex, int ARole) const 
     case Qt::DisplayRole:
       return LHeader ? FGroupCaptions[LEntry.FGroup] : Caption(LEntry.FUVIndex);
     case Qt::CheckStateRole:
-      if (LHeader) return FSingle ? QVariant() : QVariant(HeaderState(LRow));
+      if (LHeader && FSingle) return LEntry.FGroup == FSingleGroup ? Qt::Checked : Qt::Unchecked;
+      if (LHeader) return HeaderState(LRow);
       return FChecked[LEntry.FUVIndex] != 0 ? Qt::Checked : Qt::Unchecked;
     case Qt::FontRole:
       if (LHeader) {
@@ -225,10 +226,23 @@ void TfcxFieldValuesModel::ToggleRow(int ARow) {
   if (ARow < 0 || ARow >= VisibleCount()) return;
   const TEntry& LEntry = FEntries[FVisible[ARow]];
   if (FSingle) {
-    if (LEntry.FUVIndex < 0 || FChecked[LEntry.FUVIndex] != 0) return;
-    std::fill(FChecked.begin(), FChecked.end(), 0);
-    FChecked[LEntry.FUVIndex] = 1;
-    FCheckedCount = 1;
+    if (LEntry.FUVIndex < 0) {
+      if (LEntry.FGroup == FSingleGroup) return;
+      std::fill(FChecked.begin(), FChecked.end(), 0);
+      FCheckedCount = 0;
+      // The whole group, whatever the search shows of it.
+      for (size_t E = FGroupEntry[LEntry.FGroup] + 1;
+           E < FEntries.size() && FEntries[E].FUVIndex >= 0 && FEntries[E].FGroup == LEntry.FGroup;
+           ++E)
+        SetValue(FEntries[E].FUVIndex, true);
+      FSingleGroup = LEntry.FGroup;
+    } else {
+      if (FSingleGroup < 0 && FChecked[LEntry.FUVIndex] != 0) return;
+      std::fill(FChecked.begin(), FChecked.end(), 0);
+      FChecked[LEntry.FUVIndex] = 1;
+      FCheckedCount = 1;
+      FSingleGroup = -1;
+    }
     NotifyAllChecks();
     return;
   }
@@ -279,6 +293,7 @@ void TfcxFieldValuesModel::CheckMatching(const TfcxRanges& ARanges) {
 void TfcxFieldValuesModel::SetSingleValue(bool AValue) {
   if (AValue == FSingle) return;
   FSingle = AValue;
+  FSingleGroup = -1;
   if (FSingle && ValueCount() > 0) {
     const auto LFirst = std::find(FChecked.begin(), FChecked.end(), 1);
     const size_t LKeep =
@@ -291,7 +306,7 @@ void TfcxFieldValuesModel::SetSingleValue(bool AValue) {
 }
 
 bool TfcxFieldValuesModel::Modified() const {
-  if (FSingle != (FField.UVFilterType() == uvft_Single)) return true;
+  if ((FSingle && FSingleGroup < 0) != (FField.UVFilterType() == uvft_Single)) return true;
   for (int I = 0; I < ValueCount(); ++I)
     if ((FChecked[I] != 0) != FField.GetUVFilterOf(I)) return true;
   return false;
@@ -299,6 +314,11 @@ bool TfcxFieldValuesModel::Modified() const {
 
 void TfcxFieldValuesModel::ApplyTo(TfcxSliceField& AField) const {
   const int LCount = std::min(ValueCount(), AField.UVCount());
+  if (FSingle && FSingleGroup >= 0) {
+    AField.SetUVFilterType(uvft_Set);
+    AField.SetUVGroupSingleIndex(FSingleGroup);
+    return;
+  }
   if (FSingle) {
     const auto LFirst = std::find(FChecked.begin(), FChecked.end(), 1);
     if (LFirst == FChecked.end()) return;

@@ -64,9 +64,10 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   bool OnlyAvailable() const { return FOnlyAvailable; }
 
   // ---- editing the check states ----
-  // Single-value mode: exactly one value is checked; checking one unchecks the others, a checked
-  // value cannot be unchecked, and the "visible rows" commands below do nothing. Switching it on
-  // keeps the first checked value (the first value when none is).
+  // Single-value mode: exactly one value, or one group, is checked; checking a value or a group's
+  // header unchecks the rest, a checked value cannot be unchecked, and the "visible rows" and
+  // condition commands below do nothing. Switching it on keeps the first checked value (the first
+  // value when none is).
   void SetSingleValue(bool AValue);
   bool SingleValue() const { return FSingle; }
   // A value row flips its value; a header row checks all its visible members unless all of them
@@ -82,8 +83,9 @@ class TfcxFieldValuesModel : public QAbstractListModel {
 
   // ---- applying ----
   // Writes the check states into the field's value filter: a value passes when checked. In
-  // single-value mode the filter becomes a single-value filter of the checked value; otherwise a
-  // set filter. Values whose state does not change are not touched; the caller brackets the
+  // single-value mode the filter becomes a single-value filter of the checked value, or a set
+  // filter of the checked group's values (the field's group single index); otherwise a set
+  // filter. Values whose state does not change are not touched; the caller brackets the
   // changes (a field filter transaction) so that the slice recomputes once.
   void ApplyTo(TfcxSliceField& AField) const;
   // The check states differ from the field's filter.
@@ -128,4 +130,6 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   QString FSearch;
   bool FOnlyAvailable = false;
   bool FSingle = false;
+  // The group checked in single-value mode; -1 for a single value.
+  int FSingleGroup = -1;
 };

@@ -201,6 +201,22 @@ TEST_F(fcxFieldValuesModelTest, GroupsListTheirMembersUnderTheirHeader) {
   EXPECT_EQ(Rows(LModel), (QStringList{"North", "Tromsø"}));
   LModel.SetSearchText("oslo");
   EXPECT_EQ(Rows(LModel), QStringList{"Oslo"});
+  // In single-value mode a header lets its whole group through, even when searched away.
+  LModel.SetSearchText("tro");
+  LModel.SetSingleValue(true);
+  LModel.ToggleRow(0);
+  EXPECT_EQ(LModel.CheckedCount(), 2);
+  EXPECT_EQ(LModel.data(LModel.index(0), Qt::CheckStateRole).toInt(), Qt::Checked);
+  LModel.ApplyTo(*City());
+  EXPECT_EQ(City()->UVFilterType(), uvft_Set);
+  EXPECT_EQ(City()->UVFilteredValuesCount(), 3);
+  EXPECT_TRUE(City()->GetUVFilterOfValue(rtl::Variant("Bodø")));
+  EXPECT_FALSE(LModel.Modified());
+  // A value then replaces the group.
+  LModel.ToggleRow(1);
+  EXPECT_EQ(Checked(LModel), QStringList{"Tromsø"});
+  EXPECT_EQ(LModel.data(LModel.index(0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_TRUE(LModel.Modified());
 }
 
 }  // namespace
