@@ -1,11 +1,12 @@
 // The popup of a field button of the pivot grid: the field's value list with check boxes (search,
-// select all / none / invert over the rows shown, "n of m selected", unavailable values greyed),
-// and for a field on the column or row axis its sorting (by value, ascending or descending, or by
-// a measure: its grand total or the selected line of the other axis) and its Top N rule. A page
-// field may instead let one single value through. Nothing reaches the slice before OK: OK applies
-// the check states in one field filter transaction, together with the sorting and Top N, inside
-// one slice update, so that the slice recomputes once. Cancel, Escape and a click outside change
-// nothing. No nested dialog is opened.
+// select all / none / invert over the rows shown, a condition that checks the values meeting it,
+// "n of m selected", unavailable values greyed), and for a field on the column or row axis its
+// sorting (by value, ascending or descending, or by a measure: its grand total or the selected
+// line of the other axis) and its Top N rule. A page field may instead let one single value (or
+// one group) through. Nothing reaches the slice before OK: OK applies the check states in one
+// field filter transaction, together with the sorting and Top N, inside one slice update, so that
+// the slice recomputes once. Cancel, Escape and a click outside change nothing. No nested dialog
+// is opened.
 //
 // The popup works on a region field (TfcxAxisField: the fields of the page, X and Y regions all
 // are one), because sorting and Top N belong to the field's place on an axis, not to the slice
@@ -57,7 +58,7 @@ class TfcxFieldPopup : public QFrame {
 
  public:
   // The popup of a region field of ASlice (page, X or Y). Requires AField to be bound to a slice
-  // field.
+  // field (raises std::invalid_argument otherwise).
   TfcxFieldPopup(TfcxSlice& ASlice, TfcxAxisField& AField, QWidget* AParent = nullptr);
   // The value list alone, for a slice field in no region (or where only filtering is wanted).
   TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& AField, QWidget* AParent = nullptr);
