@@ -164,6 +164,9 @@ class TfcxCubeFieldFilter {
   void InverseFilter();
   // Lets through exactly the values ARange matches and keeps a copy of it.
   void SetRangeFilter(const TfcxRanges& ARange);
+  // The copy kept by SetRangeFilter, a record of how the values were chosen (the filter is the
+  // values): empty again after SetAllFilter, a reset, or the end of any transaction (commit or
+  // roll back, field or manager).
   const TfcxRanges& GetRangeFilter() const { return FArray->RangeConditions(); }
   // uvft_None changes nothing; closes with chf_UVFilterTypeChanged and the value-change set.
   void SetUVFilterType(TfcxUVFilterType AValue);

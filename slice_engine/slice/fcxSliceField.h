@@ -136,7 +136,8 @@ class TfcxSliceField {
   virtual void RollBackFieldFilter();
   // Lets through exactly the values ARanges matches; nothing in the base.
   virtual void SetRangeFilter(const TfcxRanges& ARanges);
-  // The conditions last applied by SetRangeFilter; nullptr in the base.
+  // The conditions last applied by SetRangeFilter, kept until SetAllFilter or the end of a field
+  // filter transaction (the values they chose stay filtered); nullptr in the base.
   virtual const TfcxRanges* GetRangeFilter() const;
 
   // ---- unique values and groups (a field without values: "", Empty, 0, orders unchanged) ----

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -261,6 +262,45 @@ TEST_F(fcxCubeFieldFilterTest, FieldTransactions) {
   LA.SetAllFilter();
   FManager.RollBack();
   EXPECT_EQ(Passing(), (std::vector<int>{3, 4}));
+}
+
+// A range applied inside a transaction: its values stay filtered when the transaction commits and
+// are as before when it rolls back. The conditions themselves are kept only until the transaction
+// ends, either way; the filter is its values (they alone are written to XML).
+TEST_F(fcxCubeFieldFilterTest, ARangeInsideATransaction) {
+  const struct {
+    const char* Name;
+    std::function<void(TfcxCubeFieldFilter&)> Begin, End;
+    std::vector<int> Passing;
+    int Filtered;  // values of b filtered out
+  } LCases[] = {
+      {"field, committed", [](TfcxCubeFieldFilter& F) { F.BeginUpdateField(); },
+       [](TfcxCubeFieldFilter& F) { EXPECT_TRUE(F.EndUpdateField()); }, {1, 3, 4}, 1},
+      {"field, rolled back", [](TfcxCubeFieldFilter& F) { F.BeginUpdateField(); },
+       [](TfcxCubeFieldFilter& F) { F.RollBackField(); }, {0, 1, 2, 3, 4}, 0},
+      {"manager, committed", [this](TfcxCubeFieldFilter&) { FManager.BeginUpdate(); },
+       [this](TfcxCubeFieldFilter&) { FManager.EndUpdate(); }, {1, 3, 4}, 1},
+      {"manager, rolled back", [this](TfcxCubeFieldFilter&) { FManager.BeginUpdate(); },
+       [this](TfcxCubeFieldFilter&) { FManager.RollBack(); }, {0, 1, 2, 3, 4}, 0},
+  };
+  TfcxRanges LRanges;
+  LRanges.Add().SetValueCondition(rvcGreaterOrEqual);
+  LRanges.Items(0).SetLowRange(2);
+  for (const auto& LCase : LCases) {
+    TfcxCubeFieldFilter& LB = Filter(1);
+    LB.SetAllFilter();
+    FAlerts.clear();
+    LCase.Begin(LB);
+    LB.SetRangeFilter(LRanges);
+    EXPECT_EQ(LB.GetRangeFilter().Count(), 1) << LCase.Name;
+    EXPECT_TRUE(FAlerts.empty()) << LCase.Name;
+    LCase.End(LB);
+    EXPECT_FALSE(FManager.Updating()) << LCase.Name;
+    EXPECT_EQ(FManager.ChangeCount(), 0) << LCase.Name;
+    EXPECT_EQ(Passing(), LCase.Passing) << LCase.Name;
+    EXPECT_EQ(LB.FilteredValuesCount(), LCase.Filtered) << LCase.Name;
+    EXPECT_EQ(LB.GetRangeFilter().Count(), 0) << LCase.Name;
+  }
 }
 
 // ---- XML ----

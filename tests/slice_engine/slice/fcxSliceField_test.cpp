@@ -307,6 +307,36 @@ TEST_F(fcxSliceFieldTest, FilterCallsFilterTheSlicesRecords) {
   EXPECT_EQ(LRegion->UVAvailableCount(), LRegion->UVCount());
 }
 
+// A range given inside a field transaction: the slice recomputes once, when the transaction
+// ends, over the records the range lets through (years 2024: south 3 + east 7). The values the
+// range chose stay filtered; the conditions are kept only until the transaction ends.
+TEST_F(fcxSliceFieldTest, ARangeInsideAFieldTransaction) {
+  FSlice.BeginUpdate();
+  FSlice.MeasuresContainer()->AddMeasure(Field("qty"), "sum", "", af_Sum);
+  FSlice.EndUpdate();
+  TfcxSliceField* LYear = Field("year");
+  TfcxRanges LLater;
+  LLater.Add().SetValueCondition(rvcGreaterOrEqual);
+  LLater.Items(0).SetLowRange(2024);
+  Forget();
+  LYear->BeginUpdateFieldFilter();
+  LYear->SetRangeFilter(LLater);
+  ASSERT_NE(LYear->GetRangeFilter(), nullptr);
+  EXPECT_EQ(LYear->GetRangeFilter()->Count(), 1);
+  EXPECT_TRUE(FAlerts.empty());
+  LYear->EndUpdateFieldFilter();
+  EXPECT_EQ(FAlerts, (std::vector<TfcxChangesInSlice>{{chs_FiltersChanged}}));
+  EXPECT_EQ(FSlice.FilterManager()->ChangeCount(), 0);
+  EXPECT_FALSE(FSlice.FilterManager()->Updating());
+  const TfcxCell* LTotal = FSlice.MeasuresContainer()->GetCells(-1, -1, 0, 0, 0);
+  ASSERT_NE(LTotal, nullptr);
+  EXPECT_EQ(LTotal->Value.AsInt64(), 10);
+  EXPECT_EQ(LYear->UVFilteredValuesCount(), 1);
+  EXPECT_FALSE(LYear->GetUVFilterOfValue(rtl::Variant(int32_t(2023))));
+  EXPECT_TRUE(LYear->GetUVFilterOfValue(rtl::Variant(int32_t(2024))));
+  EXPECT_EQ(LYear->GetRangeFilter()->Count(), 0);
+}
+
 TEST_F(fcxSliceFieldTest, TheValueTreeListsTheValuesInSortOrder) {
   auto LTree = Field("qty")->BuildUVTree(false);
   std::vector<std::pair<int, int>> LNodes;
