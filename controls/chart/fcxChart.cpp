@@ -1,0 +1,155 @@
+#include "controls/chart/fcxChart.h"
+
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QSaveFile>
+#include <QVBoxLayout>
+#include <exception>
+
+#include "controls/chart/fcxChartSeriesBuilder.h"
+#include "cube_store/component/fcxAlerts.h"
+#include "slice_engine/slice/fcxSlice.h"
+
+TfcxChart::TfcxChart(QWidget* AParent)
+    : QWidget(AParent), FChart(new QChart), FView(new QChartView(FChart, this)) {
+  auto* LLayout = new QVBoxLayout(this);
+  LLayout->setContentsMargins(0, 0, 0, 0);
+  LLayout->addWidget(FView);
+  FView->setRenderHint(QPainter::Antialiasing);
+  FChart->setAnimationOptions(QChart::NoAnimation);
+  FRedrawTimer.setSingleShot(true);
+  FRedrawTimer.setInterval(0);
+  connect(&FRedrawTimer, &QTimer::timeout, this, &TfcxChart::Redraw);
+  Rebuild();
+}
+
+TfcxChart::~TfcxChart() {
+  // The slice drops this listener while the chart is still whole.
+  Destroying();
+}
+
+void TfcxChart::SetSlice(TfcxSlice* AValue) {
+  if (AValue == FSlice) return;
+  if (FSlice != nullptr) FSlice->ListnersManager().RemoveListner(this);
+  FSlice = AValue;
+  if (FSlice != nullptr) FSlice->ListnersManager().AddListner(this);
+  Redraw();
+}
+
+void TfcxChart::SetActive(bool AValue) {
+  if (AValue == FActive) return;
+  FActive = AValue;
+  Redraw();
+}
+
+void TfcxChart::SetSettings(const TfcxChartSettings& ASettings) {
+  if (ASettings == FSettings) return;
+  const bool LNewData = !fcxSameChartParam(ASettings.Param, FSettings.Param);
+  FSettings = ASettings;
+  if (LNewData)
+    Redraw();
+  else
+    Rebuild();
+  emit Changed();
+}
+
+void TfcxChart::SetSeriesType(TfcxChartSeriesType AValue) {
+  TfcxChartSettings LSettings = FSettings;
+  LSettings.SeriesType = AValue;
+  SetSettings(LSettings);
+}
+
+void TfcxChart::SetChartParam(const TfcxChartParam& AValue) {
+  TfcxChartSettings LSettings = FSettings;
+  LSettings.Param = AValue;
+  SetSettings(LSettings);
+}
+
+void TfcxChart::SetTitle(const std::string& AValue) {
+  TfcxChartSettings LSettings = FSettings;
+  LSettings.Title = AValue;
+  SetSettings(LSettings);
+}
+
+void TfcxChart::SetLegendVisible(bool AValue) {
+  TfcxChartSettings LSettings = FSettings;
+  LSettings.LegendVisible = AValue;
+  SetSettings(LSettings);
+}
+
+void TfcxChart::SetLabelsVisible(bool AValue) {
+  TfcxChartSettings LSettings = FSettings;
+  LSettings.LabelsVisible = AValue;
+  SetSettings(LSettings);
+}
+
+void TfcxChart::Redraw() {
+  FRedrawTimer.stop();
+  std::string LError;
+  FData = TfcxChartData();
+  if (FActive && FSlice != nullptr) {
+    try {
+      FData = fcxCollectChartData(*FSlice, FSettings.Param);
+    } catch (const std::exception& E) {
+      FData = TfcxChartData();
+      LError = E.what();
+    }
+  }
+  Rebuild();
+  if (!LError.empty()) FChart->setTitle(QString::fromStdString("The chart cannot be drawn: " + LError));
+}
+
+void TfcxChart::Rebuild() {
+  fcxBuildChartSeries(*FChart, FData, FSettings);
+  FView->setFrameShape(FSettings.Border ? QFrame::StyledPanel : QFrame::NoFrame);
+  emit Redrawn();
+}
+
+QImage TfcxChart::Image() const { return FView->grab().toImage(); }
+
+void TfcxChart::CopyImageToClipboard() const { QGuiApplication::clipboard()->setImage(Image()); }
+
+bool TfcxChart::SaveImage(const QString& AFileName, QString* AError) const {
+  QSaveFile LFile(AFileName);
+  QString LError;
+  if (!LFile.open(QIODevice::WriteOnly))
+    LError = LFile.errorString();
+  else if (!Image().save(&LFile, "PNG"))
+    LError = "the image could not be written";
+  else if (!LFile.commit())
+    LError = LFile.errorString();
+  if (LError.isEmpty()) return true;
+  if (AError != nullptr) *AError = "Cannot save the chart image to " + AFileName + ": " + LError;
+  return false;
+}
+
+void TfcxChart::SaveToXML(TrpXMLItem& AItem) { fcxSaveChartSettings(FSettings, AItem); }
+
+void TfcxChart::LoadFromXML(const TrpXMLItem& AItem) { SetSettings(fcxLoadChartSettings(AItem)); }
+
+void TfcxChart::SaveToStream(rtl::TStream& AStream) const {
+  fcxSaveChartSettingsToStream(FSettings, AStream);
+}
+
+void TfcxChart::LoadFromStream(rtl::TStream& AStream) {
+  SetSettings(fcxLoadChartSettingsFromStream(AStream));
+}
+
+bool TfcxChart::ExecuteAction(rtl::TBasicAction* AAction) {
+  auto* LAction = dynamic_cast<TfcxAction*>(AAction);
+  if (LAction == nullptr || LAction->ChangeAlert() == nullptr ||
+      LAction->ChangeAlert()->AlertType() != at_Slice)
+    return rtl::TComponent::ExecuteAction(AAction);
+  FRedrawTimer.start();
+  return true;
+}
+
+void TfcxChart::Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) {
+  rtl::TComponent::Notification(AComponent, AOperation);
+  if (AOperation == rtl::TOperation::opRemove && AComponent == FSlice) {
+    FSlice = nullptr;
+    Redraw();
+  }
+}
