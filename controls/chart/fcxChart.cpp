@@ -7,18 +7,18 @@
 #include <QSaveFile>
 #include <QVBoxLayout>
 #include <exception>
+#include <memory>
 
 #include "controls/chart/fcxChartSeriesBuilder.h"
 #include "cube_store/component/fcxAlerts.h"
 #include "slice_engine/slice/fcxSlice.h"
 
 TfcxChart::TfcxChart(QWidget* AParent)
-    : QWidget(AParent), FChart(new QChart), FView(new QChartView(FChart, this)) {
+    : QWidget(AParent), FView(new QChartView(this)) {
   auto* LLayout = new QVBoxLayout(this);
   LLayout->setContentsMargins(0, 0, 0, 0);
   LLayout->addWidget(FView);
   FView->setRenderHint(QPainter::Antialiasing);
-  FChart->setAnimationOptions(QChart::NoAnimation);
   FRedrawTimer.setSingleShot(true);
   FRedrawTimer.setInterval(0);
   connect(&FRedrawTimer, &QTimer::timeout, this, &TfcxChart::Redraw);
@@ -102,7 +102,14 @@ void TfcxChart::Redraw() {
 }
 
 void TfcxChart::Rebuild() {
-  fcxBuildChartSeries(*FChart, FData, FSettings);
+  // A fresh QChart each time: Qt Charts leaves the drawings of removed axes behind on a chart
+  // that changes from axes to pies.
+  auto* LChart = new QChart;
+  LChart->setAnimationOptions(QChart::NoAnimation);
+  fcxBuildChartSeries(*LChart, FData, FSettings);
+  std::unique_ptr<QChart> LOld(FView->chart());  // the view gives the old chart back to us
+  FView->setChart(LChart);
+  FChart = LChart;
   FView->setFrameShape(FSettings.Border ? QFrame::StyledPanel : QFrame::NoFrame);
   emit Redrawn();
 }

@@ -46,6 +46,7 @@ class TfcxChart : public QWidget, public rtl::TComponent, public IfcxSliceChart 
 
   // What the chart shows now.
   const TfcxChartData& Data() const { return FData; }
+  // Replaced by every redraw.
   QChart* Chart() const { return FChart; }
   QChartView* View() const { return FView; }
   // Reads the slice and draws now; a redraw still pending is dropped. A slice that fails to
@@ -88,7 +89,7 @@ class TfcxChart : public QWidget, public rtl::TComponent, public IfcxSliceChart 
   bool FActive = true;
   TfcxChartSettings FSettings;
   TfcxChartData FData;
-  QChart* FChart;       // owned by FView
+  QChart* FChart = nullptr;  // owned by FView, made anew by every Rebuild
   QChartView* FView;    // a child widget
   QTimer FRedrawTimer;  // single shot: the pending redraw of a slice change
 };

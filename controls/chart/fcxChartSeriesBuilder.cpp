@@ -13,12 +13,16 @@
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QScatterSeries>
 #include <QtCharts/QValueAxis>
+#include <QGraphicsSimpleTextItem>
 #include <QLocale>
 #include <algorithm>
 #include <cmath>
 #include <memory>
 
 namespace {
+
+// The category a pie slice stands for.
+constexpr char kCategoryProperty[] = "fcxCategory";
 
 QString ChartText(const std::string& AText) { return QString::fromStdString(AText); }
 
@@ -41,9 +45,12 @@ struct TChartAxes {
   QValueAxis* Values;
 };
 
+// Horizontal bars list their categories from the top down, which is the axis upside down.
 TChartAxes AddChartAxes(QChart& AChart, const TfcxChartData& AData, bool AHorizontal) {
   auto* LCategories = new QBarCategoryAxis;
-  LCategories->append(UniqueCategories(AData.Categories));
+  QStringList LLabels = UniqueCategories(AData.Categories);
+  if (AHorizontal) std::reverse(LLabels.begin(), LLabels.end());
+  LCategories->append(LLabels);
   LCategories->setTitleText(ChartText(AData.CategoriesTitle));
   auto* LValues = new QValueAxis;
   LValues->setTitleText(ChartText(AData.ValueTitle));
@@ -79,8 +86,9 @@ void BuildBars(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
                   : static_cast<QAbstractBarSeries*>(new QBarSeries);
   for (size_t S = 0; S < AData.Series.size(); ++S) {
     auto* LSet = new QBarSet(ChartText(AData.Series[S]));
-    for (size_t C = 0; C < AData.Categories.size(); ++C) {
-      const double LValue = AData.Value(static_cast<int>(S), static_cast<int>(C));
+    const int LCount = static_cast<int>(AData.Categories.size());
+    for (int K = 0; K < LCount; ++K) {
+      const double LValue = AData.Value(static_cast<int>(S), LHorizontal ? LCount - 1 - K : K);
       LSet->append(std::isnan(LValue) ? 0.0 : LValue);
     }
     const QColor LColor = fcxChartColor(fcxChartSeriesColor(ASettings, static_cast<int>(S)));
@@ -135,9 +143,14 @@ void BuildXY(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings
         break;
       }
     }
+    // An area is closed: a missing value is its floor there. A line or point series just has no
+    // point.
     for (size_t C = 0; C < AData.Categories.size(); ++C) {
       const double LValue = AData.Value(static_cast<int>(S), static_cast<int>(C));
-      if (!std::isnan(LValue)) LPoints->append(static_cast<double>(C), LValue);
+      if (!std::isnan(LValue))
+        LPoints->append(static_cast<double>(C), LValue);
+      else if (ASettings.SeriesType == fcst_Area)
+        LPoints->append(static_cast<double>(C), 0.0);
     }
     if (ASettings.SeriesType != fcst_Area) {
       LPoints->setColor(LColor);
@@ -153,10 +166,12 @@ void BuildXY(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings
   FitValueAxis(*LAxes.Values, AData);
 }
 
-// One pie per series, side by side; the legend lists the categories once.
+// One pie per series, side by side; the legend lists each category once, at its first slice.
 void BuildPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings& ASettings) {
   const int LCount = static_cast<int>(AData.Series.size());
   const QStringList LCategories = UniqueCategories(AData.Categories);
+  std::vector<bool> LInLegend(LCategories.size(), false);
+  std::vector<QPieSeries*> LPies;
   for (int S = 0; S < LCount; ++S) {
     auto* LPie = new QPieSeries;
     LPie->setName(ChartText(AData.Series[S]));
@@ -164,6 +179,7 @@ void BuildPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
       const double LValue = AData.Value(S, C);
       if (!(LValue > 0)) continue;
       QPieSlice* LSlice = LPie->append(LCategories[C], LValue);
+      LSlice->setProperty(kCategoryProperty, C);
       const QColor LColor = fcxChartColor(fcxChartSeriesColor(ASettings, C));
       LSlice->setColor(LColor);
       LSlice->setBorderColor(LColor.darker(130));
@@ -171,11 +187,40 @@ void BuildPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
       LSlice->setLabelVisible(ASettings.LabelsVisible);
     }
     LPie->setHorizontalPosition((S + 0.5) / LCount);
-    LPie->setPieSize(std::min(0.75, 1.5 / LCount));
+    LPie->setPieSize(0.75);
     AChart.addSeries(LPie);
-    if (S > 0)
-      for (QLegendMarker* LMarker : AChart.legend()->markers(LPie)) LMarker->setVisible(false);
+    LPies.push_back(LPie);
+    const QList<QLegendMarker*> LMarkers = AChart.legend()->markers(LPie);
+    for (int I = 0; I < LMarkers.size() && I < LPie->count(); ++I) {
+      const int LCategory = LPie->slices().at(I)->property(kCategoryProperty).toInt();
+      LMarkers[I]->setVisible(!LInLegend[LCategory]);
+      LInLegend[LCategory] = true;
+    }
   }
+  if (LCount < 2) return;
+  // Several pies are told apart by the series name under each; the names follow the plot area.
+  std::vector<QGraphicsSimpleTextItem*> LNames;
+  for (int S = 0; S < LCount; ++S) {
+    auto* LName = new QGraphicsSimpleTextItem(ChartText(AData.Series[S]), &AChart);
+    LName->setBrush(AChart.titleBrush());
+    LNames.push_back(LName);
+  }
+  // Qt Charts sizes a pie by the smaller side of the plot area; each pie keeps to its share of
+  // the width.
+  auto LPlace = [LNames, LPies, LCount](const QRectF& APlot) {
+    const double LSide = std::min(APlot.width(), APlot.height());
+    if (LSide <= 0) return;
+    const double LSize = 0.8 * std::min(1.0, APlot.width() / LCount / LSide);
+    const double LRadius = LSize * LSide / 2;
+    for (int S = 0; S < LCount; ++S) {
+      LPies[S]->setPieSize(LSize);
+      const QRectF LBox = LNames[S]->boundingRect();
+      LNames[S]->setPos(APlot.left() + APlot.width() * (S + 0.5) / LCount - LBox.width() / 2,
+                        APlot.center().y() + LRadius + 6);
+    }
+  };
+  QObject::connect(&AChart, &QChart::plotAreaChanged, &AChart, LPlace);
+  LPlace(AChart.plotArea());
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Reads back what a QChart draws, series by series, as (x, y) points: bar k of a bar set is
-// (k, value), a point of a line, scatter or area is itself, slice k of a pie is (category of its
+// Reads back what a QChart draws, series by series, as (x, y) points: a bar is (category of its
+// axis label, value), in category order, a point of a line, scatter or area is itself, slice k of a pie is (category of its
 // label, value).
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <QtCharts/QPieSeries>
 #include <QtCharts/QPieSlice>
 #include <QtCharts/QXYSeries>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -29,11 +30,20 @@ inline std::vector<TfcxQtSeries> fcxQtSeries(const QChart& AChart,
   std::vector<TfcxQtSeries> LAll;
   for (QAbstractSeries* LSeries : AChart.series()) {
     if (auto* LBars = qobject_cast<QAbstractBarSeries*>(LSeries)) {
+      QStringList LAxis;
+      for (QAbstractAxis* A : LSeries->attachedAxes())
+        if (auto* LCategories = qobject_cast<QBarCategoryAxis*>(A)) LAxis = LCategories->categories();
       for (QBarSet* LSet : LBars->barSets()) {
         TfcxQtSeries& LOne = LAll.emplace_back();
         LOne.Name = LSet->label().toStdString();
         LOne.Type = LSeries->type();
-        for (int K = 0; K < LSet->count(); ++K) LOne.Points.emplace_back(K, LSet->at(K));
+        for (int K = 0; K < LSet->count(); ++K) {
+          double LCategory = -1;
+          for (size_t C = 0; C < ACategories.size(); ++C)
+            if (K < LAxis.size() && ACategories[C] == LAxis[K].toStdString()) LCategory = C;
+          LOne.Points.emplace_back(LCategory, LSet->at(K));
+        }
+        std::sort(LOne.Points.begin(), LOne.Points.end());
       }
       continue;
     }

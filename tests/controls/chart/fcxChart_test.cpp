@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QtCharts/QChart>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -72,7 +73,9 @@ TEST_P(fcxChartSeriesTypeTest, DrawsTheSlicesChartData) {
   std::vector<std::string> LCategories;
   for (const TfcxChartCall& LCall : LCalls) LCategories.push_back(LCall.Data1[0]);
   EXPECT_EQ(LCategories, (std::vector<std::string>{"east", "north", "south"}));
-  if (GetParam().Type != fcst_Pie) EXPECT_EQ(fcxQtCategories(*FChart.Chart()), LCategories);
+  std::vector<std::string> LAxis = fcxQtCategories(*FChart.Chart());
+  if (GetParam().Type == fcst_HorizBar) std::reverse(LAxis.begin(), LAxis.end());  // top down
+  if (GetParam().Type != fcst_Pie) EXPECT_EQ(LAxis, LCategories);
 
   const std::vector<TfcxQtSeries> LSeries = fcxQtSeries(*FChart.Chart(), LCategories);
   ASSERT_EQ(LSeries.size(), LCalls[0].Data2.size());
