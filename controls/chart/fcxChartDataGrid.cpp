@@ -16,9 +16,16 @@ TfcxChartDataGrid::TfcxChartDataGrid(QWidget* AParent) : QTableView(AParent) {
 void TfcxChartDataGrid::SetChart(TfcxChart* AValue) {
   if (AValue == FChart) return;
   disconnect(FRedrawn);
+  disconnect(FDestroyed);
   FChart = AValue;
-  if (FChart != nullptr)
+  if (FChart != nullptr) {
     FRedrawn = connect(FChart, &TfcxChart::Redrawn, this, &TfcxChartDataGrid::Refresh);
+    // A widget tells of its end before its QPointers clear, with the chart half gone.
+    FDestroyed = connect(FChart, &QObject::destroyed, this, [this] {
+      FChart = nullptr;
+      Refresh();
+    });
+  }
   Refresh();
 }
 

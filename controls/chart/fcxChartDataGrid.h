@@ -1,5 +1,5 @@
 // The chart data grid: a table of the series against the categories that a chart shows, kept
-// in step with the chart. It refers to its chart and lets go of it when the chart is destroyed.
+// in step with the chart. It refers to its chart and empties when the chart is destroyed.
 #pragma once
 
 #include <QPointer>
@@ -33,6 +33,7 @@ class TfcxChartDataGrid : public QTableView {
   TfcxChartDataModel FModel;
   QPointer<TfcxChart> FChart;
   QMetaObject::Connection FRedrawn;
+  QMetaObject::Connection FDestroyed;
   bool FShowColors = true;
   bool FShowLabels = true;
 };

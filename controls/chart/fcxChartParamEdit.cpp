@@ -71,21 +71,9 @@ TfcxChartParam fcxWithChartMeasure(const TfcxChartParam& AParam, int AMeasure) {
 
 TfcxChartParam fcxSwappedChartAxes(const TfcxChartParam& AParam) {
   TfcxChartParam LParam = AParam;
-  switch (AParam.TypeChartData) {
-    case tcd_ByAxisAxis:
-      std::swap(LParam.SeriesAxis, LParam.CategoriesAxis);
-      std::swap(LParam.SeriesFieldCount, LParam.CategoriesFieldCount);
-      break;
-    case tcd_ByAxisMeasures:
-      LParam.TypeChartData = tcd_ByMeasuresAxis;
-      LParam.SeriesAxis = AParam.CategoriesAxis;
-      LParam.SeriesFieldCount = AParam.CategoriesFieldCount;
-      break;
-    case tcd_ByMeasuresAxis:
-      LParam.TypeChartData = tcd_ByAxisMeasures;
-      LParam.CategoriesAxis = AParam.SeriesAxis;
-      LParam.CategoriesFieldCount = AParam.SeriesFieldCount;
-      break;
-  }
+  std::swap(LParam.SeriesAxis, LParam.CategoriesAxis);
+  std::swap(LParam.SeriesFieldCount, LParam.CategoriesFieldCount);
+  if (AParam.TypeChartData == tcd_ByAxisMeasures) LParam.TypeChartData = tcd_ByMeasuresAxis;
+  if (AParam.TypeChartData == tcd_ByMeasuresAxis) LParam.TypeChartData = tcd_ByAxisMeasures;
   return LParam;
 }

@@ -21,5 +21,5 @@ int fcxChartMeasure(const TfcxChartParam& AParam);
 // AMeasure >= 0: that measure alone, an axis against the other axis; -1: every measure.
 TfcxChartParam fcxWithChartMeasure(const TfcxChartParam& AParam, int AMeasure);
 
-// Series become categories and categories series, with their field counts.
+// Series become categories and categories series, with their field counts; twice is no change.
 TfcxChartParam fcxSwappedChartAxes(const TfcxChartParam& AParam);

@@ -90,12 +90,17 @@ void TfcxChartToolBar::SetChart(TfcxChart* AValue) {
   if (AValue == FChart) return;
   disconnect(FChanged);
   disconnect(FRedrawn);
+  disconnect(FDestroyed);
   FChart = AValue;
   if (FChart != nullptr) {
     FChanged = connect(FChart, &TfcxChart::Changed, this, &TfcxChartToolBar::SyncFromChart);
     // The measures of the slice may have changed with its data.
     FRedrawn = connect(FChart, &TfcxChart::Redrawn, this, &TfcxChartToolBar::SyncFromChart);
-    connect(FChart, &QObject::destroyed, this, &TfcxChartToolBar::SyncFromChart);
+    // A widget tells of its end before its QPointers clear, with the chart half gone.
+    FDestroyed = connect(FChart, &QObject::destroyed, this, [this] {
+      FChart = nullptr;
+      SyncFromChart();
+    });
   }
   SyncFromChart();
 }

@@ -53,6 +53,7 @@ class TfcxChartToolBar : public QToolBar {
   QPointer<TfcxChart> FChart;
   QMetaObject::Connection FChanged;
   QMetaObject::Connection FRedrawn;
+  QMetaObject::Connection FDestroyed;
   QComboBox* FSeriesType;
   QComboBox* FSeriesSource;
   QComboBox* FMeasure;
