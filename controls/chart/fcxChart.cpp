@@ -44,6 +44,11 @@ void TfcxChart::SetActive(bool AValue) {
   Redraw();
 }
 
+void TfcxChart::SetLimits(const TfcxChartLimits& AValue) {
+  FLimits = AValue;
+  Redraw();
+}
+
 void TfcxChart::SetSettings(const TfcxChartSettings& ASettings) {
   if (ASettings == FSettings) return;
   const bool LNewData = !fcxSameChartParam(ASettings.Param, FSettings.Param);
@@ -91,7 +96,7 @@ void TfcxChart::Redraw() {
   FData = TfcxChartData();
   if (FActive && FSlice != nullptr) {
     try {
-      FData = fcxCollectChartData(*FSlice, FSettings.Param);
+      FData = fcxCollectChartData(*FSlice, FSettings.Param, FLimits);
     } catch (const std::exception& E) {
       FData = TfcxChartData();
       LError = E.what();

@@ -44,6 +44,10 @@ class TfcxChart : public QWidget, public rtl::TComponent, public IfcxSliceChart 
   void SetLegendVisible(bool AValue);
   void SetLabelsVisible(bool AValue);
 
+  // How many categories and series the chart takes from the slice; redraws at once.
+  const TfcxChartLimits& Limits() const { return FLimits; }
+  void SetLimits(const TfcxChartLimits& AValue);
+
   // What the chart shows now.
   const TfcxChartData& Data() const { return FData; }
   // Replaced by every redraw.
@@ -88,6 +92,7 @@ class TfcxChart : public QWidget, public rtl::TComponent, public IfcxSliceChart 
   TfcxSlice* FSlice = nullptr;
   bool FActive = true;
   TfcxChartSettings FSettings;
+  TfcxChartLimits FLimits;
   TfcxChartData FData;
   QChart* FChart = nullptr;  // owned by FView, made anew by every Rebuild
   QChartView* FView;    // a child widget

@@ -59,7 +59,8 @@ double TfcxChartData::Value(int ASeries, int ACategory) const {
 bool TfcxChartData::operator==(const TfcxChartData& AOther) const {
   if (Series != AOther.Series || Categories != AOther.Categories ||
       CategoriesTitle != AOther.CategoriesTitle || SeriesTitle != AOther.SeriesTitle ||
-      ValueTitle != AOther.ValueTitle || Values.size() != AOther.Values.size())
+      ValueTitle != AOther.ValueTitle || OmittedCategories != AOther.OmittedCategories ||
+      OmittedSeries != AOther.OmittedSeries || Values.size() != AOther.Values.size())
     return false;
   for (size_t S = 0; S < Values.size(); ++S) {
     if (Values[S].size() != AOther.Values[S].size()) return false;
@@ -71,7 +72,8 @@ bool TfcxChartData::operator==(const TfcxChartData& AOther) const {
   return true;
 }
 
-TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& AParam) {
+TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& AParam,
+                                  const TfcxChartLimits& ALimits) {
   TfcxChartData LData;
   if (!ASlice.Active()) return LData;
   TfcxChartParam LParam = AParam;
@@ -99,6 +101,9 @@ TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& APara
       LData.CategoriesTitle = kMeasuresTitle;
       break;
   }
+  const size_t LMaxCategories = static_cast<size_t>(std::max(0, ALimits.MaxCategories));
+  const size_t LMaxSeries = static_cast<size_t>(std::max(0, ALimits.MaxSeries));
+  bool LSkipCategory = false;  // the category of the current values is left out
   ASlice.GetChartData(LParam, [&](TfcxSlice*, TfcxTypeChartData AType,
                                   std::span<const TfcxString> AData1,
                                   std::span<const TfcxString> AData2,
@@ -108,28 +113,52 @@ TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& APara
         // The series pass names each series (no categories yet); the categories pass then sends
         // one value per series, series 0 first.
         if (ASerIndex < 0) {
+          if (LData.Series.size() >= LMaxSeries) {
+            ++LData.OmittedSeries;
+            return;
+          }
           LData.Series.push_back(JoinChartPath(AData2));
           LData.Values.emplace_back();
           return;
         }
-        if (ASerIndex >= static_cast<int32_t>(LData.Series.size()) || AValues.empty()) return;
         if (ASerIndex == 0) {
+          LSkipCategory = LData.Categories.size() >= LMaxCategories;
+          if (LSkipCategory) {
+            ++LData.OmittedCategories;
+            return;
+          }
           LData.Categories.push_back(JoinChartPath(AData1));
           for (std::vector<double>& LRow : LData.Values) LRow.push_back(kNoChartValue);
         }
-        if (!LData.Categories.empty()) LData.Values[ASerIndex].back() = ChartNumber(AValues[0]);
+        if (LSkipCategory || LData.Categories.empty() || AValues.empty() ||
+            ASerIndex >= static_cast<int32_t>(LData.Series.size()))
+          return;
+        LData.Values[ASerIndex].back() = ChartNumber(AValues[0]);
         return;
       case tcd_ByAxisMeasures:
         if (LData.Series.empty()) {
-          LData.Series.assign(AData2.begin(), AData2.end());
+          LData.Series.assign(AData2.begin(), AData2.begin() + std::min(AData2.size(), LMaxSeries));
+          LData.OmittedSeries = static_cast<int>(AData2.size() - LData.Series.size());
           LData.Values.resize(LData.Series.size());
+        }
+        if (LData.Categories.size() >= LMaxCategories) {
+          ++LData.OmittedCategories;
+          return;
         }
         LData.Categories.push_back(JoinChartPath(AData1));
         for (size_t M = 0; M < LData.Values.size(); ++M)
           LData.Values[M].push_back(M < AValues.size() ? ChartNumber(AValues[M]) : kNoChartValue);
         return;
       case tcd_ByMeasuresAxis: {
-        if (LData.Categories.empty()) LData.Categories.assign(AData1.begin(), AData1.end());
+        if (LData.Categories.empty()) {
+          LData.Categories.assign(AData1.begin(),
+                                  AData1.begin() + std::min(AData1.size(), LMaxCategories));
+          LData.OmittedCategories = static_cast<int>(AData1.size() - LData.Categories.size());
+        }
+        if (LData.Series.size() >= LMaxSeries) {
+          ++LData.OmittedSeries;
+          return;
+        }
         LData.Series.push_back(JoinChartPath(AData2));
         std::vector<double>& LRow = LData.Values.emplace_back();
         for (size_t M = 0; M < LData.Categories.size(); ++M)

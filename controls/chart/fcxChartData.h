@@ -20,6 +20,9 @@ struct TfcxChartData {
   std::string CategoriesTitle;
   std::string SeriesTitle;
   std::string ValueTitle;
+  // Categories and series beyond the limits of the collection, left out.
+  int OmittedCategories = 0;
+  int OmittedSeries = 0;
 
   bool Empty() const { return Series.empty() || Categories.empty(); }
   // NaN outside the table.
@@ -27,7 +30,16 @@ struct TfcxChartData {
   bool operator==(const TfcxChartData&) const;
 };
 
-// The data of AParam as GetChartData hands it over. A field count above the depth of its axis
-// is read at that depth, so that a chart keeps showing its axis when a field leaves it. Empty
-// when the slice gives nothing (no active cube, no records, no measure).
-TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& AParam);
+// How much of an axis a chart takes: a chart over a long axis draws its first nodes rather than
+// hold the user up with more bars than pixels.
+struct TfcxChartLimits {
+  int MaxCategories = 1000;
+  int MaxSeries = 100;
+};
+
+// The data of AParam as GetChartData hands it over, the first categories and series within
+// ALimits. A field count above the depth of its axis is read at that depth, so that a chart
+// keeps showing its axis when a field leaves it. Empty when the slice gives nothing (no active
+// cube, no records, no measure).
+TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& AParam,
+                                  const TfcxChartLimits& ALimits = {});

@@ -40,6 +40,16 @@ QStringList UniqueCategories(const std::vector<std::string>& ACategories) {
   return LList;
 }
 
+// Says so when categories were left out.
+QString CategoriesTitle(const TfcxChartData& AData) {
+  QString LTitle = ChartText(AData.CategoriesTitle);
+  if (AData.OmittedCategories > 0)
+    LTitle += QString(" (the first %1 of %2)")
+                  .arg(AData.Categories.size())
+                  .arg(AData.Categories.size() + AData.OmittedCategories);
+  return LTitle;
+}
+
 struct TChartAxes {
   QBarCategoryAxis* Categories;
   QValueAxis* Values;
@@ -51,8 +61,9 @@ TChartAxes AddChartAxes(QChart& AChart, const TfcxChartData& AData, bool AHorizo
   QStringList LLabels = UniqueCategories(AData.Categories);
   if (AHorizontal) std::reverse(LLabels.begin(), LLabels.end());
   LCategories->append(LLabels);
-  LCategories->setTitleText(ChartText(AData.CategoriesTitle));
+  LCategories->setTitleText(CategoriesTitle(AData));
   auto* LValues = new QValueAxis;
+  LValues->setLabelFormat("%.10g");
   LValues->setTitleText(ChartText(AData.ValueTitle));
   AChart.addAxis(LCategories, AHorizontal ? Qt::AlignLeft : Qt::AlignBottom);
   AChart.addAxis(LValues, AHorizontal ? Qt::AlignBottom : Qt::AlignLeft);
@@ -94,10 +105,12 @@ void BuildBars(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
     const QColor LColor = fcxChartColor(fcxChartSeriesColor(ASettings, static_cast<int>(S)));
     LSet->setColor(LColor);
     LSet->setBorderColor(LColor.darker(130));
+    LSet->setLabelColor(AChart.titleBrush().color());
     LSeries->append(LSet);
   }
   LSeries->setLabelsVisible(ASettings.LabelsVisible);
   LSeries->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+  LSeries->setLabelsPrecision(15);
   AChart.addSeries(LSeries);
   const TChartAxes LAxes = AddChartAxes(AChart, AData, LHorizontal);
   AttachChartAxes(LSeries, LAxes);
@@ -194,6 +207,8 @@ void BuildPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
     for (int I = 0; I < LMarkers.size() && I < LPie->count(); ++I) {
       const int LCategory = LPie->slices().at(I)->property(kCategoryProperty).toInt();
       LMarkers[I]->setVisible(!LInLegend[LCategory]);
+      // The legend names the category, whatever the slice's label says of its value.
+      LMarkers[I]->setLabel(LCategories[LCategory]);
       LInLegend[LCategory] = true;
     }
   }
@@ -236,7 +251,13 @@ void fcxBuildChartSeries(QChart& AChart, const TfcxChartData& AData,
     AChart.removeAxis(LAxis);
     std::unique_ptr<QAbstractAxis> LRemoved(LAxis);  // removing gives the axis back to us
   }
-  AChart.setTitle(ChartText(ASettings.Title));
+  QString LTitle = ChartText(ASettings.Title);
+  if (AData.OmittedSeries > 0)
+    LTitle += QString(LTitle.isEmpty() ? "" : "\n") +
+              QString("(the first %1 of %2 series)")
+                  .arg(AData.Series.size())
+                  .arg(AData.Series.size() + AData.OmittedSeries);
+  AChart.setTitle(LTitle);
   AChart.setBackgroundBrush(fcxChartColor(ASettings.BackgroundColor));
   AChart.legend()->setVisible(ASettings.LegendVisible && !AData.Empty());
   AChart.legend()->setAlignment(Qt::AlignBottom);

@@ -95,9 +95,9 @@ TEST_F(fcxChartScreenshotTest, EveryOtherTypeShowsItsColours) {
       LColor = QColor(LBlend(LColor.red()), LBlend(LColor.green()), LBlend(LColor.blue()));
     }
     int LColored = 0;
-    for (int Y = 0; Y < LImage.height(); Y += 3)
-      for (int X = 0; X < LImage.width(); X += 3) LColored += NearColor(LImage.pixelColor(X, Y), LColor);
-    EXPECT_GT(LColored, 20) << LNames[LType];
+    for (int Y = 0; Y < LImage.height(); ++Y)
+      for (int X = 0; X < LImage.width(); ++X) LColored += NearColor(LImage.pixelColor(X, Y), LColor);
+    EXPECT_GT(LColored, 150) << LNames[LType];
   }
 }
 

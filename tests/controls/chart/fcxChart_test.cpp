@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "controls/chart/fcxChartParamEdit.h"
 #include "controls/chart/fcxChartPool.h"
 #include "cube_store/base/fcxError.h"
 #include "platform/base/rtlStreams.h"
@@ -75,7 +76,9 @@ TEST_P(fcxChartSeriesTypeTest, DrawsTheSlicesChartData) {
   EXPECT_EQ(LCategories, (std::vector<std::string>{"east", "north", "south"}));
   std::vector<std::string> LAxis = fcxQtCategories(*FChart.Chart());
   if (GetParam().Type == fcst_HorizBar) std::reverse(LAxis.begin(), LAxis.end());  // top down
-  if (GetParam().Type != fcst_Pie) EXPECT_EQ(LAxis, LCategories);
+  if (GetParam().Type != fcst_Pie) {
+    EXPECT_EQ(LAxis, LCategories);
+  }
 
   const std::vector<TfcxQtSeries> LSeries = fcxQtSeries(*FChart.Chart(), LCategories);
   ASSERT_EQ(LSeries.size(), LCalls[0].Data2.size());
@@ -141,6 +144,32 @@ TEST_F(fcxChartTest, PathsAndDepths) {
   FChart.SetChartParam(LParam);
   EXPECT_EQ(FChart.Data().Categories, (std::vector<std::string>{"Total"}));
   EXPECT_EQ(Bars(), (std::vector<std::vector<double>>{{16}, {7.25}}));
+}
+
+// A chart over a long axis takes its first nodes and says how many there are.
+TEST_F(fcxChartTest, LongAxesAreCut) {
+  FChart.SetLimits({2, 100});
+  EXPECT_EQ(FChart.Data().Categories, (std::vector<std::string>{"east", "north"}));
+  EXPECT_EQ(FChart.Data().OmittedCategories, 1);
+  EXPECT_EQ(Bars(), (std::vector<std::vector<double>>{{7, 6}, {0.5, 4.5}}));
+  const QList<QAbstractAxis*> LAxes = FChart.Chart()->axes(Qt::Horizontal);
+  ASSERT_EQ(LAxes.size(), 1);
+  EXPECT_EQ(LAxes[0]->titleText(), "region (the first 2 of 3)");
+  FChart.SetLimits({1, 1});
+  EXPECT_EQ(FChart.Data().Series, (std::vector<std::string>{"Quantity"}));
+  EXPECT_EQ(FChart.Data().OmittedSeries, 1);
+  FChart.SetChartParam(ProductsByRegions());
+  EXPECT_EQ(FChart.Data().Series, (std::vector<std::string>{"apple"}));
+  EXPECT_EQ(FChart.Data().Categories, (std::vector<std::string>{"east"}));
+  EXPECT_EQ(FChart.Data().OmittedSeries, 2);
+  EXPECT_EQ(FChart.Data().OmittedCategories, 2);
+  EXPECT_TRUE(std::isnan(FChart.Data().Value(0, 0)));
+  EXPECT_EQ(FChart.Chart()->title(), "(the first 1 of 3 series)");
+  FChart.SetChartParam(fcxSwappedChartAxes(ByRegionsAndMeasures()));  // regions by measures
+  EXPECT_EQ(FChart.Data().Series, (std::vector<std::string>{"east"}));
+  EXPECT_EQ(FChart.Data().Categories, (std::vector<std::string>{"Quantity"}));
+  EXPECT_EQ(FChart.Data().OmittedCategories, 1);
+  EXPECT_EQ(Bars(), (std::vector<std::vector<double>>{{7}}));
 }
 
 // A Top N rule that gathers the other values draws them as one more category.
