@@ -258,6 +258,8 @@ void fcxBuildChartSeries(QChart& AChart, const TfcxChartData& AData,
                   .arg(AData.Series.size())
                   .arg(AData.Series.size() + AData.OmittedSeries);
   AChart.setTitle(LTitle);
+  // Axis and point labels in the user's number format, with digit grouping.
+  AChart.setLocalizeNumbers(true);
   AChart.setBackgroundBrush(fcxChartColor(ASettings.BackgroundColor));
   AChart.legend()->setVisible(ASettings.LegendVisible && !AData.Empty());
   AChart.legend()->setAlignment(Qt::AlignBottom);

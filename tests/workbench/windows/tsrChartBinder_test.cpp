@@ -4,13 +4,16 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <cmath>
 #include <memory>
 
 #include "controls/chart/fcxChart.h"
 #include "controls/chart/fcxChartToolBar.h"
 #include "platform/base/rtlStreams.h"
+#include "slice_engine/measure/fcxMeasureField.h"
 #include "tests/controls/chart/fcxChartTestSlice.h"
 #include "workbench/documents/tsrChartSettings.h"
+#include "workbench/documents/tsrCube.h"
 
 namespace {
 
@@ -99,6 +102,44 @@ TEST_F(tsrChartBinderTest, SystemColourAndActivity) {
   FSettings.SetActive(true);
   LBinder.SettingsToChart();
   EXPECT_FALSE(FChart->Data().Empty());
+}
+
+// The sample cube document, loaded with the data of its query: its chart settings drive a chart
+// over its slice, which draws the slice's values; a saved chart's settings show when loaded.
+TEST(tsrChartBinderSample, TheSampleCubesChart) {
+  RegisterCubeClasses();
+  TtsrCube LDocument;
+  ASSERT_TRUE(LDocument.LoadFromFile(std::string(TESSAR_SAMPLE_DIR) + "/sales.wcb"));
+  ASSERT_GT(LDocument.Cube().RecordsCount(), 0);
+  TfcxChart LChart;
+  LChart.SetSlice(&LDocument.Slice());
+  TtsrChartBinder LBinder(LDocument.Chart(), LChart);
+  int LChanges = 0;
+  LBinder.OnChanged = [&] { ++LChanges; };
+  TfcxChartParam LParam{tcd_ByAxisMeasures, ar_ColAxis, 0, ar_RowAxis, 1, 0};
+  LChart.SetChartParam(LParam);
+  EXPECT_EQ(LChanges, 1);
+  const TfcxChartData& LData = LChart.Data();
+  ASSERT_FALSE(LData.Empty());
+  EXPECT_EQ(LData.Categories.size(),
+            static_cast<size_t>(LDocument.Slice().YAxisContainer()->LevelNodeCount(0)));
+  // The categories add up to the grand total of the first measure.
+  double LSum = 0;
+  for (size_t C = 0; C < LData.Categories.size(); ++C) LSum += LData.Value(0, static_cast<int>(C));
+  const int LMeasure = LDocument.Slice().MeasuresContainer()->GetVisibleMeasures(0)->Index();
+  EXPECT_NEAR(LSum, LDocument.Slice().GetMeasureValueXY(-1, -1, -1, -1, LMeasure, 0, 0).AsDouble(),
+              1e-6 * std::abs(LSum));
+  LChart.resize(900, 500);
+  LChart.Image().save("/tmp/chart-sample.png");
+
+  ASSERT_EQ(LDocument.Charts().Count(), 1);
+  LDocument.Chart().SetSeriesType(cstPie);
+  ASSERT_TRUE(LDocument.SaveChartToCharts(0));
+  LChart.SetSeriesType(fcst_Line);
+  ASSERT_TRUE(LDocument.LoadChartFromCharts(0));
+  LBinder.SettingsToChart();
+  EXPECT_EQ(LChart.Settings().SeriesType, fcst_Pie);
+  EXPECT_TRUE(fcxSameChartParam(LChart.Settings().Param, LParam));
 }
 
 }  // namespace
