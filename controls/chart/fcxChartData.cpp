@@ -36,7 +36,7 @@ TfcxAxisContainer& ChartAxis(TfcxSlice& ASlice, TfcxAxisRegion ARegion) {
 }
 
 // The captions of the fields of the first ADepth levels of AAxis.
-std::string AxisTitle(const TfcxAxisContainer& AAxis, int ADepth) {
+std::string ChartAxisTitle(const TfcxAxisContainer& AAxis, int ADepth) {
   std::vector<TfcxString> LCaptions;
   for (int LLevel = 0; LLevel < ADepth; ++LLevel)
     for (int I = 0; I < AAxis.Fields().Count(); ++I)
@@ -85,8 +85,8 @@ TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& APara
   const std::string kMeasuresTitle = "Measures";
   switch (LParam.TypeChartData) {
     case tcd_ByAxisAxis: {
-      LData.SeriesTitle = AxisTitle(LSeriesAxis, LParam.SeriesFieldCount);
-      LData.CategoriesTitle = AxisTitle(LCategoriesAxis, LParam.CategoriesFieldCount);
+      LData.SeriesTitle = ChartAxisTitle(LSeriesAxis, LParam.SeriesFieldCount);
+      LData.CategoriesTitle = ChartAxisTitle(LCategoriesAxis, LParam.CategoriesFieldCount);
       const TfcxMeasuresContainer& LMeasures = *ASlice.MeasuresContainer();
       if (LParam.MeasureFieldIndex >= 0 && LParam.MeasureFieldIndex < LMeasures.VisibleCount())
         LData.ValueTitle = LMeasures.GetVisibleMeasures(LParam.MeasureFieldIndex)->Caption();
@@ -94,10 +94,10 @@ TfcxChartData fcxCollectChartData(TfcxSlice& ASlice, const TfcxChartParam& APara
     }
     case tcd_ByAxisMeasures:
       LData.SeriesTitle = kMeasuresTitle;
-      LData.CategoriesTitle = AxisTitle(LCategoriesAxis, LParam.CategoriesFieldCount);
+      LData.CategoriesTitle = ChartAxisTitle(LCategoriesAxis, LParam.CategoriesFieldCount);
       break;
     case tcd_ByMeasuresAxis:
-      LData.SeriesTitle = AxisTitle(LSeriesAxis, LParam.SeriesFieldCount);
+      LData.SeriesTitle = ChartAxisTitle(LSeriesAxis, LParam.SeriesFieldCount);
       LData.CategoriesTitle = kMeasuresTitle;
       break;
   }

@@ -5,11 +5,11 @@
 
 namespace {
 
-TfcxAxisRegion OtherAxis(TfcxAxisRegion AAxis) {
+TfcxAxisRegion OtherChartAxis(TfcxAxisRegion AAxis) {
   return AAxis == ar_ColAxis ? ar_RowAxis : ar_ColAxis;
 }
 
-TfcxAxisRegion AxisOfSource(TfcxChartSeriesSource ASource) {
+TfcxAxisRegion ChartAxisOfSource(TfcxChartSeriesSource ASource) {
   return ASource == fccs_Columns ? ar_ColAxis : ar_RowAxis;
 }
 
@@ -28,7 +28,7 @@ TfcxChartParam fcxWithSeriesSource(const TfcxChartParam& AParam, TfcxChartSeries
     LParam.TypeChartData = tcd_ByAxisMeasures;
     return LParam;
   }
-  const TfcxAxisRegion LAxis = AxisOfSource(ASource);
+  const TfcxAxisRegion LAxis = ChartAxisOfSource(ASource);
   switch (AParam.TypeChartData) {
     case tcd_ByAxisAxis:
       // The series come from the axis that gave the categories.
@@ -59,10 +59,10 @@ TfcxChartParam fcxWithChartMeasure(const TfcxChartParam& AParam, int AMeasure) {
   }
   LParam.MeasureFieldIndex = AMeasure;
   if (AParam.TypeChartData == tcd_ByAxisMeasures) {
-    LParam.SeriesAxis = OtherAxis(AParam.CategoriesAxis);
+    LParam.SeriesAxis = OtherChartAxis(AParam.CategoriesAxis);
     LParam.SeriesFieldCount = std::max<int32_t>(1, AParam.SeriesFieldCount);
   } else if (AParam.TypeChartData == tcd_ByMeasuresAxis) {
-    LParam.CategoriesAxis = OtherAxis(AParam.SeriesAxis);
+    LParam.CategoriesAxis = OtherChartAxis(AParam.SeriesAxis);
     LParam.CategoriesFieldCount = std::max<int32_t>(1, AParam.CategoriesFieldCount);
   }
   LParam.TypeChartData = tcd_ByAxisAxis;

@@ -22,7 +22,7 @@
 namespace {
 
 // The category a pie slice stands for.
-constexpr char kCategoryProperty[] = "fcxCategory";
+constexpr char kChartCategoryProperty[] = "fcxCategory";
 
 QString ChartText(const std::string& AText) { return QString::fromStdString(AText); }
 
@@ -41,7 +41,7 @@ QStringList UniqueCategories(const std::vector<std::string>& ACategories) {
 }
 
 // Says so when categories were left out.
-QString CategoriesTitle(const TfcxChartData& AData) {
+QString ChartCategoriesTitle(const TfcxChartData& AData) {
   QString LTitle = ChartText(AData.CategoriesTitle);
   if (AData.OmittedCategories > 0)
     LTitle += QString(" (the first %1 of %2)")
@@ -61,7 +61,7 @@ TChartAxes AddChartAxes(QChart& AChart, const TfcxChartData& AData, bool AHorizo
   QStringList LLabels = UniqueCategories(AData.Categories);
   if (AHorizontal) std::reverse(LLabels.begin(), LLabels.end());
   LCategories->append(LLabels);
-  LCategories->setTitleText(CategoriesTitle(AData));
+  LCategories->setTitleText(ChartCategoriesTitle(AData));
   auto* LValues = new QValueAxis;
   LValues->setLabelFormat("%.10g");
   LValues->setTitleText(ChartText(AData.ValueTitle));
@@ -90,7 +90,7 @@ void FitValueAxis(QValueAxis& AAxis, const TfcxChartData& AData) {
   AAxis.applyNiceNumbers();
 }
 
-void BuildBars(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings& ASettings) {
+void BuildChartBars(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings& ASettings) {
   const bool LHorizontal = ASettings.SeriesType == fcst_HorizBar;
   QAbstractBarSeries* LSeries =
       LHorizontal ? static_cast<QAbstractBarSeries*>(new QHorizontalBarSeries)
@@ -118,7 +118,7 @@ void BuildBars(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
 }
 
 // Lines, points and areas: category C at x = C.
-void BuildXY(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings& ASettings) {
+void BuildChartXY(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings& ASettings) {
   std::vector<QAbstractSeries*> LAll;
   for (size_t S = 0; S < AData.Series.size(); ++S) {
     const QColor LColor = fcxChartColor(fcxChartSeriesColor(ASettings, static_cast<int>(S)));
@@ -180,7 +180,7 @@ void BuildXY(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings
 }
 
 // One pie per series, side by side; the legend lists each category once, at its first slice.
-void BuildPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings& ASettings) {
+void BuildChartPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettings& ASettings) {
   const int LCount = static_cast<int>(AData.Series.size());
   const QStringList LCategories = UniqueCategories(AData.Categories);
   std::vector<bool> LInLegend(LCategories.size(), false);
@@ -192,7 +192,7 @@ void BuildPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
       const double LValue = AData.Value(S, C);
       if (!(LValue > 0)) continue;
       QPieSlice* LSlice = LPie->append(LCategories[C], LValue);
-      LSlice->setProperty(kCategoryProperty, C);
+      LSlice->setProperty(kChartCategoryProperty, C);
       const QColor LColor = fcxChartColor(fcxChartSeriesColor(ASettings, C));
       LSlice->setColor(LColor);
       LSlice->setBorderColor(LColor.darker(130));
@@ -205,7 +205,7 @@ void BuildPies(QChart& AChart, const TfcxChartData& AData, const TfcxChartSettin
     LPies.push_back(LPie);
     const QList<QLegendMarker*> LMarkers = AChart.legend()->markers(LPie);
     for (int I = 0; I < LMarkers.size() && I < LPie->count(); ++I) {
-      const int LCategory = LPie->slices().at(I)->property(kCategoryProperty).toInt();
+      const int LCategory = LPie->slices().at(I)->property(kChartCategoryProperty).toInt();
       LMarkers[I]->setVisible(!LInLegend[LCategory]);
       // The legend names the category, whatever the slice's label says of its value.
       LMarkers[I]->setLabel(LCategories[LCategory]);
@@ -267,15 +267,15 @@ void fcxBuildChartSeries(QChart& AChart, const TfcxChartData& AData,
   switch (ASettings.SeriesType) {
     case fcst_Bar:
     case fcst_HorizBar:
-      BuildBars(AChart, AData, ASettings);
+      BuildChartBars(AChart, AData, ASettings);
       break;
     case fcst_Line:
     case fcst_Point:
     case fcst_Area:
-      BuildXY(AChart, AData, ASettings);
+      BuildChartXY(AChart, AData, ASettings);
       break;
     case fcst_Pie:
-      BuildPies(AChart, AData, ASettings);
+      BuildChartPies(AChart, AData, ASettings);
       break;
   }
 }

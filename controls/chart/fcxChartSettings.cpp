@@ -18,13 +18,13 @@ constexpr std::array<uint32_t, 10> kChartPalette = {0x4E79A7, 0xF28E2B, 0xE15759
   fcxRaiseError(0, {"the chart setting \"" + std::string(AName) + "\" cannot be \"" + AText + "\""});
 }
 
-std::string ColorText(uint32_t AColor) {
+std::string ChartColorText(uint32_t AColor) {
   char LText[8];
   std::snprintf(LText, sizeof LText, "#%06X", static_cast<unsigned>(AColor & 0xFFFFFF));
   return LText;
 }
 
-uint32_t ParseColor(std::string_view AName, const std::string& AText) {
+uint32_t ParseChartColor(std::string_view AName, const std::string& AText) {
   if (AText.size() != 7 || AText[0] != '#') RaiseBadChartValue(AName, AText);
   uint32_t LColor = 0;
   for (size_t I = 1; I < AText.size(); ++I) {
@@ -40,13 +40,13 @@ uint32_t ParseColor(std::string_view AName, const std::string& AText) {
 }
 
 template <class E>
-void ReadEnum(const TrpXMLItem& AItem, std::string_view AName, E& AValue) {
+void ReadChartEnum(const TrpXMLItem& AItem, std::string_view AName, E& AValue) {
   if (!AItem.PropExists(AName)) return;
   const std::string LText = AItem.GetProp(AName);
   if (!TfcxEnumNames<E>::TryParse(LText, AValue)) RaiseBadChartValue(AName, LText);
 }
 
-void ReadCount(const TrpXMLItem& AItem, std::string_view AName, int32_t& AValue) {
+void ReadChartCount(const TrpXMLItem& AItem, std::string_view AName, int32_t& AValue) {
   if (!AItem.PropExists(AName)) return;
   const std::string LText = AItem.GetProp(AName);
   const int LValue = AItem.GetPropAsInteger(AName, -1);
@@ -55,7 +55,7 @@ void ReadCount(const TrpXMLItem& AItem, std::string_view AName, int32_t& AValue)
   AValue = LValue;
 }
 
-void ReadBool(const TrpXMLItem& AItem, std::string_view AName, bool& AValue) {
+void ReadChartBool(const TrpXMLItem& AItem, std::string_view AName, bool& AValue) {
   AValue = AItem.GetPropAsBoolean(AName, AValue);
 }
 
@@ -97,33 +97,33 @@ void fcxSaveChartSettings(const TfcxChartSettings& ASettings, TrpXMLItem& AItem)
   AItem.SetPropAsBoolean("legend", ASettings.LegendVisible);
   AItem.SetPropAsBoolean("labels", ASettings.LabelsVisible);
   AItem.SetPropAsBoolean("border", ASettings.Border);
-  AItem.SetProp("color", ColorText(ASettings.BackgroundColor));
+  AItem.SetProp("color", ChartColorText(ASettings.BackgroundColor));
   std::string LColors;
-  for (uint32_t LColor : ASettings.SeriesColors) LColors += (LColors.empty() ? "" : ",") + ColorText(LColor);
+  for (uint32_t LColor : ASettings.SeriesColors) LColors += (LColors.empty() ? "" : ",") + ChartColorText(LColor);
   AItem.SetProp("seriescolors", LColors);
 }
 
 TfcxChartSettings fcxLoadChartSettings(const TrpXMLItem& AItem) {
   TfcxChartSettings LSettings;
   TfcxChartParam& LParam = LSettings.Param;
-  ReadEnum(AItem, "typechartdata", LParam.TypeChartData);
-  ReadEnum(AItem, "seriesaxis", LParam.SeriesAxis);
-  ReadCount(AItem, "seriesfieldcount", LParam.SeriesFieldCount);
-  ReadEnum(AItem, "categoriesaxis", LParam.CategoriesAxis);
-  ReadCount(AItem, "categoriesfieldcount", LParam.CategoriesFieldCount);
-  ReadCount(AItem, "measurefieldindex", LParam.MeasureFieldIndex);
-  ReadEnum(AItem, "seriestype", LSettings.SeriesType);
+  ReadChartEnum(AItem, "typechartdata", LParam.TypeChartData);
+  ReadChartEnum(AItem, "seriesaxis", LParam.SeriesAxis);
+  ReadChartCount(AItem, "seriesfieldcount", LParam.SeriesFieldCount);
+  ReadChartEnum(AItem, "categoriesaxis", LParam.CategoriesAxis);
+  ReadChartCount(AItem, "categoriesfieldcount", LParam.CategoriesFieldCount);
+  ReadChartCount(AItem, "measurefieldindex", LParam.MeasureFieldIndex);
+  ReadChartEnum(AItem, "seriestype", LSettings.SeriesType);
   if (AItem.PropExists("title")) LSettings.Title = AItem.GetProp("title");
-  ReadBool(AItem, "legend", LSettings.LegendVisible);
-  ReadBool(AItem, "labels", LSettings.LabelsVisible);
-  ReadBool(AItem, "border", LSettings.Border);
-  if (AItem.PropExists("color")) LSettings.BackgroundColor = ParseColor("color", AItem.GetProp("color"));
+  ReadChartBool(AItem, "legend", LSettings.LegendVisible);
+  ReadChartBool(AItem, "labels", LSettings.LabelsVisible);
+  ReadChartBool(AItem, "border", LSettings.Border);
+  if (AItem.PropExists("color")) LSettings.BackgroundColor = ParseChartColor("color", AItem.GetProp("color"));
   if (AItem.PropExists("seriescolors")) {
     const std::string LText = AItem.GetProp("seriescolors");
     for (size_t LStart = 0; LStart < LText.size();) {
       size_t LEnd = LText.find(',', LStart);
       if (LEnd == std::string::npos) LEnd = LText.size();
-      LSettings.SeriesColors.push_back(ParseColor("seriescolors", LText.substr(LStart, LEnd - LStart)));
+      LSettings.SeriesColors.push_back(ParseChartColor("seriescolors", LText.substr(LStart, LEnd - LStart)));
       LStart = LEnd + 1;
     }
   }

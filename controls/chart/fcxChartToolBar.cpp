@@ -14,7 +14,7 @@
 
 namespace {
 
-QSpinBox* NewLevelsBox(QToolBar& ABar, const QString& ACaption, const QString& ATip) {
+QSpinBox* NewChartLevelsBox(QToolBar& ABar, const QString& ACaption, const QString& ATip) {
   ABar.addWidget(new QLabel(ACaption, &ABar));
   auto* LBox = new QSpinBox(&ABar);
   LBox->setRange(0, 16);
@@ -41,9 +41,9 @@ TfcxChartToolBar::TfcxChartToolBar(QWidget* AParent) : QToolBar(AParent) {
   FMeasure->setToolTip("The measure shown");
   FMeasure->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   addWidget(FMeasure);
-  FSeriesLevels = NewLevelsBox(*this, "Series levels", "Fields of the series axis that make a series");
+  FSeriesLevels = NewChartLevelsBox(*this, "Series levels", "Fields of the series axis that make a series");
   FCategoryLevels =
-      NewLevelsBox(*this, "Category levels", "Fields of the categories axis that make a category");
+      NewChartLevelsBox(*this, "Category levels", "Fields of the categories axis that make a category");
   addSeparator();
   FLegend = addAction("Legend");
   FLegend->setCheckable(true);

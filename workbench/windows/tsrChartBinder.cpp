@@ -11,18 +11,18 @@
 namespace {
 
 // The document's series types in the view's order: bar, line, point, area, pie, horizontal bar.
-constexpr std::array<TtsrChartSeriesType, 6> kDocumentSeriesTypes = {
+constexpr std::array<TtsrChartSeriesType, 6> kChartDocumentSeriesTypes = {
     cstBar, cstLine, cstPoint, cstArea, cstPie, cstHorizBar};
 
-TfcxChartSeriesType ViewSeriesType(TtsrChartSeriesType AType) {
-  for (size_t I = 0; I < kDocumentSeriesTypes.size(); ++I)
-    if (kDocumentSeriesTypes[I] == AType) return static_cast<TfcxChartSeriesType>(I);
+TfcxChartSeriesType ChartViewSeriesType(TtsrChartSeriesType AType) {
+  for (size_t I = 0; I < kChartDocumentSeriesTypes.size(); ++I)
+    if (kChartDocumentSeriesTypes[I] == AType) return static_cast<TfcxChartSeriesType>(I);
   return fcst_Bar;
 }
 
 // Document colours are platform colour values: 0x00BBGGRR, or a system colour (high byte 0xFF,
 // its index below) that the palette answers; clNone leaves white.
-uint32_t ViewColor(int32_t AColor) {
+uint32_t ChartViewColor(int32_t AColor) {
   const uint32_t LValue = static_cast<uint32_t>(AColor);
   if (AColor == tsrClNone) return 0xFFFFFF;
   if ((LValue & 0xFF000000u) == 0xFF000000u) {
@@ -37,7 +37,7 @@ uint32_t ViewColor(int32_t AColor) {
   return ((LValue & 0xFF) << 16) | (LValue & 0xFF00) | ((LValue >> 16) & 0xFF);
 }
 
-int32_t DocumentColor(uint32_t ARgb) {
+int32_t ChartDocumentColor(uint32_t ARgb) {
   return static_cast<int32_t>(((ARgb & 0xFF) << 16) | (ARgb & 0xFF00) | ((ARgb >> 16) & 0xFF));
 }
 
@@ -60,12 +60,12 @@ void TtsrChartBinder::SettingsToChart() {
   if (FChart == nullptr) return;
   TfcxChartSettings LSettings = FChart->Settings();
   LSettings.Param = FSettings.ChartParam();
-  LSettings.SeriesType = ViewSeriesType(FSettings.SeriesType());
+  LSettings.SeriesType = ChartViewSeriesType(FSettings.SeriesType());
   LSettings.Title = FSettings.Title();
   LSettings.LegendVisible = FSettings.Legend();
   LSettings.LabelsVisible = FSettings.Labels();
   LSettings.Border = FSettings.Border();
-  LSettings.BackgroundColor = ViewColor(FSettings.Color());
+  LSettings.BackgroundColor = ChartViewColor(FSettings.Color());
   FPushing = true;
   FChart->SetSettings(LSettings);
   FChart->SetActive(FSettings.Active());
@@ -76,13 +76,13 @@ void TtsrChartBinder::ChartToSettings() {
   if (FChart == nullptr) return;
   const TfcxChartSettings& LSettings = FChart->Settings();
   FSettings.ChartParam() = LSettings.Param;
-  FSettings.SetSeriesType(kDocumentSeriesTypes[LSettings.SeriesType]);
+  FSettings.SetSeriesType(kChartDocumentSeriesTypes[LSettings.SeriesType]);
   FSettings.SetTitle(LSettings.Title);
   FSettings.SetLegend(LSettings.LegendVisible);
   FSettings.SetLabels(LSettings.LabelsVisible);
   FSettings.SetBorder(LSettings.Border);
   // A system colour stays one while the view shows it.
-  if (ViewColor(FSettings.Color()) != LSettings.BackgroundColor)
-    FSettings.SetColor(DocumentColor(LSettings.BackgroundColor));
+  if (ChartViewColor(FSettings.Color()) != LSettings.BackgroundColor)
+    FSettings.SetColor(ChartDocumentColor(LSettings.BackgroundColor));
   FSettings.SetActive(FChart->Active());
 }
