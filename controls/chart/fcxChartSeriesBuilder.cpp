@@ -15,6 +15,7 @@
 #include <QtCharts/QValueAxis>
 #include <QGraphicsSimpleTextItem>
 #include <QLocale>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -32,9 +33,11 @@ QString ChartValueText(double AValue) { return QLocale().toString(AValue, 'g', 1
 // name) is told apart by trailing zero-width spaces, which draw nothing.
 QStringList UniqueCategories(const std::vector<std::string>& ACategories) {
   QStringList LList;
+  QSet<QString> LTaken;
   for (const std::string& LCategory : ACategories) {
     QString LLabel = ChartText(LCategory);
-    while (LList.contains(LLabel)) LLabel += QChar(0x200B);
+    while (LTaken.contains(LLabel)) LLabel += QChar(0x200B);
+    LTaken.insert(LLabel);
     LList.append(LLabel);
   }
   return LList;

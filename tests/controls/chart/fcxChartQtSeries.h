@@ -37,10 +37,15 @@ inline std::vector<TfcxQtSeries> fcxQtSeries(const QChart& AChart,
         TfcxQtSeries& LOne = LAll.emplace_back();
         LOne.Name = LSet->label().toStdString();
         LOne.Type = LSeries->type();
+        // Repeated labels carry trailing zero-width spaces: the n-th repeat is the n-th category
+        // of that text.
         for (int K = 0; K < LSet->count(); ++K) {
           double LCategory = -1;
-          for (size_t C = 0; C < ACategories.size(); ++C)
-            if (K < LAxis.size() && ACategories[C] == LAxis[K].toStdString()) LCategory = C;
+          const QString LLabel = K < LAxis.size() ? LAxis[K] : QString();
+          int LRepeat = static_cast<int>(LLabel.count(QChar(0x200B)));
+          const std::string LText = QString(LLabel).remove(QChar(0x200B)).toStdString();
+          for (size_t C = 0; C < ACategories.size() && LCategory < 0; ++C)
+            if (ACategories[C] == LText && LRepeat-- == 0) LCategory = static_cast<double>(C);
           LOne.Points.emplace_back(LCategory, LSet->at(K));
         }
         std::sort(LOne.Points.begin(), LOne.Points.end());

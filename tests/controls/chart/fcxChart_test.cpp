@@ -16,6 +16,7 @@
 #include "platform/xml/rpXML.h"
 #include "slice_engine/axis/fcxAxisField.h"
 #include "slice_engine/axis/fcxTopNs.h"
+#include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/slice/fcxChartsManager.h"
 #include "slice_engine/slice/fcxSliceField.h"
 #include "tests/controls/chart/fcxChartQtSeries.h"
@@ -144,6 +145,19 @@ TEST_F(fcxChartTest, PathsAndDepths) {
   FChart.SetChartParam(LParam);
   EXPECT_EQ(FChart.Data().Categories, (std::vector<std::string>{"Total"}));
   EXPECT_EQ(Bars(), (std::vector<std::vector<double>>{{16}, {7.25}}));
+}
+
+// Two measures of one caption are two categories of the axis, both labelled by it.
+TEST_F(fcxChartTest, RepeatedCaptionsStayApart) {
+  F.Slice().MeasuresContainer()->GetMeasure(1)->SetCaption("Quantity");
+  QCoreApplication::processEvents();
+  FChart.SetChartParam(fcxSwappedChartAxes(ByRegionsAndMeasures()));  // measures as categories
+  EXPECT_EQ(FChart.Data().Categories, (std::vector<std::string>{"Quantity", "Quantity"}));
+  const std::vector<std::string> LAxis = fcxQtCategories(*FChart.Chart());
+  ASSERT_EQ(LAxis.size(), 2u);
+  EXPECT_NE(LAxis[0], LAxis[1]);
+  EXPECT_EQ(QString::fromStdString(LAxis[1]).remove(QChar(0x200B)).toStdString(), "Quantity");
+  EXPECT_EQ(Bars()[0], (std::vector<double>{7, 0.5}));
 }
 
 // A chart over a long axis takes its first nodes and says how many there are.
