@@ -92,18 +92,17 @@ void TfcxChart::SetLabelsVisible(bool AValue) {
 
 void TfcxChart::Redraw() {
   FRedrawTimer.stop();
-  std::string LError;
+  FError.clear();
   FData = TfcxChartData();
   if (FActive && FSlice != nullptr) {
     try {
       FData = fcxCollectChartData(*FSlice, FSettings.Param, FLimits);
     } catch (const std::exception& E) {
       FData = TfcxChartData();
-      LError = E.what();
+      FError = E.what();
     }
   }
   Rebuild();
-  if (!LError.empty()) FChart->setTitle(QString::fromStdString("The chart cannot be drawn: " + LError));
 }
 
 void TfcxChart::Rebuild() {
@@ -112,6 +111,7 @@ void TfcxChart::Rebuild() {
   auto* LChart = new QChart;
   LChart->setAnimationOptions(QChart::NoAnimation);
   fcxBuildChartSeries(*LChart, FData, FSettings);
+  if (!FError.empty()) LChart->setTitle(QString::fromStdString("The chart cannot be drawn: " + FError));
   std::unique_ptr<QChart> LOld(FView->chart());  // the view gives the old chart back to us
   FView->setChart(LChart);
   FChart = LChart;

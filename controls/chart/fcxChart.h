@@ -94,6 +94,7 @@ class TfcxChart : public QWidget, public rtl::TComponent, public IfcxSliceChart 
   TfcxChartSettings FSettings;
   TfcxChartLimits FLimits;
   TfcxChartData FData;
+  std::string FError;  // why the last reading of the slice failed
   QChart* FChart = nullptr;  // owned by FView, made anew by every Rebuild
   QChartView* FView;    // a child widget
   QTimer FRedrawTimer;  // single shot: the pending redraw of a slice change
