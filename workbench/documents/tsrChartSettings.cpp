@@ -76,7 +76,11 @@ void RegisterChartSettingsClass() {
       .Property("Border", &T::Border, &T::SetBorder)
       .Default(true)
       .Property("Color", &T::Color, &T::SetColor)
-      .Default(int64_t{tsrClWindow});
+      .Default(int64_t{tsrClWindow})
+      .Property("Legend", &T::Legend, &T::SetLegend)
+      .Default(true)
+      .Property("Labels", &T::Labels, &T::SetLabels)
+      .Default(false);
   builder.Add(ParamProperty("TypeChartData", &TfcxChartParam::TypeChartData,
                             EnumNames<TfcxTypeChartData>()));
   builder.Add(

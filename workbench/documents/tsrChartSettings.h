@@ -28,6 +28,11 @@ class TtsrChartSettings : public rtl::TComponent {
   void SetBorder(bool AValue) { FBorder = AValue; }
   int32_t Color() const { return FColor; }
   void SetColor(int32_t AValue) { FColor = AValue; }
+  bool Legend() const { return FLegend; }
+  void SetLegend(bool AValue) { FLegend = AValue; }
+  // The values written on the series.
+  bool Labels() const { return FLabels; }
+  void SetLabels(bool AValue) { FLabels = AValue; }
   // What the chart reads of the slice.
   TfcxChartParam& ChartParam() { return FChartParam; }
   const TfcxChartParam& ChartParam() const { return FChartParam; }
@@ -46,6 +51,8 @@ class TtsrChartSettings : public rtl::TComponent {
   bool FView3D = true;
   bool FBorder = true;
   int32_t FColor = tsrClWindow;
+  bool FLegend = true;
+  bool FLabels = false;
   TfcxChartParam FChartParam;
 };
 

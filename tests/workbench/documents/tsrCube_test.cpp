@@ -173,6 +173,8 @@ TEST_F(tsrCube, ARunCubeIsSavedAndReadBackWithItsDataAndLayout) {
     ASSERT_TRUE(document.SaveSliceToSlices(0));
     document.AddChart().SetChartDescription("Ventas por región");
     document.Chart().SetSeriesType(cstPie);
+    document.Chart().SetLegend(false);
+    document.Chart().SetLabels(true);
     ASSERT_TRUE(document.SaveChartToCharts(0));
     document.SliceGrid().SetShowCaptionZone(false);
     document.SliceGrid().SetHeaderAreaColor(0xFFFFFF);
@@ -209,6 +211,8 @@ TEST_F(tsrCube, ARunCubeIsSavedAndReadBackWithItsDataAndLayout) {
   EXPECT_EQ(loaded.SliceGrid().HeaderAreaColor(), 0xFFFFFF);
   ASSERT_TRUE(loaded.LoadChartFromCharts(0));
   EXPECT_EQ(loaded.Chart().SeriesType(), cstPie);
+  EXPECT_FALSE(loaded.Chart().Legend());
+  EXPECT_TRUE(loaded.Chart().Labels());
   // The counter resumes above the stored identities.
   EXPECT_EQ(loaded.AddChart().Identity(), 3);
 
