@@ -88,11 +88,12 @@ void TfcxSliceGridFieldAreas::AddRegion(TfcxGridZone AArea, const QRect& ABand,
       FButtons.push_back(B);
     }
     if (I == LCount) break;
-    const TfcxAxisField* LField = LContainer->Fields()[I];
+    TfcxAxisField* LField = LContainer->Fields()[I];
     TfcxGridFieldButton B;
     B.Area = AArea;
     B.Kind = TfcxGridButtonKind::Field;
     B.Index = I;
+    B.RegionField = LField;
     B.SliceField = LField->SliceField();
     B.Caption = GridButtonText(LField->Caption());
     B.Filtered = B.SliceField != nullptr && B.SliceField->UVFilterActive();

@@ -12,6 +12,7 @@
 
 #include "controls/grid/fcxSliceGridLayout.h"
 
+class TfcxAxisField;
 class TfcxFieldsContainer;
 class TfcxSliceField;
 
@@ -23,7 +24,8 @@ struct TfcxGridFieldButton {
   // The field's index in its region (Field), the measures' position (Measures), the measure's
   // index (Measure).
   int Index = -1;
-  // The dimension of a Field button; nullptr otherwise.
+  // The region field and its dimension of a Field button; nullptr otherwise.
+  TfcxAxisField* RegionField = nullptr;
   TfcxSliceField* SliceField = nullptr;
   QString Caption;
   QRect Rect;
