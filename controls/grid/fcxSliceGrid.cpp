@@ -17,6 +17,7 @@
 
 TfcxSliceGrid::TfcxSliceGrid(QWidget* AParent)
     : QAbstractScrollArea(AParent), FListener(std::make_unique<TfcxSliceGridListener>()) {
+  qRegisterMetaType<TfcxAxisField*>();
   setFocusPolicy(Qt::StrongFocus);
   viewport()->setMouseTracking(true);
   viewport()->setAttribute(Qt::WA_OpaquePaintEvent);
@@ -283,7 +284,7 @@ void TfcxSliceGrid::SetLevelExpanded(bool AX, int AFieldIndex, bool AExpanded) {
   if (Slice() == nullptr) return;
   TfcxAxisContainer& LAxis = AX ? *Slice()->XAxisContainer() : *Slice()->YAxisContainer();
   if (AFieldIndex < 0 || AFieldIndex >= LAxis.Fields().Count()) return;
-  LAxis.SetFieldLevelExpanded(AFieldIndex, false, AExpanded);
+  LAxis.SetExpandedLevel(LAxis.GetLevelOfRegionField(AFieldIndex), AExpanded);
 }
 
 void TfcxSliceGrid::HideLine(bool AX, const TfcxGridHeaderCell& ACell) {

@@ -30,6 +30,8 @@ class TfcxAxisField;
 class TfcxSlice;
 class TfcxSliceField;
 class TfcxSliceGridListener;
+Q_DECLARE_OPAQUE_POINTER(TfcxAxisField*)
+Q_DECLARE_METATYPE(TfcxAxisField*)
 
 class TfcxSliceGrid : public QAbstractScrollArea {
   Q_OBJECT
