@@ -148,11 +148,13 @@ void TfcxSliceGrid::Relayout() {
   FInRelayout = true;
   FLayout.SetFontHeight(FontHeight());
   FLayout.SetViewport(viewport()->size());
+  const QFontMetrics LMetrics(fcxToQFont(FStyles.Items(gsFieldButtons).Font(), FLayout.Zoom()));
+  const auto LTextWidth = [&](const QString& AText) { return LMetrics.horizontalAdvance(AText); };
+  FLayout.SetRowAreaWidth(TfcxSliceGridFieldAreas::RowAreaWidth(FLayout, LTextWidth));
   FLayout.Update();
   UpdateScrollBars();
   FHeaders.Collect(FLayout);
-  const QFontMetrics LMetrics(fcxToQFont(FStyles.Items(gsFieldButtons).Font(), FLayout.Zoom()));
-  FAreas.Build(FLayout, [&](const QString& AText) { return LMetrics.horizontalAdvance(AText); });
+  FAreas.Build(FLayout, LTextWidth);
   FSelection.SetExtent(FLayout.ColCount(), FLayout.RowCount());
   FInRelayout = false;
   viewport()->update();

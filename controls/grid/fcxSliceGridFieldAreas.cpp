@@ -15,8 +15,9 @@ QString GridButtonText(const TfcxString& AText) { return QString::fromStdString(
 
 }  // namespace
 
-TfcxFieldsContainer* TfcxSliceGridFieldAreas::ContainerOf(TfcxGridZone AArea) const {
-  TfcxSlice* LSlice = FLayout != nullptr ? FLayout->Slice() : nullptr;
+TfcxFieldsContainer* TfcxSliceGridFieldAreas::ContainerOf(const TfcxSliceGridLayout* ALayout,
+                                                          TfcxGridZone AArea) {
+  TfcxSlice* LSlice = ALayout != nullptr ? ALayout->Slice() : nullptr;
   if (LSlice == nullptr) return nullptr;
   switch (AArea) {
     case TfcxGridZone::PageArea: return LSlice->PageContainer();
@@ -24,6 +25,29 @@ TfcxFieldsContainer* TfcxSliceGridFieldAreas::ContainerOf(TfcxGridZone AArea) co
     case TfcxGridZone::RowArea: return LSlice->YAxisContainer();
     default: return nullptr;
   }
+}
+
+int TfcxSliceGridFieldAreas::ButtonWidth(const TfcxSliceGridLayout& ALayout, const QString& ACaption,
+                                         bool AArrow, const TTextWidth& ATextWidth) {
+  const int LPad = ALayout.Scaled(4);
+  if (!AArrow) return std::max(ATextWidth(ACaption) + 2 * LPad, ALayout.Scaled(40));
+  return std::max(ATextWidth(ACaption) + 3 * LPad + ALayout.ButtonHeight() * 2 / 3,
+                  ALayout.Scaled(48));
+}
+
+int TfcxSliceGridFieldAreas::RowAreaWidth(const TfcxSliceGridLayout& ALayout,
+                                          const TTextWidth& ATextWidth) {
+  TfcxFieldsContainer* LRows = ContainerOf(&ALayout, TfcxGridZone::RowArea);
+  if (LRows == nullptr) return 0;
+  const int LPad = ALayout.Scaled(4);
+  int W = LPad;
+  for (int I = 0; I < LRows->Fields().Count(); ++I)
+    W += ButtonWidth(ALayout, GridButtonText(LRows->Fields()[I]->Caption()), true, ATextWidth) + LPad;
+  if (LRows->MeasuresPosition() >= 0)
+    W += ButtonWidth(ALayout, GridButtonText(ALayout.Slice()->MeasuresContainer()->Caption()), false,
+                     ATextWidth) +
+         LPad;
+  return W;
 }
 
 QRect TfcxSliceGridFieldAreas::Band(TfcxGridZone AArea) const {
@@ -57,7 +81,7 @@ void TfcxSliceGridFieldAreas::Build(const TfcxSliceGridLayout& ALayout,
     B.Kind = TfcxGridButtonKind::Measure;
     B.Index = LMeasure->Index();
     B.Caption = GridButtonText(LMeasure->Caption());
-    const int W = std::max(ATextWidth(B.Caption) + 2 * LPad, ALayout.Scaled(40));
+    const int W = ButtonWidth(ALayout, B.Caption, false, ATextWidth);
     B.Rect = QRect(X, LBand.top() + (LBand.height() - LHeight) / 2, W, LHeight);
     X += W + LPad;
     FButtons.push_back(B);
@@ -82,7 +106,7 @@ void TfcxSliceGridFieldAreas::AddRegion(TfcxGridZone AArea, const QRect& ABand,
       B.Kind = TfcxGridButtonKind::Measures;
       B.Index = LMeasuresAt;
       B.Caption = GridButtonText(LMeasures.Caption());
-      const int W = std::max(ATextWidth(B.Caption) + 2 * LPad, FLayout->Scaled(40));
+      const int W = ButtonWidth(*FLayout, B.Caption, false, ATextWidth);
       B.Rect = QRect(X, Y, W, LHeight);
       X += W + LPad;
       FButtons.push_back(B);
@@ -99,7 +123,7 @@ void TfcxSliceGridFieldAreas::AddRegion(TfcxGridZone AArea, const QRect& ABand,
     B.Filtered = B.SliceField != nullptr && B.SliceField->UVFilterActive();
     B.Collapsed = AArea != TfcxGridZone::PageArea && B.SliceField != nullptr &&
                   B.SliceField->Collapsed();
-    const int W = std::max(ATextWidth(B.Caption) + 3 * LPad + LArrow, FLayout->Scaled(48));
+    const int W = ButtonWidth(*FLayout, B.Caption, true, ATextWidth);
     B.Rect = QRect(X, Y, W, LHeight);
     B.ArrowRect = QRect(B.Rect.right() - LArrow - LPad / 2, Y, LArrow + LPad / 2, LHeight);
     X += W + LPad;

@@ -43,6 +43,8 @@ class TfcxSliceGridFieldAreas {
   // The buttons of the layout's slice in the layout's area bands; none without slice.
   void Build(const TfcxSliceGridLayout& ALayout, const TTextWidth& ATextWidth);
   const std::vector<TfcxGridFieldButton>& Buttons() const { return FButtons; }
+  // The width the row area's buttons need at the layout's zoom, for the layout's row header.
+  static int RowAreaWidth(const TfcxSliceGridLayout& ALayout, const TTextWidth& ATextWidth);
   // nullptr when no button lies under APoint.
   const TfcxGridFieldButton* ButtonAt(QPoint APoint) const;
 
@@ -58,7 +60,11 @@ class TfcxSliceGridFieldAreas {
   bool Move(const TfcxGridFieldButton& AButton, TfcxGridZone AArea, int APlace) const;
 
  private:
-  TfcxFieldsContainer* ContainerOf(TfcxGridZone AArea) const;
+  static TfcxFieldsContainer* ContainerOf(const TfcxSliceGridLayout* ALayout, TfcxGridZone AArea);
+  TfcxFieldsContainer* ContainerOf(TfcxGridZone AArea) const { return ContainerOf(FLayout, AArea); }
+  // The width of a button with ACaption; AArrow: with the popup arrow.
+  static int ButtonWidth(const TfcxSliceGridLayout& ALayout, const QString& ACaption, bool AArrow,
+                         const TTextWidth& ATextWidth);
   void AddRegion(TfcxGridZone AArea, const QRect& ABand, const TTextWidth& ATextWidth);
   QRect Band(TfcxGridZone AArea) const;
   int ButtonsIn(TfcxGridZone AArea) const;

@@ -110,7 +110,8 @@ void TfcxSliceGridLayout::Update() {
   Y += FCaption.height();
   FPageArea = QRect(0, Y, W, LAreaHeight);
   Y += LAreaHeight;
-  const int LYWidth = std::max(LYSum, Scaled(100));
+  // The row field buttons widen the row header, up to half the view.
+  const int LYWidth = std::max({LYSum, Scaled(100), std::min(FRowAreaWidth, W / 2)});
   FMeasureArea = QRect(0, Y, LYWidth, LAreaHeight);
   FColumnArea = QRect(LYWidth, Y, std::max(W - LYWidth, 0), LAreaHeight);
   Y += LAreaHeight;

@@ -55,6 +55,8 @@ class TfcxSliceGridLayout {
   bool ShowCaptionZone() const { return FShowCaptionZone; }
   void SetShowCaptionZone(bool AValue) { FShowCaptionZone = AValue; }
   void SetViewport(QSize ASize) { FViewport = ASize; }
+  // The width the row field buttons need: the row header is at least that wide.
+  void SetRowAreaWidth(int AValue) { FRowAreaWidth = AValue; }
   QSize Viewport() const { return FViewport; }
   // The first visible column and row, clamped to 0..MaxFirstCol()/MaxFirstRow() by Update.
   void SetScroll(int AFirstCol, int AFirstRow);
@@ -127,6 +129,7 @@ class TfcxSliceGridLayout {
   TfcxSlice* FSlice = nullptr;
   int FZoom = 100;
   int FFontHeight = 15;
+  int FRowAreaWidth = 0;
   bool FShowCaptionZone = true;
   QSize FViewport;
   int FFirstCol = 0;

@@ -121,7 +121,19 @@ void TfcxSliceGridPainter::PaintButton(const TfcxGridFieldButton& AButton, bool 
   QRect R = AButton.Rect;
   if (AGhost) R.moveCenter(F.DragPoint);
   FPainter->save();
-  if (AGhost) FPainter->setOpacity(0.7);
+  if (AGhost) {
+    FPainter->setOpacity(0.7);
+  } else {
+    // A button that does not fit its area is cut at the area's end.
+    const TfcxSliceGridLayout& L = *F.Layout;
+    switch (AButton.Area) {
+      case TfcxGridZone::PageArea: FPainter->setClipRect(L.PageAreaRect()); break;
+      case TfcxGridZone::ColumnArea: FPainter->setClipRect(L.ColumnAreaRect()); break;
+      case TfcxGridZone::RowArea: FPainter->setClipRect(L.RowAreaRect()); break;
+      case TfcxGridZone::MeasureArea: FPainter->setClipRect(L.MeasureAreaRect()); break;
+      default: break;
+    }
+  }
   const TfcxCustomThemeStyle& S = F.Styles->Items(gsFieldButtons);
   Background(S, R);
   FPainter->setPen(AButton.Kind == TfcxGridButtonKind::Measure ? QColor(147, 197, 253)

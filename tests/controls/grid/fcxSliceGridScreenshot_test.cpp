@@ -5,6 +5,8 @@
 #include <QPixmap>
 
 #include "controls/paint/fcxQtCanvas.h"
+#include "slice_engine/highlight/fcxHighlights.h"
+#include "slice_engine/measure/fcxMeasureField.h"
 #include "tests/controls/grid/fcxGridTestSlice.h"
 
 namespace {
@@ -68,6 +70,38 @@ TEST(fcxSliceGridScreenshotTest, TextsLandInTheirCells) {
       EXPECT_LE(LInk.left(), C.Rect.left() + C.TextIndent + 20);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A range rule of the qty measure fills its cells through the engine's canvas: every plain qty
+// cell (the rule applies to cells, not totals) of 5 or more is red at its left edge, where no
+// right-aligned number reaches; every other one is not.
+TEST(fcxSliceGridScreenshotTest, HighlightsFillTheirCells) {
+  TfcxGridTestSlice T;
+  TfcxCustomHighlights& LRules = T.M().GetMeasure(0)->Highlights();
+  LRules.Add<TfcxRangeHighlight>().LoadRange({5, 1e9, fcxRGB(255, 255, 255), fcxRGB(255, 0, 0)});
+  T.Grid.SelectCells(1, 0, 1, 0);  // a price cell: the selection tints no qty cell
+  T.Grid.Relayout();
+  const QImage LImage = T.View()->grab().toImage();
+  ASSERT_TRUE(LImage.save("/tmp/grid-highlight.png"));
+  const TfcxSliceGridLayout& L = T.Grid.Layout();
+  int LRed = 0;
+  for (int Row = L.FirstRow(); Row <= L.LastRow(); ++Row) {
+    for (int Col = L.FirstCol(); Col <= L.LastCol(); ++Col) {
+      const TfcxMeasureCell LCell = T.Slice().GetMeasureCell(Col, Row);
+      if (LCell.MeasureIndex != 0 || !L.DataRect().contains(L.CellRect(Col, Row))) continue;
+      const QRect R = L.CellRect(Col, Row);
+      const bool LExpected =
+          !LCell.IsTotal && !LCell.Value.IsEmptyOrNull() && LCell.Value.AsDouble() >= 5;
+      SCOPED_TRACE(std::to_string(Col) + "," + std::to_string(Row) + " " + LCell.StrValue);
+      EXPECT_EQ(LImage.pixelColor(R.left() + 2, R.center().y()) == QColor(255, 0, 0), LExpected);
+      LRed += LExpected;
+    }
+  }
+  EXPECT_EQ(LRed, 2);
 }
 
 }  // namespace

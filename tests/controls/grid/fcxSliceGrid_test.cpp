@@ -11,6 +11,8 @@
 #include <memory>
 
 #include "controls/popup/fcxFieldPopup.h"
+#include "cube_store/cube/fcxCubeField.h"
+#include "cube_store/dictionary/fcxGroupManager.h"
 #include "slice_engine/axis/fcxAxisField.h"
 #include "slice_engine/slice/fcxPageContainer.h"
 #include "slice_engine/slice/fcxSliceField.h"
@@ -97,6 +99,33 @@ TEST_F(fcxSliceGridTest, ExpandAndCollapseByClick) {
   EXPECT_TRUE(T.Slice().GetSliceFieldByName("region")->Collapsed());
   EXPECT_EQ(T.Slice().RowCount(), 4);  // the grand total and the three regions
   ASSERT_TRUE(T.Button("region")->Collapsed);
+}
+
+// The group button of a group node opens the group into its values and closes it again.
+TEST_F(fcxSliceGridTest, GroupButtonsOpenAndCloseGroups) {
+  TfcxCommonField* LProduct = T.Slice().Cube()->Fields().GetItemAtName("product");
+  LProduct->SetCanGroup(true);
+  auto* LGroups = dynamic_cast<TfcxCommonGroupManager*>(LProduct->GroupManager());
+  ASSERT_NE(LGroups, nullptr);
+  const int LPome = LGroups->CreateGroup("pome").Index;
+  ASSERT_TRUE(LGroups->AddUVValueInGroup(rtl::Variant("apple"), LPome));
+  ASSERT_TRUE(LGroups->AddUVValueInGroup(rtl::Variant("pear"), LPome));
+  T.Slice().RemoveSliceFieldFromContainers(T.Slice().GetSliceFieldByName("region"));
+  T.Slice().SetHideTotalForSingleValue(false);
+  const int LRows = T.Slice().RowCount();
+  const TfcxGridHeaderCell* LCell = T.Header(false, "pome");
+  ASSERT_NE(LCell, nullptr);
+  ASSERT_FALSE(LCell->GroupButton.isEmpty());
+  EXPECT_FALSE(LCell->GroupExpanded());
+  Click(LCell->GroupButton.center());
+  EXPECT_GT(T.Slice().RowCount(), LRows);
+  ASSERT_NE(T.Header(false, "apple"), nullptr);
+  LCell = T.Header(false, "pome");
+  ASSERT_NE(LCell, nullptr);
+  EXPECT_TRUE(LCell->GroupExpanded());
+  Click(LCell->GroupButton.center());
+  EXPECT_EQ(T.Slice().RowCount(), LRows);
+  EXPECT_EQ(T.Header(false, "apple"), nullptr);
 }
 
 // Dragging a field button moves the field in the slice: rows to columns, and back to the page.
