@@ -173,17 +173,17 @@ void TfcxSliceGrid::UpdateScrollBars() {
   V->setValue(FLayout.FirstRow());
 }
 
-void TfcxSliceGrid::SetScrollQuietly(int ACol, int ARow) {
+void TfcxSliceGrid::ScrollWindowTo(int ACol, int ARow) {
   FLayout.SetScroll(ACol, ARow);
   Relayout();
 }
 
 void TfcxSliceGrid::scrollContentsBy(int, int) {
   if (FInRelayout) return;
-  SetScrollQuietly(horizontalScrollBar()->value(), verticalScrollBar()->value());
+  ScrollWindowTo(horizontalScrollBar()->value(), verticalScrollBar()->value());
 }
 
-void TfcxSliceGrid::ScrollTo(int ACol, int ARow) { SetScrollQuietly(ACol, ARow); }
+void TfcxSliceGrid::ScrollTo(int ACol, int ARow) { ScrollWindowTo(ACol, ARow); }
 
 void TfcxSliceGrid::EnsureVisible(int ACol, int ARow) {
   int LCol = FLayout.FirstCol();
@@ -193,11 +193,11 @@ void TfcxSliceGrid::EnsureVisible(int ACol, int ARow) {
   if (ACol >= LCol + FLayout.PageCols()) LCol = ACol - FLayout.PageCols() + 1;
   if (ARow >= LRow + FLayout.PageRows()) LRow = ARow - FLayout.PageRows() + 1;
   if (LCol == FLayout.FirstCol() && LRow == FLayout.FirstRow()) return;
-  SetScrollQuietly(LCol, LRow);
+  ScrollWindowTo(LCol, LRow);
   // Lines of other sizes may leave the cell partly out: one more step brings it in.
   if (FLayout.CellRect(ACol, ARow).isEmpty() ||
       !FLayout.DataRect().contains(FLayout.CellRect(ACol, ARow)))
-    SetScrollQuietly(FLayout.FirstCol() + (ACol > FLayout.FirstCol() ? 1 : 0),
+    ScrollWindowTo(FLayout.FirstCol() + (ACol > FLayout.FirstCol() ? 1 : 0),
                      FLayout.FirstRow() + (ARow > FLayout.FirstRow() ? 1 : 0));
 }
 

@@ -6,7 +6,7 @@
 // the areas (the field moves in the slice), opens a field's popup from its arrow, resizes
 // columns, rows and header levels by dragging their borders, selects cells with the mouse (Shift
 // extends) and the keys, copies the selection as plain text with Ctrl+C and zooms with
-// Ctrl+wheel. The grid refers to its slice, which must outlive the binding (a slice destroyed
+// Ctrl+wheel or Ctrl+plus and Ctrl+minus. The grid refers to its slice, which must outlive the binding (a slice destroyed
 // while bound unbinds the grid); it owns its styles and its models.
 #pragma once
 
@@ -111,17 +111,17 @@ class TfcxSliceGrid : public QAbstractScrollArea {
   // Lays the grid out again from its slice at once (a change of the slice does it by itself).
   void Relayout();
 
+  // Whether the arrow of a field button opens the field popup (FieldPopupRequested is emitted
+  // either way); on at first.
+  bool OpenFieldPopups() const { return FOpenFieldPopups; }
+  void SetOpenFieldPopups(bool AValue) { FOpenFieldPopups = AValue; }
+
  signals:
   // A published property or the styles changed.
   void Changed();
   void SelectionChanged();
-  // The arrow of a field button was clicked: the host may show its own popup for the field;
-  // the grid shows the field popup itself when OpenFieldPopups is on (the default).
+  // The arrow of a field button was clicked: the host may show its own popup for the field.
   void FieldPopupRequested(TfcxAxisField* AField, const QRect& AGlobalButtonRect);
-
- public:
-  bool OpenFieldPopups() const { return FOpenFieldPopups; }
-  void SetOpenFieldPopups(bool AValue) { FOpenFieldPopups = AValue; }
 
  protected:
   void paintEvent(QPaintEvent* AEvent) override;
@@ -157,12 +157,13 @@ class TfcxSliceGrid : public QAbstractScrollArea {
   void SliceGone();
   void StylesChanged();
   void UpdateScrollBars();
-  void SetScrollQuietly(int ACol, int ARow);
+  // Moves the window's first column and row and lays the grid out.
+  void ScrollWindowTo(int ACol, int ARow);
   void NotifySelection();
   int FontHeight() const;
   void OpenPopup(const TfcxGridFieldButton& AButton);
   // Input helpers (fcxSliceGridInput.cpp).
-  bool PressHeader(bool AX, const TfcxGridHit& AHit, QPoint APoint);
+  void PressHeader(bool AX, const TfcxGridHit& AHit, QPoint APoint);
   void ToggleExpand(bool AX, const TfcxGridHeaderCell& ACell, bool AGroup);
   void DragTo(QPoint APoint);
   void Drop(QPoint APoint);

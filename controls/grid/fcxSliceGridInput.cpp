@@ -45,7 +45,7 @@ void TfcxSliceGrid::mousePressEvent(QMouseEvent* AEvent) {
   }
 }
 
-bool TfcxSliceGrid::PressHeader(bool AX, const TfcxGridHit& AHit, QPoint APoint) {
+void TfcxSliceGrid::PressHeader(bool AX, const TfcxGridHit& AHit, QPoint APoint) {
   // Borders first: the line across the header, then the band along it.
   if ((AX ? AHit.ColBorder : AHit.RowBorder) && (AX ? AHit.Col : AHit.Row) >= 0) {
     FPress.Kind = AX ? TPress::ResizeCol : TPress::ResizeRow;
@@ -53,24 +53,24 @@ bool TfcxSliceGrid::PressHeader(bool AX, const TfcxGridHit& AHit, QPoint APoint)
     FPress.Index = AX ? AHit.Col : AHit.Row;
     FPress.StartSize = AX ? FLayout.ColRight(AHit.Col) - FLayout.ColLeft(AHit.Col) + 1
                           : FLayout.RowBottom(AHit.Row) - FLayout.RowTop(AHit.Row) + 1;
-    return true;
+    return;
   }
   if (AHit.BandBorder && AHit.Band >= 0) {
     FPress.Kind = TPress::ResizeBand;
     FPress.X = AX;
     FPress.Index = AHit.Band;
     FPress.StartSize = (AX ? FLayout.XBands() : FLayout.YBands())[AHit.Band].Size;
-    return true;
+    return;
   }
   const TfcxGridHeaderCell* C = FHeaders.CellAt(AX, APoint);
-  if (C == nullptr) return false;
+  if (C == nullptr) return;
   if (C->ExpandButton.contains(APoint)) {
     ToggleExpand(AX, *C, false);
-    return true;
+    return;
   }
   if (C->GroupButton.contains(APoint)) {
     ToggleExpand(AX, *C, true);
-    return true;
+    return;
   }
   // A header cell selects the lines it spans across the other axis.
   const int LFirst = C->Rec.TreeRect.Cell;
@@ -79,7 +79,6 @@ bool TfcxSliceGrid::PressHeader(bool AX, const TfcxGridHit& AHit, QPoint APoint)
     SelectCells(LFirst, 0, LLast, FLayout.RowCount() - 1);
   else
     SelectCells(0, LFirst, FLayout.ColCount() - 1, LLast);
-  return true;
 }
 
 void TfcxSliceGrid::ToggleExpand(bool AX, const TfcxGridHeaderCell& ACell, bool AGroup) {
@@ -222,6 +221,10 @@ void TfcxSliceGrid::keyPressEvent(QKeyEvent* AEvent) {
   }
   if (AEvent->matches(QKeySequence::Copy)) {
     CopyToClipboard();
+    return;
+  }
+  if (AEvent->matches(QKeySequence::ZoomIn) || AEvent->matches(QKeySequence::ZoomOut)) {
+    SetZoom(Zoom() + (AEvent->matches(QKeySequence::ZoomIn) ? 10 : -10));
     return;
   }
   if (AEvent->matches(QKeySequence::SelectAll)) {

@@ -240,7 +240,7 @@ TEST_F(fcxSliceGridTest, BordersResizeLinesAndLevels) {
   EXPECT_EQ(T.X().GetVisibleLevelSize(0), LXLevel + 10);
 }
 
-// Ctrl+wheel zooms the cells and fonts; the Zoom property says by how much.
+// Ctrl+wheel and Ctrl+plus/minus zoom the cells and fonts; the Zoom property says by how much.
 TEST_F(fcxSliceGridTest, CtrlWheelZooms) {
   const int LWidth = T.Grid.Layout().ColRight(0) - T.Grid.Layout().ColLeft(0) + 1;
   const QPoint P = CellCenter(0, 0);
@@ -249,6 +249,10 @@ TEST_F(fcxSliceGridTest, CtrlWheelZooms) {
   QApplication::sendEvent(T.View(), &LWheel);
   EXPECT_EQ(T.Grid.Zoom(), 120);
   EXPECT_EQ(T.Grid.Layout().ColRight(0) - T.Grid.Layout().ColLeft(0) + 1, LWidth * 120 / 100);
+  QTest::keyClick(&T.Grid, Qt::Key_Minus, Qt::ControlModifier);
+  EXPECT_EQ(T.Grid.Zoom(), 110);
+  QTest::keyClick(&T.Grid, Qt::Key_Plus, Qt::ControlModifier);
+  EXPECT_EQ(T.Grid.Zoom(), 120);
   T.Grid.SetZoom(1000);
   EXPECT_EQ(T.Grid.Zoom(), 400);
 }
