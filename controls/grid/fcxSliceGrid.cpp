@@ -26,7 +26,10 @@ TfcxSliceGrid::TfcxSliceGrid(QWidget* AParent)
   FFont.SetName(QApplication::font().family().toStdString());
   FStyles.SetControlFont(&FFont);
   FFont.OnChange = [this](TfcxFont*) {
+    // The styles that follow the font change with it: one change of the grid.
+    FFontChanging = true;
     FStyles.SetControlFont(&FFont);
+    FFontChanging = false;
     Relayout();
     emit Changed();
   };
@@ -72,6 +75,7 @@ void TfcxSliceGrid::SliceGone() {
 }
 
 void TfcxSliceGrid::StylesChanged() {
+  if (FFontChanging) return;
   Relayout();
   emit Changed();
 }

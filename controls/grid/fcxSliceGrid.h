@@ -185,5 +185,6 @@ class TfcxSliceGrid : public QAbstractScrollArea {
   int FPendingColWidth = 0;
   int FPendingRowHeight = 0;
   bool FInRelayout = false;
+  bool FFontChanging = false;
   bool FOpenFieldPopups = true;
 };

@@ -275,7 +275,7 @@ TEST_F(fcxSliceGridTest, PropertiesEmitOneChangeEach) {
   LFont.SetHeight(-15);
   T.Grid.SetFont(LFont);
   EXPECT_EQ(T.Grid.Styles().DataCells().Font().Height(), -15);
-  EXPECT_EQ(LSpy.count(), 8);
+  EXPECT_EQ(LSpy.count(), 7);
   // A slice field moved elsewhere shows at once: the grid listens to its slice.
   T.Slice().RemoveSliceFieldFromContainers(T.Slice().GetSliceFieldByName("product"));
   EXPECT_EQ(T.Grid.Layout().RowCount(), 4);
