@@ -7,6 +7,7 @@
 #include <QPaintEvent>
 #include <QScrollBar>
 #include <algorithm>
+#include <cstdint>
 
 #include "controls/grid/fcxSliceGridListener.h"
 #include "controls/paint/fcxQtCanvas.h"
@@ -123,6 +124,7 @@ void TfcxSliceGrid::SetShowCaptionZone(bool AValue) {
   if (AValue == ShowCaptionZone()) return;
   FLayout.SetShowCaptionZone(AValue);
   Relayout();
+  NotifySelection();
   emit Changed();
 }
 
@@ -227,7 +229,7 @@ void TfcxSliceGrid::paintEvent(QPaintEvent* AEvent) {
     LFrame.DragPoint = FPress.Last;
     LFrame.DropMark = FDropMark;
   }
-  if (ShowCaptionZone()) LFrame.Summary = SelectionSummary();
+  if (ShowCaptionZone()) LFrame.Summary = FSummary;
   TfcxSliceGridPainter(LFrame).Paint(LPainter, AEvent->rect());
 }
 
@@ -244,6 +246,11 @@ void TfcxSliceGrid::focusOutEvent(QFocusEvent* AEvent) {
 // ---- selection ----
 
 void TfcxSliceGrid::NotifySelection() {
+  // The caption zone shows the summary of selections small enough to sum at every change.
+  constexpr int64_t CSummaryCells = 1000000;
+  const TfcxDataRect R = FSelection.Rect();
+  const int64_t LCells = int64_t(R.Right - R.Left + 1) * (R.Bottom - R.Top + 1);
+  FSummary = ShowCaptionZone() && LCells <= CSummaryCells ? SelectionSummary() : QString();
   // The slice keeps the current cell: sorting by the selected line and the popups read it.
   TfcxDataCellPos LPos;
   if (Slice() != nullptr && !FSelection.Empty() &&

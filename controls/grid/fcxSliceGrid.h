@@ -90,7 +90,8 @@ class TfcxSliceGrid : public QAbstractScrollArea {
   // slice or cells.
   rtl::Variant CalcSelection(TfcxAgrFunc AFunc) const;
   // "Sum: s   Count: n   Average: a" of the selection, the values formatted as the engine
-  // writes variants; empty without cells.
+  // writes variants; empty without cells. Costs the selected cells: the caption zone shows it
+  // for selections of up to 10^6 cells.
   QString SelectionSummary() const;
   // The selection with its headers as tab-separated text (the slice's GetAsPlainText).
   QString SelectionAsPlainText() const;
@@ -179,6 +180,8 @@ class TfcxSliceGrid : public QAbstractScrollArea {
   TfcxFont FFont;
   TfcxGridPaintStyle FPaintStyle = TfcxGridPaintStyle::Gradient;
   QString FCaption;
+  // The selection summary the caption zone shows, made when the selection or the slice changes.
+  QString FSummary;
   std::unique_ptr<TfcxSliceGridListener> FListener;
   TPressState FPress;
   QRect FDropMark;
