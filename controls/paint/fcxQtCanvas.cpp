@@ -229,11 +229,11 @@ void TfcxQtCanvas::Line(int AX1, int AY1, int AX2, int AY2, TColor AColor, TfcxP
 }
 
 const QFont& TfcxQtCanvas::FontOf(const TfcxFont& AFont) {
-  TFontKey LKey{AFont.Name(), AFont.Height(), AFont.Style(), AFont.Pitch()};
-  if (!FFontKey || !(*FFontKey == LKey)) {
-    FFont = fcxToQFont(AFont);
-    FFontKey = std::move(LKey);
-  }
+  if (FFontKey && FFontKey->Height == AFont.Height() && FFontKey->Style == AFont.Style() &&
+      FFontKey->Pitch == AFont.Pitch() && FFontKey->Name == AFont.Name())
+    return FFont;
+  FFont = fcxToQFont(AFont);
+  FFontKey = TFontKey{AFont.Name(), AFont.Height(), AFont.Style(), AFont.Pitch()};
   return FFont;
 }
 

@@ -62,7 +62,6 @@ class TfcxQtCanvas : public TfcxCanvas {
     int Height;
     TFontStyles Style;
     TFontPitch Pitch;
-    bool operator==(const TFontKey&) const = default;
   };
 
   QPainter& FPainter;

@@ -45,14 +45,23 @@ class TfcxSliceGridStyles : public TfcxThemeStyleOwner {
   TfcxCustomThemeStyle& Items(TfcxSliceGridStyleKind AKind) { return *FStyles[AKind]; }
   const TfcxCustomThemeStyle& Items(TfcxSliceGridStyleKind AKind) const { return *FStyles[AKind]; }
   TfcxCustomThemeStyle& HeaderArea() { return Items(gsHeaderArea); }
+  const TfcxCustomThemeStyle& HeaderArea() const { return Items(gsHeaderArea); }
   TfcxCustomThemeStyle& HeaderCells() { return Items(gsHeaderCells); }
+  const TfcxCustomThemeStyle& HeaderCells() const { return Items(gsHeaderCells); }
   TfcxCustomThemeStyle& FieldButtons() { return Items(gsFieldButtons); }
+  const TfcxCustomThemeStyle& FieldButtons() const { return Items(gsFieldButtons); }
   TfcxCustomThemeStyle& CaptionArea() { return Items(gsCaptionArea); }
+  const TfcxCustomThemeStyle& CaptionArea() const { return Items(gsCaptionArea); }
   TfcxCustomThemeStyle& DataCells() { return Items(gsDataCells); }
+  const TfcxCustomThemeStyle& DataCells() const { return Items(gsDataCells); }
   TfcxCustomThemeStyle& TotalCells() { return Items(gsTotalCells); }
+  const TfcxCustomThemeStyle& TotalCells() const { return Items(gsTotalCells); }
   TfcxCustomThemeStyle& GrandTotalCells() { return Items(gsGrandTotalCells); }
+  const TfcxCustomThemeStyle& GrandTotalCells() const { return Items(gsGrandTotalCells); }
   TfcxCustomThemeStyle& ActiveCell() { return Items(gsActiveCell); }
+  const TfcxCustomThemeStyle& ActiveCell() const { return Items(gsActiveCell); }
   TfcxCustomThemeStyle& SelectedCells() { return Items(gsSelectedCells); }
+  const TfcxCustomThemeStyle& SelectedCells() const { return Items(gsSelectedCells); }
 
   // The default look: light grey headers with a soft vertical gradient, window-coloured data
   // cells, tinted and bold totals, a blue selection. One change.
