@@ -12,18 +12,24 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSizeGrip>
 #include <QSpinBox>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <stdexcept>
 
-#include "cube_store/component/fcxComponent.h"
 #include "controls/popup/fcxFieldValuesModel.h"
+#include "cube_store/component/fcxAlerts.h"
+#include "cube_store/component/fcxComponent.h"
+#include "cube_store/filter/fcxRange.h"
+#include "platform/base/rtlComponent.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisField.h"
 #include "slice_engine/axis/fcxTopNProcessor.h"
@@ -49,6 +55,51 @@ bool PopupHoldsField(const TfcxFieldsContainer* AContainer, const TfcxAxisField*
   return false;
 }
 
+// Draws the members of a group indented under their header, check box included.
+class TPopupValueDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+  void paint(QPainter* APainter, const QStyleOptionViewItem& AOption,
+             const QModelIndex& AIndex) const override {
+    QStyleOptionViewItem LOption(AOption);
+    if (AIndex.data(TfcxFieldValuesModel::GroupRole).toInt() >= 0 &&
+        AIndex.data(TfcxFieldValuesModel::UVIndexRole).toInt() >= 0)
+      LOption.rect.setLeft(LOption.rect.left() + LOption.rect.height());
+    QStyledItemDelegate::paint(APainter, LOption, AIndex);
+  }
+};
+
+// Condition codes of the text tests follow those of the comparisons in the condition box.
+constexpr int PopupTextCondition = 100;
+
+bool PopupIsNumber(TfcxDataType AType) {
+  switch (AType) {
+    case fcdt_Integer:
+    case fcdt_Byte:
+    case fcdt_Word:
+    case fcdt_SmallInteger:
+    case fcdt_LargeInteger:
+    case fcdt_Double:
+    case fcdt_BCD:
+    case fcdt_Currency:
+    case fcdt_Single:
+    case fcdt_ShortInteger:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool PopupIsText(TfcxDataType AType) { return AType == fcdt_String || AType == fcdt_WideString; }
+
+// A number as the user's locale writes it, or in the C form.
+bool PopupReadNumber(const QString& AText, double& AValue) {
+  bool LOk = false;
+  AValue = QLocale().toDouble(AText.trimmed(), &LOk);
+  if (!LOk) AValue = QLocale::c().toDouble(AText.trimmed(), &LOk);
+  return LOk;
+}
+
 TfcxSliceField& PopupBoundSliceField(TfcxAxisField& AField) {
   TfcxSliceField* LField = AField.SliceField();
   if (LField == nullptr) throw std::invalid_argument("TfcxFieldPopup: the region field is unbound");
@@ -56,6 +107,41 @@ TfcxSliceField& PopupBoundSliceField(TfcxAxisField& AField) {
 }
 
 }  // namespace
+
+// The popup's ear on its slice: every slice alert and the slice's destruction reach the popup.
+class TfcxFieldPopupListener : public rtl::TComponent {
+ public:
+  TfcxFieldPopupListener(TfcxSlice& ASlice, std::function<void()> AOnChange)
+      : FSlice(&ASlice), FOnChange(std::move(AOnChange)) {
+    FSlice->ListnersManager().AddListner(this);
+  }
+  ~TfcxFieldPopupListener() override {
+    if (FSlice != nullptr) FSlice->ListnersManager().RemoveListner(this);
+    Destroying();
+  }
+
+  bool ExecuteAction(rtl::TBasicAction* AAction) override {
+    auto* LAction = dynamic_cast<TfcxAction*>(AAction);
+    if (LAction == nullptr ||
+        dynamic_cast<TfcxSliceChangeAlert*>(LAction->ChangeAlert()) == nullptr)
+      return false;
+    FOnChange();
+    return true;
+  }
+
+ protected:
+  void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override {
+    rtl::TComponent::Notification(AComponent, AOperation);
+    if (AOperation != rtl::TOperation::opRemove || AComponent != FSlice) return;
+    // A slice in its destruction is not asked to let its listener go.
+    FSlice = nullptr;
+    FOnChange();
+  }
+
+ private:
+  TfcxSlice* FSlice;
+  std::function<void()> FOnChange;
+};
 
 TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxAxisField& AField, QWidget* AParent)
     : TfcxFieldPopup(ASlice, PopupBoundSliceField(AField), &AField, AParent) {}
@@ -65,10 +151,7 @@ TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& AField, QWidge
 
 TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& ASliceField,
                                TfcxAxisField* AAxisField, QWidget* AParent)
-    : QFrame(AParent, Qt::Popup),
-      FSlice(ASlice),
-      FSliceField(ASliceField),
-      FAxisField(AAxisField) {
+    : QFrame(AParent, Qt::Popup), FSlice(ASlice), FSliceField(ASliceField), FAxisField(AAxisField) {
   setFrameShape(QFrame::StyledPanel);
   setObjectName(QStringLiteral("fieldPopup"));
   if (FAxisField != nullptr) {
@@ -82,9 +165,9 @@ TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& ASliceField,
   auto* LLayout = new QVBoxLayout(this);
   LLayout->setContentsMargins(6, 6, 6, 6);
   LLayout->setSpacing(4);
-  auto* LTitle = new QLabel(QString::fromStdString(FAxisField != nullptr ? FAxisField->Caption()
-                                                                          : FSliceField.Caption()),
-                            this);
+  auto* LTitle = new QLabel(
+      QString::fromStdString(FAxisField != nullptr ? FAxisField->Caption() : FSliceField.Caption()),
+      this);
   QFont LTitleFont = LTitle->font();
   LTitleFont.setBold(true);
   LTitle->setFont(LTitleFont);
@@ -95,6 +178,14 @@ TfcxFieldPopup::TfcxFieldPopup(TfcxSlice& ASlice, TfcxSliceField& ASliceField,
   }
   BuildValueList();
   setMinimumWidth(PopupMinimumWidth);
+  FListener = std::make_unique<TfcxFieldPopupListener>(FSlice, [this] {
+    if (!FApplying) Detach();
+  });
+}
+
+void TfcxFieldPopup::Detach() {
+  FDetached = true;
+  close();
 }
 
 TfcxFieldPopup::~TfcxFieldPopup() = default;
@@ -102,8 +193,8 @@ TfcxFieldPopup::~TfcxFieldPopup() = default;
 void TfcxFieldPopup::BuildSorting() {
   auto* LBox = new QGroupBox(tr("Sort"), this);
   LBox->setObjectName(QStringLiteral("sort"));
-  auto* LGrid = new QVBoxLayout(LBox);
-  LGrid->setContentsMargins(6, 4, 6, 4);
+  auto* LColumn = new QVBoxLayout(LBox);
+  LColumn->setContentsMargins(6, 4, 6, 4);
   auto* LDirection = new QHBoxLayout;
   FAscending = new QRadioButton(tr("Ascending"), LBox);
   FAscending->setObjectName(QStringLiteral("sortAscending"));
@@ -113,7 +204,7 @@ void TfcxFieldPopup::BuildSorting() {
   LDirection->addWidget(FAscending);
   LDirection->addWidget(FDescending);
   LDirection->addStretch();
-  LGrid->addLayout(LDirection);
+  LColumn->addLayout(LDirection);
 
   auto* LBy = new QHBoxLayout;
   LBy->addWidget(new QLabel(tr("By"), LBox));
@@ -131,8 +222,8 @@ void TfcxFieldPopup::BuildSorting() {
   FSortLine->addItem(QString());
   LBy->addWidget(FSortBy, 1);
   LBy->addWidget(FSortLine, 1);
-  LGrid->addLayout(LBy);
-  LBox->layout()->setSpacing(2);
+  LColumn->addLayout(LBy);
+  LColumn->setSpacing(2);
   layout()->addWidget(LBox);
 
   const TfcxTypeSortAxis LType = FAxis->DefaultTypeSort();
@@ -194,6 +285,8 @@ void TfcxFieldPopup::BuildValueList() {
   FSearch->setClearButtonEnabled(true);
   layout()->addWidget(FSearch);
 
+  BuildCondition();
+
   auto* LOptions = new QHBoxLayout;
   FOnlyAvailable = new QCheckBox(tr("Only available values"), this);
   FOnlyAvailable->setObjectName(QStringLiteral("onlyAvailable"));
@@ -213,6 +306,7 @@ void TfcxFieldPopup::BuildValueList() {
   FList = new QListView(this);
   FList->setObjectName(QStringLiteral("values"));
   FList->setModel(FModel);
+  FList->setItemDelegate(new TPopupValueDelegate(FList));
   // Rows of one height let the view place any row without measuring the others.
   FList->setUniformItemSizes(true);
   FList->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -261,11 +355,11 @@ void TfcxFieldPopup::BuildValueList() {
   qobject_cast<QVBoxLayout*>(layout())->addLayout(LButtons);
 
   connect(FSearch, &QLineEdit::textChanged, FModel, &TfcxFieldValuesModel::SetSearchText);
-  connect(FSearch, &QLineEdit::returnPressed, this, &TfcxFieldPopup::Accept);
   connect(FOnlyAvailable, &QCheckBox::toggled, FModel, &TfcxFieldValuesModel::SetOnlyAvailable);
   if (FSingleValue != nullptr) {
     connect(FSingleValue, &QCheckBox::toggled, this, [this, LAll, LNone, LInvert](bool AOn) {
       FModel->SetSingleValue(AOn);
+      if (FCondition != nullptr) UpdateCondition();
       for (QToolButton* LButton : {LAll, LNone, LInvert}) LButton->setEnabled(!AOn);
     });
     for (QToolButton* LButton : {LAll, LNone, LInvert}) LButton->setEnabled(!FModel->SingleValue());
@@ -284,8 +378,91 @@ void TfcxFieldPopup::BuildValueList() {
     for (QWidget* LWidget : std::initializer_list<QWidget*>{FList, LAll, LNone, LInvert})
       LWidget->setEnabled(false);
     if (FSingleValue != nullptr) FSingleValue->setEnabled(false);
+    if (FCondition != nullptr) FCondition->setEnabled(false);
   }
   UpdateCount();
+}
+
+void TfcxFieldPopup::BuildCondition() {
+  const bool LText = PopupIsText(FSliceField.DataType());
+  if (!LText && !PopupIsNumber(FSliceField.DataType())) return;
+  auto* LRow = new QHBoxLayout;
+  FCondition = new QComboBox(this);
+  FCondition->setObjectName(QStringLiteral("condition"));
+  FCondition->addItem(tr("Condition"), -1);
+  if (LText) {
+    FCondition->addItem(tr("Contains"), PopupTextCondition + rtcContains);
+    FCondition->addItem(tr("Does not contain"), PopupTextCondition + rtcNotContains);
+    FCondition->addItem(tr("Begins with"), PopupTextCondition + rtcStartsWith);
+    FCondition->addItem(tr("Ends with"), PopupTextCondition + rtcEndsWith);
+  } else {
+    FCondition->addItem(tr("Equal to"), rvcEqual);
+    FCondition->addItem(tr("Not equal to"), rvcNotEqual);
+    FCondition->addItem(tr("Greater than"), rvcGreater);
+    FCondition->addItem(tr("At least"), rvcGreaterOrEqual);
+    FCondition->addItem(tr("Less than"), rvcLess);
+    FCondition->addItem(tr("At most"), rvcLessOrEqual);
+    FCondition->addItem(tr("Between"), rvcBetween);
+    FCondition->addItem(tr("Not between"), rvcBeyond);
+  }
+  FConditionValue = new QLineEdit(this);
+  FConditionValue->setObjectName(QStringLiteral("conditionValue"));
+  FConditionValue2 = new QLineEdit(this);
+  FConditionValue2->setObjectName(QStringLiteral("conditionValue2"));
+  FConditionValue2->setPlaceholderText(tr("and"));
+  FApplyCondition = new QToolButton(this);
+  FApplyCondition->setObjectName(QStringLiteral("applyCondition"));
+  FApplyCondition->setText(tr("Check"));
+  FApplyCondition->setToolTip(tr("Check exactly the values that meet the condition"));
+  LRow->addWidget(FCondition, 2);
+  LRow->addWidget(FConditionValue, 1);
+  LRow->addWidget(FConditionValue2, 1);
+  LRow->addWidget(FApplyCondition);
+  qobject_cast<QVBoxLayout*>(layout())->addLayout(LRow);
+  FConditionValue->installEventFilter(this);
+  FConditionValue2->installEventFilter(this);
+  connect(FCondition, &QComboBox::currentIndexChanged, this, &TfcxFieldPopup::UpdateCondition);
+  connect(FApplyCondition, &QToolButton::clicked, this, &TfcxFieldPopup::ApplyCondition);
+  UpdateCondition();
+}
+
+void TfcxFieldPopup::UpdateCondition() {
+  const int LCode = FCondition->currentData().toInt();
+  FConditionValue->setEnabled(LCode >= 0);
+  FApplyCondition->setEnabled(LCode >= 0 && FModel != nullptr && !FModel->SingleValue());
+  FConditionValue2->setVisible(LCode == rvcBetween || LCode == rvcBeyond);
+}
+
+void TfcxFieldPopup::ApplyCondition() {
+  const int LCode = FCondition->currentData().toInt();
+  if (LCode < 0) return;
+  TfcxRanges LRanges;
+  TfcxRange& LRange = LRanges.Add();
+  FError->hide();
+  if (LCode >= PopupTextCondition) {
+    LRange.SetCompareObject(rcoText);
+    LRange.SetTextCondition(static_cast<TfcxRangeTextCondition>(LCode - PopupTextCondition));
+    LRange.SetText(FConditionValue->text().toStdString());
+    LRange.SetIgnoreCase(true);
+  } else {
+    const bool LRange2 = LCode == rvcBetween || LCode == rvcBeyond;
+    double LLow = 0, LHigh = 0;
+    QLineEdit* LBad = !PopupReadNumber(FConditionValue->text(), LLow) ? FConditionValue
+                      : LRange2 && !PopupReadNumber(FConditionValue2->text(), LHigh)
+                          ? FConditionValue2
+                          : nullptr;
+    if (LBad != nullptr) {
+      FError->setText(tr("Not a number: \"%1\"").arg(LBad->text()));
+      FError->show();
+      LBad->setFocus();
+      return;
+    }
+    LRange.SetCompareObject(rcoValue);
+    LRange.SetValueCondition(static_cast<TfcxRangeValueCondition>(LCode));
+    LRange.SetLowRange(LRange2 ? std::min(LLow, LHigh) : LLow);
+    LRange.SetHighRange(LRange2 ? std::max(LLow, LHigh) : LLow);
+  }
+  FModel->CheckMatching(LRanges);
 }
 
 void TfcxFieldPopup::UpdateCount() {
@@ -320,7 +497,8 @@ QString TfcxFieldPopup::SelectedLineCaption() const {
 void TfcxFieldPopup::UpdateSortLine() {
   const bool LByMeasure = FSortBy->currentIndex() > 0;
   const QString LLine = SelectedLineCaption();
-  const QString LWhich = FAxis == FSlice.XAxisContainer() ? tr("Selected row") : tr("Selected column");
+  const QString LWhich =
+      FAxis == FSlice.XAxisContainer() ? tr("Selected row") : tr("Selected column");
   FSortLine->setItemText(1, LLine.isEmpty() ? LWhich : LWhich + QStringLiteral(": ") + LLine);
   FSortLine->setEnabled(LByMeasure);
 }
@@ -338,6 +516,7 @@ void TfcxFieldPopup::Popup(const QPoint& AGlobalPos) {
     if (LRect.top() < LArea.top()) LRect.moveTop(LArea.top());
   }
   move(LRect.topLeft());
+  FShownWidth = width();
   show();
   FSearch->setFocus(Qt::PopupFocusReason);
 }
@@ -394,8 +573,10 @@ bool TfcxFieldPopup::ApplyTopN() {
 }
 
 void TfcxFieldPopup::Accept() {
-  if (!FOk->isEnabled()) return;
+  if (!FOk->isEnabled() || FDetached) return;
   bool LChanged = false;
+  FApplying = true;
+  const auto LApplied = qScopeGuard([this] { FApplying = false; });
   try {
     FSlice.BeginUpdate();
     TfcxStopChangeGuard LGuard([&] { FSlice.EndUpdate(); });
@@ -447,6 +628,15 @@ bool TfcxFieldPopup::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (FList->currentIndex().isValid()) FModel->ToggleRow(FList->currentIndex().row());
     return true;
   }
+  const bool LReturn = LKey == Qt::Key_Return || LKey == Qt::Key_Enter;
+  if (LReturn && (AWatched == FConditionValue || AWatched == FConditionValue2)) {
+    ApplyCondition();
+    return true;
+  }
+  if (LReturn && AWatched == FSearch) {
+    Accept();
+    return true;
+  }
   // Down from the search box goes on into the list.
   if (AWatched == FSearch && LKey == Qt::Key_Down && FModel->rowCount() > 0) {
     FList->setFocus(Qt::TabFocusReason);
@@ -457,8 +647,11 @@ bool TfcxFieldPopup::eventFilter(QObject* AWatched, QEvent* AEvent) {
 }
 
 void TfcxFieldPopup::hideEvent(QHideEvent* AEvent) {
-  // The field keeps the popup's width and the availability choice for its next popup.
-  FSliceField.SetPopupWidth(width());
-  FSliceField.SetPopupShowAvailable(FOnlyAvailable->isChecked());
+  // The field keeps a width the user gave the popup, and the availability choice, for its next
+  // popup.
+  if (!FDetached) {
+    if (FShownWidth >= 0 && width() != FShownWidth) FSliceField.SetPopupWidth(width());
+    FSliceField.SetPopupShowAvailable(FOnlyAvailable->isChecked());
+  }
   QFrame::hideEvent(AEvent);
 }

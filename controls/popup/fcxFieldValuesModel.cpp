@@ -5,6 +5,8 @@
 #include <QPalette>
 #include <algorithm>
 
+#include "cube_store/filter/fcxRange.h"
+#include "platform/base/rtlVariant.h"
 #include "slice_engine/slice/fcxSliceField.h"
 
 TfcxFieldValuesModel::TfcxFieldValuesModel(TfcxSliceField& AField, QObject* AParent)
@@ -21,7 +23,7 @@ TfcxFieldValuesModel::TfcxFieldValuesModel(TfcxSliceField& AField, QObject* APar
   }
   FSingle = FField.UVFilterType() == uvft_Single;
   BuildEntries();
-  Refilter();
+  Refilter(false);
 }
 
 void TfcxFieldValuesModel::BuildEntries() {
@@ -32,7 +34,8 @@ void TfcxFieldValuesModel::BuildEntries() {
     const int LGroups = FField.GroupCount();
     FGroupEntry.assign(LGroups, -1);
     FGroupCaptions.clear();
-    for (int G = 0; G < LGroups; ++G) FGroupCaptions << QString::fromStdString(FField.GetGroupCaption(G));
+    for (int G = 0; G < LGroups; ++G)
+      FGroupCaptions << QString::fromStdString(FField.GetGroupCaption(G));
     for (int O = 0; O < LGroups; ++O) {
       const int LGroup = FField.GetGroupIndexByOrder(O);
       if (LGroup < 0 || LGroup >= LGroups) continue;
@@ -59,7 +62,8 @@ void TfcxFieldValuesModel::LoadCaptions() const {
   if (FCaptions.size() == ValueCount()) return;
   FCaptions.clear();
   FCaptions.reserve(ValueCount());
-  for (int I = 0; I < ValueCount(); ++I) FCaptions << QString::fromStdString(FField.GetUVCaption(I));
+  for (int I = 0; I < ValueCount(); ++I)
+    FCaptions << QString::fromStdString(FField.GetUVCaption(I));
 }
 
 QString TfcxFieldValuesModel::Caption(int AUVIndex) const {
@@ -68,8 +72,13 @@ QString TfcxFieldValuesModel::Caption(int AUVIndex) const {
   return QString::fromStdString(FField.GetUVCaption(AUVIndex));
 }
 
-void TfcxFieldValuesModel::Refilter() {
+void TfcxFieldValuesModel::Refilter(bool ANarrowing) {
   beginResetModel();
+  // A narrower search can only keep rows the wider one showed: a value matching it matched
+  // before, and so did the header that brings its members. Typing on thus tests fewer rows.
+  std::vector<int32_t> LCandidates;
+  if (ANarrowing) LCandidates.swap(FVisible);
+  const size_t LCount = ANarrowing ? LCandidates.size() : FEntries.size();
   FVisible.clear();
   const bool LSearching = !FSearch.isEmpty();
   if (LSearching) LoadCaptions();
@@ -85,7 +94,8 @@ void TfcxFieldValuesModel::Refilter() {
     if (LHeaderRow >= 0 && static_cast<int>(FVisible.size()) == LHeaderRow + 1) FVisible.pop_back();
     LHeaderRow = -1;
   };
-  for (size_t E = 0; E < FEntries.size(); ++E) {
+  for (size_t C = 0; C < LCount; ++C) {
+    const size_t E = ANarrowing ? static_cast<size_t>(LCandidates[C]) : C;
     const TEntry& LEntry = FEntries[E];
     if (LEntry.FUVIndex < 0) {
       CloseGroup();
@@ -107,14 +117,15 @@ void TfcxFieldValuesModel::Refilter() {
 
 void TfcxFieldValuesModel::SetSearchText(const QString& AText) {
   if (AText == FSearch) return;
+  const bool LNarrowing = !FSearch.isEmpty() && AText.contains(FSearch, Qt::CaseInsensitive);
   FSearch = AText;
-  Refilter();
+  Refilter(LNarrowing);
 }
 
 void TfcxFieldValuesModel::SetOnlyAvailable(bool AValue) {
   if (AValue == FOnlyAvailable) return;
   FOnlyAvailable = AValue;
-  Refilter();
+  Refilter(false);
 }
 
 int TfcxFieldValuesModel::rowCount(const QModelIndex& AParent) const {
@@ -152,12 +163,10 @@ QVariant TfcxFieldValuesModel::data(const QModelIndex& AIndex, int ARole) const 
   const bool LHeader = LEntry.FUVIndex < 0;
   switch (ARole) {
     case Qt::DisplayRole:
-      if (LHeader) return FGroupCaptions[LEntry.FGroup];
-      // Members are indented under their group's header.
-      return LEntry.FGroup >= 0 ? QStringLiteral("    ") + Caption(LEntry.FUVIndex)
-                                : Caption(LEntry.FUVIndex);
+      return LHeader ? FGroupCaptions[LEntry.FGroup] : Caption(LEntry.FUVIndex);
     case Qt::CheckStateRole:
-      if (LHeader) return FSingle ? QVariant() : QVariant(HeaderState(LRow));
+      if (LHeader && FSingle) return LEntry.FGroup == FSingleGroup ? Qt::Checked : Qt::Unchecked;
+      if (LHeader) return HeaderState(LRow);
       return FChecked[LEntry.FUVIndex] != 0 ? Qt::Checked : Qt::Unchecked;
     case Qt::FontRole:
       if (LHeader) {
@@ -217,10 +226,23 @@ void TfcxFieldValuesModel::ToggleRow(int ARow) {
   if (ARow < 0 || ARow >= VisibleCount()) return;
   const TEntry& LEntry = FEntries[FVisible[ARow]];
   if (FSingle) {
-    if (LEntry.FUVIndex < 0 || FChecked[LEntry.FUVIndex] != 0) return;
-    std::fill(FChecked.begin(), FChecked.end(), 0);
-    FChecked[LEntry.FUVIndex] = 1;
-    FCheckedCount = 1;
+    if (LEntry.FUVIndex < 0) {
+      if (LEntry.FGroup == FSingleGroup) return;
+      std::fill(FChecked.begin(), FChecked.end(), 0);
+      FCheckedCount = 0;
+      // The whole group, whatever the search shows of it.
+      for (size_t E = FGroupEntry[LEntry.FGroup] + 1;
+           E < FEntries.size() && FEntries[E].FUVIndex >= 0 && FEntries[E].FGroup == LEntry.FGroup;
+           ++E)
+        SetValue(FEntries[E].FUVIndex, true);
+      FSingleGroup = LEntry.FGroup;
+    } else {
+      if (FSingleGroup < 0 && FChecked[LEntry.FUVIndex] != 0) return;
+      std::fill(FChecked.begin(), FChecked.end(), 0);
+      FChecked[LEntry.FUVIndex] = 1;
+      FCheckedCount = 1;
+      FSingleGroup = -1;
+    }
     NotifyAllChecks();
     return;
   }
@@ -253,16 +275,29 @@ void TfcxFieldValuesModel::SetVisibleChecked(bool AValue) {
 void TfcxFieldValuesModel::InvertVisible() {
   if (FSingle) return;
   for (int32_t E : FVisible)
-    if (FEntries[E].FUVIndex >= 0) SetValue(FEntries[E].FUVIndex, FChecked[FEntries[E].FUVIndex] == 0);
+    if (FEntries[E].FUVIndex >= 0)
+      SetValue(FEntries[E].FUVIndex, FChecked[FEntries[E].FUVIndex] == 0);
+  NotifyAllChecks();
+}
+
+void TfcxFieldValuesModel::CheckMatching(const TfcxRanges& ARanges) {
+  if (FSingle) return;
+  for (int I = 0; I < ValueCount(); ++I) {
+    // A range reads null as 0 or as an empty text; a condition on values is not about it.
+    const rtl::Variant LValue = FField.GetUVValue(I);
+    SetValue(I, !LValue.IsEmptyOrNull() && ARanges.Match(LValue));
+  }
   NotifyAllChecks();
 }
 
 void TfcxFieldValuesModel::SetSingleValue(bool AValue) {
   if (AValue == FSingle) return;
   FSingle = AValue;
+  FSingleGroup = -1;
   if (FSingle && ValueCount() > 0) {
     const auto LFirst = std::find(FChecked.begin(), FChecked.end(), 1);
-    const size_t LKeep = LFirst != FChecked.end() ? static_cast<size_t>(LFirst - FChecked.begin()) : 0;
+    const size_t LKeep =
+        LFirst != FChecked.end() ? static_cast<size_t>(LFirst - FChecked.begin()) : 0;
     std::fill(FChecked.begin(), FChecked.end(), 0);
     FChecked[LKeep] = 1;
     FCheckedCount = 1;
@@ -271,7 +306,7 @@ void TfcxFieldValuesModel::SetSingleValue(bool AValue) {
 }
 
 bool TfcxFieldValuesModel::Modified() const {
-  if (FSingle != (FField.UVFilterType() == uvft_Single)) return true;
+  if ((FSingle && FSingleGroup < 0) != (FField.UVFilterType() == uvft_Single)) return true;
   for (int I = 0; I < ValueCount(); ++I)
     if ((FChecked[I] != 0) != FField.GetUVFilterOf(I)) return true;
   return false;
@@ -279,6 +314,11 @@ bool TfcxFieldValuesModel::Modified() const {
 
 void TfcxFieldValuesModel::ApplyTo(TfcxSliceField& AField) const {
   const int LCount = std::min(ValueCount(), AField.UVCount());
+  if (FSingle && FSingleGroup >= 0) {
+    AField.SetUVFilterType(uvft_Set);
+    AField.SetUVGroupSingleIndex(FSingleGroup);
+    return;
+  }
   if (FSingle) {
     const auto LFirst = std::find(FChecked.begin(), FChecked.end(), 1);
     if (LFirst == FChecked.end()) return;

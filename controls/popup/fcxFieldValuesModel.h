@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+class TfcxRanges;
 class TfcxSliceField;
 
 class TfcxFieldValuesModel : public QAbstractListModel {
@@ -24,7 +25,8 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   enum TRole {
     // The unique-value index of a value row; -1 for a group header.
     UVIndexRole = Qt::UserRole + 1,
-    // The group index of a header or member row; -1 outside every group.
+    // The group index of a header or member row; -1 outside every group (a view indents the
+    // members under their header).
     GroupRole,
     // The value is available (Boolean); a header is available when one of its members is.
     AvailableRole,
@@ -62,9 +64,10 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   bool OnlyAvailable() const { return FOnlyAvailable; }
 
   // ---- editing the check states ----
-  // Single-value mode: exactly one value is checked; checking one unchecks the others, a checked
-  // value cannot be unchecked, and the "visible rows" commands below do nothing. Switching it on
-  // keeps the first checked value (the first value when none is).
+  // Single-value mode: exactly one value, or one group, is checked; checking a value or a group's
+  // header unchecks the rest, a checked value cannot be unchecked, and the "visible rows" and
+  // condition commands below do nothing. Switching it on keeps the first checked value (the first
+  // value when none is).
   void SetSingleValue(bool AValue);
   bool SingleValue() const { return FSingle; }
   // A value row flips its value; a header row checks all its visible members unless all of them
@@ -74,11 +77,15 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   void SetVisibleChecked(bool AValue);
   // Flips every value of the visible rows.
   void InvertVisible();
+  // Checks exactly the values, shown or not, that ARanges matches (TfcxRanges::Match of each
+  // value); the null value meets no condition. Nothing in single-value mode.
+  void CheckMatching(const TfcxRanges& ARanges);
 
   // ---- applying ----
   // Writes the check states into the field's value filter: a value passes when checked. In
-  // single-value mode the filter becomes a single-value filter of the checked value; otherwise a
-  // set filter. Values whose state does not change are not touched; the caller brackets the
+  // single-value mode the filter becomes a single-value filter of the checked value, or a set
+  // filter of the checked group's values (the field's group single index); otherwise a set
+  // filter. Values whose state does not change are not touched; the caller brackets the
   // changes (a field filter transaction) so that the slice recomputes once.
   void ApplyTo(TfcxSliceField& AField) const;
   // The check states differ from the field's filter.
@@ -96,8 +103,9 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   };
 
   void BuildEntries();
-  // Refills FVisible from the search and the availability filter.
-  void Refilter();
+  // Refills FVisible from the search and the availability filter; ANarrowing: testing only the
+  // rows shown now, for a search that contains the previous one.
+  void Refilter(bool ANarrowing);
   // The values a row stands for: itself, or a header's visible members.
   template <class F>
   void ForValuesOfRow(int AVisibleRow, F&& AVisit) const;
@@ -122,4 +130,6 @@ class TfcxFieldValuesModel : public QAbstractListModel {
   QString FSearch;
   bool FOnlyAvailable = false;
   bool FSingle = false;
+  // The group checked in single-value mode; -1 for a single value.
+  int FSingleGroup = -1;
 };

@@ -73,7 +73,7 @@ class fcxFieldPopupTest : public ::testing::Test {
     const QAbstractItemModel& LModel = *LList->model();
     for (int R = 0; R < LModel.rowCount(); ++R) {
       const QModelIndex LIndex = LModel.index(R, 0);
-      if (LModel.data(LIndex).toString().trimmed() != ACaption) continue;
+      if (LModel.data(LIndex).toString() != ACaption) continue;
       LList->scrollTo(LIndex);
       QTest::mouseClick(LList->viewport(), Qt::LeftButton, {}, LList->visualRect(LIndex).center());
       return;
@@ -138,6 +138,101 @@ TEST_F(fcxFieldPopupTest, SearchNarrowsTheListAndSelectAllActsOnTheRowsShown) {
   EXPECT_EQ(Lines(Y()), "Grand total|east|south");
 }
 
+// A condition checks exactly the values meeting it, whatever the search shows; OK applies them.
+TEST_F(fcxFieldPopupTest, AConditionChecksTheValuesMeetingIt) {
+  FSlice.BeginUpdate();
+  Y().AddDimension(FSlice.GetSliceFieldByName("qty"));
+  FSlice.EndUpdate();
+  const struct {
+    int Field;  // on Y: 0 region, 1 qty
+    const char* Condition;
+    const char* Value;
+    const char* Value2;
+    const char* Count;
+  } Cases[] = {
+      {0, "Contains", "TH", "", "2 of 3 selected"},  // north, south
+      {0, "Begins with", "e", "", "1 of 3 selected"},
+      {1, "At least", "3", "", "3 of 4 selected"},  // qty 1, 3, 5, 7
+      {1, "Between", "6", "2", "2 of 4 selected"},
+      {1, "Not between", "2", "6", "2 of 4 selected"},
+  };
+  for (const auto& C : Cases) {
+    TfcxFieldPopup LPopup(FSlice, *Y().Fields()[C.Field]);
+    LPopup.Popup(QPoint(0, 0));
+    QTest::keyClicks(Child<QLineEdit>(LPopup, "search"), "zzz");
+    auto* LCondition = Child<QComboBox>(LPopup, "condition");
+    LCondition->setCurrentText(C.Condition);
+    ASSERT_EQ(LCondition->currentText(), C.Condition);
+    QTest::keyClicks(Child<QLineEdit>(LPopup, "conditionValue"), C.Value);
+    QTest::keyClicks(Child<QLineEdit>(LPopup, "conditionValue2"), C.Value2);
+    Click(LPopup, "applyCondition");
+    EXPECT_EQ(Child<QLabel>(LPopup, "count")->text(), C.Count) << C.Condition;
+    EXPECT_TRUE(LPopup.isVisible());
+  }
+  // Return in the condition box checks; OK then filters.
+  TfcxFieldPopup LPopup(FSlice, *Y().Fields()[1]);
+  LPopup.Popup(QPoint(0, 0));
+  Child<QComboBox>(LPopup, "condition")->setCurrentText("Greater than");
+  auto* LValue = Child<QLineEdit>(LPopup, "conditionValue");
+  QTest::keyClicks(LValue, "x");
+  QTest::keyClick(LValue, Qt::Key_Return);
+  EXPECT_FALSE(Child<QLabel>(LPopup, "error")->isHidden());
+  LValue->setText("4");
+  QTest::keyClick(LValue, Qt::Key_Return);
+  EXPECT_TRUE(Child<QLabel>(LPopup, "error")->isHidden());
+  EXPECT_EQ(Child<QLabel>(LPopup, "count")->text(), "2 of 4 selected");
+  Click(LPopup, "ok");
+  TfcxSliceField& LQty = *FSlice.GetSliceFieldByName("qty");
+  EXPECT_FALSE(LQty.GetUVFilterOfValue(rtl::Variant(int32_t(3))));
+  EXPECT_TRUE(LQty.GetUVFilterOfValue(rtl::Variant(int32_t(7))));
+  EXPECT_EQ(LQty.UVFilteredValuesCount(), 2);
+}
+
+// A change made elsewhere while the popup is open, or the slice's end, closes it unapplied.
+TEST_F(fcxFieldPopupTest, TheSliceChangingElsewhereClosesThePopup) {
+  auto LPopup = Open(Y());
+  ClickValue(*LPopup, "north");
+  X().SetDefaultTypeSort(md_tsa_ByTotalValue);
+  EXPECT_FALSE(LPopup->isVisible());
+  EXPECT_TRUE(Passes("region", "north"));
+  LPopup->Accept();
+  EXPECT_TRUE(Passes("region", "north"));
+
+  auto LSlice = std::make_unique<TfcxSlice>();
+  LSlice->SetCube(&FCube.Cube());
+  LSlice->YAxisContainer()->AddDimension(LSlice->GetSliceFieldByName("region"));
+  auto LOrphan = std::make_unique<TfcxFieldPopup>(*LSlice, *LSlice->YAxisContainer()->Fields()[0]);
+  LOrphan->Popup(QPoint(0, 0));
+  LOrphan->resize(LOrphan->width() + 50, LOrphan->height());
+  LSlice.reset();
+  EXPECT_FALSE(LOrphan->isVisible());
+  LOrphan.reset();
+}
+
+// The field keeps a width the user gave its popup, and the availability choice.
+TEST_F(fcxFieldPopupTest, TheFieldKeepsThePopupsWidthAndAvailabilityChoice) {
+  TfcxSliceField& LRegion = *Y().Fields()[0]->SliceField();
+  const int LDefault = LRegion.PopupWidth();
+  {
+    auto LPopup = Open(Y());
+    Click(*LPopup, "cancel");
+  }
+  EXPECT_EQ(LRegion.PopupWidth(), LDefault);
+  int LWider = 0;
+  {
+    auto LPopup = Open(Y());
+    LWider = LPopup->width() + 80;
+    LPopup->resize(LWider, LPopup->height());
+    Click(*LPopup, "onlyAvailable");
+    Click(*LPopup, "cancel");
+  }
+  EXPECT_EQ(LRegion.PopupWidth(), LWider);
+  EXPECT_TRUE(LRegion.PopupShowAvailable());
+  auto LPopup = Open(Y());
+  EXPECT_EQ(LPopup->width(), LWider);
+  EXPECT_TRUE(Child<QCheckBox>(*LPopup, "onlyAvailable")->isChecked());
+}
+
 // A filter that lets nothing through is not offered: OK (and Return) do nothing then.
 TEST_F(fcxFieldPopupTest, NothingCheckedCannotBeApplied) {
   auto LPopup = Open(Y());
@@ -149,6 +244,24 @@ TEST_F(fcxFieldPopupTest, NothingCheckedCannotBeApplied) {
   EXPECT_EQ(FSlice.GetSliceFieldByName("region")->UVFilteredValuesCount(), 0);
   ClickValue(*LPopup, "east");
   EXPECT_TRUE(Child<QPushButton>(*LPopup, "ok")->isEnabled());
+}
+
+// The engine refuses a field transaction inside an open filter transaction: the popup says so,
+// stays open, and the filter and the slice stay as they were.
+TEST_F(fcxFieldPopupTest, AnEngineErrorIsShownAndChangesNothing) {
+  auto LPopup = Open(Y());
+  ClickValue(*LPopup, "north");
+  Click(*LPopup, "sortDescending");
+  FSlice.FilterManager()->BeginUpdate();
+  Click(*LPopup, "ok");
+  FSlice.FilterManager()->RollBack();
+  EXPECT_TRUE(LPopup->isVisible());
+  auto* LError = Child<QLabel>(*LPopup, "error");
+  EXPECT_FALSE(LError->isHidden());
+  EXPECT_TRUE(LError->text().contains("Transaction is already started"))
+      << LError->text().toStdString();
+  EXPECT_TRUE(Passes("region", "north"));
+  EXPECT_EQ(Lines(Y()), "Grand total|east|north|south");
 }
 
 TEST_F(fcxFieldPopupTest, CancelAndEscapeChangeNothing) {

@@ -8,6 +8,7 @@
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxGroupManager.h"
+#include "cube_store/filter/fcxRange.h"
 #include "platform/base/rtlVariant.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
@@ -51,7 +52,7 @@ class fcxFieldValuesModelTest : public ::testing::Test {
     QStringList LRows;
     for (int R = 0; R < AModel.rowCount(); ++R)
       if (AModel.data(AModel.index(R), Qt::CheckStateRole).toInt() == Qt::Checked)
-        LRows << AModel.data(AModel.index(R), Qt::DisplayRole).toString().trimmed();
+        LRows << AModel.data(AModel.index(R), Qt::DisplayRole).toString();
     return LRows;
   }
   std::string NullCaption() {
@@ -110,6 +111,20 @@ TEST_F(fcxFieldValuesModelTest, SearchNarrowsAndCommandsActOnTheRowsShown) {
   EXPECT_TRUE(LModel.Modified());
 }
 
+// A condition checks the values meeting it, shown or not; the null value meets none.
+TEST_F(fcxFieldValuesModelTest, AConditionChecksTheValuesMeetingIt) {
+  TfcxFieldValuesModel LModel(*City());
+  LModel.SetSearchText("Oslo");
+  TfcxRanges LRanges;
+  TfcxRange& LRange = LRanges.Add();
+  LRange.SetCompareObject(rcoText);
+  LRange.SetTextCondition(rtcNotContains);
+  LRange.SetText("o");
+  LModel.CheckMatching(LRanges);
+  LModel.SetSearchText("");
+  EXPECT_EQ(Checked(LModel), QStringList{"Bergen"});
+}
+
 TEST_F(fcxFieldValuesModelTest, UnavailableValuesAreGreyedOrHidden) {
   Kind()->SetUVFilterOfValue(rtl::Variant("b"), false);
   TfcxFieldValuesModel LModel(*City());
@@ -162,8 +177,9 @@ TEST_F(fcxFieldValuesModelTest, GroupsListTheirMembersUnderTheirHeader) {
   ASSERT_EQ(LRows.size(), 6);
   EXPECT_EQ(LRows[0], "North");
   EXPECT_EQ(LModel.data(LModel.index(0), TfcxFieldValuesModel::UVIndexRole).toInt(), -1);
-  EXPECT_TRUE(LRows[1].startsWith(' '));
-  QStringList LMembers{LRows[1].trimmed(), LRows[2].trimmed()};
+  EXPECT_EQ(LModel.data(LModel.index(1), TfcxFieldValuesModel::GroupRole).toInt(), LNorth);
+  EXPECT_EQ(LModel.data(LModel.index(3), TfcxFieldValuesModel::GroupRole).toInt(), -1);
+  QStringList LMembers{LRows[1], LRows[2]};
   LMembers.sort();
   EXPECT_EQ(LMembers, (QStringList{"Bodø", "Tromsø"}));
   // Unchecking one member greys the header; the header's toggle checks the group again.
@@ -177,9 +193,30 @@ TEST_F(fcxFieldValuesModelTest, GroupsListTheirMembersUnderTheirHeader) {
   LModel.SetSearchText("nor");
   EXPECT_EQ(LModel.rowCount(), 3);
   LModel.SetSearchText("tro");
-  EXPECT_EQ(Rows(LModel), (QStringList{"North", "    Tromsø"}));
+  EXPECT_EQ(Rows(LModel), (QStringList{"North", "Tromsø"}));
+  // Typing on narrows what the header's match had brought.
+  LModel.SetSearchText("o");
+  EXPECT_EQ(LModel.rowCount(), 4);  // North with both members, Oslo
+  LModel.SetSearchText("ro");
+  EXPECT_EQ(Rows(LModel), (QStringList{"North", "Tromsø"}));
   LModel.SetSearchText("oslo");
   EXPECT_EQ(Rows(LModel), QStringList{"Oslo"});
+  // In single-value mode a header lets its whole group through, even when searched away.
+  LModel.SetSearchText("tro");
+  LModel.SetSingleValue(true);
+  LModel.ToggleRow(0);
+  EXPECT_EQ(LModel.CheckedCount(), 2);
+  EXPECT_EQ(LModel.data(LModel.index(0), Qt::CheckStateRole).toInt(), Qt::Checked);
+  LModel.ApplyTo(*City());
+  EXPECT_EQ(City()->UVFilterType(), uvft_Set);
+  EXPECT_EQ(City()->UVFilteredValuesCount(), 3);
+  EXPECT_TRUE(City()->GetUVFilterOfValue(rtl::Variant("Bodø")));
+  EXPECT_FALSE(LModel.Modified());
+  // A value then replaces the group.
+  LModel.ToggleRow(1);
+  EXPECT_EQ(Checked(LModel), QStringList{"Tromsø"});
+  EXPECT_EQ(LModel.data(LModel.index(0), Qt::CheckStateRole).toInt(), Qt::Unchecked);
+  EXPECT_TRUE(LModel.Modified());
 }
 
 }  // namespace
