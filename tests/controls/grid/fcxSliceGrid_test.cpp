@@ -168,6 +168,25 @@ TEST_F(fcxSliceGridTest, CopyGivesThePlainTextOfTheSelection) {
   EXPECT_NE(LExpected.find("north"), std::string::npos);
 }
 
+// A drag over the cells selects the rectangle it spans; a click on a header cell selects its
+// lines across the other axis.
+TEST_F(fcxSliceGridTest, MouseSelectsCellsAndHeaderSpans) {
+  QTest::mousePress(T.View(), Qt::LeftButton, {}, CellCenter(0, 1));
+  QTest::mouseMove(T.View(), CellCenter(1, 2));
+  QTest::mouseMove(T.View(), CellCenter(2, 3));
+  QTest::mouseRelease(T.View(), Qt::LeftButton, {}, CellCenter(2, 3));
+  const TfcxDataRect R = T.Grid.Selection().Rect();
+  EXPECT_EQ((std::vector<int>{R.Left, R.Top, R.Right, R.Bottom}), (std::vector<int>{0, 1, 2, 3}));
+  const TfcxGridHeaderCell* LNorth = T.Header(false, "north");
+  ASSERT_NE(LNorth, nullptr);
+  const TfcxCellRect LSpan = LNorth->Rec.TreeRect;
+  EXPECT_EQ(LSpan.SizeCell, 3);
+  Click(QPoint(LNorth->Rect.right() - 4, LNorth->Rect.center().y()));
+  const TfcxDataRect N = T.Grid.Selection().Rect();
+  EXPECT_EQ((std::vector<int>{N.Left, N.Top, N.Right, N.Bottom}),
+            (std::vector<int>{0, LSpan.Cell, T.Slice().ColCount() - 1, LSpan.Cell + LSpan.SizeCell - 1}));
+}
+
 // The keys move the current cell within the grid; Shift keeps the anchor.
 TEST_F(fcxSliceGridTest, KeyboardMovesTheSelection) {
   const int LLastCol = T.Slice().ColCount() - 1;
