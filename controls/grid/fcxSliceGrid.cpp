@@ -319,7 +319,9 @@ void TfcxSliceGrid::OpenPopup(const TfcxGridFieldButton& AButton) {
   emit FieldPopupRequested(LField, LGlobal);
   if (!FOpenFieldPopups || LField == nullptr || LField->SliceField() == nullptr || Slice() == nullptr)
     return;
-  auto* LPopup = new TfcxFieldPopup(*Slice(), *LField, this);
-  LPopup->setAttribute(Qt::WA_DeleteOnClose);
-  LPopup->Popup(LGlobal.bottomLeft());
+  UserAction([&] {
+    auto* LPopup = new TfcxFieldPopup(*Slice(), *LField, this);
+    LPopup->setAttribute(Qt::WA_DeleteOnClose);
+    LPopup->Popup(LGlobal.bottomLeft());
+  });
 }

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QRect>
 #include <QString>
+#include <functional>
 #include <memory>
 
 #include "controls/grid/fcxSliceGridFieldAreas.h"
@@ -121,6 +122,9 @@ class TfcxSliceGrid : public QAbstractScrollArea {
   // A published property or the styles changed.
   void Changed();
   void SelectionChanged();
+  // What the user did through the grid (a move, an expand, a resize) was refused by the slice
+  // with AMessage; the slice is as the engine left it. The host tells the user.
+  void ActionFailed(const QString& AMessage);
   // The arrow of a field button was clicked: the host may show its own popup for the field.
   void FieldPopupRequested(TfcxAxisField* AField, const QRect& AGlobalButtonRect);
 
@@ -163,6 +167,9 @@ class TfcxSliceGrid : public QAbstractScrollArea {
   void NotifySelection();
   int FontHeight() const;
   void OpenPopup(const TfcxGridFieldButton& AButton);
+  // Runs AAction, a change the user asked of the slice; an error it raises becomes ActionFailed
+  // instead of leaving an event handler.
+  void UserAction(const std::function<void()>& AAction);
   // Input helpers (fcxSliceGridInput.cpp).
   void PressHeader(bool AX, const TfcxGridHit& AHit, QPoint APoint);
   void ToggleExpand(bool AX, const TfcxGridHeaderCell& ACell, bool AGroup);

@@ -15,6 +15,15 @@
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 
+void TfcxSliceGrid::UserAction(const std::function<void()>& AAction) {
+  try {
+    AAction();
+  } catch (const std::exception& E) {
+    FPress = TPressState();
+    emit ActionFailed(QString::fromUtf8(E.what()));
+  }
+}
+
 void TfcxSliceGrid::mousePressEvent(QMouseEvent* AEvent) {
   setFocus(Qt::MouseFocusReason);
   if (AEvent->button() != Qt::LeftButton || Slice() == nullptr) return;
@@ -88,10 +97,13 @@ void TfcxSliceGrid::ToggleExpand(bool AX, const TfcxGridHeaderCell& ACell, bool 
   // Copies: the change rebuilds the header cells that ACell lies in.
   const int LIndex = R.NodeLevel < 0 ? 0 : R.NodeIndex;
   const int LMeasure = R.MeasureIndex;
-  if (AGroup)
-    LAxis.SetExpandedGroup(LLevel, LIndex, LMeasure, !ACell.GroupExpanded());
-  else
-    LAxis.SetExpanded(LLevel, LIndex, LMeasure, !ACell.Expanded());
+  const bool LValue = AGroup ? !ACell.GroupExpanded() : !ACell.Expanded();
+  UserAction([&] {
+    if (AGroup)
+      LAxis.SetExpandedGroup(LLevel, LIndex, LMeasure, LValue);
+    else
+      LAxis.SetExpanded(LLevel, LIndex, LMeasure, LValue);
+  });
 }
 
 void TfcxSliceGrid::mouseMoveEvent(QMouseEvent* AEvent) {
@@ -141,7 +153,10 @@ void TfcxSliceGrid::mouseDoubleClickEvent(QMouseEvent* AEvent) {
     return;
   }
   FPress = TPressState();
-  SetLevelExpanded(B->Area == TfcxGridZone::ColumnArea, B->Index, B->Collapsed);
+  const bool LX = B->Area == TfcxGridZone::ColumnArea;
+  const int LIndex = B->Index;
+  const bool LExpand = B->Collapsed;
+  UserAction([&] { SetLevelExpanded(LX, LIndex, LExpand); });
 }
 
 void TfcxSliceGrid::DragTo(QPoint APoint) {
@@ -159,7 +174,7 @@ void TfcxSliceGrid::Drop(QPoint APoint) {
     return;
   // The move rebuilds the buttons: it works on a copy of the one dragged.
   const TfcxGridFieldButton LButton = FAreas.Buttons()[FPress.ButtonIndex];
-  FAreas.Move(LButton, LArea, LPlace);
+  UserAction([&] { FAreas.Move(LButton, LArea, LPlace); });
 }
 
 void TfcxSliceGrid::ResizeTo(QPoint APoint) {
@@ -170,17 +185,21 @@ void TfcxSliceGrid::ResizeTo(QPoint APoint) {
                                                        : D.y()),
                                FLayout.Scaled(8));
   const int LSize = std::max(fcxMulDiv(LPixels, 100, FLayout.Zoom()), 8);
-  switch (FPress.Kind) {
-    case TPress::ResizeCol: Slice()->SetColWidth(FPress.Index, LSize); return;
-    case TPress::ResizeRow: Slice()->SetRowHeight(FPress.Index, LSize); return;
-    case TPress::ResizeBand: {
-      TfcxAxisContainer& LAxis = FPress.X ? *Slice()->XAxisContainer() : *Slice()->YAxisContainer();
-      const int LLevel = FLayout.BandLevel(FPress.X, FPress.Index);
-      if (LLevel >= 0) LAxis.SetLevelSize(LLevel, FLayout.LevelSizeForBand(FPress.X, FPress.Index, LPixels));
-      return;
+  const TPressState LPress = FPress;
+  UserAction([&] {
+    switch (LPress.Kind) {
+      case TPress::ResizeCol: Slice()->SetColWidth(LPress.Index, LSize); return;
+      case TPress::ResizeRow: Slice()->SetRowHeight(LPress.Index, LSize); return;
+      case TPress::ResizeBand: {
+        TfcxAxisContainer& LAxis = LPress.X ? *Slice()->XAxisContainer() : *Slice()->YAxisContainer();
+        const int LLevel = FLayout.BandLevel(LPress.X, LPress.Index);
+        if (LLevel >= 0)
+          LAxis.SetLevelSize(LLevel, FLayout.LevelSizeForBand(LPress.X, LPress.Index, LPixels));
+        return;
+      }
+      default: return;
     }
-    default: return;
-  }
+  });
 }
 
 void TfcxSliceGrid::UpdateCursor(QPoint APoint) {
@@ -261,8 +280,10 @@ void TfcxSliceGrid::contextMenuEvent(QContextMenuEvent* AEvent) {
   LMenu->setAttribute(Qt::WA_DeleteOnClose);
   if (C != nullptr) {
     const TfcxGridHeaderCell LCell = *C;
-    LMenu->addAction(QStringLiteral("Hide line"), this, [this, LX, LCell] { HideLine(LX, LCell); });
+    LMenu->addAction(QStringLiteral("Hide line"), this,
+                     [this, LX, LCell] { UserAction([&] { HideLine(LX, LCell); }); });
   }
-  LMenu->addAction(QStringLiteral("Show all hidden lines"), this, [this, LX] { ShowAllHidden(LX); });
+  LMenu->addAction(QStringLiteral("Show all hidden lines"), this,
+                   [this, LX] { UserAction([&] { ShowAllHidden(LX); }); });
   LMenu->popup(AEvent->globalPos());
 }

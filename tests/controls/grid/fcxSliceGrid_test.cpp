@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "controls/popup/fcxFieldPopup.h"
+#include "cube_store/base/fcxError.h"
 #include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/dictionary/fcxGroupManager.h"
 #include "slice_engine/axis/fcxAxisField.h"
@@ -153,6 +154,21 @@ TEST_F(fcxSliceGridTest, DragOfAFieldButtonMovesTheField) {
   // The measures follow their button as well.
   Drag(T.Button("Measures")->Rect.center(), T.Grid.Layout().RowAreaRect().center());
   EXPECT_EQ(T.M().Container(), T.Slice().YAxisContainer());
+}
+
+// A move the slice refuses with an error reaches the host as ActionFailed; nothing moved.
+TEST_F(fcxSliceGridTest, AnErrorOfTheSliceBecomesActionFailed) {
+  T.Slice().OnBeforeAddSliceFieldToRegion = [](const TfcxString&, TfcxRegionOfField, bool&) {
+    throw EfcError(0, "no moves today");
+  };
+  QSignalSpy LSpy(&T.Grid, &TfcxSliceGrid::ActionFailed);
+  const QRect LColumns = T.Grid.Layout().ColumnAreaRect();
+  Drag(T.Button("product")->Rect.center() - QPoint(8, 0),
+       QPoint(LColumns.right() - 10, LColumns.center().y()));
+  ASSERT_EQ(LSpy.count(), 1);
+  EXPECT_EQ(LSpy[0][0].toString(), QStringLiteral("no moves today"));
+  EXPECT_EQ(FieldNames(T.Y()), (std::vector<std::string>{"region", "product"}));
+  EXPECT_EQ(FieldNames(T.X()), std::vector<std::string>{"year"});
 }
 
 // Ctrl+C puts the selection with its headers on the clipboard as the slice writes it.
