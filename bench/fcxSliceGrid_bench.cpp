@@ -2,7 +2,7 @@
 // records, id1 then v3 on the rows (100 groups of about 10^4 nearly unique values), id2 on the
 // columns, sum(v1). Times the repaint of the visible window (1600 x 1000 pixels, about 16
 // columns by 50 rows) after scrolling to the top, the middle and the end of the rows, and the
-// full-axis expand of the 100 row groups with the grid repainting after it. Runs on Qt's
+// full-axis expand of the 100 row groups with the grid repainting after it, and without a grid. Runs on Qt's
 // offscreen platform; times are wall times.
 #include <benchmark/benchmark.h>
 
@@ -107,6 +107,21 @@ void BM_FullAxisExpand(benchmark::State& AState) {
   AState.counters["rows"] = S.Slice().RowCount();
 }
 BENCHMARK(BM_FullAxisExpand)->Unit(benchmark::kMillisecond);
+
+// The same expand with no grid listening: the slice's share of the time above.
+void BM_FullAxisExpandWithoutGrid(benchmark::State& AState) {
+  TGridBenchSlice& S = BenchSlice();
+  TfcxAxisContainer& LY = *S.Slice().YAxisContainer();
+  S.Grid.SetSlice(nullptr);
+  for (auto _ : AState) {
+    AState.PauseTiming();
+    LY.SetExpandedLevel(0, false);
+    AState.ResumeTiming();
+    LY.SetExpandedLevel(0, true);
+  }
+  S.Grid.SetSlice(&S.Slice());
+}
+BENCHMARK(BM_FullAxisExpandWithoutGrid)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
