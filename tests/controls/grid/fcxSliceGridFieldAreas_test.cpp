@@ -51,7 +51,7 @@ TEST(fcxSliceGridFieldAreasTest, MovesPutTheFieldAtTheDropPlace) {
     ASSERT_EQ(Areas(T.Grid.FieldAreas()), "page[] cols[year Measures] rows[region product]");
     const TfcxGridFieldButton LButton = *T.Button(C.Button);
     const bool LMoved = T.Grid.FieldAreas().Move(LButton, C.Area, C.Place);
-    if (C.Moved) EXPECT_TRUE(LMoved);
+    EXPECT_EQ(LMoved, C.Moved);
     EXPECT_EQ(Areas(T.Grid.FieldAreas()), C.After);
   }
 }

@@ -43,9 +43,15 @@ TEST(fcxSliceGridLayoutTest, HitTest) {
     SCOPED_TRACE(std::to_string(C.Point.x()) + "," + std::to_string(C.Point.y()));
     const TfcxGridHit H = L.HitTest(C.Point);
     EXPECT_EQ(H.Zone, C.Zone);
-    if (H.Zone == TfcxGridZone::Data || H.Zone == TfcxGridZone::XHeader) EXPECT_EQ(H.Col, C.Col);
-    if (H.Zone == TfcxGridZone::Data || H.Zone == TfcxGridZone::YHeader) EXPECT_EQ(H.Row, C.Row);
-    if (H.Zone == TfcxGridZone::XHeader || H.Zone == TfcxGridZone::YHeader) EXPECT_EQ(H.Band, C.Band);
+    if (H.Zone == TfcxGridZone::Data || H.Zone == TfcxGridZone::XHeader) {
+      EXPECT_EQ(H.Col, C.Col);
+    }
+    if (H.Zone == TfcxGridZone::Data || H.Zone == TfcxGridZone::YHeader) {
+      EXPECT_EQ(H.Row, C.Row);
+    }
+    if (H.Zone == TfcxGridZone::XHeader || H.Zone == TfcxGridZone::YHeader) {
+      EXPECT_EQ(H.Band, C.Band);
+    }
     EXPECT_EQ(H.ColBorder, C.ColBorder);
     EXPECT_EQ(H.RowBorder, C.RowBorder);
     EXPECT_EQ(H.BandBorder, C.BandBorder);
