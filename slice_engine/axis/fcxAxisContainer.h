@@ -285,19 +285,24 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
 
   // ---- traversal of the header cells (after the visible-node pass) ----
   // Clears the result, then nothing when AStopLevel < AStartLevel; otherwise the grid or the tree
-  // traversal by AxisType. AStartCell is the visible position to start at.
+  // traversal by AxisType. AStartCell is the visible position to start at; AStopCell (-1: the
+  // last position) the last one to visit, so that a view pays for its window only.
   TfcxSliceDrawHeaderResult TraverseAxis(int AStartLevel, int AStopLevel, int AStartCell,
-                                         const TfcxSliceAxisDrawCellProc& ADrawProc);
+                                         const TfcxSliceAxisDrawCellProc& ADrawProc,
+                                         int AStopCell = -1);
   // Every header cell of header levels AStartLevel..AStopLevel that covers a position from
-  // AStartCell on, each once, a node's cell after the cells below it; cells that began before
-  // AStartCell keep their first position. Nothing unless AStartCell is a visible position and
+  // AStartCell to AStopCell, each once, a node's cell after the cells below it; cells that began
+  // before AStartCell keep their first position, cells that go on after AStopCell end there.
+  // Nothing unless AStartCell is a visible position and
   // 0 <= AStartLevel <= AStopLevel < RealLevelCount.
   TfcxSliceDrawHeaderResult TraverseAxis_Grid(int AStartLevel, int AStopLevel, int AStartCell,
-                                              const TfcxSliceAxisDrawCellProc& ADrawProc);
-  // One cell per line from AStartCell on (with the measures here: one per measure line, then the
-  // node's cell spanning them). Nothing unless AStartCell is a visible position.
+                                              const TfcxSliceAxisDrawCellProc& ADrawProc,
+                                              int AStopCell = -1);
+  // One cell per line from AStartCell to AStopCell (with the measures here: one per measure
+  // line, then the node's cell spanning them). Nothing unless AStartCell is a visible position.
   TfcxSliceDrawHeaderResult TraverseAxis_Tree(int AStartCell,
-                                              const TfcxSliceAxisDrawCellProc& ADrawProc);
+                                              const TfcxSliceAxisDrawCellProc& ADrawProc,
+                                              int AStopCell = -1);
   // The header text of the visible positions AStartCell..AStopCell as the delimited text of its
   // tab-separated lines (fcxAxisTextBuilder.cpp): the X builder's on the X axis, the Y builder's
   // on the Y axis.

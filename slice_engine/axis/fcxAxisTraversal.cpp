@@ -245,14 +245,16 @@ class TfcxAxisWalk {
     return false;
   }
 
-  void Grid(int AStartLevel, int AStopLevel, int AStart, const TfcxSliceAxisDrawCellProc& AProc) {
+  void Grid(int AStartLevel, int AStopLevel, int AStart, int AStop,
+            const TfcxSliceAxisDrawCellProc& AProc) {
     std::vector<TKey> LKeys, LNext;
     std::vector<int> LStarts(FLevels, AStart);
     Column(AStart, LKeys);
     for (int H = 0; H < FLevels; ++H)
       if (H == 0 || !(LKeys[H] == LKeys[H - 1])) LStarts[H] = RunStart(LKeys[H], H, AStart);
-    const int LCount = V.Count();
+    const int LCount = AStop < 0 ? V.Count() : std::min(AStop + 1, V.Count());
     for (int K = AStart; K < LCount; ++K) {
+      // Past the stop every open cell ends, as at the end of the axis.
       if (K + 1 < LCount)
         Column(K + 1, LNext);
       else
@@ -310,8 +312,8 @@ class TfcxAxisWalk {
     return R;
   }
 
-  void Tree(int AStart, const TfcxSliceAxisDrawCellProc& AProc) {
-    const int LCount = V.Count();
+  void Tree(int AStart, int AStop, const TfcxSliceAxisDrawCellProc& AProc) {
+    const int LCount = AStop < 0 ? V.Count() : std::min(AStop + 1, V.Count());
     if (!FMeasuresHere) {
       for (int K = AStart; K < LCount; ++K)
         if (AProc(&A, TreeLine(K))) return;
@@ -361,24 +363,26 @@ class TfcxAxisWalk {
 
 TfcxSliceDrawHeaderResult TfcxAxisContainer::TraverseAxis(int AStartLevel, int AStopLevel,
                                                           int AStartCell,
-                                                          const TfcxSliceAxisDrawCellProc& ADrawProc) {
+                                                          const TfcxSliceAxisDrawCellProc& ADrawProc,
+                                                          int AStopCell) {
   if (AStopLevel < AStartLevel) return {};
-  if (FAxisType == at_Tree) return TraverseAxis_Tree(AStartCell, ADrawProc);
-  return TraverseAxis_Grid(AStartLevel, AStopLevel, AStartCell, ADrawProc);
+  if (FAxisType == at_Tree) return TraverseAxis_Tree(AStartCell, ADrawProc, AStopCell);
+  return TraverseAxis_Grid(AStartLevel, AStopLevel, AStartCell, ADrawProc, AStopCell);
 }
 
 TfcxSliceDrawHeaderResult TfcxAxisContainer::TraverseAxis_Grid(
-    int AStartLevel, int AStopLevel, int AStartCell, const TfcxSliceAxisDrawCellProc& ADrawProc) {
+    int AStartLevel, int AStopLevel, int AStartCell, const TfcxSliceAxisDrawCellProc& ADrawProc,
+    int AStopCell) {
   if (AStartCell < 0 || AStartCell >= VisibleNodeCount() || AStartLevel < 0 ||
       AStopLevel >= FRealLevelCount || AStartLevel > AStopLevel || !ADrawProc)
     return {};
-  TfcxAxisWalk(*this).Grid(AStartLevel, AStopLevel, AStartCell, ADrawProc);
+  TfcxAxisWalk(*this).Grid(AStartLevel, AStopLevel, AStartCell, AStopCell, ADrawProc);
   return {};
 }
 
 TfcxSliceDrawHeaderResult TfcxAxisContainer::TraverseAxis_Tree(
-    int AStartCell, const TfcxSliceAxisDrawCellProc& ADrawProc) {
+    int AStartCell, const TfcxSliceAxisDrawCellProc& ADrawProc, int AStopCell) {
   if (AStartCell < 0 || AStartCell >= VisibleNodeCount() || !ADrawProc) return {};
-  TfcxAxisWalk(*this).Tree(AStartCell, ADrawProc);
+  TfcxAxisWalk(*this).Tree(AStartCell, AStopCell, ADrawProc);
   return {};
 }

@@ -8,10 +8,8 @@
 #include <string>
 
 #include "platform/base/rtlPersistent.h"
-
-// A colour as documents store it: 0x00BBGGRR, or a system colour 0xFF0000nn.
-using TColor = int32_t;
-constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
+// TColor and clWindow: a colour as documents store it, 0x00BBGGRR or a system colour 0xFF0000nn.
+#include "slice_engine/highlight/fcxColor.h"
 
 class TWForm : public rtl::TPersistent {
  public:

@@ -152,6 +152,34 @@ TEST_F(fcxAxisTraversalTest, AStopAnswerEndsTheTraversalAtOnce) {
   EXPECT_EQ(LCalls, 0);
 }
 
+// A window of positions: the cells inside it as the full traversal gives them, those that go on
+// past the stop cut at it.
+TEST_F(fcxAxisTraversalTest, AStopCellEndsTheOpenCellsThere) {
+  FSlice.SetHideTotalForSingleValue(false);
+  struct TCase {
+    TfcxAxisType Type;
+    int Start, Stop;
+    const char* Cells;
+  };
+  const TCase LCases[] = {
+      // north spans 3..5: cut to 3..4.
+      {at_Standard, 2, 4, "pear@2+1/1+1|east@1+2/0+1|Total@3+1/1+1|pear@4+1/1+1|north@3+2/0+1"},
+      {at_Standard, 0, 0, "Grand total@0+1/0+2"},
+      {at_Tree, 3, 4, "north@3+1/0+1|pear@4+1/1+1"},
+  };
+  for (const TCase& C : LCases) {
+    Y().SetAxisType(C.Type);
+    std::vector<TfcxSliceDrawHeader> LCells;
+    Y().TraverseAxis(0, Y().RealLevelCount() - 1, C.Start,
+                     [&](TfcxAxisContainer*, const TfcxSliceDrawHeader& ARec) {
+                       LCells.push_back(ARec);
+                       return false;
+                     },
+                     C.Stop);
+    EXPECT_EQ(Join(LCells), C.Cells) << C.Start << ".." << C.Stop;
+  }
+}
+
 TEST_F(fcxAxisTraversalTest, AdditionalTotalLinesNameTheirFunction) {
   FSlice.BeginUpdate();
   Y().SetAxisType(at_Tree);
