@@ -142,7 +142,7 @@ class TfcxFilterManager : public TfcxComponent {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
 
  private:
-  // A field's own transaction marks the manager updating and edits its pending changes.
+  // A field's own transaction runs on the manager's transaction machinery below.
   friend class TfcxCubeFieldFilter;
 
   // The transaction machinery shared with the field transactions. AField is the field whose own
