@@ -125,6 +125,7 @@ void TfcxNewFilterArray::SaveState() {
   if (FUVFilterType != uvft_Single && FFilteredCount > 0) FSavedBits = FBits;
   FSavedFilteredCount = FFilteredCount;
   FSavedSingleIndex = FUVSingleIndex;
+  FSavedType = FUVFilterType;
 }
 
 void TfcxNewFilterArray::DropSavedState() {
@@ -143,6 +144,7 @@ void TfcxNewFilterArray::RestoreState() {
   if (!FHasSaved) return;
   FBits = std::move(FSavedBits);
   FUVSingleIndex = FSavedSingleIndex;
+  FUVFilterType = FSavedType;
   SetFilteredCount(FSavedFilteredCount);
   DropSavedState();
 }
@@ -218,16 +220,16 @@ class TfcxCubeFieldFilter::TBracket {
       : TBracket(AOwner, {AOwner.FUVFilter->Active() ? chf_ActivedFilterChanged
                                                      : chf_NonActivedFilterChanged}) {}
   TBracket(const TfcxCubeFieldFilter& AOwner, TfcxChangesInFilters AChanges)
-      : FManager(AOwner.Manager()), FChanges(AChanges) {
-    FManager.StartChange();
+      : FOwner(AOwner), FChanges(AChanges) {
+    FOwner.Manager().StartChange();
   }
   TBracket(const TBracket&) = delete;
   TBracket& operator=(const TBracket&) = delete;
 
  private:
-  TfcxFilterManager& FManager;
+  const TfcxCubeFieldFilter& FOwner;
   TfcxChangesInFilters FChanges;
-  TfcxStopChangeGuard<std::function<void()>> FGuard{[this] { FManager.StopChange(FChanges); }};
+  TfcxStopChangeGuard<std::function<void()>> FGuard{[this] { FOwner.CloseBracket(FChanges); }};
 };
 
 TfcxCubeFieldFilter::TfcxCubeFieldFilter(TfcxUVFilter* AUVFilter, TfcxCommonField* AField,
@@ -446,29 +448,28 @@ void TfcxCubeFieldFilter::BuildUVTree(TfcxTree<int>& ATree, bool AShowAvailable)
 void TfcxCubeFieldFilter::BeginUpdateField() {
   TfcxFilterManager& LManager = Manager();
   if (LManager.FUpdating) fcxRaiseError(15);
-  LManager.StartChange();
-  LManager.FUpdating = true;
+  LManager.OpenTransaction(this);
   FArray->SaveState();
 }
 
 bool TfcxCubeFieldFilter::EndUpdateField() {
   TfcxFilterManager& LManager = Manager();
-  if (!LManager.FUpdating) return false;
+  // Another transaction's saved states are not this field's to settle.
+  if (!LManager.FUpdating || LManager.FUpdatingField != this) return false;
   FArray->DropSavedState();
-  LManager.FUpdating = false;
-  LManager.StopChange({});
+  LManager.CommitTransaction();
   return true;
 }
 
 void TfcxCubeFieldFilter::RollBackField() {
   TfcxFilterManager& LManager = Manager();
-  if (!LManager.FUpdating) return;
-  LManager.FUpdating = false;
-  TfcxStopChangeGuard LGuard([&LManager] {
-    LManager.FPendingChanges -= {chf_Changed, chf_ActivedFilterChanged, chf_NonActivedFilterChanged};
-    LManager.StopChange({});
-  });
-  FArray->RestoreState();
+  if (!LManager.FUpdating || LManager.FUpdatingField != this) return;
+  LManager.RollBackTransaction([this] { FArray->RestoreState(); });
+}
+
+void TfcxCubeFieldFilter::CloseBracket(TfcxChangesInFilters AChanges) const {
+  // An array with a saved state is restored by the open transaction's rollback.
+  Manager().CloseBracket(AChanges, FArray->FHasSaved);
 }
 
 bool TfcxCubeFieldFilter::RecordPasses(int ARecIndex) {

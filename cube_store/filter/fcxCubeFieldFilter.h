@@ -55,8 +55,8 @@ class TfcxNewFilterArray {
   bool RecordPasses(int ARecIndex);
   bool OwnResult() const { return FOwnResult; }
 
-  // Transaction state: SaveState keeps bits (when something is filtered in a set), count and
-  // single index; CommitState drops them (true); RestoreState brings them back.
+  // Transaction state: SaveState keeps bits (when something is filtered in a set), count, single
+  // index and filter type; CommitState drops them (true); RestoreState brings them back.
   void SaveState();
   bool CommitState();
   void RestoreState();
@@ -94,6 +94,7 @@ class TfcxNewFilterArray {
   std::vector<uint8_t> FSavedBits;
   int FSavedFilteredCount = 0;
   int FSavedSingleIndex = 0;
+  TfcxUVFilterType FSavedType = uvft_Set;
   int FUVSingleIndex = 0;
   bool FOwnResult = true;
 };
@@ -190,7 +191,10 @@ class TfcxCubeFieldFilter {
   void BuildUVTree(TfcxTree<int>& ATree, bool AShowAvailable) const;
 
   // A transaction on this field alone. BeginUpdateField raises EfcError code 15 during any
-  // filter transaction; EndUpdateField is false outside one; RollBackField restores the field.
+  // filter transaction. EndUpdateField is false, and RollBackField does nothing, unless this
+  // field's own transaction is open (the manager's or another field's goes on). RollBackField
+  // restores the field and takes back its changes alone: whatever else changed meanwhile still
+  // reaches the records and the one alert.
   void BeginUpdateField();
   bool EndUpdateField();
   void RollBackField();
@@ -225,6 +229,8 @@ class TfcxCubeFieldFilter {
   TfcxFilterManager& Manager() const;
   // A change bracket on the manager, closed with the change set of value changes.
   class TBracket;
+  // Closes a manager bracket, telling it whether the open transaction takes these changes back.
+  void CloseBracket(TfcxChangesInFilters AChanges) const;
   void ChangeFilteredFields(int ADelta);
   void MakeSubFilters();
   void ReadValues(const TrpXMLItem& AValues, const TrpXMLItem& AField);

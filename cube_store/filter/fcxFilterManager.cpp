@@ -297,8 +297,11 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
 
 // ---- change bracket ----
 
-void TfcxFilterManager::StopChange(TfcxChangesInFilters AChanges) {
+void TfcxFilterManager::StopChange(TfcxChangesInFilters AChanges) { CloseBracket(AChanges, false); }
+
+void TfcxFilterManager::CloseBracket(TfcxChangesInFilters AChanges, bool ATakenBack) {
   if (FChangeSemaphore > 0 || FChangeCount == 0) return;
+  if (FUpdating && !ATakenBack) FKeptChanges |= AChanges;
   FPendingChanges |= AChanges;
   if (--FChangeCount > 0 || FPendingChanges.Empty()) return;
   // The set is taken before the work, so that a bracket opened by a listener while the alert is
@@ -329,13 +332,11 @@ void TfcxFilterManager::StopChange(TfcxChangesInFilters AChanges) {
 void TfcxFilterManager::BeginUpdate() {
   if (FCube == nullptr) return;
   if (FUpdating) fcxRaiseError(15);
-  StartChange();
-  FUpdating = true;
+  OpenTransaction(nullptr);
   try {
     for (TfcxFilter* LFilter : *FFilters) LFilter->SaveState();
   } catch (...) {
-    FUpdating = false;
-    StopChange({});
+    CommitTransaction();
     throw;
   }
 }
@@ -347,18 +348,43 @@ void TfcxFilterManager::EndUpdate() {
       RollBack();
       return;
     }
-  FUpdating = false;
-  StopChange({});
+  CommitTransaction();
 }
 
 void TfcxFilterManager::RollBack() {
   if (FCube == nullptr || !FUpdating) return;
-  FUpdating = false;
-  TfcxStopChangeGuard LGuard([this] {
-    FPendingChanges -= {chf_Changed, chf_ActivedFilterChanged, chf_NonActivedFilterChanged};
-    StopChange({});
+  RollBackTransaction([this] {
+    for (TfcxFilter* LFilter : *FFilters) LFilter->RestoreState();
   });
-  for (TfcxFilter* LFilter : *FFilters) LFilter->RestoreState();
+}
+
+void TfcxFilterManager::OpenTransaction(TfcxCubeFieldFilter* AField) {
+  StartChange();
+  FUpdating = true;
+  FUpdatingField = AField;
+  // What an enclosing bracket has pending already is no part of the transaction.
+  FKeptChanges = FPendingChanges;
+}
+
+void TfcxFilterManager::CommitTransaction() {
+  FUpdating = false;
+  FUpdatingField = nullptr;
+  FKeptChanges = {};
+  StopChange({});
+}
+
+void TfcxFilterManager::RollBackTransaction(const std::function<void()>& ARestore) {
+  FUpdating = false;
+  FUpdatingField = nullptr;
+  // The restored filters are as they were when the transaction began, so their own changes need
+  // no recomputation; anything else does. A reset kept alone would let every record through,
+  // the restored values' records too, so it recomputes instead.
+  FPendingChanges = FKeptChanges;
+  FKeptChanges = {};
+  if (FPendingChanges.Contains(chf_ResetAllFilters))
+    FPendingChanges.Include(chf_ActivedFilterChanged);
+  TfcxStopChangeGuard LGuard([this] { StopChange({}); });
+  ARestore();
 }
 
 // ---- cube alerts ----

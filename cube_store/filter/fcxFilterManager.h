@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 
@@ -99,8 +100,11 @@ class TfcxFilterManager : public TfcxComponent {
 
   // A filter transaction, each filter keeping its state until the end. BeginUpdate opens a
   // bracket and raises EfcError code 15 when a transaction is open; EndUpdate commits (rolling
-  // back when a filter refuses) and RollBack restores; both close the bracket. All three do
-  // nothing without a cube, and EndUpdate and RollBack nothing outside a transaction.
+  // back when a filter refuses) and RollBack restores; both close the bracket, and also end a
+  // field's own transaction. All three do nothing without a cube, and EndUpdate and RollBack
+  // nothing outside a transaction. A rollback drops only the changes it takes back (those of the
+  // field filters that kept a saved state): every other change, and whatever was pending in an
+  // enclosing bracket before the transaction, still reaches the records and the one alert.
   void BeginUpdate();
   void EndUpdate();
   void RollBack();
@@ -138,8 +142,16 @@ class TfcxFilterManager : public TfcxComponent {
   void Notification(rtl::TComponent* AComponent, rtl::TOperation AOperation) override;
 
  private:
-  // A field's own transaction marks the manager updating and edits its pending changes.
+  // A field's own transaction runs on the manager's transaction machinery below.
   friend class TfcxCubeFieldFilter;
+
+  // The transaction machinery shared with the field transactions. AField is the field whose own
+  // transaction this is (nullptr for the manager's); ARestore brings the saved state back.
+  void OpenTransaction(TfcxCubeFieldFilter* AField);
+  void CommitTransaction();
+  void RollBackTransaction(const std::function<void()>& ARestore);
+  // StopChange; ATakenBack marks changes that the open transaction's rollback takes back.
+  void CloseBracket(TfcxChangesInFilters AChanges, bool ATakenBack);
 
   void BindCube(TfcxCube* AValue, bool ALeaveOld);
   int AppendFilter(std::unique_ptr<TfcxFilter> AFilter);
@@ -168,6 +180,9 @@ class TfcxFilterManager : public TfcxComponent {
   int FFieldCount = 0;
   TfcxChangesInFilters FPendingChanges;
   bool FUpdating = false;
+  TfcxCubeFieldFilter* FUpdatingField = nullptr;
+  // While a transaction is open: the pending changes that a rollback keeps.
+  TfcxChangesInFilters FKeptChanges;
   bool FStoreEnabledValues = false;
   bool FOpened = false;
   bool FOnlyAvailableSupport = true;

@@ -264,6 +264,107 @@ TEST_F(fcxCubeFieldFilterTest, FieldTransactions) {
   EXPECT_EQ(Passing(), (std::vector<int>{3, 4}));
 }
 
+// A field's rollback takes back that field's own changes only: whatever else changed meanwhile
+// (another field, a reset, the unique-value filter's switch, a change made before the transaction
+// inside an enclosing bracket) reaches the records, with one alert; the field's changes alone
+// leave the records and the listeners alone. a filters x throughout (records 0 and 1).
+TEST_F(fcxCubeFieldFilterTest, AFieldRollBackKeepsTheChangesItDoesNotTakeBack) {
+  using TChanges = std::vector<TfcxChangesInFilters>;
+  const struct {
+    const char* Name;
+    std::function<void(TfcxCubeFieldFilter& A, TfcxCubeFieldFilter& B)> Apply;
+    std::vector<int> Passing;
+    TChanges Alerts;
+  } LCases[] = {
+      {"the field alone", [](auto& A, auto&) { A.SetFilter(1, false); }, {2, 3, 4}, {}},
+      {"its filter type", [](auto& A, auto&) { A.SetUVFilterType(uvft_Single); }, {2, 3, 4}, {}},
+      {"another field",
+       [](auto& A, auto& B) {
+         B.SetFilter(0, false);
+         A.SetFilter(1, false);
+       },
+       {3, 4},
+       {{chf_ActivedFilterChanged}}},
+      {"all filters reset",
+       [this](auto& A, auto&) {
+         A.SetFilter(2, false);
+         FManager.ResetAllFilters();
+       },
+       {2, 3, 4},
+       {{chf_ActivedFilterChanged, chf_ResetAllFilters}}},
+      {"the value filter switched off",
+       [this](auto&, auto&) { FManager.UVFilter()->SetActive(false); },
+       {0, 1, 2, 3, 4},
+       {{chf_ActivedFilterChanged}}},
+  };
+  TfcxCubeFieldFilter& LA = Filter(0);
+  TfcxCubeFieldFilter& LB = Filter(1);
+  for (const bool LEnclosed : {false, true}) {
+    for (const auto& LCase : LCases) {
+      const std::string LName = std::string(LCase.Name) + (LEnclosed ? ", enclosed" : "");
+      FManager.UVFilter()->SetActive(true);
+      FManager.ResetAllFilters();
+      LA.SetFilter(0, false);
+      FAlerts.clear();
+      if (LEnclosed) FManager.StartChange();
+      LA.BeginUpdateField();
+      LCase.Apply(LA, LB);
+      LA.RollBackField();
+      if (LEnclosed) FManager.StopChange({});
+      EXPECT_FALSE(FManager.Updating()) << LName;
+      EXPECT_EQ(FManager.ChangeCount(), 0) << LName;
+      EXPECT_EQ(LA.UVFilterType(), uvft_Set) << LName;
+      EXPECT_EQ(LA.FilteredValuesCount(), 1) << LName;
+      EXPECT_FALSE(LA.GetFilter(0)) << LName;
+      EXPECT_EQ(Passing(), LCase.Passing) << LName;
+      EXPECT_EQ(FAlerts, LCase.Alerts) << LName;
+    }
+  }
+  // A change made before the transaction, inside the same enclosing bracket, stays too.
+  FManager.UVFilter()->SetActive(true);
+  FManager.ResetAllFilters();
+  FAlerts.clear();
+  FManager.StartChange();
+  LB.SetFilter(0, false);
+  LA.BeginUpdateField();
+  LA.SetFilter(1, false);
+  LA.RollBackField();
+  FManager.StopChange({});
+  EXPECT_EQ(Passing(), (std::vector<int>{1, 3, 4}));
+  EXPECT_EQ(FAlerts, TChanges{{chf_ActivedFilterChanged}});
+}
+
+// A field's end or rollback settles only its own transaction: inside the manager's transaction or
+// another field's it returns false or does nothing, and that transaction goes on.
+TEST_F(fcxCubeFieldFilterTest, AFieldEndLeavesOtherTransactionsOpen) {
+  TfcxCubeFieldFilter& LA = Filter(0);
+  TfcxCubeFieldFilter& LB = Filter(1);
+  FManager.BeginUpdate();
+  LB.SetFilter(0, false);
+  EXPECT_FALSE(LA.EndUpdateField());
+  LA.RollBackField();
+  EXPECT_FALSE(LB.EndUpdateField());
+  EXPECT_TRUE(FManager.Updating());
+  EXPECT_EQ(FManager.ChangeCount(), 1);
+  EXPECT_EQ(LB.FilteredValuesCount(), 1);
+  FManager.RollBack();
+  EXPECT_EQ(LB.FilteredValuesCount(), 0);
+  EXPECT_EQ(Passing(), (std::vector<int>{0, 1, 2, 3, 4}));
+  EXPECT_TRUE(FAlerts.empty());
+
+  LA.BeginUpdateField();
+  LA.SetFilter(0, false);
+  EXPECT_FALSE(LB.EndUpdateField());
+  LB.RollBackField();
+  EXPECT_TRUE(FManager.Updating());
+  EXPECT_EQ(LA.FilteredValuesCount(), 1);
+  LA.RollBackField();
+  EXPECT_FALSE(FManager.Updating());
+  EXPECT_EQ(FManager.ChangeCount(), 0);
+  EXPECT_EQ(LA.FilteredValuesCount(), 0);
+  EXPECT_TRUE(FAlerts.empty());
+}
+
 // A range applied inside a transaction: its values stay filtered when the transaction commits and
 // are as before when it rolls back. The conditions themselves are kept only until the transaction
 // ends, either way; the filter is its values (they alone are written to XML).

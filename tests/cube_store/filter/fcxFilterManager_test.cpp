@@ -421,16 +421,44 @@ TEST_F(fcxFilterManagerTest, ATransactionSendsOneAlertAtItsEnd) {
   EXPECT_EQ(FManager.GoodRecCount(), 7);
 }
 
-TEST_F(fcxFilterManagerTest, RollBackRestoresAndDropsTheFilterChanges) {
+// A rollback takes back what the filters restore, and only that: what they do not restore (a
+// filter switched off, a reset of all filters, a change made before the transaction inside an
+// enclosing bracket) still reaches the records, with one alert. n filters 0 and the event filter
+// rejects 3 at the start of each case.
+TEST_F(fcxFilterManagerTest, RollBackRestoresAndKeepsWhatItDoesNotTakeBack) {
   TRejectFilter* LFilter = AddReject("reject", {3});
-  FAlerts.clear();
-  FManager.BeginUpdate();
-  LFilter->SetActive(false);
-  FManager.RollBack();
-  EXPECT_EQ(LFilter->Log, (std::vector<std::string>{"save", "restore"}));
-  EXPECT_TRUE(FAlerts.empty());
-  EXPECT_FALSE(FManager.Updating());
-  EXPECT_EQ(FManager.ChangeCount(), 0);
+  TfcxCubeFieldFilter& LN = *FManager.UVFilter()->CubeFieldFilters().GetItem(0);
+  const auto LFilterOne = [&LN] { LN.SetFilterByValue(rtl::Variant(int32_t(1)), false); };
+  const struct {
+    const char* Name;
+    std::function<void()> Before, Inside;
+    int GoodRecCount;
+    size_t Alerts;
+  } LCases[] = {
+      {"a value", [] {}, LFilterOne, 5, 0},
+      {"a filter switched off", [] {}, [&] { LFilter->SetActive(false); }, 6, 1},
+      {"all filters reset", [] {}, [this] { FManager.ResetAllFilters(); }, 5, 1},
+      {"a value before the transaction", LFilterOne, [] {}, 4, 1},
+  };
+  for (const auto& LCase : LCases) {
+    LFilter->SetActive(true);
+    FManager.ResetAllFilters();
+    LN.SetFilterByValue(rtl::Variant(int32_t(0)), false);
+    LFilter->Log.clear();
+    FAlerts.clear();
+    FManager.StartChange();
+    LCase.Before();
+    FManager.BeginUpdate();
+    LCase.Inside();
+    FManager.RollBack();
+    FManager.StopChange({});
+    EXPECT_EQ(LFilter->Log, (std::vector<std::string>{"save", "restore"})) << LCase.Name;
+    EXPECT_FALSE(FManager.Updating()) << LCase.Name;
+    EXPECT_EQ(FManager.ChangeCount(), 0) << LCase.Name;
+    EXPECT_FALSE(LN.GetFilterByValue(rtl::Variant(int32_t(0)))) << LCase.Name;
+    EXPECT_EQ(FManager.GoodRecCount(), LCase.GoodRecCount) << LCase.Name;
+    EXPECT_EQ(FAlerts.size(), LCase.Alerts) << LCase.Name;
+  }
 }
 
 TEST_F(fcxFilterManagerTest, ARefusedCommitRollsBack) {

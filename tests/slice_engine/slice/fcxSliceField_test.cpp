@@ -271,6 +271,14 @@ TEST_F(fcxSliceFieldTest, FilterCallsFilterTheSlicesRecords) {
          LRegion->RollBackFieldFilter();
        },
        16, 0, -1},
+      {"rolled back while another field changed",
+       [&] {
+         LRegion->BeginUpdateFieldFilter();
+         LRegion->SetUVFilterOf(1, false);
+         LYear->SetRangeFilter(LLater);
+         LRegion->RollBackFieldFilter();
+       },
+       10, 0, -1},
       {"committed",
        [&] {
          LRegion->BeginUpdateFieldFilter();
