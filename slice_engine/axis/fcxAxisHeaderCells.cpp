@@ -96,7 +96,18 @@ TfcxString TfcxAxisContainer::GetDimCaption(int ALevel, int AVisIndex) const {
   if (LCellLevel == -1) {
     LCaption = Resource("sGrandTotal");
   } else if (LTotal) {
-    const TfcxString LNode = NodeCaption(LCellLevel, GetIndexInLevel(LCell));
+    // The total of an empty sub-group node is its parent's (a value or group beside an open
+    // group), so the parent names it.
+    int LNodeLevel = LCellLevel, LNodeIndex = GetIndexInLevel(LCell);
+    while (LNodeLevel > 0 && FAxisSourceTree->Filled()) {
+      const TfcxAxisTreeNode* LNode = FAxisTree.Node(LNodeLevel, LNodeIndex);
+      if (LNode == nullptr ||
+          FAxisSourceTree->NodeType(LNodeLevel, LNode->SSelfNode) != fcATNT_EmptyValue)
+        break;
+      LNodeIndex = NodeParent(LNodeLevel, LNodeIndex);
+      --LNodeLevel;
+    }
+    const TfcxString LNode = NodeCaption(LNodeLevel, LNodeIndex);
     switch (FShowTotalAs) {
       case sta_AsParentValue: LCaption = LNode; break;
       case sta_AsTotalWithParentValue: LCaption = Resource("sTotal") + " " + LNode; break;

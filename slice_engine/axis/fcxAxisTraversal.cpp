@@ -52,6 +52,8 @@ class TfcxAxisWalk {
       C = A.FAxisTree.IndexOfParent(C);
     }
     const int ML = FMeasuresLevel;
+    // The line of an empty sub-group node shows its parent at both levels.
+    const bool LEmptyLine = LNodeLine && IsEmptyNode(LLevel, LCell);
     // A node line of the level above the measures shows the node and ends in its measure line.
     const bool LBaseNodeLine = ML >= 0 && LNodeLine && LLevel == ML - 1;
     const int LOwnStart = LNodeLine && !LBaseNodeLine ? LLevel : LLevel + 1;
@@ -78,7 +80,7 @@ class TfcxAxisWalk {
       }
       const int T = ML >= 0 && H > ML ? H - 1 : H;
       TKey& LKey = AKeys[H];
-      if (T < LOwnStart) {
+      if (T < LOwnStart || LEmptyLine) {
         int LNodeLevel = T;
         // An empty node of a sub-group level has no cell: its parent spans both levels.
         while (LNodeLevel > 0 && IsEmptyNode(LNodeLevel, FPath[LNodeLevel + 1])) --LNodeLevel;
@@ -292,6 +294,14 @@ class TfcxAxisWalk {
     TfcxSliceDrawHeader R;
     R.Cell = V.GetIndex(K);
     R.NodeLevel = static_cast<int16_t>(A.GetLevelOf(R.Cell));
+    // An empty sub-group node has no line of its own: the line is its parent's, which is open
+    // since its child follows.
+    bool LParentLine = false;
+    while (R.NodeLevel > 0 && IsEmptyNode(R.NodeLevel, R.Cell)) {
+      R.Cell = A.FAxisTree.IndexOfParent(R.Cell);
+      --R.NodeLevel;
+      LParentLine = true;
+    }
     R.NodeIndex = A.GetIndexInLevel(R.Cell);
     R.TotalIndex = static_cast<int16_t>(V.GetAdditionalTotalIndex(K));
     R.TreeRect = {R.NodeLevel, 1, K, 1};
@@ -305,7 +315,8 @@ class TfcxAxisWalk {
       R.Alignment = FieldAlignment(R.NodeLevel);
     } else {
       const int LMeasure = FMeasuresHere ? V.GetMeasureIndex(K) : -1;
-      NodeProperties(R.NodeLevel, R.NodeIndex, LMeasure, !V.IsNodeLine(K), R.CellProperties);
+      NodeProperties(R.NodeLevel, R.NodeIndex, LMeasure, LParentLine || !V.IsNodeLine(K),
+                     R.CellProperties);
       R.Alignment = FieldAlignment(R.NodeLevel);
       R.ValueIndex = ValueIndexOf(R.NodeLevel, R.NodeIndex);
     }
@@ -339,7 +350,7 @@ class TfcxAxisWalk {
       LMeasure.Text += FunctionSuffix(LLine.NodeLevel, LMeasure.TotalIndex);
       LMeasure.Alignment = LMeasures->Alignment();
       if (AProc(&A, LMeasure)) return;
-      if (K + 1 < LCount && V.GetIndex(K + 1) == LLine.Cell) continue;
+      if (K + 1 < LCount && V.GetIndex(K + 1) == V.GetIndex(K)) continue;
       // The node's cell spans its measure lines.
       LLine.TreeRect.Cell = LRunStart;
       LLine.TreeRect.SizeCell = K - LRunStart + 1;

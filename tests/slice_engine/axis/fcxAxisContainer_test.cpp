@@ -152,6 +152,35 @@ TEST_F(fcxAxisContainerTest, TotalCaptionsFollowPositionAndStyle) {
   EXPECT_EQ(Y().GetDimCaption(0, 99), "");
 }
 
+// Region grouped N = {north} and S = {south}, east in no group, N open: the total lines of S and
+// east belong to their empty sub-group nodes and name S and east. The sub-group level itself
+// reads empty on their lines: no cell is drawn there, theirs spans it.
+TEST_F(fcxAxisContainerTest, TotalsBesideAnOpenGroupNameTheirValueOrGroup) {
+  FCube.Group(0, "N", {"north"});
+  FCube.Group(0, "S", {"south"});
+  PlaceRegionProduct();
+  FSlice.SetHideTotalForSingleValue(false);
+  Y().SetExpandedGroup(0, 0, -1, true);
+  ASSERT_EQ(Y().LevelCount(), 3);
+  const struct {
+    TfcxShowTotalAs ShowAs;
+    const char* Level1;
+    const char* Level2;
+  } LCases[] = {
+      {sta_AsTotal, "Grand total|Total|north|north|north||||",
+       "Grand total|Total|Total|pear|plum|Total|apple|Total|pear"},
+      {sta_AsParentValue, "Grand total|N|north|north|north||||",
+       "Grand total|N|north|pear|plum|S|apple|east|pear"},
+      {sta_AsTotalWithParentValue, "Grand total|Total N|north|north|north||||",
+       "Grand total|Total N|Total north|pear|plum|Total S|apple|Total east|pear"},
+  };
+  for (const auto& C : LCases) {
+    Y().SetShowTotalAs(C.ShowAs);
+    EXPECT_EQ(Captions(1), C.Level1) << C.ShowAs;
+    EXPECT_EQ(Captions(2), C.Level2) << C.ShowAs;
+  }
+}
+
 TEST_F(fcxAxisContainerTest, ValueIdsOfNodesGroupsAndTotals) {
   PlaceRegionProduct();
   const int LNorthTotal = VisibleOfCell(3);

@@ -6,6 +6,9 @@
 #include <vector>
 
 #include "platform/base/rtlDelimitedText.h"
+#include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "tests/slice_engine/support/fcxSliceTestCube.h"
 #include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
@@ -73,6 +76,39 @@ TEST_F(fcxAxisTextBuilderTest, TheAxisTextIsTheBuildersLinesAsDelimitedText) {
     EXPECT_EQ(rtl::SplitDelimitedText(LText), LLines);
   }
   EXPECT_EQ(F.Y().GetAsPlainText(0, 1, false), "\"Grand total\t\",\"k1\tTotal\"");
+}
+
+// Region grouped N = {north} and S = {south}, east in no group, with N open: the closed group S
+// and the plain value east head the group and the sub-group level with one cell, so a cloned
+// header repeats their caption on the sub-group line, and a tree names their lines.
+TEST(fcxAxisTextBuilderGroups, AValueOutsideTheOpenGroupsHeadsBothGroupLevels) {
+  TfcxSliceTestCube LCube;
+  LCube.Group(0, "N", {"north"});
+  LCube.Group(0, "S", {"south"});
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  LSlice.BeginUpdate();
+  TfcxAxisContainer& X = *LSlice.XAxisContainer();
+  ASSERT_EQ(X.AddDimension(LSlice.GetSliceFieldByName("region")), 0);
+  LSlice.SetHideTotalForSingleValue(false);
+  LSlice.EndUpdate();
+  X.SetExpandedGroup(0, 0, -1, true);
+  ASSERT_EQ(X.VisibleNodeCount(), 5);
+  EXPECT_EQ(TXAxisPlainTextBuilder(X, 0, 4, true).BuildText(),
+            (TLines{"Grand total\tN\t\tS\teast", "Grand total\tTotal\tnorth\tS\teast"}));
+  EXPECT_EQ(TXAxisPlainTextBuilder(X, 0, 4, false).BuildText(),
+            (TLines{"Grand total\tN\t\tS\teast", "\tTotal\tnorth\t\t"}));
+  // The same on the row axis as a tree: one line each.
+  TfcxAxisContainer& Y = *LSlice.YAxisContainer();
+  LSlice.BeginUpdate();
+  LSlice.RemoveSliceFieldFromContainers(LSlice.GetSliceFieldByName("region"));
+  ASSERT_EQ(Y.AddDimension(LSlice.GetSliceFieldByName("region")), 0);
+  Y.SetAxisType(at_Tree);
+  LSlice.EndUpdate();
+  Y.SetExpandedGroup(0, 0, -1, true);
+  ASSERT_EQ(Y.VisibleNodeCount(), 5);
+  EXPECT_EQ(TYAxisPlainTextBuilder(Y, 0, 4, false).BuildText(),
+            (TLines{"Grand total", "N", "north", "S", "east"}));
 }
 
 }  // namespace

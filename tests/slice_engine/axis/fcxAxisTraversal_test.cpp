@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "slice_engine/axis/fcxAxisContainer.h"
+#include "slice_engine/axis/fcxAxisTree.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "tests/slice_engine/support/fcxSliceTestCube.h"
@@ -24,6 +25,45 @@ std::string Join(const std::vector<TfcxSliceDrawHeader>& ACells) {
   return LText;
 }
 
+// The cells of a traversal of AAxis from AStart; AStopAfter cells at most.
+std::vector<TfcxSliceDrawHeader> Traverse(TfcxAxisContainer& AAxis, int AStart,
+                                          size_t AStopAfter = 1000) {
+  std::vector<TfcxSliceDrawHeader> LCells;
+  AAxis.TraverseAxis(0, AAxis.RealLevelCount() - 1, AStart,
+                     [&](TfcxAxisContainer* ASender, const TfcxSliceDrawHeader& ARec) {
+                       EXPECT_EQ(ASender, &AAxis);
+                       LCells.push_back(ARec);
+                       return LCells.size() >= AStopAfter;
+                     });
+  return LCells;
+}
+
+// From any position, every cell that starts there or later is the full traversal's, and a cell
+// that began before keeps its place and span.
+void ExpectEveryStartAgrees(TfcxAxisContainer& AAxis, const std::vector<TfcxSliceDrawHeader>& AFull) {
+  for (int P = 0; P < AAxis.VisibleNodeCount(); ++P) {
+    std::vector<TfcxSliceDrawHeader> LExpected, LActual;
+    for (const TfcxSliceDrawHeader& H : AFull)
+      if (H.TreeRect.Cell >= P) LExpected.push_back(H);
+    for (const TfcxSliceDrawHeader& H : Traverse(AAxis, P)) {
+      if (H.TreeRect.Cell >= P) {
+        LActual.push_back(H);
+        continue;
+      }
+      bool LFound = false;
+      for (const TfcxSliceDrawHeader& F : AFull)
+        LFound = LFound || (F.TreeRect == H.TreeRect && F.Text == H.Text);
+      EXPECT_TRUE(LFound) << Describe(H) << " from " << P;
+    }
+    ASSERT_EQ(LActual.size(), LExpected.size()) << P;
+    for (size_t I = 0; I < LActual.size(); ++I) {
+      EXPECT_EQ(Describe(LActual[I]), Describe(LExpected[I])) << P;
+      EXPECT_EQ(LActual[I].ValueIndex, LExpected[I].ValueIndex) << P;
+      EXPECT_EQ(LActual[I].CellProperties, LExpected[I].CellProperties) << P;
+    }
+  }
+}
+
 // Y holds region and product: east/pear, north/pear, north/plum, south/apple.
 class fcxAxisTraversalTest : public ::testing::Test {
  protected:
@@ -35,16 +75,8 @@ class fcxAxisTraversalTest : public ::testing::Test {
     FSlice.EndUpdate();
   }
   TfcxAxisContainer& Y() { return *FSlice.YAxisContainer(); }
-  // The cells of a traversal from AStart; AStopAfter cells at most.
   std::vector<TfcxSliceDrawHeader> Traverse(int AStart, size_t AStopAfter = 1000) {
-    std::vector<TfcxSliceDrawHeader> LCells;
-    Y().TraverseAxis(0, Y().RealLevelCount() - 1, AStart,
-                     [&](TfcxAxisContainer* ASender, const TfcxSliceDrawHeader& ARec) {
-                       EXPECT_EQ(ASender, &Y());
-                       LCells.push_back(ARec);
-                       return LCells.size() >= AStopAfter;
-                     });
-    return LCells;
+    return ::Traverse(Y(), AStart, AStopAfter);
   }
 
   TfcxSliceTestCube FCube;
@@ -87,29 +119,7 @@ TEST_F(fcxAxisTraversalTest, CellsAndSpansFollowTotalsSingleValuesAndAxisType) {
     FSlice.EndUpdate();
     const std::vector<TfcxSliceDrawHeader> LFull = Traverse(0);
     EXPECT_EQ(Join(LFull), C.Cells) << C.Position << " " << C.HideSingle << " " << C.Type;
-    // From any position, every cell that starts there or later is the full traversal's.
-    for (int P = 0; P < Y().VisibleNodeCount(); ++P) {
-      std::vector<TfcxSliceDrawHeader> LExpected, LActual;
-      for (const TfcxSliceDrawHeader& H : LFull)
-        if (H.TreeRect.Cell >= P) LExpected.push_back(H);
-      for (const TfcxSliceDrawHeader& H : Traverse(P)) {
-        if (H.TreeRect.Cell >= P) {
-          LActual.push_back(H);
-          continue;
-        }
-        // A cell that began before P keeps its place and span.
-        bool LFound = false;
-        for (const TfcxSliceDrawHeader& F : LFull)
-          LFound = LFound || (F.TreeRect == H.TreeRect && F.Text == H.Text);
-        EXPECT_TRUE(LFound) << Describe(H) << " from " << P;
-      }
-      ASSERT_EQ(LActual.size(), LExpected.size()) << P;
-      for (size_t I = 0; I < LActual.size(); ++I) {
-        EXPECT_EQ(Describe(LActual[I]), Describe(LExpected[I])) << P;
-        EXPECT_EQ(LActual[I].ValueIndex, LExpected[I].ValueIndex) << P;
-        EXPECT_EQ(LActual[I].CellProperties, LExpected[I].CellProperties) << P;
-      }
-    }
+    ExpectEveryStartAgrees(Y(), LFull);
   }
 }
 
@@ -231,6 +241,98 @@ TEST_F(fcxAxisTraversalTest, MeasuresOnTheAxisGetCellsOfTheirOwn) {
   EXPECT_EQ(Describe(LEast[2]), "east@2+2/0+1");
   EXPECT_EQ(LEast[2].CellProperties,
             (TfcxPropertiesOfCellAxis{pca_Expanded, pca_TreeCellWithMeasure}));
+}
+
+// Region grouped N = {north} and S = {south}, east in no group; N is open, so the sub-group level
+// is shown. S and east have no member lines: each has one empty sub-group node, which has no cell
+// of its own, so their cells span the group and the sub-group level (to the last level when they
+// are collapsed). Product may follow below, the measures (one) above or below.
+TEST(fcxAxisTraversalGroups, APlainValueAndAClosedGroupSpanTheGroupAndSubGroupLevels) {
+  struct TCase {
+    bool Product;
+    int MeasuresAt;  // -1: not on the axis
+    TfcxAxisType Type;
+    bool Collapse;  // S and east collapsed
+    const char* Cells;
+  };
+  const TCase LCases[] = {
+      {false, -1, at_Standard, false,
+       "Grand total@0+1/0+2|Total@1+1/1+1|north@2+1/1+1|N@1+2/0+1|S@3+1/0+2|east@4+1/0+2"},
+      {false, -1, at_Tree, false,
+       "Grand total@0+1/-1+1|N@1+1/0+1|north@2+1/1+1|S@3+1/0+1|east@4+1/0+1"},
+      {false, -1, at_Standard, true,
+       "Grand total@0+1/0+2|Total@1+1/1+1|north@2+1/1+1|N@1+2/0+1|S@3+1/0+2|east@4+1/0+2"},
+      {true, -1, at_Standard, false,
+       "Grand total@0+1/0+3|Total@1+1/1+2|Total@2+1/2+1|pear@3+1/2+1|plum@4+1/2+1|"
+       "north@2+3/1+1|N@1+4/0+1|Total@5+1/2+1|apple@6+1/2+1|S@5+2/0+2|Total@7+1/2+1|"
+       "pear@8+1/2+1|east@7+2/0+2"},
+      {true, -1, at_Tree, false,
+       "Grand total@0+1/-1+1|N@1+1/0+1|north@2+1/1+1|pear@3+1/2+1|plum@4+1/2+1|S@5+1/0+1|"
+       "apple@6+1/2+1|east@7+1/0+1|pear@8+1/2+1"},
+      {true, -1, at_Standard, true,
+       "Grand total@0+1/0+3|Total@1+1/1+2|Total@2+1/2+1|pear@3+1/2+1|plum@4+1/2+1|"
+       "north@2+3/1+1|N@1+4/0+1|S@5+1/0+3|east@6+1/0+3"},
+      {true, -1, at_Tree, true,
+       "Grand total@0+1/-1+1|N@1+1/0+1|north@2+1/1+1|pear@3+1/2+1|plum@4+1/2+1|S@5+1/0+1|"
+       "east@6+1/0+1"},
+      {false, 0, at_Standard, false,
+       "Grand total@0+1/1+2|Total@1+1/2+1|north@2+1/2+1|N@1+2/1+1|S@3+1/1+2|east@4+1/1+2|"
+       "Qty@0+5/0+1"},
+      {false, 0, at_Tree, false,
+       "Qty@0+1/-1+1|Grand total@0+1/-1+1|Qty@1+1/0+1|N@1+1/0+1|Qty@2+1/1+1|north@2+1/1+1|"
+       "Qty@3+1/0+1|S@3+1/0+1|Qty@4+1/0+1|east@4+1/0+1"},
+      {false, 1, at_Standard, false,
+       "Qty@0+1/2+1|Grand total@0+1/0+2|Qty@1+1/2+1|Total@1+1/1+1|Qty@2+1/2+1|north@2+1/1+1|"
+       "N@1+2/0+1|Qty@3+1/2+1|S@3+1/0+2|Qty@4+1/2+1|east@4+1/0+2"},
+  };
+  for (const TCase& C : LCases) {
+    SCOPED_TRACE(std::to_string(C.Product) + " " + std::to_string(C.MeasuresAt) + " " +
+                 std::to_string(C.Type) + " " + std::to_string(C.Collapse));
+    TfcxSliceTestCube LCube;
+    LCube.Group(0, "N", {"north"});
+    LCube.Group(0, "S", {"south"});
+    TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
+    TfcxAxisContainer& Y = *LSlice.YAxisContainer();
+    LSlice.BeginUpdate();
+    ASSERT_EQ(Y.AddDimension(LSlice.GetSliceFieldByName("region")), 0);
+    if (C.Product) {
+      ASSERT_EQ(Y.AddDimension(LSlice.GetSliceFieldByName("product")), 1);
+    }
+    if (C.MeasuresAt >= 0) {
+      ASSERT_EQ(LSlice.MeasuresContainer()->AddMeasure(LSlice.GetSliceFieldByName("qty"), "qty",
+                                                        "Qty", af_Sum),
+                0);
+      ASSERT_GE(Y.InsertMeasuresField(C.MeasuresAt), 0);
+    }
+    LSlice.SetHideTotalForSingleValue(false);
+    Y.SetAxisType(C.Type);
+    LSlice.EndUpdate();
+    const int LLevel = Y.GetLevelOfRegionField(0);
+    Y.SetExpandedGroup(LLevel, 0, -1, true);
+    ASSERT_TRUE(Y.AxisTree().Level(1)->LevelType == fcATLT_SubGroup);
+    if (C.Collapse) {
+      for (const int LNode : {1, 2}) Y.SetExpanded(LLevel, LNode, -1, false);
+    }
+    const std::vector<TfcxSliceDrawHeader> LFull = Traverse(Y, 0);
+    EXPECT_EQ(Join(LFull), C.Cells);
+    ExpectEveryStartAgrees(Y, LFull);
+    // The node cells of S and east: their kind, and no header cell without a caption.
+    for (const TfcxSliceDrawHeader& H : LFull) {
+      EXPECT_FALSE(H.Text.empty()) << Describe(H);
+      if (H.NodeLevel != 0 || H.CellProperties.Contains(pca_MeasureCell) ||
+          H.CellProperties.Contains(pca_TreeMeasureCell) || H.TotalIndex >= 0 ||
+          (H.Text != "S" && H.Text != "east"))
+        continue;
+      const bool LEast = H.Text == "east";
+      EXPECT_EQ(H.ValueIndex, LEast ? 0 : 1) << Describe(H);  // east's value, S's group
+      EXPECT_TRUE(H.CellProperties.Contains(LEast ? pca_GSingle : pca_GCollapsed)) << Describe(H);
+      EXPECT_EQ(H.CellProperties.Contains(pca_Expanded), !C.Collapse) << Describe(H);
+      EXPECT_EQ(H.CellProperties.Contains(pca_Collapsed), C.Collapse) << Describe(H);
+      EXPECT_EQ(H.CellProperties.Contains(pca_LastLevel), C.Collapse) << Describe(H);
+      EXPECT_FALSE(H.CellProperties.Contains(pca_GExpanded)) << Describe(H);
+    }
+  }
 }
 
 }  // namespace

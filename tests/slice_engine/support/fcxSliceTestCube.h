@@ -3,10 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxFields.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxGroupManager.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "tests/cube_store/support/fcxMemTestCube.h"
 
@@ -28,6 +31,15 @@ class TfcxSliceTestCube : public TfcxMemTestCube {
               AData.AppendRecord({"north", "plum", int32_t(1), 3.0, int32_t(2023)});
             },
             AOpen) {}
+
+  // Puts the values AValues of top-level field AField into its group ACaption, made when new.
+  void Group(int AField, const std::string& ACaption, std::initializer_list<const char*> AValues) {
+    auto& LField = static_cast<TfcxCommonUVField&>(*Cube().Fields().GetItem(AField));
+    LField.SetCanGroup(true);
+    TfcxCommonGroupManager& LGroups = LField.UniqueValues()->GroupManager();
+    const int LGroup = LGroups.CreateGroup(ACaption).Index;
+    for (const char* LValue : AValues) LGroups.AddUVValueInGroup(rtl::Variant(LValue), LGroup);
+  }
 
   // Appends an attribute sub-field AName to top-level field AMaster; returns it.
   TfcxCommonField* AddAttribute(int AMaster, const std::string& AName) {
