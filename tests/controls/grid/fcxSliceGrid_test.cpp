@@ -230,7 +230,7 @@ TEST_F(fcxSliceGridTest, KeyboardMovesTheSelection) {
   QSignalSpy LSpy(&T.Grid, &TfcxSliceGrid::SelectionChanged);
   for (const auto& S : LSteps) {
     QTest::keyClick(&T.Grid, S.Key, S.Modifiers);
-    SCOPED_TRACE(QTest::toString(QKeySequence(S.Key | S.Modifiers)));
+    SCOPED_TRACE(QKeySequence(S.Key | S.Modifiers).toString().toStdString());
     EXPECT_EQ(T.Grid.Selection().CurrentCol(), S.Col);
     EXPECT_EQ(T.Grid.Selection().CurrentRow(), S.Row);
     EXPECT_EQ(T.Grid.Selection().AnchorCol(), S.AnchorCol);
