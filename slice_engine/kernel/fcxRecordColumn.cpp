@@ -12,6 +12,11 @@
 
 namespace {
 
+// A dictionary of at least this many values, and one for every this many records, is read at
+// random by a pass over records often enough to keep its values in record order.
+constexpr size_t kNearlyUniqueFrom = size_t{1} << 16;
+constexpr size_t kRecordsPerValue = 16;
+
 const rtl::Variant& NullVariant() {
   static const rtl::Variant LNull = rtl::Variant::Null();
   return LNull;
@@ -50,6 +55,7 @@ TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
     : FField(&AField) {
   if (dynamic_cast<const TfcxCommonSliceCubeField*>(&AField) != nullptr) {
     ReadCubeField(ACount, AAbsolute);
+    if (!FIndexed) return;
     MarkSeen();
     BuildNumeric();
     BuildRecordOrder();
@@ -85,16 +91,39 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
     if (AEntry == fcxNoUV) AEntry = LNullEntry;
     return AEntry != fcxNoUV ? LProcessor.GetIndex(AEntry) : -1;
   };
+  // The values in record order come with the indexes: entry after entry, so the dictionary's
+  // values are read in about the order they were added.
+  const TfcxFixedDTP<TfcxDoubleOps>* LDirect =
+      DirectDoubles(LField, ACount, AAbsolute) != nullptr
+          ? static_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LProcessor)
+          : nullptr;
+  if (LDirect != nullptr) FRecordDoubles.resize(ACount);
   // Every record in order: the column's slots are read in runs at their own width.
   if (AAbsolute.empty() && ACount <= LRecordCount) {
     fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
       LHolder.VisitSlots(static_cast<int>(AFrom), LColumn, ATo - AFrom,
                          [&](const auto* ASlots, size_t AFirst, size_t ARun) {
                            int32_t* LOut = FIndex.data() + AFirst;
-                           for (size_t I = 0; I < ARun; ++I)
-                             LOut[I] = LIndexOf(TfcxCommonUV{ASlots[I]} - 1);
+                           if (LDirect == nullptr) {
+                             for (size_t I = 0; I < ARun; ++I)
+                               LOut[I] = LIndexOf(TfcxCommonUV{ASlots[I]} - 1);
+                             return;
+                           }
+                           double* LValues = FRecordDoubles.data() + AFirst;
+                           for (size_t I = 0; I < ARun; ++I) {
+                             const TfcxCommonUV LEntry = TfcxCommonUV{ASlots[I]} - 1;
+                             LOut[I] = LIndexOf(LEntry);
+                             if (LEntry != fcxNoUV) LValues[I] = LDirect->Value(LEntry);
+                           }
                          });
     });
+    if (LDirect != nullptr) {
+      // Only the dictionary's null entry is null among doubles.
+      FIndexed = false;
+      FNumeric = nkDouble;
+      FOrdinalType = rtl::varDouble;
+      FRecordNullIndex = LNullEntry != fcxNoUV ? LProcessor.GetIndex(LNullEntry) : -1;
+    }
   } else {
     fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
       for (size_t P = AFrom; P < ATo; ++P) {
@@ -130,7 +159,15 @@ void TfcxRecordColumn::MarkSeen() {
     if (LIndex >= 0) FSeen[LIndex] = 1;
 }
 
+void TfcxRecordColumn::EnsureIndexed() {
+  if (FIndexed) return;
+  MarkSeen();
+  BuildNumeric();
+  FIndexed = true;
+}
+
 void TfcxRecordColumn::EnsureValues() {
+  EnsureIndexed();
   if (!FByIndex || FValues.size() == FSeen.size()) return;
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   FValues.resize(FSeen.size());
@@ -226,14 +263,22 @@ void TfcxRecordColumn::BuildNumeric() {
   FAscending = LAscending;
 }
 
-namespace {
-
-// A dictionary of at least this many values, and one for every this many records, is read at
-// random by a pass over records often enough to keep its values in record order.
-constexpr size_t kNearlyUniqueFrom = size_t{1} << 16;
-constexpr size_t kRecordsPerValue = 16;
-
-}  // namespace
+const TfcxBaseUniqueValues* TfcxRecordColumn::DirectDoubles(const TfcxCommonField& AField,
+                                                             int ACount,
+                                                             std::span<const int32_t> AAbsolute) {
+  if (AField.Level() != 0 || !AAbsolute.empty() || AField.Cube() == nullptr ||
+      ACount > AField.Cube()->SourceHolder().RecordsCount())
+    return nullptr;
+  const auto* LField = dynamic_cast<const TfcxCommonUVField*>(&AField);
+  const TfcxBaseUniqueValues* LValues = LField != nullptr ? LField->UniqueValues() : nullptr;
+  if (LValues == nullptr || LValues->DataTypeProcessor().DataType() != fcdt_Double ||
+      dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor()) == nullptr)
+    return nullptr;
+  const size_t LCount = static_cast<size_t>(std::max(LValues->Count(), 0));
+  if (LCount < kNearlyUniqueFrom || LCount * kRecordsPerValue < static_cast<size_t>(ACount))
+    return nullptr;
+  return LValues;
+}
 
 void TfcxRecordColumn::BuildRecordOrder() {
   if (FNumeric == nkNone) return;

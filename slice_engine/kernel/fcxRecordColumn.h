@@ -3,8 +3,10 @@
 // (not once per record). The typed view tells whether the values are plain numbers that a fast
 // fold may add up in machine arithmetic. A nearly unique column of plain numbers without nulls
 // also keeps its values in record order, so that passes over records read them in sequence and
-// not at random in the dictionary. A computation owns its columns; the records are read on the
-// engine's workers.
+// not at random in the dictionary. Such a column of doubles is read straight from the
+// dictionary's values in entry order (which follows the records for a nearly unique field), and
+// its view per unique index is only built when asked for (EnsureIndexed). A computation owns its
+// columns; the records are read on the engine's workers.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "cube_store/base/fcxLargeArray.h"
 #include "platform/base/rtlVariant.h"
 
+class TfcxBaseUniqueValues;
 class TfcxCommonField;
 class TfcxSliceField;
 
@@ -33,7 +36,12 @@ class TfcxRecordColumn {
   // The record's unique index; -1 for none.
   int32_t UniqueIndex(size_t APos) const { return FIndex[APos]; }
   const TfcxLargeArray<int32_t>& UniqueIndexes() const { return FIndex; }
-  // Turns the values of a by-index column into variants (once); Value and ValueOfIndex need it.
+  // Builds the view per unique index (once; the calling thread): IsNullIndex, Ascending, DoubleOf,
+  // IntOf and PrefetchIndex need it. Every column has it but one read in record order (Indexed).
+  void EnsureIndexed();
+  bool Indexed() const { return FIndexed; }
+  // Turns the values of a by-index column into variants (once, with EnsureIndexed); Value and
+  // ValueOfIndex need it.
   void EnsureValues();
   // The record's value (Null without one).
   const rtl::Variant& Value(size_t APos) const;
@@ -74,11 +82,16 @@ class TfcxRecordColumn {
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
   void BuildRecordOrder();
+  // The dictionary of a top-level double field whose records are all read, when it is nearly
+  // unique; nullptr otherwise.
+  static const TfcxBaseUniqueValues* DirectDoubles(const TfcxCommonField& AField, int ACount,
+                                                   std::span<const int32_t> AAbsolute);
 
   const TfcxSliceField* FField;
   TfcxLargeArray<int32_t> FIndex;
   // By index (cube fields): values per unique index; else per record.
   bool FByIndex = false;
+  bool FIndexed = true;
   std::vector<rtl::Variant> FValues;
   TfcxLargeArray<uint8_t> FSeen;
   std::vector<rtl::Variant> FRecordValues;

@@ -259,8 +259,10 @@ bool TfcxMeasuresCalc::FastTarget(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
   // The gathering folds take their keys from the value column.
   const bool LKeyed = AAgrFunc == af_CountOfUnique || AAgrFunc == af_Median || ADistinct;
   if (LKeyed && LMeasure.SliceFieldDistinct() != LMeasure.SliceField()) return false;
-  return LColumn != FColumns.end() &&
-         TfcxFastFold::Supports(AAgrFunc, ADistinct, LColumn->second.get());
+  if (LColumn == FColumns.end()) return false;
+  // Plain sums and averages of a column read in record order need no view per unique index.
+  if (ADistinct || (AAgrFunc != af_Sum && AAgrFunc != af_Avg)) LColumn->second->EnsureIndexed();
+  return TfcxFastFold::Supports(AAgrFunc, ADistinct, LColumn->second.get());
 }
 
 TfcxPairCells TfcxMeasuresCalc::NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,

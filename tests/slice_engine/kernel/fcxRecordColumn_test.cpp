@@ -38,7 +38,8 @@ TfcxMemTestCube MakeCube(int ARows) {
 }
 
 // Nearly unique numbers are kept in record order, each record's value (or null by its index);
-// fields of few values and fields without a typed view are read through the dictionary.
+// fields of few values and fields without a typed view are read through the dictionary. The
+// doubles come without the view per unique index until it is asked for, and then it agrees.
 TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
   constexpr int kRows = 90000;
   TfcxMemTestCube LCube = MakeCube(kRows);
@@ -49,8 +50,10 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
     TfcxWorkerTeam::SetWorkerCount(LWorkers);
     for (const char* LName : {"u", "n"}) {
       const TfcxSliceField& LField = *LSlice.GetSliceFieldByName(LName);
-      const TfcxRecordColumn LColumn(LField, kRows, {});
+      TfcxRecordColumn LColumn(LField, kRows, {});
       const bool LDouble = LName[0] == 'u';
+      ASSERT_EQ(LColumn.Indexed(), !LDouble) << LName;
+      ASSERT_EQ(LColumn.Numeric(), LDouble ? TfcxRecordColumn::nkDouble : TfcxRecordColumn::nkOrdinal);
       ASSERT_EQ(LColumn.RecordDoubles() != nullptr, LDouble) << LName;
       ASSERT_EQ(LColumn.RecordInts() != nullptr, !LDouble) << LName;
       for (int R = 0; R < kRows; ++R) {
@@ -63,6 +66,19 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
           ASSERT_EQ(LColumn.RecordDoubles()[R], LValue.AsDouble()) << "record " << R;
         else
           ASSERT_EQ(LColumn.RecordInts()[R], LValue.AsInt64()) << "record " << R;
+      }
+      LColumn.EnsureIndexed();
+      ASSERT_TRUE(LColumn.Indexed());
+      EXPECT_TRUE(LColumn.Ascending()) << LName;
+      for (int R = 0; R < kRows; ++R) {
+        const int32_t LIndex = LColumn.UniqueIndex(R);
+        const bool LNull = LIndex < 0 || LIndex == LColumn.RecordNullIndex();
+        ASSERT_EQ(LColumn.IsNullIndex(LIndex), LNull) << LName << " record " << R;
+        if (LNull) continue;
+        if (LDouble)
+          ASSERT_EQ(LColumn.DoubleOf(LIndex), LColumn.RecordDoubles()[R]) << "record " << R;
+        else
+          ASSERT_EQ(LColumn.IntOf(LIndex), LColumn.RecordInts()[R]) << "record " << R;
       }
     }
     for (const char* LName : {"f", "t"}) {

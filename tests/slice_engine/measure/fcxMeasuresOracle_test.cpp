@@ -705,9 +705,10 @@ TEST(fcxMeasuresOracleRanges, RangesSideBySideGiveTheOneWorkerCells) {
 }
 
 // A nearly unique value field (vd, with nulls) is read in record order: its sums and averages per
-// node of a equal the records' values summed here.
+// node of a equal the records' values summed here, and its minimum and count (which read the
+// column by unique index) the records' too.
 TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
-  TRangeCube LCube(70000);
+  TRangeCube LCube(90000);
   TfcxSliceField* LField = nullptr;
   for (const int LWorkerCount : {1, 7}) {
     const TWorkers LWorkers(LWorkerCount);
@@ -719,8 +720,10 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
     TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
     LMeasures.AddMeasure(LField, "s", "", af_Sum);
     LMeasures.AddMeasure(LField, "m", "", af_Avg);
+    LMeasures.AddMeasure(LField, "l", "", af_Min);
+    LMeasures.AddMeasure(LField, "c", "", af_Count);
     LSlice.EndUpdate();
-    std::vector<double> LSums(4, 0.0);
+    std::vector<double> LSums(4, 0.0), LLowest(4, 1e300);
     std::vector<int> LCounts(4, 0);
     TfcxSliceField& LA = *LSlice.GetSliceFieldByName("a");
     for (int R = 0; R < LCube.Cube().SourceHolder().RecordsCount(); ++R) {
@@ -728,6 +731,7 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
       if (LValue.IsEmptyOrNull()) continue;
       for (const int LNode : {0, 1 + LA.GetUVIndexFromRec(R)}) {
         LSums[LNode] += LValue.AsDouble();
+        LLowest[LNode] = std::min(LLowest[LNode], LValue.AsDouble());
         ++LCounts[LNode];
       }
     }
@@ -744,6 +748,12 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
       EXPECT_TRUE(Same(LSum->Value, Variant(LSums[N]), true)) << N << ": " << Show(LSum->Value);
       EXPECT_TRUE(Same(LAvg->Value, Variant(LSums[N] / LCounts[N]), true))
           << N << ": " << Show(LAvg->Value);
+      const TfcxCell* LMin = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 2);
+      const TfcxCell* LCount = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 3);
+      ASSERT_NE(LMin, nullptr);
+      ASSERT_NE(LCount, nullptr);
+      EXPECT_TRUE(Same(LMin->Value, Variant(LLowest[N]), false)) << N << ": " << Show(LMin->Value);
+      EXPECT_EQ(LCount->Value, Variant(int32_t{LCounts[N]})) << N;
     }
   }
 }
