@@ -582,3 +582,68 @@ void TfcxFastFold::Reset() {
   if (!FOverlaid) return;
   for (int S = 0; S < FSlots; ++S) Acc(S) = TAccumulator{0, FInitialCount, sEmpty};
 }
+
+// ---- totals from the cells below ----
+
+bool TfcxFastFold::Derivable() const {
+  if (FGather || !FOverlaid) return false;
+  switch (FAgrFunc) {
+    case af_Count:
+    case af_Min:
+    case af_Max:
+      return true;
+    case af_Sum:
+    case af_Avg:
+      return FColumn->Numeric() == TfcxRecordColumn::nkOrdinal && FColumn->OneSigned();
+    default:
+      return false;
+  }
+}
+
+bool TfcxFastFold::DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp) {
+  const size_t LCount = std::min(AUp.size(), static_cast<size_t>(ASource.FSlots));
+  if (FAgrFunc == af_Count || FAgrFunc == af_Min || FAgrFunc == af_Max) {
+    const bool LMin = FAgrFunc == af_Min;
+    for (size_t S = 0; S < LCount; ++S) {
+      const int32_t LTarget = AUp[S];
+      if (LTarget < 0) continue;
+      const int32_t LFrom = ASource.Acc(S).Count;
+      if (LFrom < 0) continue;
+      int32_t& LTo = Acc(LTarget).Count;
+      if (FAgrFunc == af_Count)
+        LTo = std::max(LTo, 0) + LFrom;
+      else if (LTo < 0 || (LMin ? LFrom < LTo : LFrom > LTo))
+        LTo = LFrom;
+    }
+    return true;
+  }
+  // One-signed values: a running sum only moves away from 0, so it left 32 bits exactly when the
+  // total lies outside them.
+  const bool LAvg = FAgrFunc == af_Avg;
+  const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
+  for (size_t S = 0; S < LCount; ++S) {
+    const int32_t LTarget = AUp[S];
+    if (LTarget < 0) continue;
+    const TAccumulator& LFrom = ASource.Acc(S);
+    if (LFrom.State == sEmpty) continue;
+    TAccumulator& LTo = Acc(LTarget);
+    if (LFrom.State == sNull) {
+      if (!LAvg && LTo.State == sEmpty) LTo.State = sNull;
+      continue;
+    }
+    if (LFrom.State == sDouble) return false;
+    if (LAvg) LTo.Count += LFrom.Count;
+    if (LTo.State < sSingle) {
+      LTo.Sum = LFrom.Sum;
+      LTo.State = LFrom.State;
+      continue;
+    }
+    int64_t LSum;
+    if (__builtin_add_overflow(LTo.Sum, LFrom.Sum, &LSum)) return false;
+    LTo.Sum = LSum;
+    const bool LWide = LInt64 || LTo.State == sInt64 || LFrom.State == sInt64 ||
+                       LSum < INT32_MIN || LSum > INT32_MAX;
+    LTo.State = LWide ? sInt64 : sInteger;
+  }
+  return true;
+}

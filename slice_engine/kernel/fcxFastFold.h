@@ -70,6 +70,18 @@ class TfcxFastFold {
   // Back to the state before any record (running-state folds).
   void Reset();
 
+  TfcxAgrFunc AgrFunc() const { return FAgrFunc; }
+  // The running state can be told from that of a fold of the same function over the same column
+  // at the level pair below (DeriveFrom), exactly: counts, minimum and maximum, and integer sums
+  // and averages of a column whose values all have one sign (whose running sums then only grow
+  // away from 0, so the totals tell where the variant sum widens).
+  bool Derivable() const;
+  // Requires Derivable(), ASource of the same function and column, neither finished. Folds the
+  // running state of ASource's slot s into slot AUp[s] (nowhere for -1), as folding the records
+  // of those cells in record order would. False when an integer sum cannot be told exactly (it
+  // leaves Int64): then Reset and fold the records.
+  bool DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp);
+
  private:
   // The states of a sum: untouched, nulls only, one value (of the column's type), an Integer, an
   // Int64, a Double (its bits in the accumulator).

@@ -116,6 +116,15 @@ class TfcxLevelPairs {
                       std::vector<std::vector<int32_t>>& APairSlots) const;
   // Per pair: its slots are wanted for APairs, being one of them or a pair they derive from.
   std::vector<uint8_t> PairsNeeded(std::span<const int> APairs) const;
+  // The pair APair's slots derive from; -1 for the deepest.
+  int SourcePair(int APair) const { return FSourcePair[APair]; }
+  // Requires SourcePair(APair) >= 0. Per slot of the source pair, the slot of APair holding its
+  // cell; -1 for an absent cell.
+  std::span<const int32_t> UpSlots(int APair) const {
+    const TPair& LSource = FPairs[FSourcePair[APair]];
+    const TfcxSlotArray& LUp = FFromBase[APair] ? LSource.UpBase : LSource.UpSecond;
+    return {LUp.data(), LUp.size()};
+  }
   // Records in the cell of ASlot (0 for an absent cell).
   int DetailCount(int APair, int ASlot) const { return FPairs[APair].DetailCount[ASlot]; }
   // Where the cell's records start: at the last base level in the base node's record list (the

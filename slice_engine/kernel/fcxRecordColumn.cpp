@@ -219,6 +219,8 @@ void TfcxRecordColumn::BuildNumeric() {
   bool LTyped = true;
   double LLastDouble = 0;
   int64_t LLastInt = 0;
+  bool LNegative = false;
+  bool LPositive = false;
   for (size_t I = 0; I < LCount; ++I) {
     if (!FSeen[I]) continue;
     const rtl::Variant LValue = LField.GetValueAsVariantAtIndex(static_cast<int>(I));
@@ -253,6 +255,8 @@ void TfcxRecordColumn::BuildNumeric() {
       const int64_t LInt = OrdinalOf(LValue);
       if (LAny && !(LLastInt < LInt)) LAscending = false;
       FInts[I] = LLastInt = LInt;
+      LNegative = LNegative || LInt < 0;
+      LPositive = LPositive || LInt > 0;
     }
     LAny = true;
   }
@@ -261,6 +265,7 @@ void TfcxRecordColumn::BuildNumeric() {
   FNumeric = LAny ? LKind : nkDouble;
   FOrdinalType = LType;
   FAscending = LAscending;
+  FOneSigned = LKind == nkOrdinal && !(LNegative && LPositive);
 }
 
 const TfcxBaseUniqueValues* TfcxRecordColumn::DirectDoubles(const TfcxCommonField& AField,

@@ -53,6 +53,8 @@ class TfcxRecordColumn {
   // The values of the typed view grow strictly with their unique index, so the smallest index
   // holds the smallest value.
   bool Ascending() const { return FAscending; }
+  // The ordinal values are all at least 0, or all at most 0 (nkOrdinal).
+  bool OneSigned() const { return FOneSigned; }
   // Per unique index (by-index columns): the value is Empty or Null; its number (typed view).
   bool IsNullIndex(int32_t AIndex) const { return AIndex < 0 || FNull[AIndex] != 0; }
   double DoubleOf(int32_t AIndex) const { return FDoubles[AIndex]; }
@@ -98,6 +100,7 @@ class TfcxRecordColumn {
   TNumeric FNumeric = nkNone;
   rtl::TVarType FOrdinalType = rtl::varEmpty;
   bool FAscending = false;
+  bool FOneSigned = false;
   TfcxLargeArray<uint8_t> FNull;
   TfcxLargeArray<double> FDoubles;
   TfcxLargeArray<int64_t> FInts;

@@ -1,6 +1,8 @@
 #include "slice_engine/measure/fcxMeasuresCalc.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/filter/fcxFilterManager.h"
@@ -521,10 +523,36 @@ void TfcxMeasuresCalc::RecordPass() {
       for (TfcxPairCells& LCells : LOf.AdditionalSecond[LPair]) Add(LCells, true);
     }
   }
+  // A typed target whose state follows from the same fold at the pair below takes it from there
+  // (the cells below, not the records); targets come in pair order, so its source is before it.
   std::vector<const TTarget*> LTyped, LProcessed;
-  for (const TTarget& LTarget : LTargets)
-    (LTarget.Fold != nullptr ? LTyped : LProcessed).push_back(&LTarget);
+  std::vector<std::pair<const TTarget*, const TTarget*>> LDerived;
+  std::map<std::tuple<int, int, TfcxAgrFunc>, const TTarget*> LFolds;
+  for (const TTarget& LTarget : LTargets) {
+    if (LTarget.Fold == nullptr) {
+      LProcessed.push_back(&LTarget);
+      continue;
+    }
+    const TfcxAgrFunc LFunction = LTarget.Fold->AgrFunc();
+    const bool LDerivable = LTarget.Fold->Derivable();
+    if (LDerivable) LFolds.emplace(std::tuple{LTarget.Measure, LTarget.Pair, LFunction}, &LTarget);
+    const int LSource = FComputed.LevelPairs.SourcePair(LTarget.Pair);
+    const auto LFrom = LSource >= 0 && LDerivable
+                           ? LFolds.find(std::tuple{LTarget.Measure, LSource, LFunction})
+                           : LFolds.end();
+    if (LFrom != LFolds.end())
+      LDerived.emplace_back(&LTarget, LFrom->second);
+    else
+      LTyped.push_back(&LTarget);
+  }
   if (!LTyped.empty()) FoldTyped(LTyped);
+  for (const auto& [LTarget, LSource] : LDerived) {
+    if (LTarget->Fold->DeriveFrom(*LSource->Fold, FComputed.LevelPairs.UpSlots(LTarget->Pair)))
+      continue;
+    // The targets derived from this one read it next: it is folded from the records right away.
+    LTarget->Fold->Reset();
+    FoldTyped({LTarget});
+  }
   // Processor cells may call user code: they fold here, on the calling thread.
   if (LVariance) {
     Sweep(LProcessed, 0, FRecordCount, TSweep::VarianceSums, {});

@@ -35,7 +35,8 @@ namespace {
 using rtl::Variant;
 
 // Dimensions a, b, c (c with nulls), filter field f, values vi (with nulls), vd (with nulls),
-// vs (texts), vb (integers near the 32-bit limit) and the weight w (with nulls and zeros).
+// vs (texts), vb (integers near the 32-bit limit), the weight w (with nulls and zeros), and the
+// positive vp (whose sums leave 32 bits) and vq (Int64, whose sums leave it), both with nulls.
 class TRandomCube : public TfcxMemTestCube {
  public:
   TRandomCube(unsigned ASeed, int ARows)
@@ -49,6 +50,8 @@ class TRandomCube : public TfcxMemTestCube {
           AData.AddFieldDef("vs", rtl::ftString, 10);
           AData.AddFieldDef("vb", rtl::ftInteger);
           AData.AddFieldDef("w", rtl::ftFloat);
+          AData.AddFieldDef("vp", rtl::ftInteger);
+          AData.AddFieldDef("vq", rtl::ftLargeint);
           AData.CreateDataSet();
           std::mt19937 LRandom(ASeed);
           auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
@@ -77,6 +80,14 @@ class TRandomCube : public TfcxMemTestCube {
               AData.SetNull(8);
             else
               AData.SetValue(8, Variant(double(Pick(4))));
+            if (Pick(6) == 0)
+              AData.SetNull(9);
+            else
+              AData.SetValue(9, Variant(int32_t(1000000000 + Pick(9))));
+            if (Pick(6) == 0)
+              AData.SetNull(10);
+            else
+              AData.SetValue(10, Variant((int64_t{1} << 61) + Pick(1000)));
             AData.Post();
           }
         }) {}
@@ -358,6 +369,10 @@ std::vector<TMeasureDef> AllMeasures() {
     for (const bool LDistinct : {false, true}) LDefs.push_back({LFunc, "vs", LDistinct});
   for (const TfcxAgrFunc LFunc : {af_Count, af_Sum, af_Avg, af_Max})
     LDefs.push_back({LFunc, nullptr, false});
+  // Totals told from the cells below: sums of one sign that widen, and that leave Int64.
+  for (const char* LField : {"vp", "vq"})
+    for (const TfcxAgrFunc LFunc : {af_Sum, af_Avg, af_Count, af_Min, af_Max})
+      LDefs.push_back({LFunc, LField, false});
   LDefs.push_back({af_WeightedMean, "vd", false, "w"});
   LDefs.push_back({af_WeightedMean, "vi", false, "w"});
   return LDefs;
