@@ -40,6 +40,9 @@ int64_t AsBits(double AValue) {
   return LBits;
 }
 
+// Per-value and per-slot arrays of up to this many entries stay in the caches during a pass.
+constexpr size_t kCachedEntries = size_t{1} << 14;
+
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
 // Int64 (the parts cannot tell the result then).
 enum TPartialState : uint8_t { pEmpty, pNull, pValues, pOverflow };
@@ -137,10 +140,13 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   const int32_t LNullIndex = FColumn->RecordNullIndex();
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
   constexpr size_t CAhead = 16;
+  // What stays in the caches is not fetched ahead.
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if constexpr (!AInOrder) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
-      __builtin_prefetch(&Acc(ASlots[K + CAhead]));
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = LIndexes[K];
@@ -407,13 +413,17 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const int32_t LNullIndex = FColumn->RecordNullIndex();
   constexpr size_t CAhead = 16;
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if constexpr (!AInOrder) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
-      if constexpr (ADouble)
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (!LFetchCells) {
+      } else if constexpr (ADouble) {
         __builtin_prefetch(&APartial.Doubles[ASlots[K + CAhead]]);
-      else
+      } else {
         __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
+      }
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = LIndexes[K];

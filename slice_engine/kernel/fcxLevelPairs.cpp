@@ -186,6 +186,31 @@ int TfcxLevelPairs::DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const {
   return LPair.First[ABaseNode] + FDeepRank[LAt] + std::popcount(LWord & (LBit - 1));
 }
 
+// The passes over records call this for every record: one read of the node's word, no branch.
+void TfcxLevelPairs::DeepestSlots(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
+                                  int ACount, int32_t* ASlots) const {
+  const int LDeepest = FPairOrder.front();
+  if (FDeepBits.empty()) {
+    for (int K = 0; K < ACount; ++K) ASlots[K] = Slot(LDeepest, ABaseNodes[K], ASecondNodes[K]);
+    return;
+  }
+  const TPair& LPair = FPairs[LDeepest];
+  const uint64_t* LBits = FDeepBits.data();
+  const int32_t* LRank = FDeepRank.data();
+  const uint8_t* LDense = LPair.Dense.data();
+  const int32_t* LFirst = LPair.First.data();
+  const size_t LWords = static_cast<size_t>(FDeepWords);
+  for (int K = 0; K < ACount; ++K) {
+    const int32_t B = ABaseNodes[K], S = ASecondNodes[K];
+    const size_t LAt = static_cast<size_t>(B) * LWords + (static_cast<uint32_t>(S) >> 6);
+    const uint64_t LWord = LBits[LAt];
+    const uint64_t LBit = uint64_t{1} << (S & 63);
+    const int32_t LSlot =
+        LFirst[B] + (LDense[B] ? S : LRank[LAt] + std::popcount(LWord & (LBit - 1)));
+    ASlots[K] = (LWord & LBit) != 0 ? LSlot : -1;
+  }
+}
+
 void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
                                     int ACount,
                                     std::vector<std::vector<int32_t>>& APairSlots) const {
@@ -210,7 +235,7 @@ void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* AS
     LSlots.resize(ACount);
     const int LSource = FSourcePair[LPair];
     if (LSource < 0) {
-      for (int K = 0; K < ACount; ++K) LSlots[K] = DeepestSlot(ABaseNodes[K], ASecondNodes[K]);
+      DeepestSlots(ABaseNodes, ASecondNodes, ACount, LSlots.data());
       continue;
     }
     const TfcxSlotArray& LUp = FFromBase[LPair] ? FPairs[LSource].UpBase : FPairs[LSource].UpSecond;
@@ -316,11 +341,13 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
   const int32_t LSlots = LDeepest.First.back();
   LDeepest.DetailCount.resize(LSlots);
   LDeepest.DetailStart.resize(LSlots, -1);
-  std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
+  std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize), LSlot(kBlockSize);
   for (int LFirst = 0; LFirst < FRecordCount; LFirst += kBlockSize) {
     const int LCount = std::min(kBlockSize, FRecordCount - LFirst);
     ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-    for (int K = 0; K < LCount; ++K) ++LDeepest.DetailCount[DeepestSlot(LBase[K], LSecond[K])];
+    DeepestSlots(LBase.data(), LSecond.data(), LCount, LSlot.data());
+    int32_t* LCounts = LDeepest.DetailCount.data();
+    for (int K = 0; K < LCount; ++K) ++LCounts[LSlot[K]];
   }
   // The deepest cells' offsets in their base node's list, and in their second node's list.
   TfcxSlotArray LSecondStart;

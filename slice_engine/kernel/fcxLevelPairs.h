@@ -101,6 +101,9 @@ class TfcxLevelPairs {
   int RecordCount() const { return FRecordCount; }
   // The deepest-pair slot of a present combination of last-level nodes; -1 for another one.
   int DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const;
+  // DeepestSlot of ACount combinations into ASlots; requires nodes inside their levels.
+  void DeepestSlots(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
+                    int32_t* ASlots) const;
   // Pairs in the order their slots derive from each other: the deepest first, then the column of
   // the last base level at every second level, each followed by the pairs above it on the base
   // axis.

@@ -67,6 +67,8 @@ class TfcxRecordColumn {
     if (static_cast<size_t>(AIndex) < FDoubles.size()) __builtin_prefetch(FDoubles.data() + AIndex);
     if (static_cast<size_t>(AIndex) < FInts.size()) __builtin_prefetch(FInts.data() + AIndex);
   }
+  // Unique indexes with a place in the view per unique index.
+  size_t IndexCount() const { return FNull.size(); }
   // The value of a unique index of a by-index column.
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
   // The typed values per record position (nkDouble: RecordDoubles, nkOrdinal: RecordInts), or
