@@ -202,6 +202,39 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   }
 }
 
+template <bool AInOrder>
+void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
+                                  const uint8_t* AAccepted, bool ACount) {
+  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
+  const int32_t LNullIndex = FColumn->RecordNullIndex();
+  constexpr size_t CAhead = 16;
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (K + CAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
+    }
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = LIndexes[K];
+    TAccumulator& LAcc = Acc(ASlots[K]);
+    if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+      if (!ACount && LAcc.State == sEmpty) LAcc.State = sNull;
+      continue;
+    }
+    if (ACount) ++LAcc.Count;
+    const int64_t LValue = AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+    if (LAcc.State < sSingle) {
+      LAcc.Sum = LValue;
+      LAcc.State = sSingle;
+    } else {
+      LAcc.Sum += LValue;
+      LAcc.State = sInteger;
+    }
+  }
+}
+
 void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) {
   if (FGather) {
@@ -246,6 +279,11 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
           AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg);
         else
           AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg);
+      } else if (FColumn->OneSigned() && FColumn->OrdinalType() != rtl::varInt64) {
+        if (FColumn->RecordInts() != nullptr)
+          AddGrowingSums<true>(ASlots, AFirst, AAccepted, LAvg);
+        else
+          AddGrowingSums<false>(ASlots, AFirst, AAccepted, LAvg);
       } else if (FColumn->RecordInts() != nullptr) {
         AddSums<false, true>(ASlots, AFirst, AAccepted, LAvg);
       } else {
@@ -268,6 +306,8 @@ rtl::Variant TfcxFastFold::SumOf(const TAccumulator& AAcc) const {
                  ? rtl::Variant(AsDouble(LSum))
                  : MakeOrdinal(FColumn->OrdinalType(), LSum);
     case sInteger:
+      // A growing sum (AddGrowingSums) that left 32 bits.
+      if (LSum < INT32_MIN || LSum > INT32_MAX) return rtl::Variant(LSum);
       return rtl::Variant(static_cast<int32_t>(LSum));
     case sInt64:
       return rtl::Variant(LSum);

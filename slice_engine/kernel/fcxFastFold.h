@@ -105,6 +105,12 @@ class TfcxFastFold {
   // AInOrder: the values come from the column's record order.
   template <bool ADouble, bool AInOrder>
   void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount);
+  // AddSums over an Integer-family column of one sign: its running sums only grow away from 0, so
+  // an Integer sum whose total leaves 32 bits is told at the end (an sInteger state outside 32
+  // bits is an Int64 for SumOf and the merges), and Int64 cannot overflow.
+  template <bool AInOrder>
+  void AddGrowingSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
+                      bool ACount);
   rtl::Variant SumOf(const TAccumulator& AAcc) const;
   rtl::Variant ValueOf(int32_t AIndex) const;
   // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.

@@ -205,8 +205,11 @@ void TfcxLevelPairs::DeepestSlots(const int32_t* ABaseNodes, const int32_t* ASec
     const size_t LAt = static_cast<size_t>(B) * LWords + (static_cast<uint32_t>(S) >> 6);
     const uint64_t LWord = LBits[LAt];
     const uint64_t LBit = uint64_t{1} << (S & 63);
-    const int32_t LSlot =
-        LFirst[B] + (LDense[B] ? S : LRank[LAt] + std::popcount(LWord & (LBit - 1)));
+    int32_t LSlot = LFirst[B];
+    if (LDense[B])
+      LSlot += S;
+    else
+      LSlot += LRank[LAt] + std::popcount(LWord & (LBit - 1));
     ASlots[K] = (LWord & LBit) != 0 ? LSlot : -1;
   }
 }
