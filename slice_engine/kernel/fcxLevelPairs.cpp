@@ -133,17 +133,23 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
     LKeys.reserve(FRecordCount);
   }
   std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
+  uint64_t* LBits = FDeepBits.data();
   for (int LFirst = 0; LFirst < FRecordCount; LFirst += kBlockSize) {
     const int LCount = std::min(kBlockSize, FRecordCount - LFirst);
     ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-    for (int K = 0; K < LCount; ++K) {
-      const int32_t B = LBase[K], S = LSecond[K];
-      if (B < 0 || B >= LBaseNodes || S < 0 || S >= LSecondNodes)
+    const int32_t* LB = LBase.data();
+    const int32_t* LS = LSecond.data();
+    for (int K = 0; K < LCount; ++K)
+      if (static_cast<uint32_t>(LB[K]) >= static_cast<uint32_t>(LBaseNodes) ||
+          static_cast<uint32_t>(LS[K]) >= static_cast<uint32_t>(LSecondNodes))
         throw std::invalid_argument("a record lies outside the axis nodes");
-      if (LBitSet)
-        FDeepBits[static_cast<size_t>(B) * LWords + (S >> 6)] |= uint64_t{1} << (S & 63);
-      else
-        LKeys.push_back(static_cast<uint64_t>(B) * LSecondNodes + S);
+    if (LBitSet) {
+      for (int K = 0; K < LCount; ++K)
+        LBits[static_cast<size_t>(LB[K]) * LWords + (static_cast<uint32_t>(LS[K]) >> 6)] |=
+            uint64_t{1} << (LS[K] & 63);
+    } else {
+      for (int K = 0; K < LCount; ++K)
+        LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
     }
   }
   if (!LBitSet) {
