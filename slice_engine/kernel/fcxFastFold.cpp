@@ -380,10 +380,25 @@ void TfcxFastFold::Finish() {
     return;
   }
   if (!FOverlaid) return;
-  // Each slot's cell is made again in place from its accumulator; a failure leaves the rest empty.
-  int S = 0;
   try {
-    for (; S < FSlots; ++S) {
+    FinishSlots(0, FSlots);
+  } catch (...) {
+    FOverlaid = false;
+    throw;
+  }
+  FOverlaid = false;
+}
+
+void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
+  if (FGather) {
+    if (AFromSlot == 0) FinishGathered();
+    return;
+  }
+  if (!FOverlaid) return;
+  // Each slot's cell is made again in place from its accumulator; a failure leaves the rest empty.
+  int S = AFromSlot;
+  try {
+    for (; S < AToSlot; ++S) {
       const TAccumulator L = Acc(S);
       rtl::Variant& A = (::new (Storage(S)) TfcxCell())->Value;
       switch (FAgrFunc) {
@@ -410,12 +425,12 @@ void TfcxFastFold::Finish() {
       }
     }
   } catch (...) {
-    for (++S; S < FSlots; ++S) ::new (Storage(S)) TfcxCell();
-    FOverlaid = false;
+    for (++S; S < AToSlot; ++S) ::new (Storage(S)) TfcxCell();
     throw;
   }
-  FOverlaid = false;
 }
+
+void TfcxFastFold::EndFinish() { FOverlaid = false; }
 
 // ---- ranges side by side ----
 

@@ -44,6 +44,11 @@ class TfcxFastFold {
   void AddRecords(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted);
   // Turns the running state into the final values (the average's division); once.
   void Finish();
+  // Finish in parts: FinishSlots for disjoint ranges of slots that cover them all (calls may run
+  // side by side; a gathering fold finishes whole in the part from slot 0), then EndFinish once,
+  // also after a part raised (each part leaves its cells empty where it did not finish them).
+  void FinishSlots(int AFromSlot, int AToSlot);
+  void EndFinish();
 
   // The state of the records of one range after those folded into the cells.
   class TPartial;

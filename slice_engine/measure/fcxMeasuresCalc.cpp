@@ -403,8 +403,9 @@ namespace {
 // The partials of the later ranges may take this much memory, and as much again per record.
 constexpr size_t kPartialBytesFloor = size_t{64} << 20;
 constexpr size_t kPartialBytesPerRecord = 16;
-// Slots merged by one task.
+// Slots merged, and slots finished, by one task.
 constexpr int kMergeSlots = 1 << 16;
+constexpr int kFinishSlots = 1 << 15;
 
 }  // namespace
 
@@ -546,13 +547,7 @@ void TfcxMeasuresCalc::RecordPass() {
       LTyped.push_back(&LTarget);
   }
   if (!LTyped.empty()) FoldTyped(LTyped);
-  for (const auto& [LTarget, LSource] : LDerived) {
-    if (LTarget->Fold->DeriveFrom(*LSource->Fold, FComputed.LevelPairs.UpSlots(LTarget->Pair)))
-      continue;
-    // The targets derived from this one read it next: it is folded from the records right away.
-    LTarget->Fold->Reset();
-    FoldTyped({LTarget});
-  }
+  DeriveTargets(LDerived);
   // Processor cells may call user code: they fold here, on the calling thread.
   if (LVariance) {
     Sweep(LProcessed, 0, FRecordCount, TSweep::VarianceSums, {});
@@ -560,8 +555,67 @@ void TfcxMeasuresCalc::RecordPass() {
       if (fcxIsVarianceAgrFunc(LTarget->Cells->AgrFunc())) LTarget->Cells->FinishFirstPass();
   }
   if (!LProcessed.empty()) Sweep(LProcessed, 0, FRecordCount, TSweep::Values, {});
-  for (const TTarget& LTarget : LTargets)
-    if (LTarget.Fold != nullptr) LTarget.Fold->Finish();
+  FinishTyped(LTargets);
+}
+
+void TfcxMeasuresCalc::DeriveTargets(
+    const std::vector<std::pair<const TTarget*, const TTarget*>>& ADerived) {
+  // In waves: a target derived from a derived one waits for it; each wave's targets side by side.
+  std::map<const TTarget*, int> LWaveOf;
+  int LWaves = 0;
+  for (const auto& [LTarget, LSource] : ADerived) {
+    const auto LAt = LWaveOf.find(LSource);
+    const int LWave = LAt == LWaveOf.end() ? 0 : LAt->second + 1;
+    LWaveOf[LTarget] = LWave;
+    LWaves = std::max(LWaves, LWave + 1);
+  }
+  for (int W = 0; W < LWaves; ++W) {
+    std::vector<const std::pair<const TTarget*, const TTarget*>*> LWave;
+    for (const auto& LDerived : ADerived)
+      if (LWaveOf[LDerived.first] == W) LWave.push_back(&LDerived);
+    std::vector<uint8_t> LExact(LWave.size(), 1);
+    TfcxWorkerTeam::RunShared(static_cast<int>(LWave.size()), [&](int K) {
+      const auto [LTarget, LSource] = *LWave[K];
+      LExact[K] = LTarget->Fold->DeriveFrom(*LSource->Fold,
+                                             FComputed.LevelPairs.UpSlots(LTarget->Pair));
+    });
+    // The targets derived from one that cannot be told exactly read it in the next wave: it is
+    // folded from the records now.
+    for (size_t K = 0; K < LWave.size(); ++K) {
+      if (LExact[K] != 0) continue;
+      LWave[K]->first->Fold->Reset();
+      FoldTyped({LWave[K]->first});
+    }
+  }
+}
+
+void TfcxMeasuresCalc::FinishTyped(const std::vector<TTarget>& ATargets) {
+  struct TPart {
+    TfcxFastFold* Fold;
+    int From;
+    int To;
+  };
+  std::vector<TPart> LParts;
+  for (const TTarget& LTarget : ATargets) {
+    if (LTarget.Fold == nullptr) continue;
+    const int LSlots = FComputed.LevelPairs.SlotCount(LTarget.Pair);
+    const int LStep = LTarget.Fold->Gathers() ? std::max(LSlots, 1) : kFinishSlots;
+    for (int LFrom = 0; LFrom < std::max(LSlots, 1); LFrom += LStep)
+      LParts.push_back({LTarget.Fold.get(), LFrom, std::min(LSlots, LFrom + LStep)});
+  }
+  auto EndAll = [&] {
+    for (const TTarget& LTarget : ATargets)
+      if (LTarget.Fold != nullptr) LTarget.Fold->EndFinish();
+  };
+  try {
+    TfcxWorkerTeam::RunShared(static_cast<int>(LParts.size()), [&](int K) {
+      LParts[K].Fold->FinishSlots(LParts[K].From, LParts[K].To);
+    });
+  } catch (...) {
+    EndAll();
+    throw;
+  }
+  EndAll();
 }
 
 // ---- totals on totals ----

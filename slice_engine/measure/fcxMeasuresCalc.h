@@ -74,6 +74,11 @@ class TfcxMeasuresCalc {
   void FoldTyped(const std::vector<const TTarget*>& ATargets);
   // The ranges for ATargets with at most AWorkers workers.
   int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
+  // The targets whose state follows from a target below (the pair of the source), on the
+  // engine's workers; one that cannot be told exactly is folded from the records.
+  void DeriveTargets(const std::vector<std::pair<const TTarget*, const TTarget*>>& ADerived);
+  // Finish of every typed fold, cut by slots, on the engine's workers.
+  void FinishTyped(const std::vector<TTarget>& ATargets);
   void TotalsPass(int APass);
   // The records, in record order, into the formula detail cells of the pairs of pass 0.
   void DetailPass();
