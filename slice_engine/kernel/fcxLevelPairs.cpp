@@ -1,11 +1,13 @@
 #include "slice_engine/kernel/fcxLevelPairs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <stdexcept>
 
 #include "slice_engine/axis/fcxAxisTree.h"
+#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 
 TfcxAxisShape TfcxAxisShape::FromTree(const TfcxAxisTree& ATree, bool ANoFields) {
   TfcxAxisShape LShape;
@@ -132,26 +134,40 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
   } else {
     LKeys.reserve(FRecordCount);
   }
-  std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
   uint64_t* LBits = FDeepBits.data();
-  for (int LFirst = 0; LFirst < FRecordCount; LFirst += kBlockSize) {
-    const int LCount = std::min(kBlockSize, FRecordCount - LFirst);
-    ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-    const int32_t* LB = LBase.data();
-    const int32_t* LS = LSecond.data();
-    for (int K = 0; K < LCount; ++K)
-      if (static_cast<uint32_t>(LB[K]) >= static_cast<uint32_t>(LBaseNodes) ||
-          static_cast<uint32_t>(LS[K]) >= static_cast<uint32_t>(LSecondNodes))
-        throw std::invalid_argument("a record lies outside the axis nodes");
-    if (LBitSet) {
+  // The bit set is filled by record ranges side by side (bits set twice are the same).
+  const int LParts = LBitSet ? fcxRangeParts(FRecordCount) : 1;
+  std::atomic<bool> LOutside{false};
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
+    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
+    for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
+      const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
+      ANodes(LFirst, LCount, LBase.data(), LSecond.data());
+      const int32_t* LB = LBase.data();
+      const int32_t* LS = LSecond.data();
+      bool LBad = false;
       for (int K = 0; K < LCount; ++K)
-        LBits[static_cast<size_t>(LB[K]) * LWords + (static_cast<uint32_t>(LS[K]) >> 6)] |=
-            uint64_t{1} << (LS[K] & 63);
-    } else {
-      for (int K = 0; K < LCount; ++K)
-        LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
+        LBad = LBad || static_cast<uint32_t>(LB[K]) >= static_cast<uint32_t>(LBaseNodes) ||
+               static_cast<uint32_t>(LS[K]) >= static_cast<uint32_t>(LSecondNodes);
+      if (LBad) {
+        LOutside = true;
+        return;
+      }
+      for (int K = 0; K < LCount; ++K) {
+        const size_t LAt =
+            static_cast<size_t>(LB[K]) * LWords + (static_cast<uint32_t>(LS[K]) >> 6);
+        const uint64_t LBit = uint64_t{1} << (LS[K] & 63);
+        if (!LBitSet)
+          LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
+        else if (LParts == 1)
+          LBits[LAt] |= LBit;
+        else if (std::atomic_ref<uint64_t> LWord(LBits[LAt]);
+                 (LWord.load(std::memory_order_relaxed) & LBit) == 0)
+          LWord.fetch_or(LBit, std::memory_order_relaxed);
+      }
     }
-  }
+  });
+  if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
   if (!LBitSet) {
     std::sort(LKeys.begin(), LKeys.end());
     LKeys.erase(std::unique(LKeys.begin(), LKeys.end()), LKeys.end());
@@ -350,14 +366,23 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
   const int32_t LSlots = LDeepest.First.back();
   LDeepest.DetailCount.resize(LSlots);
   LDeepest.DetailStart.resize(LSlots, -1);
-  std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize), LSlot(kBlockSize);
-  for (int LFirst = 0; LFirst < FRecordCount; LFirst += kBlockSize) {
-    const int LCount = std::min(kBlockSize, FRecordCount - LFirst);
-    ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-    DeepestSlots(LBase.data(), LSecond.data(), LCount, LSlot.data());
-    int32_t* LCounts = LDeepest.DetailCount.data();
-    for (int K = 0; K < LCount; ++K) ++LCounts[LSlot[K]];
-  }
+  // Record ranges side by side, counting into the one array (counts are the same in any order).
+  const int LParts = fcxRangeParts(FRecordCount);
+  int32_t* LCounts = LDeepest.DetailCount.data();
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
+    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize), LSlot(kBlockSize);
+    for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
+      const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
+      ANodes(LFirst, LCount, LBase.data(), LSecond.data());
+      DeepestSlots(LBase.data(), LSecond.data(), LCount, LSlot.data());
+      if (LParts == 1) {
+        for (int K = 0; K < LCount; ++K) ++LCounts[LSlot[K]];
+      } else {
+        for (int K = 0; K < LCount; ++K)
+          std::atomic_ref<int32_t>(LCounts[LSlot[K]]).fetch_add(1, std::memory_order_relaxed);
+      }
+    }
+  });
   // The deepest cells' offsets in their base node's list, and in their second node's list.
   TfcxSlotArray LSecondStart;
   LSecondStart.resize(LSlots, -1);
