@@ -63,6 +63,7 @@ void TfcxLevelPairs::Clear() {
   FDeepWords = 0;
   FDeepBits = TfcxLargeArray<uint64_t>();
   FDeepRank = TfcxSlotArray();
+  FRecordSlots = TfcxSlotArray();
   FBase = {};
   FSecond = {};
 }
@@ -269,6 +270,26 @@ void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* AS
   }
 }
 
+void TfcxLevelPairs::SlotsOfDeepest(const int32_t* ADeepestSlots, int ACount,
+                                    const std::vector<uint8_t>& ANeeded,
+                                    std::vector<std::vector<int32_t>>& APairSlots) const {
+  APairSlots.resize(FPairs.size());
+  for (const int LPair : FPairOrder) {
+    if (!ANeeded[LPair]) continue;
+    std::vector<int32_t>& LSlots = APairSlots[LPair];
+    LSlots.resize(ACount);
+    const int LSource = FSourcePair[LPair];
+    if (LSource < 0) {
+      std::copy_n(ADeepestSlots, ACount, LSlots.data());
+      continue;
+    }
+    const TfcxSlotArray& LUp = FFromBase[LPair] ? FPairs[LSource].UpBase : FPairs[LSource].UpSecond;
+    const int32_t* LFrom = APairSlots[LSource].data();
+    int32_t* LTo = LSlots.data();
+    for (int K = 0; K < ACount; ++K) LTo[K] = LUp[LFrom[K]];
+  }
+}
+
 void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb) {
   TPair& LTarget = PairAt(ABaseLevel, ASecondLevel);
   InitPair(LTarget, ABaseLevel, ASecondLevel);
@@ -369,12 +390,14 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
   // Record ranges side by side, counting into the one array (counts are the same in any order).
   const int LParts = fcxRangeParts(FRecordCount);
   int32_t* LCounts = LDeepest.DetailCount.data();
+  FRecordSlots.resize(FRecordCount);
   fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
-    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize), LSlot(kBlockSize);
+    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
     for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
       const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
       ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-      DeepestSlots(LBase.data(), LSecond.data(), LCount, LSlot.data());
+      int32_t* LSlot = FRecordSlots.data() + LFirst;
+      DeepestSlots(LBase.data(), LSecond.data(), LCount, LSlot);
       if (LParts == 1) {
         for (int K = 0; K < LCount; ++K) ++LCounts[LSlot[K]];
       } else {

@@ -117,6 +117,13 @@ class TfcxLevelPairs {
   void SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
                       const std::vector<uint8_t>& ANeeded,
                       std::vector<std::vector<int32_t>>& APairSlots) const;
+  // As SlotsOfRecords, from the records' deepest slots (RecordSlots) instead of their nodes.
+  void SlotsOfDeepest(const int32_t* ADeepestSlots, int ACount, const std::vector<uint8_t>& ANeeded,
+                      std::vector<std::vector<int32_t>>& APairSlots) const;
+  // The deepest slot of every record of the build, in record order; nullptr once taken.
+  const int32_t* RecordSlots() const { return FRecordSlots.empty() ? nullptr : FRecordSlots.data(); }
+  // Hands the records' deepest slots over (RecordSlots is nullptr afterwards).
+  TfcxSlotArray TakeRecordSlots() { return std::move(FRecordSlots); }
   // Per pair: its slots are wanted for APairs, being one of them or a pair they derive from.
   std::vector<uint8_t> PairsNeeded(std::span<const int> APairs) const;
   // The pair APair's slots derive from; -1 for the deepest.
@@ -192,4 +199,7 @@ class TfcxLevelPairs {
   int FDeepWords = 0;
   TfcxLargeArray<uint64_t> FDeepBits;
   TfcxSlotArray FDeepRank;
+  // Per record of the build its deepest slot: the passes over records read it instead of
+  // finding it again.
+  TfcxSlotArray FRecordSlots;
 };

@@ -370,15 +370,14 @@ void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32
 // record order as if they were folded one by one.
 void TfcxMeasuresCalc::Sweep(std::span<const TTarget* const> ATargets, int AFrom, int ATo,
                              TSweep AKind, std::span<TfcxFastFold::TPartial* const> APartials) {
-  std::vector<int32_t> LBase(TfcxLevelPairs::kBlockSize), LSecond(TfcxLevelPairs::kBlockSize);
   std::vector<std::vector<int32_t>> LSlots;
   std::vector<int> LPairs;
   for (const TTarget* LTarget : ATargets) LPairs.push_back(LTarget->Pair);
   const std::vector<uint8_t> LNeeded = FComputed.LevelPairs.PairsNeeded(LPairs);
   for (int LFirst = AFrom; LFirst < ATo; LFirst += TfcxLevelPairs::kBlockSize) {
     const int LCount = std::min(TfcxLevelPairs::kBlockSize, ATo - LFirst);
-    FNodes(LFirst, LCount, LBase.data(), LSecond.data());
-    FComputed.LevelPairs.SlotsOfRecords(LBase.data(), LSecond.data(), LCount, LNeeded, LSlots);
+    FComputed.LevelPairs.SlotsOfDeepest(FComputed.LevelPairs.RecordSlots() + LFirst, LCount,
+                                        LNeeded, LSlots);
     for (size_t T = 0; T < ATargets.size(); ++T) {
       const TTarget& LTarget = *ATargets[T];
       const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
@@ -778,7 +777,9 @@ void TfcxMeasuresCalc::Run() {
   }
   for (int M = 0; M < FC.Count(); ++M) Restructure(M);
   FColumns.clear();
-  FComputed.DetailRecords.Prepare(FComputed.LevelPairs, std::move(FBaseNodes),
-                                  std::move(FSecondNodes), FAbsolute);
+  FBaseNodes = TfcxLargeArray<int32_t>();
+  FSecondNodes = TfcxLargeArray<int32_t>();
+  FComputed.DetailRecords.Prepare(FComputed.LevelPairs, FComputed.LevelPairs.TakeRecordSlots(),
+                                  FAbsolute);
   FComputed.Finalized = true;
 }
