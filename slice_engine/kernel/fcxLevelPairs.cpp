@@ -387,25 +387,30 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
   const int32_t LSlots = LDeepest.First.back();
   LDeepest.DetailCount.resize(LSlots);
   LDeepest.DetailStart.resize(LSlots, -1);
-  // Record ranges side by side, counting into the one array (counts are the same in any order).
+  // The slots by record ranges side by side; then the counts by slot ranges side by side, each
+  // part reading all the slots (in sequence) and counting its own.
   const int LParts = fcxRangeParts(FRecordCount);
-  int32_t* LCounts = LDeepest.DetailCount.data();
   FRecordSlots.resize(FRecordCount);
   fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
     std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
     for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
       const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
       ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-      int32_t* LSlot = FRecordSlots.data() + LFirst;
-      DeepestSlots(LBase.data(), LSecond.data(), LCount, LSlot);
-      if (LParts == 1) {
-        for (int K = 0; K < LCount; ++K) ++LCounts[LSlot[K]];
-      } else {
-        for (int K = 0; K < LCount; ++K)
-          std::atomic_ref<int32_t>(LCounts[LSlot[K]]).fetch_add(1, std::memory_order_relaxed);
-      }
+      DeepestSlots(LBase.data(), LSecond.data(), LCount, FRecordSlots.data() + LFirst);
     }
   });
+  int32_t* LCounts = LDeepest.DetailCount.data();
+  const int32_t* LRecordSlots = FRecordSlots.data();
+  const int LRecords = FRecordCount;
+  fcxForRanges(LSlots, std::min(LParts, std::max<int>(LSlots / 64, 1)), 64,
+               [&](int, size_t AFrom, size_t ATo) {
+                 const uint32_t LFrom = static_cast<uint32_t>(AFrom);
+                 const uint32_t LWidth = static_cast<uint32_t>(ATo - AFrom);
+                 for (int R = 0; R < LRecords; ++R) {
+                   const uint32_t LAt = static_cast<uint32_t>(LRecordSlots[R]) - LFrom;
+                   if (LAt < LWidth) ++LCounts[LFrom + LAt];
+                 }
+               });
   // The deepest cells' offsets in their base node's list, and in their second node's list.
   TfcxSlotArray LSecondStart;
   LSecondStart.resize(LSlots, -1);
