@@ -101,14 +101,19 @@ bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxReco
 }
 
 TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
-                           TfcxCell* ABlock, int ASlots)
+                           TfcxCell* ABlock, int ASlots) noexcept
     : FAgrFunc(AAgrFunc), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
   FGather = AAgrFunc == af_Median || AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
-  if (FGather) return;
+  if (FGather) {
+    // The gathered values go into the cells at the end.
+    for (int S = 0; S < ASlots; ++S) ::new (Storage(S)) TfcxCell();
+    return;
+  }
   FInitialCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
+  static_assert(sEmpty == 0);
   for (int S = 0; S < ASlots; ++S) {
-    std::destroy_at(&FBlock[S]);
-    ::new (Storage(S)) TAccumulator{0, FInitialCount, sEmpty};
+    TAccumulator* LAcc = ::new (Storage(S)) TAccumulator;
+    if (FInitialCount != 0) LAcc->Count = FInitialCount;
   }
   FOverlaid = true;
 }

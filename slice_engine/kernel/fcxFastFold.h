@@ -31,9 +31,11 @@ class TfcxFastFold {
   // unique indexes coming from the same column.
   static bool Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn);
 
-  // Requires Supports(AAgrFunc, ADistinct, AColumn). ABlock holds ASlots empty cells.
+  // Requires Supports(AAgrFunc, ADistinct, AColumn). ABlock: storage for ASlots cells, zero
+  // bytes, in which no cell is made yet (a fold block's, TfcxPairCells::StartFold); the fold makes
+  // every cell in it, at Finish or when it goes. Raises nothing.
   TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
-               TfcxCell* ABlock, int ASlots);
+               TfcxCell* ABlock, int ASlots) noexcept;
   TfcxFastFold(const TfcxFastFold&) = delete;
   TfcxFastFold& operator=(const TfcxFastFold&) = delete;
   // Leaves empty cells where Finish was not reached.
@@ -92,8 +94,9 @@ class TfcxFastFold {
   // Int64, a Double (its bits in the accumulator).
   enum TState : uint8_t { sEmpty, sNull, sSingle, sInteger, sInt64, sDouble };
 
-  // The running state of a slot until Finish, kept in the storage of the slot's cell (the cells
-  // are empty until then, and a fold's arrays beside the cells would be fresh memory to touch).
+  // The running state of a slot until Finish, kept in the storage of the slot's cell (no cell is
+  // made until then, and a fold's arrays beside the cells would be fresh memory to touch); zero
+  // bytes are the state before any record but for FInitialCount.
   // Count: the count, -1 while untouched; Avg: the values; Min/Max: the best unique index. Sum
   // and Avg: the running sum (a double's bits in sDouble and for a Double column) and state.
   struct TAccumulator {

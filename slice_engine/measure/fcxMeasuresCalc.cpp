@@ -507,10 +507,11 @@ void TfcxMeasuresCalc::RecordPass() {
         if (Skipped(M, ACells.AgrFunc(), AAdditional)) return;
         TTarget LTarget{M, LPair, &ACells, nullptr};
         if (ACells.Layout() == TfcxPairCellsLayout::Deferred) {
-          TfcxCell* LBlock = ACells.StartFold();
-          LTarget.Fold = std::make_unique<TfcxFastFold>(
-              ACells.AgrFunc(), !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value, LBlock,
-              FComputed.LevelPairs.SlotCount(LPair));
+          // The fold is allocated before its block is (new allocates before it evaluates the
+          // arguments): a block with no cells made in it never outlives the fold that makes them.
+          LTarget.Fold = std::unique_ptr<TfcxFastFold>(new TfcxFastFold(
+              ACells.AgrFunc(), !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value,
+              ACells.StartFold(), FComputed.LevelPairs.SlotCount(LPair)));
         } else {
           if (FInputs[M].Value != nullptr) FInputs[M].Value->EnsureValues();
           if (FInputs[M].Weight != nullptr) FInputs[M].Weight->EnsureValues();
