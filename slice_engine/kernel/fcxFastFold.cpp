@@ -47,29 +47,29 @@ constexpr size_t kCachedEntries = size_t{1} << 14;
 // Int64 (the parts cannot tell the result then).
 enum TPartialState : uint8_t { pEmpty, pNull, pValues, pOverflow };
 
-// An integer sum of a range, with its lowest and highest running sum: the merge tells from them
-// where the variant sum over all records would have widened.
-struct TPartialSum {
-  int64_t Sum;
-  int64_t Low;
-  int64_t High;
-  int32_t Values;
-  uint8_t State;
-};
-
-struct TPartialDouble {
-  double Sum;
-  int32_t Values;
-  uint8_t State;
-};
-
 }  // namespace
 
 // Zero bytes are the empty state of every array.
 class TfcxFastFold::TPartial {
  public:
-  TfcxLargeArray<TPartialSum> Sums;
-  TfcxLargeArray<TPartialDouble> Doubles;
+  // An integer sum of a range, with its lowest and highest running sum: the merge tells from them
+  // where the variant sum over all records would have widened.
+  struct TSum {
+    int64_t Sum;
+    int64_t Low;
+    int64_t High;
+    int32_t Values;
+    uint8_t State;
+  };
+
+  struct TDouble {
+    double Sum;
+    int32_t Values;
+    uint8_t State;
+  };
+
+  TfcxLargeArray<TSum> Sums;
+  TfcxLargeArray<TDouble> Doubles;
   // Count: the count + 1; minimum and maximum: the best unique index + 1; 0 while untouched.
   TfcxLargeArray<int32_t> Marks;
   TfcxLargeArray<int32_t> GatherSlots;
@@ -442,8 +442,8 @@ void TfcxFastFold::EndFinish() { FOverlaid = false; }
 size_t TfcxFastFold::PartialBytesPerSlot() const {
   if (FGather) return 0;
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg)
-    return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartialDouble)
-                                                            : sizeof(TPartialSum);
+    return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartial::TDouble)
+                                                            : sizeof(TPartial::TSum);
   return sizeof(int32_t);
 }
 
@@ -488,7 +488,7 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = LIndexes[K];
     if constexpr (ADouble) {
-      TPartialDouble& P = APartial.Doubles[ASlots[K]];
+      TPartial::TDouble& P = APartial.Doubles[ASlots[K]];
       if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
         if (P.State == pEmpty) P.State = pNull;
         continue;
@@ -498,7 +498,7 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
       ++P.Values;
       P.State = pValues;
     } else {
-      TPartialSum& P = APartial.Sums[ASlots[K]];
+      TPartial::TSum& P = APartial.Sums[ASlots[K]];
       if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
         if (P.State == pEmpty) P.State = pNull;
         continue;
@@ -572,7 +572,7 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
 bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t ASlot) const {
   const bool LAvg = FAgrFunc == af_Avg;
   if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
-    const TPartialDouble& P = APartial.Doubles[ASlot];
+    const TPartial::TDouble& P = APartial.Doubles[ASlot];
     if (P.State == pEmpty) return true;
     if (P.State == pNull) {
       if (!LAvg && AAcc.State == sEmpty) AAcc.State = sNull;
@@ -583,7 +583,7 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
     AAcc.State = sSingle;
     return true;
   }
-  const TPartialSum& P = APartial.Sums[ASlot];
+  const TPartial::TSum& P = APartial.Sums[ASlot];
   if (P.State == pEmpty) return true;
   if (P.State == pNull) {
     if (!LAvg && AAcc.State == sEmpty) AAcc.State = sNull;

@@ -209,7 +209,50 @@ int TfcxLevelPairs::DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const {
   return LPair.First[ABaseNode] + FDeepRank[LAt] + std::popcount(LWord & (LBit - 1));
 }
 
-// The passes over records call this for every record: one read of the node's word, no branch.
+namespace {
+
+// The deepest slots from the presence bits: one read of the node's word per record, and for a
+// sparse node the rank of its bit.
+struct TDeepBits {
+  const uint64_t* Bits;
+  const int32_t* Rank;
+  const uint8_t* Dense;
+  const int32_t* First;
+  size_t Words;
+};
+
+[[gnu::always_inline]] inline void SlotsFromBits(const TDeepBits& A, const int32_t* ABaseNodes,
+                                                 const int32_t* ASecondNodes, int ACount,
+                                                 int32_t* ASlots) {
+  for (int K = 0; K < ACount; ++K) {
+    const int32_t B = ABaseNodes[K], S = ASecondNodes[K];
+    const size_t LAt = static_cast<size_t>(B) * A.Words + (static_cast<uint32_t>(S) >> 6);
+    const uint64_t LWord = A.Bits[LAt];
+    const uint64_t LBit = uint64_t{1} << (S & 63);
+    int32_t LSlot = A.First[B];
+    if (A.Dense[B])
+      LSlot += S;
+    else
+      LSlot += A.Rank[LAt] + std::popcount(LWord & (LBit - 1));
+    ASlots[K] = (LWord & LBit) != 0 ? LSlot : -1;
+  }
+}
+
+// The same with the processor's population count, where it has one (the portable build counts
+// bits in a library call).
+[[gnu::target("popcnt")]] void SlotsFromBitsPopcnt(const TDeepBits& A, const int32_t* ABaseNodes,
+                                                    const int32_t* ASecondNodes, int ACount,
+                                                    int32_t* ASlots) {
+  SlotsFromBits(A, ABaseNodes, ASecondNodes, ACount, ASlots);
+}
+
+void SlotsFromBitsPortable(const TDeepBits& A, const int32_t* ABaseNodes,
+                           const int32_t* ASecondNodes, int ACount, int32_t* ASlots) {
+  SlotsFromBits(A, ABaseNodes, ASecondNodes, ACount, ASlots);
+}
+
+}  // namespace
+
 void TfcxLevelPairs::DeepestSlots(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
                                   int ACount, int32_t* ASlots) const {
   const int LDeepest = FPairOrder.front();
@@ -218,23 +261,13 @@ void TfcxLevelPairs::DeepestSlots(const int32_t* ABaseNodes, const int32_t* ASec
     return;
   }
   const TPair& LPair = FPairs[LDeepest];
-  const uint64_t* LBits = FDeepBits.data();
-  const int32_t* LRank = FDeepRank.data();
-  const uint8_t* LDense = LPair.Dense.data();
-  const int32_t* LFirst = LPair.First.data();
-  const size_t LWords = static_cast<size_t>(FDeepWords);
-  for (int K = 0; K < ACount; ++K) {
-    const int32_t B = ABaseNodes[K], S = ASecondNodes[K];
-    const size_t LAt = static_cast<size_t>(B) * LWords + (static_cast<uint32_t>(S) >> 6);
-    const uint64_t LWord = LBits[LAt];
-    const uint64_t LBit = uint64_t{1} << (S & 63);
-    int32_t LSlot = LFirst[B];
-    if (LDense[B])
-      LSlot += S;
-    else
-      LSlot += LRank[LAt] + std::popcount(LWord & (LBit - 1));
-    ASlots[K] = (LWord & LBit) != 0 ? LSlot : -1;
-  }
+  const TDeepBits LBits{FDeepBits.data(), FDeepRank.data(), LPair.Dense.data(), LPair.First.data(),
+                        static_cast<size_t>(FDeepWords)};
+  static const bool LPopcnt = __builtin_cpu_supports("popcnt");
+  if (LPopcnt)
+    SlotsFromBitsPopcnt(LBits, ABaseNodes, ASecondNodes, ACount, ASlots);
+  else
+    SlotsFromBitsPortable(LBits, ABaseNodes, ASecondNodes, ACount, ASlots);
 }
 
 void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
