@@ -6,6 +6,7 @@
 #include <climits>
 #include <stdexcept>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "slice_engine/axis/fcxAxisTree.h"
 #include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 
@@ -396,21 +397,42 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int AReco
   const int LLastBase = FBase.LevelCount - 1;
   const int LLastSecond = FSecond.LevelCount - 1;
   FPairOrder.push_back(PairIndex(LLastBase, LLastSecond));
-  BuildDeepest(ANodes);
   for (int J = LLastSecond; J >= -1; --J) {
     if (J < LLastSecond) {
-      DerivePair(LLastBase, J, false);
       FPairOrder.push_back(PairIndex(LLastBase, J));
       FSourcePair[FPairOrder.back()] = PairIndex(LLastBase, J + 1);
     }
     for (int I = LLastBase - 1; I >= -1; --I) {
-      DerivePair(I, J, true);
       FPairOrder.push_back(PairIndex(I, J));
       FSourcePair[FPairOrder.back()] = PairIndex(I + 1, J);
       FFromBase[FPairOrder.back()] = 1;
     }
   }
+  BuildDeepest(ANodes);
+  ForPairWaves([&](int APair) {
+    const int LColumns = FSecond.LevelCount + 1;
+    DerivePair(APair / LColumns - 1, APair % LColumns - 1, FFromBase[APair] != 0);
+  });
   CountDetails(ANodes);
+}
+
+void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair)>& AWork) {
+  // A pair's wave follows its source's; sources come first in the pair order.
+  std::vector<int> LWave(FPairs.size(), 0);
+  int LWaves = 0;
+  for (const int LPair : FPairOrder) {
+    const int LSource = FSourcePair[LPair];
+    if (LSource < 0) continue;
+    LWave[LPair] = FSourcePair[LSource] < 0 ? 1 : LWave[LSource] + 1;
+    LWaves = std::max(LWaves, LWave[LPair]);
+  }
+  for (int W = 1; W <= LWaves; ++W) {
+    std::vector<int> LPairs;
+    for (const int LPair : FPairOrder)
+      if (LWave[LPair] == W) LPairs.push_back(LPair);
+    TfcxWorkerTeam::RunShared(static_cast<int>(LPairs.size()),
+                              [&](int K) { AWork(LPairs[K]); });
+  }
 }
 
 void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
@@ -474,19 +496,18 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
       }
     }
   };
-  for (int J = LLastSecond; J >= -1; --J) {
-    if (J < LLastSecond) {
-      const TPair& LSource = PairAt(LLastBase, J + 1);
-      Fold(LSource, LSource.UpSecond, &LSource.DetailStart, PairAt(LLastBase, J));
+  ForPairWaves([&](int APair) {
+    TPair& LTarget = FPairs[APair];
+    const TPair& LSource = FPairs[FSourcePair[APair]];
+    if (!FFromBase[APair]) {
+      Fold(LSource, LSource.UpSecond, &LSource.DetailStart, LTarget);
+      return;
     }
-    for (int I = LLastBase - 1; I >= -1; --I) {
-      const TPair& LSource = PairAt(I + 1, J);
-      const bool LSecondList = J == LLastSecond;
-      const TfcxSlotArray* LStarts = nullptr;
-      if (LSecondList) LStarts = I + 1 == LLastBase ? &LSecondStart : &LSource.DetailStart;
-      Fold(LSource, LSource.UpBase, LStarts, PairAt(I, J));
-    }
-  }
+    const TfcxSlotArray* LStarts = nullptr;
+    if (LTarget.SecondLevel == LLastSecond)
+      LStarts = LSource.BaseLevel == LLastBase ? &LSecondStart : &LSource.DetailStart;
+    Fold(LSource, LSource.UpBase, LStarts, LTarget);
+  });
 }
 
 // ---- reading ----

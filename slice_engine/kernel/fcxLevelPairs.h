@@ -185,6 +185,9 @@ class TfcxLevelPairs {
   void DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb);
   // The detail counts and starts of every pair, from the deepest records up.
   void CountDetails(const TfcxRecordNodes& ANodes);
+  // AWork(pair) for every pair but the deepest, each after its source pair: the pairs whose
+  // sources are done side by side on the engine's workers.
+  void ForPairWaves(const std::function<void(int APair)>& AWork);
 
   TfcxAxisShape FBase;
   TfcxAxisShape FSecond;
