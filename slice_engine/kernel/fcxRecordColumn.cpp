@@ -1,6 +1,7 @@
 #include "slice_engine/kernel/fcxRecordColumn.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
@@ -151,12 +152,27 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
   }
 }
 
+// By record ranges side by side; a mark is only written where it is not set yet, so that the
+// marks of a field of few values are read, not fought over.
 void TfcxRecordColumn::MarkSeen() {
-  int32_t LHighest = -1;
-  for (const int32_t LIndex : FIndex) LHighest = std::max(LHighest, LIndex);
-  FSeen.resize(static_cast<size_t>(LHighest + 1));
-  for (const int32_t LIndex : FIndex)
-    if (LIndex >= 0) FSeen[LIndex] = 1;
+  const size_t LCount = FIndex.size();
+  const int LParts = fcxRangeParts(LCount);
+  std::vector<int32_t> LHighest(LParts, -1);
+  fcxForRanges(LCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+    int32_t LPartHighest = -1;
+    for (size_t P = AFrom; P < ATo; ++P) LPartHighest = std::max(LPartHighest, FIndex[P]);
+    LHighest[APart] = LPartHighest;
+  });
+  FSeen.resize(static_cast<size_t>(*std::max_element(LHighest.begin(), LHighest.end()) + 1));
+  uint8_t* LSeen = FSeen.data();
+  fcxForRanges(LCount, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t P = AFrom; P < ATo; ++P) {
+      const int32_t LIndex = FIndex[P];
+      if (LIndex < 0) continue;
+      std::atomic_ref<uint8_t> LMark(LSeen[LIndex]);
+      if (LMark.load(std::memory_order_relaxed) == 0) LMark.store(1, std::memory_order_relaxed);
+    }
+  });
 }
 
 void TfcxRecordColumn::EnsureIndexed() {
