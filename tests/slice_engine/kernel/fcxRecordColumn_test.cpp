@@ -41,7 +41,8 @@ TfcxMemTestCube MakeCube(int ARows) {
 // fields of few values and fields without a typed view are read through the dictionary. The
 // doubles come without the view per unique index until it is asked for, and then it agrees.
 TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
-  constexpr int kRows = 90000;
+  // Enough records for two ranges side by side.
+  constexpr int kRows = 270000;
   TfcxMemTestCube LCube = MakeCube(kRows);
   TfcxSlice LSlice;
   LSlice.SetCube(&LCube.Cube());
