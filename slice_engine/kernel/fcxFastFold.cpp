@@ -139,10 +139,9 @@ void TfcxFastFold::RestoreCells() {
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                            bool ACount) {
-  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
-  const int32_t LNullIndex = FColumn->RecordNullIndex();
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
   constexpr size_t CAhead = 16;
   // What stays in the caches is not fetched ahead.
@@ -154,11 +153,11 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
       if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
     TAccumulator& LAcc = Acc(ASlots[K]);
     uint8_t& LState = LAcc.State;
     int64_t& LSum = LAcc.Sum;
-    if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
       // The sum takes the null it meets while empty; the average skips it.
       if (!ACount && LState == sEmpty) LState = sNull;
       continue;
@@ -210,9 +209,8 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
 template <bool AInOrder>
 void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted, bool ACount) {
-  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
-  const int32_t LNullIndex = FColumn->RecordNullIndex();
   constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
@@ -222,9 +220,9 @@ void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
       if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
     TAccumulator& LAcc = Acc(ASlots[K]);
-    if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
       if (!ACount && LAcc.State == sEmpty) LAcc.State = sNull;
       continue;
     }
@@ -468,10 +466,9 @@ TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted) const {
-  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
-  const int32_t LNullIndex = FColumn->RecordNullIndex();
   constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
@@ -486,10 +483,10 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
       }
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
     if constexpr (ADouble) {
       TPartial::TDouble& P = APartial.Doubles[ASlots[K]];
-      if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
         if (P.State == pEmpty) P.State = pNull;
         continue;
       }
@@ -499,7 +496,7 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
       P.State = pValues;
     } else {
       TPartial::TSum& P = APartial.Sums[ASlots[K]];
-      if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
         if (P.State == pEmpty) P.State = pNull;
         continue;
       }
@@ -522,7 +519,10 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
 
 void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) const {
-  const int32_t* LIndexes = FColumn != nullptr ? FColumn->UniqueIndexes().data() + AFirst : nullptr;
+  // Sums over record-order values read no indexes (a column of doubles may have none).
+  const int32_t* LIndexes = FColumn != nullptr && !FColumn->UniqueIndexes().empty()
+                                ? FColumn->UniqueIndexes().data() + AFirst
+                                : nullptr;
   if (FGather) {
     for (size_t K = 0; K < ASlots.size(); ++K) {
       if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;

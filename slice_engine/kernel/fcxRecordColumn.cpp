@@ -75,6 +75,15 @@ TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
 void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsolute) {
   FByIndex = true;
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  if (const TfcxBaseUniqueValues* LValues = DirectDoubles(LField, ACount, AAbsolute)) {
+    ReadDirect(*LValues, ACount);
+    return;
+  }
+  ReadIndexes(ACount, AAbsolute);
+}
+
+void TfcxRecordColumn::ReadIndexes(int ACount, std::span<const int32_t> AAbsolute) {
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   // Every index is written below, so that the array's pages are touched once.
   FIndex.resize(ACount);
   const TfcxCommonField& LTop = LField.Level() == 0 ? LField : *LField.MasterFieldsMap()[0];
@@ -92,39 +101,16 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
     if (AEntry == fcxNoUV) AEntry = LNullEntry;
     return AEntry != fcxNoUV ? LProcessor.GetIndex(AEntry) : -1;
   };
-  // The values in record order come with the indexes: entry after entry, so the dictionary's
-  // values are read in about the order they were added.
-  const TfcxFixedDTP<TfcxDoubleOps>* LDirect =
-      DirectDoubles(LField, ACount, AAbsolute) != nullptr
-          ? static_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LProcessor)
-          : nullptr;
-  if (LDirect != nullptr) FRecordDoubles.resize(ACount);
   // Every record in order: the column's slots are read in runs at their own width.
   if (AAbsolute.empty() && ACount <= LRecordCount) {
     fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
       LHolder.VisitSlots(static_cast<int>(AFrom), LColumn, ATo - AFrom,
                          [&](const auto* ASlots, size_t AFirst, size_t ARun) {
                            int32_t* LOut = FIndex.data() + AFirst;
-                           if (LDirect == nullptr) {
-                             for (size_t I = 0; I < ARun; ++I)
-                               LOut[I] = LIndexOf(TfcxCommonUV{ASlots[I]} - 1);
-                             return;
-                           }
-                           double* LValues = FRecordDoubles.data() + AFirst;
-                           for (size_t I = 0; I < ARun; ++I) {
-                             const TfcxCommonUV LEntry = TfcxCommonUV{ASlots[I]} - 1;
-                             LOut[I] = LIndexOf(LEntry);
-                             if (LEntry != fcxNoUV) LValues[I] = LDirect->Value(LEntry);
-                           }
+                           for (size_t I = 0; I < ARun; ++I)
+                             LOut[I] = LIndexOf(TfcxCommonUV{ASlots[I]} - 1);
                          });
     });
-    if (LDirect != nullptr) {
-      // Only the dictionary's null entry is null among doubles.
-      FIndexed = false;
-      FNumeric = nkDouble;
-      FOrdinalType = rtl::varDouble;
-      FRecordNullIndex = LNullEntry != fcxNoUV ? LProcessor.GetIndex(LNullEntry) : -1;
-    }
   } else {
     fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
       for (size_t P = AFrom; P < ATo; ++P) {
@@ -152,6 +138,41 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
   }
 }
 
+// The values straight from the dictionary's value column by entry, and a null mark per record;
+// the indexes wait for EnsureIndexed. The dictionary is ordered by value, so a nearly unique
+// field's entries come at random: each run fetches the values some records ahead.
+void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount) {
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
+  const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
+  const TfcxCommonUV LNullEntry = AValues.NullValue();
+  const int LField0 = LField.Index();
+  FRecordDoubles.resize(ACount);
+  FRecordNulls.resize((static_cast<size_t>(ACount) + 63) / 64);
+  constexpr size_t CAhead = 16;
+  // Ranges of whole words of null marks.
+  fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
+    LHolder.VisitSlots(static_cast<int>(AFrom), LField0, ATo - AFrom,
+                       [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                         double* LOut = FRecordDoubles.data() + AFirst;
+                         for (size_t I = 0; I < ARun; ++I) {
+                           if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
+                             __builtin_prefetch(&LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
+                           const TfcxCommonUV LEntry = TfcxCommonUV{ASlots[I]} - 1;
+                           if (LEntry == fcxNoUV || LEntry == LNullEntry) {
+                             const size_t P = AFirst + I;
+                             FRecordNulls[P >> 6] |= uint64_t{1} << (P & 63);
+                             continue;
+                           }
+                           LOut[I] = LColumn.Value(LEntry);
+                         }
+                       });
+  });
+  FIndexed = false;
+  FNumeric = nkDouble;
+  FOrdinalType = rtl::varDouble;
+}
+
 // By record ranges side by side; a mark is only written where it is not set yet, so that the
 // marks of a field of few values are read, not fought over.
 void TfcxRecordColumn::MarkSeen() {
@@ -177,6 +198,7 @@ void TfcxRecordColumn::MarkSeen() {
 
 void TfcxRecordColumn::EnsureIndexed() {
   if (FIndexed) return;
+  ReadIndexes(static_cast<int>(FRecordDoubles.size()), {});
   MarkSeen();
   BuildNumeric();
   FIndexed = true;
@@ -326,7 +348,13 @@ void TfcxRecordColumn::BuildRecordOrder() {
     Gather(FRecordDoubles, FDoubles);
   else if (FNumeric == nkOrdinal)
     Gather(FRecordInts, FInts);
-  FRecordNullIndex = LNullIndex;
+  else
+    return;
+  FRecordNulls.resize((LCount + 63) / 64);
+  fcxForRanges(LCount, fcxRangeParts(LCount), 64, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t P = AFrom; P < ATo; ++P)
+      if (FIndex[P] < 0 || FIndex[P] == LNullIndex) FRecordNulls[P >> 6] |= uint64_t{1} << (P & 63);
+  });
 }
 
 const rtl::Variant& TfcxRecordColumn::Value(size_t APos) const {

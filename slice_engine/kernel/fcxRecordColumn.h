@@ -33,11 +33,12 @@ class TfcxRecordColumn {
   TfcxRecordColumn& operator=(const TfcxRecordColumn&) = delete;
 
   const TfcxSliceField* Field() const { return FField; }
-  // The record's unique index; -1 for none.
+  // The record's unique index; -1 for none. Requires Indexed().
   int32_t UniqueIndex(size_t APos) const { return FIndex[APos]; }
   const TfcxLargeArray<int32_t>& UniqueIndexes() const { return FIndex; }
-  // Builds the view per unique index (once; the calling thread): IsNullIndex, Ascending, DoubleOf,
-  // IntOf and PrefetchIndex need it. Every column has it but one read in record order (Indexed).
+  // Builds the unique indexes and the view per unique index (once; the calling thread):
+  // UniqueIndex, IsNullIndex, Ascending, DoubleOf, IntOf and PrefetchIndex need them. Every
+  // column has them but one of doubles read straight in record order (Indexed).
   void EnsureIndexed();
   bool Indexed() const { return FIndexed; }
   // Turns the values of a by-index column into variants (once, with EnsureIndexed); Value and
@@ -72,16 +73,17 @@ class TfcxRecordColumn {
   // The value of a unique index of a by-index column.
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
   // The typed values per record position (nkDouble: RecordDoubles, nkOrdinal: RecordInts), or
-  // nullptr; where they exist, a record is null exactly when its unique index is below 0 or is
-  // RecordNullIndex (-1 when no record is null that way).
+  // nullptr; where they exist, RecordNull tells the records without a value.
   const double* RecordDoubles() const {
     return FRecordDoubles.empty() ? nullptr : FRecordDoubles.data();
   }
   const int64_t* RecordInts() const { return FRecordInts.empty() ? nullptr : FRecordInts.data(); }
-  int32_t RecordNullIndex() const { return FRecordNullIndex; }
+  bool RecordNull(size_t APos) const { return (FRecordNulls[APos >> 6] >> (APos & 63)) & 1; }
 
  private:
   void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
+  void ReadIndexes(int ACount, std::span<const int32_t> AAbsolute);
+  void ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount);
   void MarkSeen();
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
@@ -108,5 +110,6 @@ class TfcxRecordColumn {
   TfcxLargeArray<int64_t> FInts;
   TfcxLargeArray<double> FRecordDoubles;
   TfcxLargeArray<int64_t> FRecordInts;
-  int32_t FRecordNullIndex = -1;
+  // A bit per record position, set for a record without a value (with the record-order values).
+  TfcxLargeArray<uint64_t> FRecordNulls;
 };

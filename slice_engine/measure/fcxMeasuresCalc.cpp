@@ -20,11 +20,18 @@ bool KeepsUniqueLists(TfcxAgrFunc AAgrFunc) {
   return AAgrFunc == af_CountOfUnique || AAgrFunc == af_ListOfUnique || AAgrFunc == af_Median;
 }
 
-// The last-level nodes of the records AFirst.. on an axis with levels.
+// The last-level nodes of the records AFirst.. on an axis with levels. The tree order of a record
+// comes at random: its node is fetched some records ahead.
 void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int32_t* ANodes) {
   const int32_t* LCoordinate = AAxis.Coordinate();
   const int32_t* LOrder = AAxis.SourceTree().SourceOrderIndexes() + AFirst;
-  for (int K = 0; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
+  constexpr int CAhead = 16;
+  int K = 0;
+  for (; K + CAhead < ACount; ++K) {
+    __builtin_prefetch(LCoordinate + LOrder[K + CAhead]);
+    ANodes[K] = LCoordinate[LOrder[K]];
+  }
+  for (; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
 }
 
 std::vector<TfcxAgrFunc> AdditionalTotalsOf(const TfcxAxisContainer& AAxis, int ALevel) {
@@ -515,6 +522,7 @@ void TfcxMeasuresCalc::RecordPass() {
         } else {
           if (FInputs[M].Value != nullptr) FInputs[M].Value->EnsureValues();
           if (FInputs[M].Weight != nullptr) FInputs[M].Weight->EnsureValues();
+          if (FInputs[M].Unique != nullptr) FInputs[M].Unique->EnsureIndexed();
           LVariance = LVariance || fcxIsVarianceAgrFunc(ACells.AgrFunc());
         }
         LTargets.push_back(std::move(LTarget));

@@ -59,8 +59,7 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
       ASSERT_EQ(LColumn.RecordInts() != nullptr, !LDouble) << LName;
       for (int R = 0; R < kRows; ++R) {
         const Variant LValue = LField.GetUVValueFromRec(R);
-        const int32_t LIndex = LColumn.UniqueIndex(R);
-        const bool LNull = LIndex < 0 || LIndex == LColumn.RecordNullIndex();
+        const bool LNull = LColumn.RecordNull(R);
         ASSERT_EQ(LNull, LValue.IsEmptyOrNull()) << LName << " record " << R;
         if (LNull) continue;
         if (LDouble)
@@ -73,8 +72,9 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
       EXPECT_TRUE(LColumn.Ascending()) << LName;
       for (int R = 0; R < kRows; ++R) {
         const int32_t LIndex = LColumn.UniqueIndex(R);
-        const bool LNull = LIndex < 0 || LIndex == LColumn.RecordNullIndex();
+        const bool LNull = LColumn.RecordNull(R);
         ASSERT_EQ(LColumn.IsNullIndex(LIndex), LNull) << LName << " record " << R;
+        ASSERT_EQ(LIndex, LField.GetUVIndexFromRec(R)) << LName << " record " << R;
         if (LNull) continue;
         if (LDouble)
           ASSERT_EQ(LColumn.DoubleOf(LIndex), LColumn.RecordDoubles()[R]) << "record " << R;
