@@ -76,7 +76,7 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
   FByIndex = true;
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   if (const TfcxBaseUniqueValues* LValues = DirectDoubles(LField, ACount, AAbsolute)) {
-    ReadDirect(*LValues, ACount);
+    ReadDirect(*LValues, ACount, AAbsolute);
     return;
   }
   ReadIndexes(ACount, AAbsolute);
@@ -141,33 +141,44 @@ void TfcxRecordColumn::ReadIndexes(int ACount, std::span<const int32_t> AAbsolut
 // The values straight from the dictionary's value column by entry, and a null mark per record;
 // the indexes wait for EnsureIndexed. The dictionary is ordered by value, so a nearly unique
 // field's entries come at random: each run fetches the values some records ahead.
-void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount) {
+void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount,
+                                  std::span<const int32_t> AAbsolute) {
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
   const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
   const TfcxCommonUV LNullEntry = AValues.NullValue();
   const int LField0 = LField.Index();
+  FAbsolute = AAbsolute;
   FRecordDoubles.resize(ACount);
   FRecordNulls.resize((static_cast<size_t>(ACount) + 63) / 64);
   constexpr size_t CAhead = 16;
-  // Ranges of whole words of null marks.
-  fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
-    LHolder.VisitSlots(static_cast<int>(AFrom), LField0, ATo - AFrom,
-                       [&](const auto* ASlots, size_t AFirst, size_t ARun) {
-                         double* LOut = FRecordDoubles.data() + AFirst;
-                         for (size_t I = 0; I < ARun; ++I) {
-                           if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
-                             __builtin_prefetch(&LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
-                           const TfcxCommonUV LEntry = TfcxCommonUV{ASlots[I]} - 1;
-                           if (LEntry == fcxNoUV || LEntry == LNullEntry) {
-                             const size_t P = AFirst + I;
-                             FRecordNulls[P >> 6] |= uint64_t{1} << (P & 63);
-                             continue;
+  const auto Read = [&](size_t APos, TfcxCommonUV AEntry) {
+    if (AEntry == fcxNoUV || AEntry == LNullEntry)
+      FRecordNulls[APos >> 6] |= uint64_t{1} << (APos & 63);
+    else
+      FRecordDoubles[APos] = LColumn.Value(AEntry);
+  };
+  if (!AAbsolute.empty()) {
+    const int LRecordCount = LHolder.RecordsCount();
+    fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
+      for (size_t P = AFrom; P < ATo; ++P) {
+        const int32_t LRecord = AAbsolute[P];
+        Read(P, LRecord >= 0 && LRecord < LRecordCount ? LHolder.GetEntry(LRecord, LField0) : fcxNoUV);
+      }
+    });
+  } else {
+    // Ranges of whole words of null marks.
+    fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
+      LHolder.VisitSlots(static_cast<int>(AFrom), LField0, ATo - AFrom,
+                         [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                           for (size_t I = 0; I < ARun; ++I) {
+                             if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
+                               __builtin_prefetch(&LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
+                             Read(AFirst + I, TfcxCommonUV{ASlots[I]} - 1);
                            }
-                           LOut[I] = LColumn.Value(LEntry);
-                         }
-                       });
-  });
+                         });
+    });
+  }
   FIndexed = false;
   FNumeric = nkDouble;
   FOrdinalType = rtl::varDouble;
@@ -198,7 +209,7 @@ void TfcxRecordColumn::MarkSeen() {
 
 void TfcxRecordColumn::EnsureIndexed() {
   if (FIndexed) return;
-  ReadIndexes(static_cast<int>(FRecordDoubles.size()), {});
+  ReadIndexes(static_cast<int>(FRecordDoubles.size()), FAbsolute);
   MarkSeen();
   BuildNumeric();
   FIndexed = true;
@@ -309,8 +320,8 @@ void TfcxRecordColumn::BuildNumeric() {
 const TfcxBaseUniqueValues* TfcxRecordColumn::DirectDoubles(const TfcxCommonField& AField,
                                                              int ACount,
                                                              std::span<const int32_t> AAbsolute) {
-  if (AField.Level() != 0 || !AAbsolute.empty() || AField.Cube() == nullptr ||
-      ACount > AField.Cube()->SourceHolder().RecordsCount())
+  if (AField.Level() != 0 || AField.Cube() == nullptr ||
+      (AAbsolute.empty() && ACount > AField.Cube()->SourceHolder().RecordsCount()))
     return nullptr;
   const auto* LField = dynamic_cast<const TfcxCommonUVField*>(&AField);
   const TfcxBaseUniqueValues* LValues = LField != nullptr ? LField->UniqueValues() : nullptr;

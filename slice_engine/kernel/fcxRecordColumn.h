@@ -27,7 +27,7 @@ class TfcxRecordColumn {
   enum TNumeric { nkNone, nkDouble, nkOrdinal };
 
   // Reads AField in ACount records, record p being AAbsolute[p] (p itself when AAbsolute is
-  // empty).
+  // empty); AAbsolute must outlive the column.
   TfcxRecordColumn(const TfcxSliceField& AField, int ACount, std::span<const int32_t> AAbsolute);
   TfcxRecordColumn(const TfcxRecordColumn&) = delete;
   TfcxRecordColumn& operator=(const TfcxRecordColumn&) = delete;
@@ -83,7 +83,8 @@ class TfcxRecordColumn {
  private:
   void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
   void ReadIndexes(int ACount, std::span<const int32_t> AAbsolute);
-  void ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount);
+  void ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount,
+                  std::span<const int32_t> AAbsolute);
   void MarkSeen();
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
@@ -98,6 +99,8 @@ class TfcxRecordColumn {
   // By index (cube fields): values per unique index; else per record.
   bool FByIndex = false;
   bool FIndexed = true;
+  // The records' absolute numbers, for the indexes read later (EnsureIndexed).
+  std::span<const int32_t> FAbsolute;
   std::vector<rtl::Variant> FValues;
   TfcxLargeArray<uint8_t> FSeen;
   std::vector<rtl::Variant> FRecordValues;

@@ -82,6 +82,23 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
           ASSERT_EQ(LColumn.IntOf(LIndex), LColumn.RecordInts()[R]) << "record " << R;
       }
     }
+    // Every third record (a filtered slice): the doubles read straight, the indexes later.
+    {
+      const TfcxSliceField& LField = *LSlice.GetSliceFieldByName("u");
+      std::vector<int32_t> LAbsolute;
+      for (int R = 0; R < kRows; R += 3) LAbsolute.push_back(R);
+      TfcxRecordColumn LColumn(LField, static_cast<int>(LAbsolute.size()), LAbsolute);
+      ASSERT_FALSE(LColumn.Indexed());
+      LColumn.EnsureIndexed();
+      for (size_t P = 0; P < LAbsolute.size(); ++P) {
+        const Variant LValue = LField.GetUVValueFromRec(LAbsolute[P]);
+        ASSERT_EQ(LColumn.RecordNull(P), LValue.IsEmptyOrNull()) << "record " << LAbsolute[P];
+        ASSERT_EQ(LColumn.UniqueIndex(P), LField.GetUVIndexFromRec(LAbsolute[P]));
+        if (!LColumn.RecordNull(P)) {
+          ASSERT_EQ(LColumn.RecordDoubles()[P], LValue.AsDouble());
+        }
+      }
+    }
     for (const char* LName : {"f", "t"}) {
       const TfcxRecordColumn LColumn(*LSlice.GetSliceFieldByName(LName), kRows, {});
       EXPECT_EQ(LColumn.RecordDoubles(), nullptr) << LName;
