@@ -147,7 +147,7 @@ void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACoun
   const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
   const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
   const TfcxCommonUV LNullEntry = AValues.NullValue();
-  const int LField0 = LField.Index();
+  const int LTopColumn = LField.Index();
   FAbsolute = AAbsolute;
   FRecordDoubles.resize(ACount);
   FRecordNulls.resize((static_cast<size_t>(ACount) + 63) / 64);
@@ -163,17 +163,19 @@ void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACoun
     fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
       for (size_t P = AFrom; P < ATo; ++P) {
         const int32_t LRecord = AAbsolute[P];
-        Read(P, LRecord >= 0 && LRecord < LRecordCount ? LHolder.GetEntry(LRecord, LField0) : fcxNoUV);
+        const bool LInside = LRecord >= 0 && LRecord < LRecordCount;
+        Read(P, LInside ? LHolder.GetEntry(LRecord, LTopColumn) : fcxNoUV);
       }
     });
   } else {
     // Ranges of whole words of null marks.
     fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
-      LHolder.VisitSlots(static_cast<int>(AFrom), LField0, ATo - AFrom,
+      LHolder.VisitSlots(static_cast<int>(AFrom), LTopColumn, ATo - AFrom,
                          [&](const auto* ASlots, size_t AFirst, size_t ARun) {
                            for (size_t I = 0; I < ARun; ++I) {
                              if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
-                               __builtin_prefetch(&LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
+                               __builtin_prefetch(
+                                   &LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
                              Read(AFirst + I, TfcxCommonUV{ASlots[I]} - 1);
                            }
                          });

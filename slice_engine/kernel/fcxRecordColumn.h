@@ -4,8 +4,8 @@
 // fold may add up in machine arithmetic. A nearly unique column of plain numbers without nulls
 // also keeps its values in record order, so that passes over records read them in sequence and
 // not at random in the dictionary. Such a column of doubles is read straight from the
-// dictionary's values in entry order (which follows the records for a nearly unique field), and
-// its view per unique index is only built when asked for (EnsureIndexed). A computation owns its
+// dictionary's value column, once, with a null mark per record; its unique indexes and view per
+// unique index are only built when a fold asks for them (EnsureIndexed). A computation owns its
 // columns; the records are read on the engine's workers.
 #pragma once
 
@@ -89,8 +89,8 @@ class TfcxRecordColumn {
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
   void BuildRecordOrder();
-  // The dictionary of a top-level double field whose records are all read, when it is nearly
-  // unique; nullptr otherwise.
+  // The dictionary of a top-level double field that is nearly unique for ACount records;
+  // nullptr otherwise.
   static const TfcxBaseUniqueValues* DirectDoubles(const TfcxCommonField& AField, int ACount,
                                                    std::span<const int32_t> AAbsolute);
 
