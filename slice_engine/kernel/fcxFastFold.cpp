@@ -377,21 +377,6 @@ void TfcxFastFold::FinishGathered() {
   }
 }
 
-void TfcxFastFold::Finish() {
-  if (FGather) {
-    FinishGathered();
-    return;
-  }
-  if (!FOverlaid) return;
-  try {
-    FinishSlots(0, FSlots);
-  } catch (...) {
-    FOverlaid = false;
-    throw;
-  }
-  FOverlaid = false;
-}
-
 void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
   if (FGather) {
     if (AFromSlot == 0) FinishGathered();

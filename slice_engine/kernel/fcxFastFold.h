@@ -1,7 +1,7 @@
 // The typed fold of the common functions: sum, count, average, minimum and maximum of plain
 // numbers (or counting records) in machine accumulators per slot, and the median and the count of
 // unique values by gathering each slot's unique indexes and sorting them once; no variant work
-// and no virtual call per record. Finish writes the block of plain value cells, one per slot,
+// and no virtual call per record. FinishSlots writes the block of plain value cells, one per slot,
 // each holding exactly the value
 // (and variant type) that the function's processor cell would give after the same values in the
 // same order: the integer sum widens from Integer to Int64 to Double at the step where the
@@ -33,22 +33,21 @@ class TfcxFastFold {
 
   // Requires Supports(AAgrFunc, ADistinct, AColumn). ABlock: storage for ASlots cells, zero
   // bytes, in which no cell is made yet (a fold block's, TfcxPairCells::StartFold); the fold makes
-  // every cell in it, at Finish or when it goes. Raises nothing.
+  // every cell in it, at FinishSlots or when it goes. Raises nothing.
   TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
                TfcxCell* ABlock, int ASlots) noexcept;
   TfcxFastFold(const TfcxFastFold&) = delete;
   TfcxFastFold& operator=(const TfcxFastFold&) = delete;
-  // Leaves empty cells where Finish was not reached.
+  // Leaves empty cells where FinishSlots was not reached.
   ~TfcxFastFold();
 
   // Folds record AFirst + k into the cell of slot ASlots[k] for every k with AAccepted == nullptr
   // or AAccepted[AFirst + k] != 0.
   void AddRecords(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted);
-  // Turns the running state into the final values (the average's division); once.
-  void Finish();
-  // Finish in parts: FinishSlots for disjoint ranges of slots that cover them all (calls may run
-  // side by side; a gathering fold finishes whole in the part from slot 0), then EndFinish once,
-  // also after a part raised (each part leaves its cells empty where it did not finish them).
+  // Turns the running state into the final values (the average's division), once, in parts:
+  // FinishSlots for disjoint ranges of slots that cover them all (calls may run side by side; a
+  // gathering fold finishes whole in the part from slot 0), then EndFinish, also after a part
+  // raised (each part leaves its cells empty where it did not finish them).
   void FinishSlots(int AFromSlot, int AToSlot);
   void EndFinish();
 
@@ -94,9 +93,9 @@ class TfcxFastFold {
   // Int64, a Double (its bits in the accumulator).
   enum TState : uint8_t { sEmpty, sNull, sSingle, sInteger, sInt64, sDouble };
 
-  // The running state of a slot until Finish, kept in the storage of the slot's cell (no cell is
-  // made until then, and a fold's arrays beside the cells would be fresh memory to touch); zero
-  // bytes are the state before any record but for FInitialCount.
+  // The running state of a slot until FinishSlots, kept in the storage of the slot's cell (no
+  // cell is made until then, and a fold's arrays beside the cells would be fresh memory to
+  // touch); zero bytes are the state before any record but for FInitialCount.
   // Count: the count, -1 while untouched; Avg: the values; Min/Max: the best unique index. Sum
   // and Avg: the running sum (a double's bits in sDouble and for a Double column) and state.
   struct TAccumulator {
@@ -134,7 +133,7 @@ class TfcxFastFold {
   int32_t FInitialCount = 0;
   TfcxCell* FBlock;
   int FSlots;
-  // The cells hold accumulators (not gathering, Finish not reached).
+  // The cells hold accumulators (not gathering, EndFinish not reached).
   bool FOverlaid = false;
   // Median and count of unique: per non-empty record its slot and unique index.
   bool FGather = false;
