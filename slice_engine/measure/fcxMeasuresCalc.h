@@ -5,8 +5,9 @@
 // TfcxComputedCells the container hands it, reads the measures, the slice and the record filter
 // through the container's public operations, and keeps nothing itself.
 // Threads: the typed folds of the record pass run on the engine's workers (TfcxWorkerTeam), record
-// ranges side by side merged in range order; everything that may call user code (the measure
-// filter, processor cells, formulas) runs on the thread that called Run.
+// ranges side by side merged in range order, and so do the totals told from the cells below and
+// the making of the final cells; everything that may call user code (the measure filter,
+// processor cells, formulas) runs on the thread that called Run.
 #pragma once
 
 #include <cstdint>
