@@ -7,8 +7,7 @@
 
 void TfcxDetailRecords::Clear() {
   FPairs = nullptr;
-  FBaseNodes = TfcxLargeArray<int32_t>();
-  FSecondNodes = TfcxLargeArray<int32_t>();
+  FRecordSlots = TfcxSlotArray();
   FAbsolute = TfcxLargeArray<int32_t>();
   FBaseBuilt = false;
   FBaseRecords = TfcxLargeArray<int32_t>();
@@ -47,13 +46,11 @@ void TfcxDetailRecords::BuildDescendants(const std::vector<std::vector<int32_t>>
   }
 }
 
-void TfcxDetailRecords::Prepare(const TfcxLevelPairs& APairs, TfcxLargeArray<int32_t> ABaseNodes,
-                                TfcxLargeArray<int32_t> ASecondNodes,
+void TfcxDetailRecords::Prepare(const TfcxLevelPairs& APairs, TfcxSlotArray ARecordSlots,
                                 std::span<const int32_t> AAbsolute) {
   Clear();
   FPairs = &APairs;
-  FBaseNodes = std::move(ABaseNodes);
-  FSecondNodes = std::move(ASecondNodes);
+  FRecordSlots = std::move(ARecordSlots);
   FAbsolute.assign(AAbsolute.data(), AAbsolute.size());
   BuildDescendants(APairs.Base().Parents, APairs.BaseLevelCount(), FBaseDescendants);
   BuildDescendants(APairs.Second().Parents, APairs.SecondLevelCount(), FSecondDescendants);
@@ -74,16 +71,13 @@ void TfcxDetailRecords::EnsureBaseRecords() const {
     TfcxSlotArray LNext;
     LNext.assign(LSlotStart.data(), LSlots);
     for (int P = 0; P < LRecords; ++P)
-      FBaseRecords[LNext[LPairs.DeepestSlot(FBaseNodes.empty() ? 0 : FBaseNodes[P],
-                                            FSecondNodes.empty() ? 0 : FSecondNodes[P])]++] =
-          FAbsolute.empty() ? P : FAbsolute[P];
+      FBaseRecords[LNext[FRecordSlots[P]]++] = FAbsolute.empty() ? P : FAbsolute[P];
   }
   const int LBaseNodes = LPairs.BaseNodeCount(LDeepest);
   FBaseStart.resize(LBaseNodes + 1);
   for (int B = 0; B <= LBaseNodes; ++B)
     FBaseStart[B] = LSlotStart[B < LBaseNodes ? LPairs.NodeFirstSlot(LDeepest, B) : LSlots];
-  FBaseNodes = TfcxLargeArray<int32_t>();
-  FSecondNodes = TfcxLargeArray<int32_t>();
+  FRecordSlots = TfcxSlotArray();
   FAbsolute = TfcxLargeArray<int32_t>();
   FBaseBuilt = true;
 }

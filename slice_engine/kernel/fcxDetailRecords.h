@@ -13,11 +13,11 @@
 
 class TfcxDetailRecords {
  public:
-  // ABaseNodes, ASecondNodes: the records' last-level nodes as APairs was built from (kept
-  // until the lists are built; empty for an axis without levels, node 0); AAbsolute: the absolute record number of every record position
-  // (empty: the position itself), copied.
-  void Prepare(const TfcxLevelPairs& APairs, TfcxLargeArray<int32_t> ABaseNodes,
-               TfcxLargeArray<int32_t> ASecondNodes, std::span<const int32_t> AAbsolute);
+  // ARecordSlots: the records' deepest slots, as APairs.RecordSlots gave them (kept until the
+  // lists are built); AAbsolute: the absolute record number of every record position (empty:
+  // the position itself), copied.
+  void Prepare(const TfcxLevelPairs& APairs, TfcxSlotArray ARecordSlots,
+               std::span<const int32_t> AAbsolute);
   void Clear();
 
   // Records in the cell (APair, base node, second node); 0 when it does not exist.
@@ -48,8 +48,7 @@ class TfcxDetailRecords {
 
   const TfcxLevelPairs* FPairs = nullptr;
   // Until the base lists are built.
-  mutable TfcxLargeArray<int32_t> FBaseNodes;
-  mutable TfcxLargeArray<int32_t> FSecondNodes;
+  mutable TfcxSlotArray FRecordSlots;
   mutable TfcxLargeArray<int32_t> FAbsolute;
   mutable bool FBaseBuilt = false;
   mutable TfcxLargeArray<int32_t> FBaseRecords;

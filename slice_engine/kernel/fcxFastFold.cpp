@@ -40,33 +40,36 @@ int64_t AsBits(double AValue) {
   return LBits;
 }
 
+// Per-value and per-slot arrays of up to this many entries stay in the caches during a pass.
+constexpr size_t kCachedEntries = size_t{1} << 14;
+
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
 // Int64 (the parts cannot tell the result then).
 enum TPartialState : uint8_t { pEmpty, pNull, pValues, pOverflow };
-
-// An integer sum of a range, with its lowest and highest running sum: the merge tells from them
-// where the variant sum over all records would have widened.
-struct TPartialSum {
-  int64_t Sum;
-  int64_t Low;
-  int64_t High;
-  int32_t Values;
-  uint8_t State;
-};
-
-struct TPartialDouble {
-  double Sum;
-  int32_t Values;
-  uint8_t State;
-};
 
 }  // namespace
 
 // Zero bytes are the empty state of every array.
 class TfcxFastFold::TPartial {
  public:
-  TfcxLargeArray<TPartialSum> Sums;
-  TfcxLargeArray<TPartialDouble> Doubles;
+  // An integer sum of a range, with its lowest and highest running sum: the merge tells from them
+  // where the variant sum over all records would have widened.
+  struct TSum {
+    int64_t Sum;
+    int64_t Low;
+    int64_t High;
+    int32_t Values;
+    uint8_t State;
+  };
+
+  struct TDouble {
+    double Sum;
+    int32_t Values;
+    uint8_t State;
+  };
+
+  TfcxLargeArray<TSum> Sums;
+  TfcxLargeArray<TDouble> Doubles;
   // Count: the count + 1; minimum and maximum: the best unique index + 1; 0 while untouched.
   TfcxLargeArray<int32_t> Marks;
   TfcxLargeArray<int32_t> GatherSlots;
@@ -98,14 +101,19 @@ bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxReco
 }
 
 TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
-                           TfcxCell* ABlock, int ASlots)
+                           TfcxCell* ABlock, int ASlots) noexcept
     : FAgrFunc(AAgrFunc), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
   FGather = AAgrFunc == af_Median || AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
-  if (FGather) return;
+  if (FGather) {
+    // The gathered values go into the cells at the end.
+    for (int S = 0; S < ASlots; ++S) ::new (Storage(S)) TfcxCell();
+    return;
+  }
   FInitialCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
+  static_assert(sEmpty == 0);
   for (int S = 0; S < ASlots; ++S) {
-    std::destroy_at(&FBlock[S]);
-    ::new (Storage(S)) TAccumulator{0, FInitialCount, sEmpty};
+    TAccumulator* LAcc = ::new (Storage(S)) TAccumulator;
+    if (FInitialCount != 0) LAcc->Count = FInitialCount;
   }
   FOverlaid = true;
 }
@@ -131,23 +139,25 @@ void TfcxFastFold::RestoreCells() {
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                            bool ACount) {
-  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
-  const int32_t LNullIndex = FColumn->RecordNullIndex();
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
   constexpr size_t CAhead = 16;
+  // What stays in the caches is not fetched ahead.
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if constexpr (!AInOrder) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
-      __builtin_prefetch(&Acc(ASlots[K + CAhead]));
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
     TAccumulator& LAcc = Acc(ASlots[K]);
     uint8_t& LState = LAcc.State;
     int64_t& LSum = LAcc.Sum;
-    if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
       // The sum takes the null it meets while empty; the average skips it.
       if (!ACount && LState == sEmpty) LState = sNull;
       continue;
@@ -196,6 +206,38 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   }
 }
 
+template <bool AInOrder>
+void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
+                                  const uint8_t* AAccepted, bool ACount) {
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
+  const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
+  constexpr size_t CAhead = 16;
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (K + CAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
+    }
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
+    TAccumulator& LAcc = Acc(ASlots[K]);
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+      if (!ACount && LAcc.State == sEmpty) LAcc.State = sNull;
+      continue;
+    }
+    if (ACount) ++LAcc.Count;
+    const int64_t LValue = AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+    if (LAcc.State < sSingle) {
+      LAcc.Sum = LValue;
+      LAcc.State = sSingle;
+    } else {
+      LAcc.Sum += LValue;
+      LAcc.State = sInteger;
+    }
+  }
+}
+
 void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) {
   if (FGather) {
@@ -240,6 +282,11 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
           AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg);
         else
           AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg);
+      } else if (FColumn->OneSigned() && FColumn->OrdinalType() != rtl::varInt64) {
+        if (FColumn->RecordInts() != nullptr)
+          AddGrowingSums<true>(ASlots, AFirst, AAccepted, LAvg);
+        else
+          AddGrowingSums<false>(ASlots, AFirst, AAccepted, LAvg);
       } else if (FColumn->RecordInts() != nullptr) {
         AddSums<false, true>(ASlots, AFirst, AAccepted, LAvg);
       } else {
@@ -262,6 +309,8 @@ rtl::Variant TfcxFastFold::SumOf(const TAccumulator& AAcc) const {
                  ? rtl::Variant(AsDouble(LSum))
                  : MakeOrdinal(FColumn->OrdinalType(), LSum);
     case sInteger:
+      // A growing sum (AddGrowingSums) that left 32 bits.
+      if (LSum < INT32_MIN || LSum > INT32_MAX) return rtl::Variant(LSum);
       return rtl::Variant(static_cast<int32_t>(LSum));
     case sInt64:
       return rtl::Variant(LSum);
@@ -328,16 +377,16 @@ void TfcxFastFold::FinishGathered() {
   }
 }
 
-void TfcxFastFold::Finish() {
+void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
   if (FGather) {
-    FinishGathered();
+    if (AFromSlot == 0) FinishGathered();
     return;
   }
   if (!FOverlaid) return;
   // Each slot's cell is made again in place from its accumulator; a failure leaves the rest empty.
-  int S = 0;
+  int S = AFromSlot;
   try {
-    for (; S < FSlots; ++S) {
+    for (; S < AToSlot; ++S) {
       const TAccumulator L = Acc(S);
       rtl::Variant& A = (::new (Storage(S)) TfcxCell())->Value;
       switch (FAgrFunc) {
@@ -364,20 +413,20 @@ void TfcxFastFold::Finish() {
       }
     }
   } catch (...) {
-    for (++S; S < FSlots; ++S) ::new (Storage(S)) TfcxCell();
-    FOverlaid = false;
+    for (++S; S < AToSlot; ++S) ::new (Storage(S)) TfcxCell();
     throw;
   }
-  FOverlaid = false;
 }
+
+void TfcxFastFold::EndFinish() { FOverlaid = false; }
 
 // ---- ranges side by side ----
 
 size_t TfcxFastFold::PartialBytesPerSlot() const {
   if (FGather) return 0;
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg)
-    return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartialDouble)
-                                                            : sizeof(TPartialSum);
+    return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartial::TDouble)
+                                                            : sizeof(TPartial::TSum);
   return sizeof(int32_t);
 }
 
@@ -402,24 +451,27 @@ TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted) const {
-  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
-  const int32_t LNullIndex = FColumn->RecordNullIndex();
   constexpr size_t CAhead = 16;
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if constexpr (!AInOrder) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
-      if constexpr (ADouble)
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (!LFetchCells) {
+      } else if constexpr (ADouble) {
         __builtin_prefetch(&APartial.Doubles[ASlots[K + CAhead]]);
-      else
+      } else {
         __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
+      }
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
     if constexpr (ADouble) {
-      TPartialDouble& P = APartial.Doubles[ASlots[K]];
-      if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+      TPartial::TDouble& P = APartial.Doubles[ASlots[K]];
+      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
         if (P.State == pEmpty) P.State = pNull;
         continue;
       }
@@ -428,8 +480,8 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
       ++P.Values;
       P.State = pValues;
     } else {
-      TPartialSum& P = APartial.Sums[ASlots[K]];
-      if (AInOrder ? LIndex < 0 || LIndex == LNullIndex : FColumn->IsNullIndex(LIndex)) {
+      TPartial::TSum& P = APartial.Sums[ASlots[K]];
+      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
         if (P.State == pEmpty) P.State = pNull;
         continue;
       }
@@ -452,7 +504,10 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
 
 void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) const {
-  const int32_t* LIndexes = FColumn != nullptr ? FColumn->UniqueIndexes().data() + AFirst : nullptr;
+  // Sums over record-order values read no indexes (a column of doubles may have none).
+  const int32_t* LIndexes = FColumn != nullptr && !FColumn->UniqueIndexes().empty()
+                                ? FColumn->UniqueIndexes().data() + AFirst
+                                : nullptr;
   if (FGather) {
     for (size_t K = 0; K < ASlots.size(); ++K) {
       if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
@@ -502,7 +557,7 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
 bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t ASlot) const {
   const bool LAvg = FAgrFunc == af_Avg;
   if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
-    const TPartialDouble& P = APartial.Doubles[ASlot];
+    const TPartial::TDouble& P = APartial.Doubles[ASlot];
     if (P.State == pEmpty) return true;
     if (P.State == pNull) {
       if (!LAvg && AAcc.State == sEmpty) AAcc.State = sNull;
@@ -513,7 +568,7 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
     AAcc.State = sSingle;
     return true;
   }
-  const TPartialSum& P = APartial.Sums[ASlot];
+  const TPartial::TSum& P = APartial.Sums[ASlot];
   if (P.State == pEmpty) return true;
   if (P.State == pNull) {
     if (!LAvg && AAcc.State == sEmpty) AAcc.State = sNull;
@@ -581,4 +636,69 @@ void TfcxFastFold::Reset() {
   }
   if (!FOverlaid) return;
   for (int S = 0; S < FSlots; ++S) Acc(S) = TAccumulator{0, FInitialCount, sEmpty};
+}
+
+// ---- totals from the cells below ----
+
+bool TfcxFastFold::Derivable() const {
+  if (FGather || !FOverlaid) return false;
+  switch (FAgrFunc) {
+    case af_Count:
+    case af_Min:
+    case af_Max:
+      return true;
+    case af_Sum:
+    case af_Avg:
+      return FColumn->Numeric() == TfcxRecordColumn::nkOrdinal && FColumn->OneSigned();
+    default:
+      return false;
+  }
+}
+
+bool TfcxFastFold::DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp) {
+  const size_t LCount = std::min(AUp.size(), static_cast<size_t>(ASource.FSlots));
+  if (FAgrFunc == af_Count || FAgrFunc == af_Min || FAgrFunc == af_Max) {
+    const bool LMin = FAgrFunc == af_Min;
+    for (size_t S = 0; S < LCount; ++S) {
+      const int32_t LTarget = AUp[S];
+      if (LTarget < 0) continue;
+      const int32_t LFrom = ASource.Acc(S).Count;
+      if (LFrom < 0) continue;
+      int32_t& LTo = Acc(LTarget).Count;
+      if (FAgrFunc == af_Count)
+        LTo = std::max(LTo, 0) + LFrom;
+      else if (LTo < 0 || (LMin ? LFrom < LTo : LFrom > LTo))
+        LTo = LFrom;
+    }
+    return true;
+  }
+  // One-signed values: a running sum only moves away from 0, so it left 32 bits exactly when the
+  // total lies outside them.
+  const bool LAvg = FAgrFunc == af_Avg;
+  const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
+  for (size_t S = 0; S < LCount; ++S) {
+    const int32_t LTarget = AUp[S];
+    if (LTarget < 0) continue;
+    const TAccumulator& LFrom = ASource.Acc(S);
+    if (LFrom.State == sEmpty) continue;
+    TAccumulator& LTo = Acc(LTarget);
+    if (LFrom.State == sNull) {
+      if (!LAvg && LTo.State == sEmpty) LTo.State = sNull;
+      continue;
+    }
+    if (LFrom.State == sDouble) return false;
+    if (LAvg) LTo.Count += LFrom.Count;
+    if (LTo.State < sSingle) {
+      LTo.Sum = LFrom.Sum;
+      LTo.State = LFrom.State;
+      continue;
+    }
+    int64_t LSum;
+    if (__builtin_add_overflow(LTo.Sum, LFrom.Sum, &LSum)) return false;
+    LTo.Sum = LSum;
+    const bool LWide = LInt64 || LTo.State == sInt64 || LFrom.State == sInt64 ||
+                       LSum < INT32_MIN || LSum > INT32_MAX;
+    LTo.State = LWide ? sInt64 : sInteger;
+  }
+  return true;
 }

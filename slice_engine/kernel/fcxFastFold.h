@@ -1,7 +1,7 @@
 // The typed fold of the common functions: sum, count, average, minimum and maximum of plain
 // numbers (or counting records) in machine accumulators per slot, and the median and the count of
 // unique values by gathering each slot's unique indexes and sorting them once; no variant work
-// and no virtual call per record. Finish writes the block of plain value cells, one per slot,
+// and no virtual call per record. FinishSlots writes the block of plain value cells, one per slot,
 // each holding exactly the value
 // (and variant type) that the function's processor cell would give after the same values in the
 // same order: the integer sum widens from Integer to Int64 to Double at the step where the
@@ -31,19 +31,25 @@ class TfcxFastFold {
   // unique indexes coming from the same column.
   static bool Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn);
 
-  // Requires Supports(AAgrFunc, ADistinct, AColumn). ABlock holds ASlots empty cells.
+  // Requires Supports(AAgrFunc, ADistinct, AColumn). ABlock: storage for ASlots cells, zero
+  // bytes, in which no cell is made yet (a fold block's, TfcxPairCells::StartFold); the fold makes
+  // every cell in it, at FinishSlots or when it goes. Raises nothing.
   TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
-               TfcxCell* ABlock, int ASlots);
+               TfcxCell* ABlock, int ASlots) noexcept;
   TfcxFastFold(const TfcxFastFold&) = delete;
   TfcxFastFold& operator=(const TfcxFastFold&) = delete;
-  // Leaves empty cells where Finish was not reached.
+  // Leaves empty cells where FinishSlots was not reached.
   ~TfcxFastFold();
 
   // Folds record AFirst + k into the cell of slot ASlots[k] for every k with AAccepted == nullptr
   // or AAccepted[AFirst + k] != 0.
   void AddRecords(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted);
-  // Turns the running state into the final values (the average's division); once.
-  void Finish();
+  // Turns the running state into the final values (the average's division), once, in parts:
+  // FinishSlots for disjoint ranges of slots that cover them all (calls may run side by side; a
+  // gathering fold finishes whole in the part from slot 0), then EndFinish, also after a part
+  // raised (each part leaves its cells empty where it did not finish them).
+  void FinishSlots(int AFromSlot, int AToSlot);
+  void EndFinish();
 
   // The state of the records of one range after those folded into the cells.
   class TPartial;
@@ -70,13 +76,26 @@ class TfcxFastFold {
   // Back to the state before any record (running-state folds).
   void Reset();
 
+  TfcxAgrFunc AgrFunc() const { return FAgrFunc; }
+  // The running state can be told from that of a fold of the same function over the same column
+  // at the level pair below (DeriveFrom), exactly: counts, minimum and maximum, and integer sums
+  // and averages of a column whose values all have one sign (whose running sums then only grow
+  // away from 0, so the totals tell where the variant sum widens).
+  bool Derivable() const;
+  // Requires Derivable(), ASource of the same function and column, neither finished. Folds the
+  // running state of ASource's slot s into slot AUp[s] (nowhere for -1), as folding the records
+  // of those cells in record order would. False when an integer sum cannot be told exactly (it
+  // leaves Int64): then Reset and fold the records.
+  bool DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp);
+
  private:
   // The states of a sum: untouched, nulls only, one value (of the column's type), an Integer, an
   // Int64, a Double (its bits in the accumulator).
   enum TState : uint8_t { sEmpty, sNull, sSingle, sInteger, sInt64, sDouble };
 
-  // The running state of a slot until Finish, kept in the storage of the slot's cell (the cells
-  // are empty until then, and a fold's arrays beside the cells would be fresh memory to touch).
+  // The running state of a slot until FinishSlots, kept in the storage of the slot's cell (no
+  // cell is made until then, and a fold's arrays beside the cells would be fresh memory to
+  // touch); zero bytes are the state before any record but for FInitialCount.
   // Count: the count, -1 while untouched; Avg: the values; Min/Max: the best unique index. Sum
   // and Avg: the running sum (a double's bits in sDouble and for a Double column) and state.
   struct TAccumulator {
@@ -93,6 +112,12 @@ class TfcxFastFold {
   // AInOrder: the values come from the column's record order.
   template <bool ADouble, bool AInOrder>
   void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount);
+  // AddSums over an Integer-family column of one sign: its running sums only grow away from 0, so
+  // an Integer sum whose total leaves 32 bits is told at the end (an sInteger state outside 32
+  // bits is an Int64 for SumOf and the merges), and Int64 cannot overflow.
+  template <bool AInOrder>
+  void AddGrowingSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
+                      bool ACount);
   rtl::Variant SumOf(const TAccumulator& AAcc) const;
   rtl::Variant ValueOf(int32_t AIndex) const;
   // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.
@@ -108,7 +133,7 @@ class TfcxFastFold {
   int32_t FInitialCount = 0;
   TfcxCell* FBlock;
   int FSlots;
-  // The cells hold accumulators (not gathering, Finish not reached).
+  // The cells hold accumulators (not gathering, EndFinish not reached).
   bool FOverlaid = false;
   // Median and count of unique: per non-empty record its slot and unique index.
   bool FGather = false;

@@ -1,11 +1,14 @@
 #include "slice_engine/kernel/fcxLevelPairs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <stdexcept>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "slice_engine/axis/fcxAxisTree.h"
+#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 
 TfcxAxisShape TfcxAxisShape::FromTree(const TfcxAxisTree& ATree, bool ANoFields) {
   TfcxAxisShape LShape;
@@ -61,6 +64,7 @@ void TfcxLevelPairs::Clear() {
   FDeepWords = 0;
   FDeepBits = TfcxLargeArray<uint64_t>();
   FDeepRank = TfcxSlotArray();
+  FRecordSlots = TfcxSlotArray();
   FBase = {};
   FSecond = {};
 }
@@ -132,20 +136,40 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
   } else {
     LKeys.reserve(FRecordCount);
   }
-  std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
-  for (int LFirst = 0; LFirst < FRecordCount; LFirst += kBlockSize) {
-    const int LCount = std::min(kBlockSize, FRecordCount - LFirst);
-    ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-    for (int K = 0; K < LCount; ++K) {
-      const int32_t B = LBase[K], S = LSecond[K];
-      if (B < 0 || B >= LBaseNodes || S < 0 || S >= LSecondNodes)
-        throw std::invalid_argument("a record lies outside the axis nodes");
-      if (LBitSet)
-        FDeepBits[static_cast<size_t>(B) * LWords + (S >> 6)] |= uint64_t{1} << (S & 63);
-      else
-        LKeys.push_back(static_cast<uint64_t>(B) * LSecondNodes + S);
+  uint64_t* LBits = FDeepBits.data();
+  // The bit set is filled by record ranges side by side (bits set twice are the same).
+  const int LParts = LBitSet ? fcxRangeParts(FRecordCount) : 1;
+  std::atomic<bool> LOutside{false};
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
+    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
+    for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
+      const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
+      ANodes(LFirst, LCount, LBase.data(), LSecond.data());
+      const int32_t* LB = LBase.data();
+      const int32_t* LS = LSecond.data();
+      bool LBad = false;
+      for (int K = 0; K < LCount; ++K)
+        LBad = LBad || static_cast<uint32_t>(LB[K]) >= static_cast<uint32_t>(LBaseNodes) ||
+               static_cast<uint32_t>(LS[K]) >= static_cast<uint32_t>(LSecondNodes);
+      if (LBad) {
+        LOutside = true;
+        return;
+      }
+      for (int K = 0; K < LCount; ++K) {
+        const size_t LAt =
+            static_cast<size_t>(LB[K]) * LWords + (static_cast<uint32_t>(LS[K]) >> 6);
+        const uint64_t LBit = uint64_t{1} << (LS[K] & 63);
+        if (!LBitSet)
+          LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
+        else if (LParts == 1)
+          LBits[LAt] |= LBit;
+        else if (std::atomic_ref<uint64_t> LWord(LBits[LAt]);
+                 (LWord.load(std::memory_order_relaxed) & LBit) == 0)
+          LWord.fetch_or(LBit, std::memory_order_relaxed);
+      }
     }
-  }
+  });
+  if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
   if (!LBitSet) {
     std::sort(LKeys.begin(), LKeys.end());
     LKeys.erase(std::unique(LKeys.begin(), LKeys.end()), LKeys.end());
@@ -186,6 +210,67 @@ int TfcxLevelPairs::DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const {
   return LPair.First[ABaseNode] + FDeepRank[LAt] + std::popcount(LWord & (LBit - 1));
 }
 
+namespace {
+
+// The deepest slots from the presence bits: one read of the node's word per record, and for a
+// sparse node the rank of its bit.
+struct TDeepBits {
+  const uint64_t* Bits;
+  const int32_t* Rank;
+  const uint8_t* Dense;
+  const int32_t* First;
+  size_t Words;
+};
+
+[[gnu::always_inline]] inline void SlotsFromBits(const TDeepBits& A, const int32_t* ABaseNodes,
+                                                 const int32_t* ASecondNodes, int ACount,
+                                                 int32_t* ASlots) {
+  for (int K = 0; K < ACount; ++K) {
+    const int32_t B = ABaseNodes[K], S = ASecondNodes[K];
+    const size_t LAt = static_cast<size_t>(B) * A.Words + (static_cast<uint32_t>(S) >> 6);
+    const uint64_t LWord = A.Bits[LAt];
+    const uint64_t LBit = uint64_t{1} << (S & 63);
+    int32_t LSlot = A.First[B];
+    if (A.Dense[B])
+      LSlot += S;
+    else
+      LSlot += A.Rank[LAt] + std::popcount(LWord & (LBit - 1));
+    ASlots[K] = (LWord & LBit) != 0 ? LSlot : -1;
+  }
+}
+
+// The same with the processor's population count, where it has one (the portable build counts
+// bits in a library call).
+[[gnu::target("popcnt")]] void SlotsFromBitsPopcnt(const TDeepBits& A, const int32_t* ABaseNodes,
+                                                    const int32_t* ASecondNodes, int ACount,
+                                                    int32_t* ASlots) {
+  SlotsFromBits(A, ABaseNodes, ASecondNodes, ACount, ASlots);
+}
+
+void SlotsFromBitsPortable(const TDeepBits& A, const int32_t* ABaseNodes,
+                           const int32_t* ASecondNodes, int ACount, int32_t* ASlots) {
+  SlotsFromBits(A, ABaseNodes, ASecondNodes, ACount, ASlots);
+}
+
+}  // namespace
+
+void TfcxLevelPairs::DeepestSlots(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
+                                  int ACount, int32_t* ASlots) const {
+  const int LDeepest = FPairOrder.front();
+  if (FDeepBits.empty()) {
+    for (int K = 0; K < ACount; ++K) ASlots[K] = Slot(LDeepest, ABaseNodes[K], ASecondNodes[K]);
+    return;
+  }
+  const TPair& LPair = FPairs[LDeepest];
+  const TDeepBits LBits{FDeepBits.data(), FDeepRank.data(), LPair.Dense.data(), LPair.First.data(),
+                        static_cast<size_t>(FDeepWords)};
+  static const bool LPopcnt = __builtin_cpu_supports("popcnt");
+  if (LPopcnt)
+    SlotsFromBitsPopcnt(LBits, ABaseNodes, ASecondNodes, ACount, ASlots);
+  else
+    SlotsFromBitsPortable(LBits, ABaseNodes, ASecondNodes, ACount, ASlots);
+}
+
 void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes,
                                     int ACount,
                                     std::vector<std::vector<int32_t>>& APairSlots) const {
@@ -210,12 +295,32 @@ void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* AS
     LSlots.resize(ACount);
     const int LSource = FSourcePair[LPair];
     if (LSource < 0) {
-      for (int K = 0; K < ACount; ++K) LSlots[K] = DeepestSlot(ABaseNodes[K], ASecondNodes[K]);
+      DeepestSlots(ABaseNodes, ASecondNodes, ACount, LSlots.data());
       continue;
     }
     const TfcxSlotArray& LUp = FFromBase[LPair] ? FPairs[LSource].UpBase : FPairs[LSource].UpSecond;
     const std::vector<int32_t>& LFrom = APairSlots[LSource];
     for (int K = 0; K < ACount; ++K) LSlots[K] = LUp[LFrom[K]];
+  }
+}
+
+void TfcxLevelPairs::SlotsOfDeepest(const int32_t* ADeepestSlots, int ACount,
+                                    const std::vector<uint8_t>& ANeeded,
+                                    std::vector<std::vector<int32_t>>& APairSlots) const {
+  APairSlots.resize(FPairs.size());
+  for (const int LPair : FPairOrder) {
+    if (!ANeeded[LPair]) continue;
+    std::vector<int32_t>& LSlots = APairSlots[LPair];
+    LSlots.resize(ACount);
+    const int LSource = FSourcePair[LPair];
+    if (LSource < 0) {
+      std::copy_n(ADeepestSlots, ACount, LSlots.data());
+      continue;
+    }
+    const TfcxSlotArray& LUp = FFromBase[LPair] ? FPairs[LSource].UpBase : FPairs[LSource].UpSecond;
+    const int32_t* LFrom = APairSlots[LSource].data();
+    int32_t* LTo = LSlots.data();
+    for (int K = 0; K < ACount; ++K) LTo[K] = LUp[LFrom[K]];
   }
 }
 
@@ -292,21 +397,42 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int AReco
   const int LLastBase = FBase.LevelCount - 1;
   const int LLastSecond = FSecond.LevelCount - 1;
   FPairOrder.push_back(PairIndex(LLastBase, LLastSecond));
-  BuildDeepest(ANodes);
   for (int J = LLastSecond; J >= -1; --J) {
     if (J < LLastSecond) {
-      DerivePair(LLastBase, J, false);
       FPairOrder.push_back(PairIndex(LLastBase, J));
       FSourcePair[FPairOrder.back()] = PairIndex(LLastBase, J + 1);
     }
     for (int I = LLastBase - 1; I >= -1; --I) {
-      DerivePair(I, J, true);
       FPairOrder.push_back(PairIndex(I, J));
       FSourcePair[FPairOrder.back()] = PairIndex(I + 1, J);
       FFromBase[FPairOrder.back()] = 1;
     }
   }
+  BuildDeepest(ANodes);
+  ForPairWaves([&](int APair) {
+    const int LColumns = FSecond.LevelCount + 1;
+    DerivePair(APair / LColumns - 1, APair % LColumns - 1, FFromBase[APair] != 0);
+  });
   CountDetails(ANodes);
+}
+
+void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair)>& AWork) {
+  // A pair's wave follows its source's; sources come first in the pair order.
+  std::vector<int> LWave(FPairs.size(), 0);
+  int LWaves = 0;
+  for (const int LPair : FPairOrder) {
+    const int LSource = FSourcePair[LPair];
+    if (LSource < 0) continue;
+    LWave[LPair] = FSourcePair[LSource] < 0 ? 1 : LWave[LSource] + 1;
+    LWaves = std::max(LWaves, LWave[LPair]);
+  }
+  for (int W = 1; W <= LWaves; ++W) {
+    std::vector<int> LPairs;
+    for (const int LPair : FPairOrder)
+      if (LWave[LPair] == W) LPairs.push_back(LPair);
+    TfcxWorkerTeam::RunShared(static_cast<int>(LPairs.size()),
+                              [&](int K) { AWork(LPairs[K]); });
+  }
 }
 
 void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
@@ -316,12 +442,30 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
   const int32_t LSlots = LDeepest.First.back();
   LDeepest.DetailCount.resize(LSlots);
   LDeepest.DetailStart.resize(LSlots, -1);
-  std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
-  for (int LFirst = 0; LFirst < FRecordCount; LFirst += kBlockSize) {
-    const int LCount = std::min(kBlockSize, FRecordCount - LFirst);
-    ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-    for (int K = 0; K < LCount; ++K) ++LDeepest.DetailCount[DeepestSlot(LBase[K], LSecond[K])];
-  }
+  // The slots by record ranges side by side; then the counts by slot ranges side by side, each
+  // part reading all the slots (in sequence) and counting its own.
+  const int LParts = fcxRangeParts(FRecordCount);
+  FRecordSlots.resize(FRecordCount);
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
+    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
+    for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
+      const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
+      ANodes(LFirst, LCount, LBase.data(), LSecond.data());
+      DeepestSlots(LBase.data(), LSecond.data(), LCount, FRecordSlots.data() + LFirst);
+    }
+  });
+  int32_t* LCounts = LDeepest.DetailCount.data();
+  const int32_t* LRecordSlots = FRecordSlots.data();
+  const int LRecords = FRecordCount;
+  fcxForRanges(LSlots, std::min(LParts, std::max<int>(LSlots / 64, 1)), 64,
+               [&](int, size_t AFrom, size_t ATo) {
+                 const uint32_t LFrom = static_cast<uint32_t>(AFrom);
+                 const uint32_t LWidth = static_cast<uint32_t>(ATo - AFrom);
+                 for (int R = 0; R < LRecords; ++R) {
+                   const uint32_t LAt = static_cast<uint32_t>(LRecordSlots[R]) - LFrom;
+                   if (LAt < LWidth) ++LCounts[LFrom + LAt];
+                 }
+               });
   // The deepest cells' offsets in their base node's list, and in their second node's list.
   TfcxSlotArray LSecondStart;
   LSecondStart.resize(LSlots, -1);
@@ -352,19 +496,18 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
       }
     }
   };
-  for (int J = LLastSecond; J >= -1; --J) {
-    if (J < LLastSecond) {
-      const TPair& LSource = PairAt(LLastBase, J + 1);
-      Fold(LSource, LSource.UpSecond, &LSource.DetailStart, PairAt(LLastBase, J));
+  ForPairWaves([&](int APair) {
+    TPair& LTarget = FPairs[APair];
+    const TPair& LSource = FPairs[FSourcePair[APair]];
+    if (!FFromBase[APair]) {
+      Fold(LSource, LSource.UpSecond, &LSource.DetailStart, LTarget);
+      return;
     }
-    for (int I = LLastBase - 1; I >= -1; --I) {
-      const TPair& LSource = PairAt(I + 1, J);
-      const bool LSecondList = J == LLastSecond;
-      const TfcxSlotArray* LStarts = nullptr;
-      if (LSecondList) LStarts = I + 1 == LLastBase ? &LSecondStart : &LSource.DetailStart;
-      Fold(LSource, LSource.UpBase, LStarts, PairAt(I, J));
-    }
-  }
+    const TfcxSlotArray* LStarts = nullptr;
+    if (LTarget.SecondLevel == LLastSecond)
+      LStarts = LSource.BaseLevel == LLastBase ? &LSecondStart : &LSource.DetailStart;
+    Fold(LSource, LSource.UpBase, LStarts, LTarget);
+  });
 }
 
 // ---- reading ----

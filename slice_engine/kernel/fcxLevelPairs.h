@@ -101,6 +101,9 @@ class TfcxLevelPairs {
   int RecordCount() const { return FRecordCount; }
   // The deepest-pair slot of a present combination of last-level nodes; -1 for another one.
   int DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const;
+  // DeepestSlot of ACount combinations into ASlots; requires nodes inside their levels.
+  void DeepestSlots(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
+                    int32_t* ASlots) const;
   // Pairs in the order their slots derive from each other: the deepest first, then the column of
   // the last base level at every second level, each followed by the pairs above it on the base
   // axis.
@@ -114,8 +117,24 @@ class TfcxLevelPairs {
   void SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
                       const std::vector<uint8_t>& ANeeded,
                       std::vector<std::vector<int32_t>>& APairSlots) const;
+  // As SlotsOfRecords, from the records' deepest slots (RecordSlots) instead of their nodes.
+  void SlotsOfDeepest(const int32_t* ADeepestSlots, int ACount, const std::vector<uint8_t>& ANeeded,
+                      std::vector<std::vector<int32_t>>& APairSlots) const;
+  // The deepest slot of every record of the build, in record order; nullptr once taken.
+  const int32_t* RecordSlots() const { return FRecordSlots.empty() ? nullptr : FRecordSlots.data(); }
+  // Hands the records' deepest slots over (RecordSlots is nullptr afterwards).
+  TfcxSlotArray TakeRecordSlots() { return std::move(FRecordSlots); }
   // Per pair: its slots are wanted for APairs, being one of them or a pair they derive from.
   std::vector<uint8_t> PairsNeeded(std::span<const int> APairs) const;
+  // The pair APair's slots derive from; -1 for the deepest.
+  int SourcePair(int APair) const { return FSourcePair[APair]; }
+  // Requires SourcePair(APair) >= 0. Per slot of the source pair, the slot of APair holding its
+  // cell; -1 for an absent cell.
+  std::span<const int32_t> UpSlots(int APair) const {
+    const TPair& LSource = FPairs[FSourcePair[APair]];
+    const TfcxSlotArray& LUp = FFromBase[APair] ? LSource.UpBase : LSource.UpSecond;
+    return {LUp.data(), LUp.size()};
+  }
   // Records in the cell of ASlot (0 for an absent cell).
   int DetailCount(int APair, int ASlot) const { return FPairs[APair].DetailCount[ASlot]; }
   // Where the cell's records start: at the last base level in the base node's record list (the
@@ -166,6 +185,9 @@ class TfcxLevelPairs {
   void DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb);
   // The detail counts and starts of every pair, from the deepest records up.
   void CountDetails(const TfcxRecordNodes& ANodes);
+  // AWork(pair) for every pair but the deepest, each after its source pair: the pairs whose
+  // sources are done side by side on the engine's workers.
+  void ForPairWaves(const std::function<void(int APair)>& AWork);
 
   TfcxAxisShape FBase;
   TfcxAxisShape FSecond;
@@ -180,4 +202,7 @@ class TfcxLevelPairs {
   int FDeepWords = 0;
   TfcxLargeArray<uint64_t> FDeepBits;
   TfcxSlotArray FDeepRank;
+  // Per record of the build its deepest slot: the passes over records read it instead of
+  // finding it again.
+  TfcxSlotArray FRecordSlots;
 };

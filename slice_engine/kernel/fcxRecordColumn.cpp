@@ -1,6 +1,7 @@
 #include "slice_engine/kernel/fcxRecordColumn.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
@@ -11,6 +12,11 @@
 #include "slice_engine/slice/fcxSliceField.h"
 
 namespace {
+
+// A dictionary of at least this many values, and one for every this many records, is read at
+// random by a pass over records often enough to keep its values in record order.
+constexpr size_t kNearlyUniqueFrom = size_t{1} << 16;
+constexpr size_t kRecordsPerValue = 16;
 
 const rtl::Variant& NullVariant() {
   static const rtl::Variant LNull = rtl::Variant::Null();
@@ -50,6 +56,7 @@ TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
     : FField(&AField) {
   if (dynamic_cast<const TfcxCommonSliceCubeField*>(&AField) != nullptr) {
     ReadCubeField(ACount, AAbsolute);
+    if (!FIndexed) return;
     MarkSeen();
     BuildNumeric();
     BuildRecordOrder();
@@ -67,6 +74,15 @@ TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
 // slot; a sub-field's index is mapped once per index of its top-level field.
 void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsolute) {
   FByIndex = true;
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  if (const TfcxBaseUniqueValues* LValues = DirectDoubles(LField, ACount, AAbsolute)) {
+    ReadDirect(*LValues, ACount, AAbsolute);
+    return;
+  }
+  ReadIndexes(ACount, AAbsolute);
+}
+
+void TfcxRecordColumn::ReadIndexes(int ACount, std::span<const int32_t> AAbsolute) {
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   // Every index is written below, so that the array's pages are touched once.
   FIndex.resize(ACount);
@@ -122,15 +138,87 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
   }
 }
 
+// The values straight from the dictionary's value column by entry, and a null mark per record;
+// the indexes wait for EnsureIndexed. The dictionary is ordered by value, so a nearly unique
+// field's entries come at random: each run fetches the values some records ahead.
+void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount,
+                                  std::span<const int32_t> AAbsolute) {
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
+  const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
+  const TfcxCommonUV LNullEntry = AValues.NullValue();
+  const int LTopColumn = LField.Index();
+  FAbsolute = AAbsolute;
+  FRecordDoubles.resize(ACount);
+  FRecordNulls.resize((static_cast<size_t>(ACount) + 63) / 64);
+  constexpr size_t CAhead = 16;
+  const auto Read = [&](size_t APos, TfcxCommonUV AEntry) {
+    if (AEntry == fcxNoUV || AEntry == LNullEntry)
+      FRecordNulls[APos >> 6] |= uint64_t{1} << (APos & 63);
+    else
+      FRecordDoubles[APos] = LColumn.Value(AEntry);
+  };
+  if (!AAbsolute.empty()) {
+    const int LRecordCount = LHolder.RecordsCount();
+    fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
+      for (size_t P = AFrom; P < ATo; ++P) {
+        const int32_t LRecord = AAbsolute[P];
+        const bool LInside = LRecord >= 0 && LRecord < LRecordCount;
+        Read(P, LInside ? LHolder.GetEntry(LRecord, LTopColumn) : fcxNoUV);
+      }
+    });
+  } else {
+    // Ranges of whole words of null marks.
+    fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
+      LHolder.VisitSlots(static_cast<int>(AFrom), LTopColumn, ATo - AFrom,
+                         [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                           for (size_t I = 0; I < ARun; ++I) {
+                             if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
+                               __builtin_prefetch(
+                                   &LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
+                             Read(AFirst + I, TfcxCommonUV{ASlots[I]} - 1);
+                           }
+                         });
+    });
+  }
+  FIndexed = false;
+  FNumeric = nkDouble;
+  FOrdinalType = rtl::varDouble;
+}
+
+// By record ranges side by side; a mark is only written where it is not set yet, so that the
+// marks of a field of few values are read, not fought over.
 void TfcxRecordColumn::MarkSeen() {
-  int32_t LHighest = -1;
-  for (const int32_t LIndex : FIndex) LHighest = std::max(LHighest, LIndex);
-  FSeen.resize(static_cast<size_t>(LHighest + 1));
-  for (const int32_t LIndex : FIndex)
-    if (LIndex >= 0) FSeen[LIndex] = 1;
+  const size_t LCount = FIndex.size();
+  const int LParts = fcxRangeParts(LCount);
+  std::vector<int32_t> LHighest(LParts, -1);
+  fcxForRanges(LCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+    int32_t LPartHighest = -1;
+    for (size_t P = AFrom; P < ATo; ++P) LPartHighest = std::max(LPartHighest, FIndex[P]);
+    LHighest[APart] = LPartHighest;
+  });
+  FSeen.resize(static_cast<size_t>(*std::max_element(LHighest.begin(), LHighest.end()) + 1));
+  uint8_t* LSeen = FSeen.data();
+  fcxForRanges(LCount, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t P = AFrom; P < ATo; ++P) {
+      const int32_t LIndex = FIndex[P];
+      if (LIndex < 0) continue;
+      std::atomic_ref<uint8_t> LMark(LSeen[LIndex]);
+      if (LMark.load(std::memory_order_relaxed) == 0) LMark.store(1, std::memory_order_relaxed);
+    }
+  });
+}
+
+void TfcxRecordColumn::EnsureIndexed() {
+  if (FIndexed) return;
+  ReadIndexes(static_cast<int>(FRecordDoubles.size()), FAbsolute);
+  MarkSeen();
+  BuildNumeric();
+  FIndexed = true;
 }
 
 void TfcxRecordColumn::EnsureValues() {
+  EnsureIndexed();
   if (!FByIndex || FValues.size() == FSeen.size()) return;
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   FValues.resize(FSeen.size());
@@ -182,6 +270,8 @@ void TfcxRecordColumn::BuildNumeric() {
   bool LTyped = true;
   double LLastDouble = 0;
   int64_t LLastInt = 0;
+  bool LNegative = false;
+  bool LPositive = false;
   for (size_t I = 0; I < LCount; ++I) {
     if (!FSeen[I]) continue;
     const rtl::Variant LValue = LField.GetValueAsVariantAtIndex(static_cast<int>(I));
@@ -216,6 +306,8 @@ void TfcxRecordColumn::BuildNumeric() {
       const int64_t LInt = OrdinalOf(LValue);
       if (LAny && !(LLastInt < LInt)) LAscending = false;
       FInts[I] = LLastInt = LInt;
+      LNegative = LNegative || LInt < 0;
+      LPositive = LPositive || LInt > 0;
     }
     LAny = true;
   }
@@ -224,16 +316,25 @@ void TfcxRecordColumn::BuildNumeric() {
   FNumeric = LAny ? LKind : nkDouble;
   FOrdinalType = LType;
   FAscending = LAscending;
+  FOneSigned = LKind == nkOrdinal && !(LNegative && LPositive);
 }
 
-namespace {
-
-// A dictionary of at least this many values, and one for every this many records, is read at
-// random by a pass over records often enough to keep its values in record order.
-constexpr size_t kNearlyUniqueFrom = size_t{1} << 16;
-constexpr size_t kRecordsPerValue = 16;
-
-}  // namespace
+const TfcxBaseUniqueValues* TfcxRecordColumn::DirectDoubles(const TfcxCommonField& AField,
+                                                             int ACount,
+                                                             std::span<const int32_t> AAbsolute) {
+  if (AField.Level() != 0 || AField.Cube() == nullptr ||
+      (AAbsolute.empty() && ACount > AField.Cube()->SourceHolder().RecordsCount()))
+    return nullptr;
+  const auto* LField = dynamic_cast<const TfcxCommonUVField*>(&AField);
+  const TfcxBaseUniqueValues* LValues = LField != nullptr ? LField->UniqueValues() : nullptr;
+  if (LValues == nullptr || LValues->DataTypeProcessor().DataType() != fcdt_Double ||
+      dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor()) == nullptr)
+    return nullptr;
+  const size_t LCount = static_cast<size_t>(std::max(LValues->Count(), 0));
+  if (LCount < kNearlyUniqueFrom || LCount * kRecordsPerValue < static_cast<size_t>(ACount))
+    return nullptr;
+  return LValues;
+}
 
 void TfcxRecordColumn::BuildRecordOrder() {
   if (FNumeric == nkNone) return;
@@ -260,7 +361,13 @@ void TfcxRecordColumn::BuildRecordOrder() {
     Gather(FRecordDoubles, FDoubles);
   else if (FNumeric == nkOrdinal)
     Gather(FRecordInts, FInts);
-  FRecordNullIndex = LNullIndex;
+  else
+    return;
+  FRecordNulls.resize((LCount + 63) / 64);
+  fcxForRanges(LCount, fcxRangeParts(LCount), 64, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t P = AFrom; P < ATo; ++P)
+      if (FIndex[P] < 0 || FIndex[P] == LNullIndex) FRecordNulls[P >> 6] |= uint64_t{1} << (P & 63);
+  });
 }
 
 const rtl::Variant& TfcxRecordColumn::Value(size_t APos) const {

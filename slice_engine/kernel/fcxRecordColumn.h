@@ -3,8 +3,10 @@
 // (not once per record). The typed view tells whether the values are plain numbers that a fast
 // fold may add up in machine arithmetic. A nearly unique column of plain numbers without nulls
 // also keeps its values in record order, so that passes over records read them in sequence and
-// not at random in the dictionary. A computation owns its columns; the records are read on the
-// engine's workers.
+// not at random in the dictionary. Such a column of doubles is read straight from the
+// dictionary's value column, once, with a null mark per record; its unique indexes and view per
+// unique index are only built when a fold asks for them (EnsureIndexed). A computation owns its
+// columns; the records are read on the engine's workers.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "cube_store/base/fcxLargeArray.h"
 #include "platform/base/rtlVariant.h"
 
+class TfcxBaseUniqueValues;
 class TfcxCommonField;
 class TfcxSliceField;
 
@@ -24,16 +27,22 @@ class TfcxRecordColumn {
   enum TNumeric { nkNone, nkDouble, nkOrdinal };
 
   // Reads AField in ACount records, record p being AAbsolute[p] (p itself when AAbsolute is
-  // empty).
+  // empty); AAbsolute must outlive the column.
   TfcxRecordColumn(const TfcxSliceField& AField, int ACount, std::span<const int32_t> AAbsolute);
   TfcxRecordColumn(const TfcxRecordColumn&) = delete;
   TfcxRecordColumn& operator=(const TfcxRecordColumn&) = delete;
 
   const TfcxSliceField* Field() const { return FField; }
-  // The record's unique index; -1 for none.
+  // The record's unique index; -1 for none. Requires Indexed().
   int32_t UniqueIndex(size_t APos) const { return FIndex[APos]; }
   const TfcxLargeArray<int32_t>& UniqueIndexes() const { return FIndex; }
-  // Turns the values of a by-index column into variants (once); Value and ValueOfIndex need it.
+  // Builds the unique indexes and the view per unique index (once; the calling thread):
+  // UniqueIndex, IsNullIndex, Ascending, DoubleOf, IntOf and PrefetchIndex need them. Every
+  // column has them but one of doubles read straight in record order (Indexed).
+  void EnsureIndexed();
+  bool Indexed() const { return FIndexed; }
+  // Turns the values of a by-index column into variants (once, with EnsureIndexed); Value and
+  // ValueOfIndex need it.
   void EnsureValues();
   // The record's value (Null without one).
   const rtl::Variant& Value(size_t APos) const;
@@ -45,6 +54,8 @@ class TfcxRecordColumn {
   // The values of the typed view grow strictly with their unique index, so the smallest index
   // holds the smallest value.
   bool Ascending() const { return FAscending; }
+  // The ordinal values are all at least 0, or all at most 0 (nkOrdinal).
+  bool OneSigned() const { return FOneSigned; }
   // Per unique index (by-index columns): the value is Empty or Null; its number (typed view).
   bool IsNullIndex(int32_t AIndex) const { return AIndex < 0 || FNull[AIndex] != 0; }
   double DoubleOf(int32_t AIndex) const { return FDoubles[AIndex]; }
@@ -57,38 +68,51 @@ class TfcxRecordColumn {
     if (static_cast<size_t>(AIndex) < FDoubles.size()) __builtin_prefetch(FDoubles.data() + AIndex);
     if (static_cast<size_t>(AIndex) < FInts.size()) __builtin_prefetch(FInts.data() + AIndex);
   }
+  // Unique indexes with a place in the view per unique index.
+  size_t IndexCount() const { return FNull.size(); }
   // The value of a unique index of a by-index column.
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
   // The typed values per record position (nkDouble: RecordDoubles, nkOrdinal: RecordInts), or
-  // nullptr; where they exist, a record is null exactly when its unique index is below 0 or is
-  // RecordNullIndex (-1 when no record is null that way).
+  // nullptr; where they exist, RecordNull tells the records without a value.
   const double* RecordDoubles() const {
     return FRecordDoubles.empty() ? nullptr : FRecordDoubles.data();
   }
   const int64_t* RecordInts() const { return FRecordInts.empty() ? nullptr : FRecordInts.data(); }
-  int32_t RecordNullIndex() const { return FRecordNullIndex; }
+  bool RecordNull(size_t APos) const { return (FRecordNulls[APos >> 6] >> (APos & 63)) & 1; }
 
  private:
   void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
+  void ReadIndexes(int ACount, std::span<const int32_t> AAbsolute);
+  void ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount,
+                  std::span<const int32_t> AAbsolute);
   void MarkSeen();
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
   void BuildRecordOrder();
+  // The dictionary of a top-level double field that is nearly unique for ACount records;
+  // nullptr otherwise.
+  static const TfcxBaseUniqueValues* DirectDoubles(const TfcxCommonField& AField, int ACount,
+                                                   std::span<const int32_t> AAbsolute);
 
   const TfcxSliceField* FField;
   TfcxLargeArray<int32_t> FIndex;
   // By index (cube fields): values per unique index; else per record.
   bool FByIndex = false;
+  bool FIndexed = true;
+  // The records' absolute numbers, for the indexes read later (EnsureIndexed).
+  std::span<const int32_t> FAbsolute;
   std::vector<rtl::Variant> FValues;
   TfcxLargeArray<uint8_t> FSeen;
   std::vector<rtl::Variant> FRecordValues;
   TNumeric FNumeric = nkNone;
   rtl::TVarType FOrdinalType = rtl::varEmpty;
   bool FAscending = false;
+  bool FOneSigned = false;
   TfcxLargeArray<uint8_t> FNull;
   TfcxLargeArray<double> FDoubles;
   TfcxLargeArray<int64_t> FInts;
   TfcxLargeArray<double> FRecordDoubles;
   TfcxLargeArray<int64_t> FRecordInts;
-  int32_t FRecordNullIndex = -1;
+  // A bit per record position, set for a record without a value (with the record-order values).
+  TfcxLargeArray<uint64_t> FRecordNulls;
 };

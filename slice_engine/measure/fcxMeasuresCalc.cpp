@@ -1,6 +1,8 @@
 #include "slice_engine/measure/fcxMeasuresCalc.h"
 
 #include <algorithm>
+#include <map>
+#include <tuple>
 
 #include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/filter/fcxFilterManager.h"
@@ -18,11 +20,18 @@ bool KeepsUniqueLists(TfcxAgrFunc AAgrFunc) {
   return AAgrFunc == af_CountOfUnique || AAgrFunc == af_ListOfUnique || AAgrFunc == af_Median;
 }
 
-// The last-level nodes of the records AFirst.. on an axis with levels.
+// The last-level nodes of the records AFirst.. on an axis with levels. The tree order of a record
+// comes at random: its node is fetched some records ahead.
 void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int32_t* ANodes) {
   const int32_t* LCoordinate = AAxis.Coordinate();
   const int32_t* LOrder = AAxis.SourceTree().SourceOrderIndexes() + AFirst;
-  for (int K = 0; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
+  constexpr int CAhead = 16;
+  int K = 0;
+  for (; K + CAhead < ACount; ++K) {
+    __builtin_prefetch(LCoordinate + LOrder[K + CAhead]);
+    ANodes[K] = LCoordinate[LOrder[K]];
+  }
+  for (; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
 }
 
 std::vector<TfcxAgrFunc> AdditionalTotalsOf(const TfcxAxisContainer& AAxis, int ALevel) {
@@ -259,8 +268,10 @@ bool TfcxMeasuresCalc::FastTarget(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
   // The gathering folds take their keys from the value column.
   const bool LKeyed = AAgrFunc == af_CountOfUnique || AAgrFunc == af_Median || ADistinct;
   if (LKeyed && LMeasure.SliceFieldDistinct() != LMeasure.SliceField()) return false;
-  return LColumn != FColumns.end() &&
-         TfcxFastFold::Supports(AAgrFunc, ADistinct, LColumn->second.get());
+  if (LColumn == FColumns.end()) return false;
+  // Plain sums and averages of a column read in record order need no view per unique index.
+  if (ADistinct || (AAgrFunc != af_Sum && AAgrFunc != af_Avg)) LColumn->second->EnsureIndexed();
+  return TfcxFastFold::Supports(AAgrFunc, ADistinct, LColumn->second.get());
 }
 
 TfcxPairCells TfcxMeasuresCalc::NewCells(int AMeasure, int APair, TfcxAgrFunc AAgrFunc,
@@ -366,15 +377,14 @@ void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32
 // record order as if they were folded one by one.
 void TfcxMeasuresCalc::Sweep(std::span<const TTarget* const> ATargets, int AFrom, int ATo,
                              TSweep AKind, std::span<TfcxFastFold::TPartial* const> APartials) {
-  std::vector<int32_t> LBase(TfcxLevelPairs::kBlockSize), LSecond(TfcxLevelPairs::kBlockSize);
   std::vector<std::vector<int32_t>> LSlots;
   std::vector<int> LPairs;
   for (const TTarget* LTarget : ATargets) LPairs.push_back(LTarget->Pair);
   const std::vector<uint8_t> LNeeded = FComputed.LevelPairs.PairsNeeded(LPairs);
   for (int LFirst = AFrom; LFirst < ATo; LFirst += TfcxLevelPairs::kBlockSize) {
     const int LCount = std::min(TfcxLevelPairs::kBlockSize, ATo - LFirst);
-    FNodes(LFirst, LCount, LBase.data(), LSecond.data());
-    FComputed.LevelPairs.SlotsOfRecords(LBase.data(), LSecond.data(), LCount, LNeeded, LSlots);
+    FComputed.LevelPairs.SlotsOfDeepest(FComputed.LevelPairs.RecordSlots() + LFirst, LCount,
+                                        LNeeded, LSlots);
     for (size_t T = 0; T < ATargets.size(); ++T) {
       const TTarget& LTarget = *ATargets[T];
       const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
@@ -399,8 +409,9 @@ namespace {
 // The partials of the later ranges may take this much memory, and as much again per record.
 constexpr size_t kPartialBytesFloor = size_t{64} << 20;
 constexpr size_t kPartialBytesPerRecord = 16;
-// Slots merged by one task.
+// Slots merged, and slots finished, by one task.
 constexpr int kMergeSlots = 1 << 16;
+constexpr int kFinishSlots = 1 << 15;
 
 }  // namespace
 
@@ -503,13 +514,15 @@ void TfcxMeasuresCalc::RecordPass() {
         if (Skipped(M, ACells.AgrFunc(), AAdditional)) return;
         TTarget LTarget{M, LPair, &ACells, nullptr};
         if (ACells.Layout() == TfcxPairCellsLayout::Deferred) {
-          TfcxCell* LBlock = ACells.StartFold();
-          LTarget.Fold = std::make_unique<TfcxFastFold>(
-              ACells.AgrFunc(), !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value, LBlock,
-              FComputed.LevelPairs.SlotCount(LPair));
+          // The fold is allocated before its block is (new allocates before it evaluates the
+          // arguments): a block with no cells made in it never outlives the fold that makes them.
+          LTarget.Fold = std::unique_ptr<TfcxFastFold>(new TfcxFastFold(
+              ACells.AgrFunc(), !AAdditional && LOf.Props[LPair].Distinct, FInputs[M].Value,
+              ACells.StartFold(), FComputed.LevelPairs.SlotCount(LPair)));
         } else {
           if (FInputs[M].Value != nullptr) FInputs[M].Value->EnsureValues();
           if (FInputs[M].Weight != nullptr) FInputs[M].Weight->EnsureValues();
+          if (FInputs[M].Unique != nullptr) FInputs[M].Unique->EnsureIndexed();
           LVariance = LVariance || fcxIsVarianceAgrFunc(ACells.AgrFunc());
         }
         LTargets.push_back(std::move(LTarget));
@@ -519,10 +532,30 @@ void TfcxMeasuresCalc::RecordPass() {
       for (TfcxPairCells& LCells : LOf.AdditionalSecond[LPair]) Add(LCells, true);
     }
   }
+  // A typed target whose state follows from the same fold at the pair below takes it from there
+  // (the cells below, not the records); targets come in pair order, so its source is before it.
   std::vector<const TTarget*> LTyped, LProcessed;
-  for (const TTarget& LTarget : LTargets)
-    (LTarget.Fold != nullptr ? LTyped : LProcessed).push_back(&LTarget);
+  std::vector<std::pair<const TTarget*, const TTarget*>> LDerived;
+  std::map<std::tuple<int, int, TfcxAgrFunc>, const TTarget*> LFolds;
+  for (const TTarget& LTarget : LTargets) {
+    if (LTarget.Fold == nullptr) {
+      LProcessed.push_back(&LTarget);
+      continue;
+    }
+    const TfcxAgrFunc LFunction = LTarget.Fold->AgrFunc();
+    const bool LDerivable = LTarget.Fold->Derivable();
+    if (LDerivable) LFolds.emplace(std::tuple{LTarget.Measure, LTarget.Pair, LFunction}, &LTarget);
+    const int LSource = FComputed.LevelPairs.SourcePair(LTarget.Pair);
+    const auto LFrom = LSource >= 0 && LDerivable
+                           ? LFolds.find(std::tuple{LTarget.Measure, LSource, LFunction})
+                           : LFolds.end();
+    if (LFrom != LFolds.end())
+      LDerived.emplace_back(&LTarget, LFrom->second);
+    else
+      LTyped.push_back(&LTarget);
+  }
   if (!LTyped.empty()) FoldTyped(LTyped);
+  DeriveTargets(LDerived);
   // Processor cells may call user code: they fold here, on the calling thread.
   if (LVariance) {
     Sweep(LProcessed, 0, FRecordCount, TSweep::VarianceSums, {});
@@ -530,8 +563,67 @@ void TfcxMeasuresCalc::RecordPass() {
       if (fcxIsVarianceAgrFunc(LTarget->Cells->AgrFunc())) LTarget->Cells->FinishFirstPass();
   }
   if (!LProcessed.empty()) Sweep(LProcessed, 0, FRecordCount, TSweep::Values, {});
-  for (const TTarget& LTarget : LTargets)
-    if (LTarget.Fold != nullptr) LTarget.Fold->Finish();
+  FinishTyped(LTargets);
+}
+
+void TfcxMeasuresCalc::DeriveTargets(
+    const std::vector<std::pair<const TTarget*, const TTarget*>>& ADerived) {
+  // In waves: a target derived from a derived one waits for it; each wave's targets side by side.
+  std::map<const TTarget*, int> LWaveOf;
+  int LWaves = 0;
+  for (const auto& [LTarget, LSource] : ADerived) {
+    const auto LAt = LWaveOf.find(LSource);
+    const int LWave = LAt == LWaveOf.end() ? 0 : LAt->second + 1;
+    LWaveOf[LTarget] = LWave;
+    LWaves = std::max(LWaves, LWave + 1);
+  }
+  for (int W = 0; W < LWaves; ++W) {
+    std::vector<const std::pair<const TTarget*, const TTarget*>*> LWave;
+    for (const auto& LDerived : ADerived)
+      if (LWaveOf[LDerived.first] == W) LWave.push_back(&LDerived);
+    std::vector<uint8_t> LExact(LWave.size(), 1);
+    TfcxWorkerTeam::RunShared(static_cast<int>(LWave.size()), [&](int K) {
+      const auto [LTarget, LSource] = *LWave[K];
+      LExact[K] = LTarget->Fold->DeriveFrom(*LSource->Fold,
+                                             FComputed.LevelPairs.UpSlots(LTarget->Pair));
+    });
+    // The targets derived from one that cannot be told exactly read it in the next wave: it is
+    // folded from the records now.
+    for (size_t K = 0; K < LWave.size(); ++K) {
+      if (LExact[K] != 0) continue;
+      LWave[K]->first->Fold->Reset();
+      FoldTyped({LWave[K]->first});
+    }
+  }
+}
+
+void TfcxMeasuresCalc::FinishTyped(const std::vector<TTarget>& ATargets) {
+  struct TPart {
+    TfcxFastFold* Fold;
+    int From;
+    int To;
+  };
+  std::vector<TPart> LParts;
+  for (const TTarget& LTarget : ATargets) {
+    if (LTarget.Fold == nullptr) continue;
+    const int LSlots = FComputed.LevelPairs.SlotCount(LTarget.Pair);
+    const int LStep = LTarget.Fold->Gathers() ? std::max(LSlots, 1) : kFinishSlots;
+    for (int LFrom = 0; LFrom < std::max(LSlots, 1); LFrom += LStep)
+      LParts.push_back({LTarget.Fold.get(), LFrom, std::min(LSlots, LFrom + LStep)});
+  }
+  auto EndAll = [&] {
+    for (const TTarget& LTarget : ATargets)
+      if (LTarget.Fold != nullptr) LTarget.Fold->EndFinish();
+  };
+  try {
+    TfcxWorkerTeam::RunShared(static_cast<int>(LParts.size()), [&](int K) {
+      LParts[K].Fold->FinishSlots(LParts[K].From, LParts[K].To);
+    });
+  } catch (...) {
+    EndAll();
+    throw;
+  }
+  EndAll();
 }
 
 // ---- totals on totals ----
@@ -694,7 +786,9 @@ void TfcxMeasuresCalc::Run() {
   }
   for (int M = 0; M < FC.Count(); ++M) Restructure(M);
   FColumns.clear();
-  FComputed.DetailRecords.Prepare(FComputed.LevelPairs, std::move(FBaseNodes),
-                                  std::move(FSecondNodes), FAbsolute);
+  FBaseNodes = TfcxLargeArray<int32_t>();
+  FSecondNodes = TfcxLargeArray<int32_t>();
+  FComputed.DetailRecords.Prepare(FComputed.LevelPairs, FComputed.LevelPairs.TakeRecordSlots(),
+                                  FAbsolute);
   FComputed.Finalized = true;
 }

@@ -5,8 +5,9 @@
 // TfcxComputedCells the container hands it, reads the measures, the slice and the record filter
 // through the container's public operations, and keeps nothing itself.
 // Threads: the typed folds of the record pass run on the engine's workers (TfcxWorkerTeam), record
-// ranges side by side merged in range order; everything that may call user code (the measure
-// filter, processor cells, formulas) runs on the thread that called Run.
+// ranges side by side merged in range order, and so do the totals told from the cells below and
+// the making of the final cells; everything that may call user code (the measure filter,
+// processor cells, formulas) runs on the thread that called Run.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,11 @@ class TfcxMeasuresCalc {
   void FoldTyped(const std::vector<const TTarget*>& ATargets);
   // The ranges for ATargets with at most AWorkers workers.
   int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
+  // The targets whose state follows from a target below (the pair of the source), on the
+  // engine's workers; one that cannot be told exactly is folded from the records.
+  void DeriveTargets(const std::vector<std::pair<const TTarget*, const TTarget*>>& ADerived);
+  // Finish of every typed fold, cut by slots, on the engine's workers.
+  void FinishTyped(const std::vector<TTarget>& ATargets);
   void TotalsPass(int APass);
   // The records, in record order, into the formula detail cells of the pairs of pass 0.
   void DetailPass();

@@ -1,6 +1,7 @@
 #include "slice_engine/measure/fcxPairCells.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -14,6 +15,16 @@ void TfcxPairCells::TBlock::Allocate(int ACount) {
   FData = static_cast<TfcxCell*>(LBlock);
   FCount = ACount;
   std::uninitialized_default_construct_n(FData, ACount);
+}
+
+void TfcxPairCells::TBlock::AllocateRaw(int ACount) {
+  Reset();
+  const size_t LBytes = sizeof(TfcxCell) * static_cast<size_t>(std::max(ACount, 1));
+  void* LBlock = fcxAllocateBlock(LBytes);
+  // A large block comes cleared already; a small one from malloc does not.
+  if (LBytes < fcxLargeBlockFrom) std::memset(LBlock, 0, LBytes);
+  FData = static_cast<TfcxCell*>(LBlock);
+  FCount = ACount;
 }
 
 void TfcxPairCells::TBlock::Reset() {
@@ -95,7 +106,7 @@ TfcxCell* TfcxPairCells::Cell(int ABaseNode, int ASecondNode) const {
 TfcxCell* TfcxPairCells::StartFold() {
   if (FLayout != TfcxPairCellsLayout::Deferred || FShape == nullptr)
     throw std::logic_error("only deferred cells start a fold");
-  FBlock.Allocate(FShape->SlotCount(FPair));
+  FBlock.AllocateRaw(FShape->SlotCount(FPair));
   FLayout = TfcxPairCellsLayout::FoldBlock;
   FProcessor = &TfcxMeasureProcessor::Instance();
   return FBlock.get();

@@ -66,9 +66,11 @@ class TfcxPairCells {
   void ForEachCell(TVisit&& AVisit) const;
 
   // ---- computing ----
-  // Deferred cells become the fold block (one empty plain cell per slot), returned for the typed
-  // fold to fill; the processor becomes the plain class. Raises std::logic_error for cells that
-  // are not deferred, std::bad_alloc.
+  // Deferred cells become the fold block, returned for the typed fold to fill: storage for one
+  // plain cell per slot, zero bytes, in which no cell is made yet; the processor becomes the plain
+  // class. The caller makes every cell in it (TfcxFastFold::Attach, then its Finish or its
+  // destructor) before the cells are read or go. Raises std::logic_error for cells that are not
+  // deferred, std::bad_alloc.
   TfcxCell* StartFold();
   // Between the two passes of a variance computation: the processor's FinishFirstPass on every
   // processor cell.
@@ -87,6 +89,8 @@ class TfcxPairCells {
     ~TBlock() { Reset(); }
     // ACount empty cells; raises std::bad_alloc.
     void Allocate(int ACount);
+    // Storage for ACount cells, zero bytes, none made (see StartFold); raises std::bad_alloc.
+    void AllocateRaw(int ACount);
     // Destroys the cells and gives the block back.
     void Reset();
     TfcxCell* get() const { return FData; }

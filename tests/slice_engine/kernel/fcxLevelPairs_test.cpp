@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <stdexcept>
 #include <vector>
+
+#include "cube_store/base/fcxWorkerTeam.h"
 
 namespace {
 
@@ -77,6 +80,47 @@ TEST(fcxLevelPairs, EveryPairSeesEachRecordInTheCellOfItsAncestors) {
     }
   }
   EXPECT_EQ(LPairs.DeepestSlot(1, 8), -1);
+}
+
+// Two levels of ACount nodes at the last level under AParents nodes at the first.
+TfcxAxisShape TwoLevels(int AParents, int ACount) {
+  std::vector<int32_t> LLast(ACount);
+  for (int N = 0; N < ACount; ++N) LLast[N] = N % AParents;
+  return TfcxAxisShape::FromParents({std::vector<int32_t>(AParents, 0), LLast});
+}
+
+// Enough records for the build to take them in ranges side by side: the presence bits (few nodes)
+// or keys (many), the record counts and every record's slot come out as on one worker.
+TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
+  struct TCase {
+    int BaseNodes;
+    int SecondNodes;
+  };
+  constexpr int kRecords = 300000;
+  const int LBefore = TfcxWorkerTeam::WorkerCount();
+  for (const TCase& C : {TCase{30, 400}, TCase{2000, 40000}}) {
+    std::mt19937 LRandom(11);
+    std::vector<int32_t> LBase(kRecords), LSecond(kRecords);
+    for (int R = 0; R < kRecords; ++R) {
+      LBase[R] = static_cast<int32_t>(LRandom() % C.BaseNodes);
+      // Skewed: some base nodes meet most second nodes, others few.
+      LSecond[R] = static_cast<int32_t>(LRandom() % (LBase[R] % 3 == 0 ? C.SecondNodes : 7));
+    }
+    std::vector<std::vector<int32_t>> LShapes;
+    for (const int LWorkers : {1, 4}) {
+      TfcxWorkerTeam::SetWorkerCount(LWorkers);
+      TfcxLevelPairs LPairs;
+      LPairs.Build(TwoLevels(3, C.BaseNodes), TwoLevels(10, C.SecondNodes), LBase, LSecond);
+      std::vector<int32_t> LShape(LPairs.RecordSlots(), LPairs.RecordSlots() + kRecords);
+      for (int P = 0; P < LPairs.PairCount(); ++P)
+        for (int S = 0; S < LPairs.SlotCount(P); ++S)
+          LShape.insert(LShape.end(), {LPairs.SecondOfSlot(P, S), LPairs.SlotPresent(P, S),
+                                       LPairs.DetailCount(P, S), LPairs.DetailStart(P, S)});
+      LShapes.push_back(std::move(LShape));
+    }
+    EXPECT_EQ(LShapes[0], LShapes[1]) << C.BaseNodes << " x " << C.SecondNodes;
+  }
+  TfcxWorkerTeam::SetWorkerCount(LBefore);
 }
 
 TEST(fcxLevelPairs, NodesOutsideTheirLevelAreRefused) {

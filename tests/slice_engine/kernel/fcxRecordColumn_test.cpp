@@ -38,9 +38,11 @@ TfcxMemTestCube MakeCube(int ARows) {
 }
 
 // Nearly unique numbers are kept in record order, each record's value (or null by its index);
-// fields of few values and fields without a typed view are read through the dictionary.
+// fields of few values and fields without a typed view are read through the dictionary. The
+// doubles come without the view per unique index until it is asked for, and then it agrees.
 TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
-  constexpr int kRows = 90000;
+  // Enough records for two ranges side by side.
+  constexpr int kRows = 270000;
   TfcxMemTestCube LCube = MakeCube(kRows);
   TfcxSlice LSlice;
   LSlice.SetCube(&LCube.Cube());
@@ -49,20 +51,52 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
     TfcxWorkerTeam::SetWorkerCount(LWorkers);
     for (const char* LName : {"u", "n"}) {
       const TfcxSliceField& LField = *LSlice.GetSliceFieldByName(LName);
-      const TfcxRecordColumn LColumn(LField, kRows, {});
+      TfcxRecordColumn LColumn(LField, kRows, {});
       const bool LDouble = LName[0] == 'u';
+      ASSERT_EQ(LColumn.Indexed(), !LDouble) << LName;
+      ASSERT_EQ(LColumn.Numeric(), LDouble ? TfcxRecordColumn::nkDouble : TfcxRecordColumn::nkOrdinal);
       ASSERT_EQ(LColumn.RecordDoubles() != nullptr, LDouble) << LName;
       ASSERT_EQ(LColumn.RecordInts() != nullptr, !LDouble) << LName;
       for (int R = 0; R < kRows; ++R) {
         const Variant LValue = LField.GetUVValueFromRec(R);
-        const int32_t LIndex = LColumn.UniqueIndex(R);
-        const bool LNull = LIndex < 0 || LIndex == LColumn.RecordNullIndex();
+        const bool LNull = LColumn.RecordNull(R);
         ASSERT_EQ(LNull, LValue.IsEmptyOrNull()) << LName << " record " << R;
         if (LNull) continue;
         if (LDouble)
           ASSERT_EQ(LColumn.RecordDoubles()[R], LValue.AsDouble()) << "record " << R;
         else
           ASSERT_EQ(LColumn.RecordInts()[R], LValue.AsInt64()) << "record " << R;
+      }
+      LColumn.EnsureIndexed();
+      ASSERT_TRUE(LColumn.Indexed());
+      EXPECT_TRUE(LColumn.Ascending()) << LName;
+      for (int R = 0; R < kRows; ++R) {
+        const int32_t LIndex = LColumn.UniqueIndex(R);
+        const bool LNull = LColumn.RecordNull(R);
+        ASSERT_EQ(LColumn.IsNullIndex(LIndex), LNull) << LName << " record " << R;
+        ASSERT_EQ(LIndex, LField.GetUVIndexFromRec(R)) << LName << " record " << R;
+        if (LNull) continue;
+        if (LDouble)
+          ASSERT_EQ(LColumn.DoubleOf(LIndex), LColumn.RecordDoubles()[R]) << "record " << R;
+        else
+          ASSERT_EQ(LColumn.IntOf(LIndex), LColumn.RecordInts()[R]) << "record " << R;
+      }
+    }
+    // Every third record (a filtered slice): the doubles read straight, the indexes later.
+    {
+      const TfcxSliceField& LField = *LSlice.GetSliceFieldByName("u");
+      std::vector<int32_t> LAbsolute;
+      for (int R = 0; R < kRows; R += 3) LAbsolute.push_back(R);
+      TfcxRecordColumn LColumn(LField, static_cast<int>(LAbsolute.size()), LAbsolute);
+      ASSERT_FALSE(LColumn.Indexed());
+      LColumn.EnsureIndexed();
+      for (size_t P = 0; P < LAbsolute.size(); ++P) {
+        const Variant LValue = LField.GetUVValueFromRec(LAbsolute[P]);
+        ASSERT_EQ(LColumn.RecordNull(P), LValue.IsEmptyOrNull()) << "record " << LAbsolute[P];
+        ASSERT_EQ(LColumn.UniqueIndex(P), LField.GetUVIndexFromRec(LAbsolute[P]));
+        if (!LColumn.RecordNull(P)) {
+          ASSERT_EQ(LColumn.RecordDoubles()[P], LValue.AsDouble());
+        }
       }
     }
     for (const char* LName : {"f", "t"}) {

@@ -35,7 +35,8 @@ namespace {
 using rtl::Variant;
 
 // Dimensions a, b, c (c with nulls), filter field f, values vi (with nulls), vd (with nulls),
-// vs (texts), vb (integers near the 32-bit limit) and the weight w (with nulls and zeros).
+// vs (texts), vb (integers near the 32-bit limit), the weight w (with nulls and zeros), and the
+// positive vp (whose sums leave 32 bits) and vq (Int64, whose sums leave it), both with nulls.
 class TRandomCube : public TfcxMemTestCube {
  public:
   TRandomCube(unsigned ASeed, int ARows)
@@ -49,6 +50,8 @@ class TRandomCube : public TfcxMemTestCube {
           AData.AddFieldDef("vs", rtl::ftString, 10);
           AData.AddFieldDef("vb", rtl::ftInteger);
           AData.AddFieldDef("w", rtl::ftFloat);
+          AData.AddFieldDef("vp", rtl::ftInteger);
+          AData.AddFieldDef("vq", rtl::ftLargeint);
           AData.CreateDataSet();
           std::mt19937 LRandom(ASeed);
           auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
@@ -77,6 +80,14 @@ class TRandomCube : public TfcxMemTestCube {
               AData.SetNull(8);
             else
               AData.SetValue(8, Variant(double(Pick(4))));
+            if (Pick(6) == 0)
+              AData.SetNull(9);
+            else
+              AData.SetValue(9, Variant(int32_t(1000000000 + Pick(9))));
+            if (Pick(6) == 0)
+              AData.SetNull(10);
+            else
+              AData.SetValue(10, Variant((int64_t{1} << 61) + Pick(1000)));
             AData.Post();
           }
         }) {}
@@ -358,6 +369,10 @@ std::vector<TMeasureDef> AllMeasures() {
     for (const bool LDistinct : {false, true}) LDefs.push_back({LFunc, "vs", LDistinct});
   for (const TfcxAgrFunc LFunc : {af_Count, af_Sum, af_Avg, af_Max})
     LDefs.push_back({LFunc, nullptr, false});
+  // Totals told from the cells below: sums of one sign that widen, and that leave Int64.
+  for (const char* LField : {"vp", "vq"})
+    for (const TfcxAgrFunc LFunc : {af_Sum, af_Avg, af_Count, af_Min, af_Max})
+      LDefs.push_back({LFunc, LField, false});
   LDefs.push_back({af_WeightedMean, "vd", false, "w"});
   LDefs.push_back({af_WeightedMean, "vi", false, "w"});
   return LDefs;
@@ -705,9 +720,10 @@ TEST(fcxMeasuresOracleRanges, RangesSideBySideGiveTheOneWorkerCells) {
 }
 
 // A nearly unique value field (vd, with nulls) is read in record order: its sums and averages per
-// node of a equal the records' values summed here.
+// node of a equal the records' values summed here, and its minimum and count (which read the
+// column by unique index) the records' too.
 TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
-  TRangeCube LCube(70000);
+  TRangeCube LCube(90000);
   TfcxSliceField* LField = nullptr;
   for (const int LWorkerCount : {1, 7}) {
     const TWorkers LWorkers(LWorkerCount);
@@ -719,8 +735,10 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
     TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
     LMeasures.AddMeasure(LField, "s", "", af_Sum);
     LMeasures.AddMeasure(LField, "m", "", af_Avg);
+    LMeasures.AddMeasure(LField, "l", "", af_Min);
+    LMeasures.AddMeasure(LField, "c", "", af_Count);
     LSlice.EndUpdate();
-    std::vector<double> LSums(4, 0.0);
+    std::vector<double> LSums(4, 0.0), LLowest(4, 1e300);
     std::vector<int> LCounts(4, 0);
     TfcxSliceField& LA = *LSlice.GetSliceFieldByName("a");
     for (int R = 0; R < LCube.Cube().SourceHolder().RecordsCount(); ++R) {
@@ -728,6 +746,7 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
       if (LValue.IsEmptyOrNull()) continue;
       for (const int LNode : {0, 1 + LA.GetUVIndexFromRec(R)}) {
         LSums[LNode] += LValue.AsDouble();
+        LLowest[LNode] = std::min(LLowest[LNode], LValue.AsDouble());
         ++LCounts[LNode];
       }
     }
@@ -744,6 +763,12 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
       EXPECT_TRUE(Same(LSum->Value, Variant(LSums[N]), true)) << N << ": " << Show(LSum->Value);
       EXPECT_TRUE(Same(LAvg->Value, Variant(LSums[N] / LCounts[N]), true))
           << N << ": " << Show(LAvg->Value);
+      const TfcxCell* LMin = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 2);
+      const TfcxCell* LCount = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 3);
+      ASSERT_NE(LMin, nullptr);
+      ASSERT_NE(LCount, nullptr);
+      EXPECT_TRUE(Same(LMin->Value, Variant(LLowest[N]), false)) << N << ": " << Show(LMin->Value);
+      EXPECT_EQ(LCount->Value, Variant(int32_t{LCounts[N]})) << N;
     }
   }
 }

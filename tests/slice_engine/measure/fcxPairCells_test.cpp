@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -37,6 +38,11 @@ std::vector<TNodes> EveryCombination() {
   return LAll;
 }
 
+// A fold block's storage has no cells yet: its user makes them, as the typed fold does.
+void MakeCells(TfcxCell* ABlock, int ACount) {
+  for (int S = 0; S < ACount; ++S) ::new (ABlock + S) TfcxCell();
+}
+
 struct TLayoutCase {
   const char* Name;
   TfcxPairCellsLayout Made;
@@ -55,7 +61,9 @@ TEST_P(fcxPairCellsLayoutTest, LookupsAndTheWalkAgree) {
   TfcxPairCells LCells(LShape.Pairs, LShape.Pair, C.Made, af_Sum,
                        fcxMeasureProcessorClass(af_Sum, false), LArena, nullptr);
   if (C.StartFold) {
-    ASSERT_NE(LCells.StartFold(), nullptr);
+    TfcxCell* LBlock = LCells.StartFold();
+    ASSERT_NE(LBlock, nullptr);
+    MakeCells(LBlock, LShape.Pairs.SlotCount(LShape.Pair));
   }
   EXPECT_EQ(LCells.Layout(), C.Layout);
 
@@ -122,7 +130,7 @@ TEST(fcxPairCells, MisuseRaises) {
                std::invalid_argument);
   TfcxPairCells LCells(LShape.Pairs, LShape.Pair, TfcxPairCellsLayout::Deferred, af_Sum, LSum,
                        LArena, nullptr);
-  LCells.StartFold();
+  MakeCells(LCells.StartFold(), LShape.Pairs.SlotCount(LShape.Pair));
   EXPECT_THROW(LCells.StartFold(), std::logic_error);
   EXPECT_THROW(TfcxPairCells().StartFold(), std::logic_error);
 }
