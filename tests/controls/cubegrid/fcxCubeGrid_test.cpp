@@ -19,7 +19,7 @@
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/format/fcxFormats.h"
 #include "slice_engine/slice/fcxSliceField.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -128,7 +128,7 @@ TEST(fcxCubeGridTest, ColumnsHideAndTheSelectionCopies) {
 }
 
 TEST(fcxCubeGridTest, TheDetailRecordsOfACellAreThoseOfTheCell) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxSlice& S = LFixture.Slice();
   TfcxCubeGrid LGrid;
   int LCells = 0;
@@ -160,7 +160,7 @@ TEST(fcxCubeGridTest, TheDetailRecordsOfACellAreThoseOfTheCell) {
 }
 
 TEST(fcxCubeGridTest, FilteredRecordsFollowTheFilters) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxSlice& S = LFixture.Slice();
   TfcxCubeGrid LGrid;
   LGrid.ShowFilteredRecords(S.FilterManager());

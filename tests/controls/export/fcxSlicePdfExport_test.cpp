@@ -8,7 +8,8 @@
 
 #include "cube_store/base/fcxError.h"
 #include "tests/controls/export/fcxExportBigSlice.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(fcxSlicePdfExportTest, PagesRepeatTheHeadersAndAreNumbered) {
 }
 
 TEST(fcxSlicePdfExportTest, ASmallSliceIsOnePage) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("pdfsmall");
   const std::string LFile = LFolder.File("s.pdf");
   EXPECT_EQ(fcxExportSliceTableToPdf(TfcxSliceTable::FromSlice(LFixture.Slice()), LFile), 1);
@@ -78,7 +79,7 @@ TEST(fcxSlicePdfExportTest, ASmallSliceIsOnePage) {
 }
 
 TEST(fcxSlicePdfExportTest, AFailedWriteRaisesAndLeavesNoFile) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("pdffail");
   EXPECT_THROW(fcxExportSliceTableToPdf(TfcxSliceTable::FromSlice(LFixture.Slice()),
                                         LFolder.File("missing/s.pdf")),

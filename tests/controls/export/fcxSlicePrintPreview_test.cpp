@@ -9,7 +9,7 @@
 #include <QTest>
 
 #include "tests/controls/export/fcxExportBigSlice.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST(fcxSlicePrintPreviewTest, ThePreviewShowsThePagesOfTheLayout) {
 
 // A page rendered as the printer gets it: known texts at the cells' places.
 TEST(fcxSlicePrintPreviewTest, APageRendersItsCellsWhereTheLayoutPutsThem) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LFixture.Slice());
   TfcxSlicePrintPreviewDialog LDialog(T, {QStringLiteral("Sales"), QFont("DejaVu Sans", 8)});
   LDialog.Preview().updatePreview();

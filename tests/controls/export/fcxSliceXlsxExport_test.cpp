@@ -13,7 +13,8 @@
 
 #include "cube_store/base/fcxError.h"
 #include "platform/base/rtlDateTime.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 #include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
@@ -90,7 +91,7 @@ TXlsxSheet ReadSheet(const std::string& AZip) {
 }
 
 TEST(fcxSliceXlsxExportTest, TheSheetHoldsNumbersHeadersAndMergedSpans) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("xlsx");
   const std::string LFile = LFolder.File("slice.xlsx");
   fcxExportSliceTableToXlsx(TfcxSliceTable::FromSlice(LFixture.Slice()), LFile);
@@ -163,7 +164,7 @@ TEST(fcxSliceXlsxExportTest, DatesAreDatesAndSharesArePercentages) {
 }
 
 TEST(fcxSliceXlsxExportTest, AFailedWriteRaisesAndLeavesNoFile) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LFixture.Slice());
   TfcxExportTestFolder LFolder("xlsxfail");
   // The scratch workbook goes to a temporary folder of this test's own.
