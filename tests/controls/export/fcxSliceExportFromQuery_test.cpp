@@ -13,10 +13,9 @@
 #include "controls/export/fcxSliceTextExport.h"
 #include "controls/export/fcxSliceXlsxExport.h"
 #include "platform/base/rtlDateTime.h"
-#include "slice_engine/axis/fcxAxisContainer.h"
-#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
 #include "tests/cube_store/support/fcxQueryTestCube.h"
 #include "tests/cube_store/support/fcxSqliteTestDatabase.h"
 
@@ -26,15 +25,8 @@ class fcxSliceExportFromQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FCube.Cube().Active());
-    FSlice.SetCube(&FCube.Cube());
-    FSlice.BeginUpdate();
-    FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("region"));
-    FSlice.XAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("product"));
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", "Qty", af_Sum);
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("day"), "last", "Last day",
-                                           af_Max);
-    FSlice.XAxisContainer()->InsertMeasuresField(1);
-    FSlice.EndUpdate();
+    fcxLayOutTestSlice(FSlice, FCube.Cube(), {"region"}, {"product"},
+                       {{"qty", "qty", "Qty", af_Sum}, {"day", "last", "Last day", af_Max}}, true);
   }
 
   TfcxExportTestFolder FFolder{"query"};

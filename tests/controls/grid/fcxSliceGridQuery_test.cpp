@@ -7,9 +7,8 @@
 #include <string>
 
 #include "controls/grid/fcxSliceGrid.h"
-#include "slice_engine/axis/fcxAxisContainer.h"
-#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
 #include "tests/cube_store/support/fcxQueryTestCube.h"
 #include "tests/cube_store/support/fcxSqliteTestDatabase.h"
 
@@ -19,13 +18,8 @@ class fcxSliceGridQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(FCube.Cube().Active());
-    FSlice.SetCube(&FCube.Cube());
-    FSlice.BeginUpdate();
-    FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("region"));
-    FSlice.XAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("product"));
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", "Qty", af_Sum);
-    FSlice.XAxisContainer()->AddMeasuresField();
-    FSlice.EndUpdate();
+    fcxLayOutTestSlice(FSlice, FCube.Cube(), {"region"}, {"product"},
+                       {{"qty", "qty", "Qty", af_Sum}}, true);
     FGrid.resize(700, 300);
     FGrid.SetSlice(&FSlice);
     FGrid.show();

@@ -8,6 +8,7 @@
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
 #include "tests/slice_engine/support/fcxSliceTestCube.h"
 
 class TfcxSalesTestSlice {
@@ -18,14 +19,9 @@ class TfcxSalesTestSlice {
   TfcxSalesTestSlice(std::initializer_list<const char*> ADown,
                      std::initializer_list<const char*> AAcross, const char* AQtyCaption,
                      bool AMeasuresAcross) {
-    FSlice.SetCube(&FCube.Cube());
-    FSlice.BeginUpdate();
-    for (const char* LName : ADown) Y().AddDimension(FSlice.GetSliceFieldByName(LName));
-    for (const char* LName : AAcross) X().AddDimension(FSlice.GetSliceFieldByName(LName));
-    M().AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", AQtyCaption, af_Sum);
-    M().AddMeasure(FSlice.GetSliceFieldByName("price"), "price", "Price", af_Sum);
-    if (AMeasuresAcross) X().AddMeasuresField();
-    FSlice.EndUpdate();
+    fcxLayOutTestSlice(FSlice, FCube.Cube(), ADown, AAcross,
+                       {{"qty", "qty", AQtyCaption, af_Sum}, {"price", "price", "Price", af_Sum}},
+                       AMeasuresAcross);
   }
   TfcxSalesTestSlice(const TfcxSalesTestSlice&) = delete;
   TfcxSalesTestSlice& operator=(const TfcxSalesTestSlice&) = delete;
