@@ -11,6 +11,7 @@
 #include "controls/chart/fcxChart.h"
 #include "controls/chart/fcxChartSeriesBuilder.h"
 #include "tests/controls/chart/fcxChartTestSlice.h"
+#include "tests/controls/support/fcxImageProbe.h"
 
 namespace {
 
@@ -94,9 +95,7 @@ TEST_F(fcxChartScreenshotTest, EveryOtherTypeShowsItsColours) {
       const auto LBlend = [](int C) { return (C * 170 + 255 * 85) / 255; };
       LColor = QColor(LBlend(LColor.red()), LBlend(LColor.green()), LBlend(LColor.blue()));
     }
-    int LColored = 0;
-    for (int Y = 0; Y < LImage.height(); ++Y)
-      for (int X = 0; X < LImage.width(); ++X) LColored += NearColor(LImage.pixelColor(X, Y), LColor);
+    const int LColored = fcxCountPixels(LImage, [&](const QColor& C) { return NearColor(C, LColor); });
     EXPECT_GT(LColored, 150) << LNames[LType];
   }
 }

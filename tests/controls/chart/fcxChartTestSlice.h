@@ -3,35 +3,17 @@
 // Quantity: east/pear 7, north/pear 5, north/plum 1, south/apple 3.
 #pragma once
 
+#include <cmath>
 #include <span>
 #include <string>
 #include <vector>
 
-#include "slice_engine/axis/fcxAxisContainer.h"
-#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
-#include "tests/slice_engine/support/fcxSliceTestCube.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
-class TfcxChartTestSlice {
+class TfcxChartTestSlice : public TfcxSalesTestSlice {
  public:
-  TfcxChartTestSlice() {
-    FSlice.SetCube(&FCube.Cube());
-    FSlice.BeginUpdate();
-    FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("region"));
-    FSlice.XAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("product"));
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", "Quantity",
-                                           af_Sum);
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("price"), "price", "Price",
-                                           af_Sum);
-    FSlice.EndUpdate();
-  }
-
-  TfcxSlice& Slice() { return FSlice; }
-  TfcxCube& Cube() { return FCube.Cube(); }
-
- private:
-  TfcxSliceTestCube FCube;
-  TfcxSlice FSlice;
+  TfcxChartTestSlice() : TfcxSalesTestSlice({"region"}, {"product"}, "Quantity", false) {}
 };
 
 // What GetChartData hands over, one entry per call: the two texts joined, values as numbers

@@ -19,7 +19,8 @@
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/format/fcxFormats.h"
 #include "slice_engine/slice/fcxSliceField.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/support/fcxImageProbe.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -128,7 +129,7 @@ TEST(fcxCubeGridTest, ColumnsHideAndTheSelectionCopies) {
 }
 
 TEST(fcxCubeGridTest, TheDetailRecordsOfACellAreThoseOfTheCell) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxSlice& S = LFixture.Slice();
   TfcxCubeGrid LGrid;
   int LCells = 0;
@@ -160,7 +161,7 @@ TEST(fcxCubeGridTest, TheDetailRecordsOfACellAreThoseOfTheCell) {
 }
 
 TEST(fcxCubeGridTest, FilteredRecordsFollowTheFilters) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxSlice& S = LFixture.Slice();
   TfcxCubeGrid LGrid;
   LGrid.ShowFilteredRecords(S.FilterManager());
@@ -245,13 +246,8 @@ TEST(fcxCubeGridTest, ScreenshotShowsHeadersAndCells) {
   const QImage LImage = LGrid.grab().toImage();
   ASSERT_TRUE(LImage.save("/tmp/export-cubegrid.png"));
   // Dark text inside the first cell, none in the empty area below the rows.
-  auto Dark = [&](QRect ARect) {
-    int N = 0;
-    ARect = ARect.translated(LGrid.viewport()->pos());
-    for (int Y = ARect.top(); Y <= ARect.bottom(); ++Y)
-      for (int X = ARect.left(); X <= ARect.right(); ++X)
-        N += qGray(LImage.pixel(X, Y)) < 100;
-    return N;
+  auto Dark = [&](const QRect& ARect) {
+    return fcxDarkPixels(LImage, ARect.translated(LGrid.viewport()->pos()), 100);
   };
   const QRect LCell = LGrid.visualRect(LGrid.Model().index(0, 0));
   EXPECT_GT(Dark(LCell.adjusted(2, 2, -2, -2)), 10);

@@ -20,16 +20,14 @@
 #include "controls/editors/fcxThemeStyleEditor.h"
 #include "controls/paint/fcxQtCanvas.h"
 #include "slice_engine/highlight/fcxHighlights.h"
+#include "tests/controls/support/fcxImageProbe.h"
 
 namespace {
 
 // The pixels of AImage that are not the window colour.
 int Marked(const QImage& AImage) {
   const QColor LWindow = fcxToQColor(clWindow);
-  int LCount = 0;
-  for (int Y = 0; Y < AImage.height(); ++Y)
-    for (int X = 0; X < AImage.width(); ++X) LCount += AImage.pixelColor(X, Y) != LWindow;
-  return LCount;
+  return fcxCountPixels(AImage, [&](const QColor& C) { return C != LWindow; });
 }
 
 template <class W>

@@ -20,6 +20,7 @@
 #include "slice_engine/measure/fcxMeasureField.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
+#include "tests/controls/support/fcxImageProbe.h"
 #include "tests/slice_engine/support/fcxSliceTestCube.h"
 
 namespace {
@@ -134,10 +135,7 @@ TEST_F(HighlightsEditorDialogTest, TheListShowsEachRulesSample) {
   EXPECT_TRUE(LDialog.Frame()->isVisible()) << "a frame made while the dialog shows is shown";
   LDialog.grab().save(QDir::temp().filePath("paint-highlights-dialog.png"));
   const QImage LSample = LDialog.RuleList()->item(0)->icon().pixmap(60, 18).toImage();
-  int LRed = 0;
-  for (int Y = 0; Y < LSample.height(); ++Y)
-    for (int X = 0; X < LSample.width(); ++X) LRed += LSample.pixelColor(X, Y) == QColor(255, 0, 0);
-  EXPECT_GT(LRed, 300);
+  EXPECT_GT(fcxCountPixels(LSample, [](const QColor& C) { return C == QColor(255, 0, 0); }), 300);
   EXPECT_GT(LDialog.Frame()->PreviewImage(QSize(120, 24)).pixelColor(10, 12).alpha(), 0);
 }
 

@@ -14,6 +14,7 @@
 #include "controls/editors/fcxSliceGridStylesSample.h"
 #include "controls/editors/fcxThemeStyleEditor.h"
 #include "controls/paint/fcxQtCanvas.h"
+#include "tests/controls/support/fcxImageProbe.h"
 
 namespace {
 
@@ -48,10 +49,9 @@ TEST(SliceGridStylesSampleTest, EachStyleFillsItsCellsAndTheTextsShow) {
   }
   // The caption's text is written in the caption's text colour, at its left.
   const TfcxRect LCaption = fcxSliceGridSampleRect(LBounds, gsCaptionArea);
-  int LText = 0;
-  for (int X = LCaption.Left; X < LCaption.Left + 120; ++X)
-    for (int Y = LCaption.Top; Y < LCaption.Bottom; ++Y)
-      LText += LImage.pixelColor(X, Y).lightness() < 120;
+  const int LText =
+      fcxCountPixels(LImage, QRect(LCaption.Left, LCaption.Top, 120, LCaption.Bottom - LCaption.Top),
+                     [](const QColor& C) { return C.lightness() < 120; });
   EXPECT_GT(LText, 40);
   EXPECT_FALSE(fcxSliceGridSampleKindAt(LBounds, 500, 10));
 }

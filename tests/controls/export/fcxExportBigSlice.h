@@ -4,9 +4,8 @@
 
 #include <cstdio>
 
-#include "slice_engine/axis/fcxAxisContainer.h"
-#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
 #include "tests/cube_store/support/fcxMemTestCube.h"
 
 class TfcxExportBigSlice {
@@ -24,14 +23,8 @@ class TfcxExportBigSlice {
               AData.AppendRecord({LName, int32_t(2000 + Y), 1000.0 + I * 3.25 + Y});
           }
         }) {
-    FSlice.SetCube(&FCube.Cube());
-    FSlice.BeginUpdate();
-    FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("item"));
-    FSlice.XAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("year"));
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("amount"), "amount",
-                                           "Amount", af_Sum);
-    FSlice.XAxisContainer()->InsertMeasuresField(1);
-    FSlice.EndUpdate();
+    fcxLayOutTestSlice(FSlice, FCube.Cube(), {"item"}, {"year"},
+                       {{"amount", "amount", "Amount", af_Sum}}, true);
   }
   TfcxSlice& Slice() { return FSlice; }
 

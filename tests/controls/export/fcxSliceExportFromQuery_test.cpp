@@ -4,10 +4,8 @@
 #include <pugixml.hpp>
 
 #include <cstdio>
-#include <filesystem>
 #include <set>
 #include <string>
-#include <unistd.h>
 
 #include "controls/cubegrid/fcxCubeGrid.h"
 #include "controls/cubegrid/fcxCubeGridModel.h"
@@ -15,64 +13,41 @@
 #include "controls/export/fcxSliceTextExport.h"
 #include "controls/export/fcxSliceXlsxExport.h"
 #include "platform/base/rtlDateTime.h"
-#include "platform/db/rtlDBConnection.h"
-#include "platform/db/rtlDBQuery.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
-#include "tests/cube_store/support/fcxTestDataSource.h"
+#include "slice_engine/slice/fcxSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
+#include "tests/cube_store/support/fcxQueryTestCube.h"
+#include "tests/cube_store/support/fcxSqliteTestDatabase.h"
 
 namespace {
 
 class fcxSliceExportFromQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    FConnection.SetDriverName("SQLite");
-    FConnection.Params().SetValues("Database", FFolder.File("sales.db"));
-    FConnection.Params().SetValues("OpenMode", "CreateUTF8");
-    rtl::TDBQuery LWrite;
-    LWrite.SetConnection(&FConnection);
-    for (const char* LSql : {
-             "create table sales(region text, product text, qty integer, price real, day date)",
-             "insert into sales values"
-             " ('Nord', 'Äpfel', 4, 1.25, '2024-01-15'),"
-             " ('Nord', 'Birnen', 2, 2.5, '2024-02-01'),"
-             " ('Süd', 'Äpfel', 7, 1.0, '2024-03-10'),"
-             " ('Süd', 'Kirschen', 1, 6.75, '2023-12-24'),"
-             " ('Ost', 'Birnen', null, 3.0, '2024-02-29')",
-         }) {
-      LWrite.SetSQL(LSql);
-      LWrite.ExecSQL();
-    }
-    FQuery.SetConnection(&FConnection);
-    FQuery.SetSQL("select region, product, qty, price, day from sales order by day");
-    FSource.SetSourceDataSet(&FQuery);
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    FCube.Open();
-    ASSERT_TRUE(FCube.Active());
-    FSlice.SetCube(&FCube);
-    FSlice.BeginUpdate();
-    FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("region"));
-    FSlice.XAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("product"));
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", "Qty", af_Sum);
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("day"), "last", "Last day",
-                                           af_Max);
-    FSlice.XAxisContainer()->InsertMeasuresField(1);
-    FSlice.EndUpdate();
+    ASSERT_TRUE(FCube.Cube().Active());
+    fcxLayOutTestSlice(FSlice, FCube.Cube(), {"region"}, {"product"},
+                       {{"qty", "qty", "Qty", af_Sum}, {"day", "last", "Last day", af_Max}}, true);
   }
-  void TearDown() override { FConnection.Close(); }
 
   TfcxExportTestFolder FFolder{"query"};
-  rtl::TDBConnection FConnection;
-  rtl::TDBQuery FQuery;
-  TfcxTestDataSource FSource;
-  TfcxCube FCube;
+  TfcxSqliteTestDatabase FDb{
+      "fcxSliceExportFromQuery_test",
+      {"create table sales(region text, product text, qty integer, price real, day date)",
+       "insert into sales values"
+       " ('Nord', 'Äpfel', 4, 1.25, '2024-01-15'),"
+       " ('Nord', 'Birnen', 2, 2.5, '2024-02-01'),"
+       " ('Süd', 'Äpfel', 7, 1.0, '2024-03-10'),"
+       " ('Süd', 'Kirschen', 1, 6.75, '2023-12-24'),"
+       " ('Ost', 'Birnen', null, 3.0, '2024-02-29')"}};
+  TfcxQueryTestCube FCube{FDb.Connection(),
+                          "select region, product, qty, price, day from sales order by day"};
   TfcxSlice FSlice;
 };
 
 TEST_F(fcxSliceExportFromQueryTest, TheGridShowsTheQuerysRowsSortedByItsColumns) {
   TfcxCubeGrid LGrid;
   LGrid.resize(560, 200);
-  LGrid.ShowCube(&FCube);
+  LGrid.ShowCube(&FCube.Cube());
   ASSERT_EQ(LGrid.Model().rowCount(), 5);
   ASSERT_EQ(LGrid.Model().columnCount(), 5);
   // In query order (by day): Süd/Kirschen first.

@@ -7,7 +7,8 @@
 #include <string>
 
 #include "cube_store/base/fcxError.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string Head(const std::string& AFile, size_t ACount) {
 }
 
 TEST(fcxSliceExportTest, EveryKindWritesItsFormAndAFailureKeepsTheOldFile) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("export");
   const struct {
     TfcxSliceExportKind Kind;

@@ -2,35 +2,26 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
 #include "cube_store/base/fcxError.h"
 #include "tests/controls/export/fcxExportBigSlice.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxCommandOutput.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
-std::string Run(const std::string& ACommand) {
-  std::string LResult;
-  if (FILE* P = ::popen(ACommand.c_str(), "r")) {
-    char LBuffer[4096];
-    for (size_t N; (N = std::fread(LBuffer, 1, sizeof LBuffer, P)) > 0;) LResult.append(LBuffer, N);
-    ::pclose(P);
-  }
-  return LResult;
-}
-
 int PdfPages(const std::string& AFile) {
-  const std::string LInfo = Run("pdfinfo '" + AFile + "' 2>/dev/null");
+  const std::string LInfo = fcxCommandOutput("pdfinfo '" + AFile + "' 2>/dev/null");
   const size_t P = LInfo.find("Pages:");
   return P == std::string::npos ? -1 : std::stoi(LInfo.substr(P + 6));
 }
 
 std::string PdfPageText(const std::string& AFile, int APage) {
   const std::string N = std::to_string(APage);
-  return Run("pdftotext -layout -f " + N + " -l " + N + " '" + AFile + "' - 2>/dev/null");
+  return fcxCommandOutput("pdftotext -layout -f " + N + " -l " + N + " '" + AFile + "' - 2>/dev/null");
 }
 
 TEST(fcxSlicePdfExportTest, PagesRepeatTheHeadersAndAreNumbered) {
@@ -63,7 +54,7 @@ TEST(fcxSlicePdfExportTest, PagesRepeatTheHeadersAndAreNumbered) {
 }
 
 TEST(fcxSlicePdfExportTest, ASmallSliceIsOnePage) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("pdfsmall");
   const std::string LFile = LFolder.File("s.pdf");
   EXPECT_EQ(fcxExportSliceTableToPdf(TfcxSliceTable::FromSlice(LFixture.Slice()), LFile), 1);
@@ -78,7 +69,7 @@ TEST(fcxSlicePdfExportTest, ASmallSliceIsOnePage) {
 }
 
 TEST(fcxSlicePdfExportTest, AFailedWriteRaisesAndLeavesNoFile) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("pdffail");
   EXPECT_THROW(fcxExportSliceTableToPdf(TfcxSliceTable::FromSlice(LFixture.Slice()),
                                         LFolder.File("missing/s.pdf")),

@@ -9,7 +9,8 @@
 #include <QTest>
 
 #include "tests/controls/export/fcxExportBigSlice.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/support/fcxImageProbe.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ TEST(fcxSlicePrintPreviewTest, ThePreviewShowsThePagesOfTheLayout) {
 
 // A page rendered as the printer gets it: known texts at the cells' places.
 TEST(fcxSlicePrintPreviewTest, APageRendersItsCellsWhereTheLayoutPutsThem) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LFixture.Slice());
   TfcxSlicePrintPreviewDialog LDialog(T, {QStringLiteral("Sales"), QFont("DejaVu Sans", 8)});
   LDialog.Preview().updatePreview();
@@ -53,11 +54,7 @@ TEST(fcxSlicePrintPreviewTest, APageRendersItsCellsWhereTheLayoutPutsThem) {
   }
   ASSERT_TRUE(LPage.save("/tmp/export-preview-page.png"));
   auto Dark = [&](const QRectF& ARect) {
-    int N = 0;
-    const QRect R = ARect.toRect().adjusted(2, 2, -2, -2);
-    for (int Y = R.top(); Y <= R.bottom(); ++Y)
-      for (int X = R.left(); X <= R.right(); ++X) N += qGray(LPage.pixel(X, Y)) < 110;
-    return N;
+    return fcxDarkPixels(LPage, ARect.toRect().adjusted(2, 2, -2, -2), 110);
   };
   auto Fill = [&](const QRectF& ARect) { return LPage.pixel(ARect.toRect().topLeft() + QPoint(3, 2)); };
   // The grand-total header (bold text on the header fill), a value, an empty cell, white body.

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "slice_engine/axis/fcxAxisField.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void ExpectTableIsPlainText(const TfcxSlice& ASlice) {
 }
 
 TEST(fcxSliceTableTest, TheTableIsTheSlicesOwnTextCellForCell) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxSlice& LSlice = LFixture.Slice();
   ExpectTableIsPlainText(LSlice);
   // Totals after their lines, a collapsed region, the measures across and rows swapped.
@@ -65,7 +65,7 @@ TEST(fcxSliceTableTest, TheTableIsTheSlicesOwnTextCellForCell) {
 }
 
 TEST(fcxSliceTableTest, HeadersKeepTheirSpansAndKinds) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LFixture.Slice());
   // Years 2023, 2024 and the grand total, each over two measures; region, product down.
   ASSERT_EQ(T.HeaderRowCount(), 2);
@@ -99,7 +99,7 @@ TEST(fcxSliceTableTest, HeadersKeepTheirSpansAndKinds) {
 }
 
 TEST(fcxSliceTableTest, ATreeAxisIsOneIndentedHeaderColumn) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxSlice& S = LFixture.Slice();
   S.YAxisContainer()->SetAxisType(at_Tree);
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(S);

@@ -8,7 +8,8 @@
 #include <string>
 
 #include "cube_store/base/fcxError.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ std::string ReadFile(const std::string& AName) {
 }
 
 TEST(fcxSliceTextExportTest, TabTextIsTheSlicesPlainText) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxSlice& S = LFixture.Slice();
   const TfcxSliceTable LTable = TfcxSliceTable::FromSlice(S);
   // The slice cuts the empty last cell of a line; a table line keeps every cell.
@@ -44,7 +45,7 @@ TEST(fcxSliceTextExportTest, TabTextIsTheSlicesPlainText) {
 }
 
 TEST(fcxSliceTextExportTest, PlainTextLaysTheGridOutInColumns) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const std::string LText = fcxSliceTableToPlainText(TfcxSliceTable::FromSlice(LFixture.Slice()));
   std::istringstream LLines(LText);
   std::string L0, L1, L2;
@@ -60,7 +61,7 @@ TEST(fcxSliceTextExportTest, PlainTextLaysTheGridOutInColumns) {
 }
 
 TEST(fcxSliceTextExportTest, AFailedWriteRaisesAndLeavesNoFile) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const TfcxSliceTable LTable = TfcxSliceTable::FromSlice(LFixture.Slice());
   TfcxExportTestFolder LFolder("textfail");
   // A folder that is not there, and one that is a file.

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <pugixml.hpp>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -13,21 +12,16 @@
 
 #include "cube_store/base/fcxError.h"
 #include "platform/base/rtlDateTime.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxCommandOutput.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 #include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
 
 // One member of a zip file, through unzip; "" when it is missing.
 std::string ZipMember(const std::string& AZip, const std::string& AMember) {
-  const std::string LCommand = "unzip -p '" + AZip + "' '" + AMember + "' 2>/dev/null";
-  std::string LResult;
-  if (FILE* P = ::popen(LCommand.c_str(), "r")) {
-    char LBuffer[4096];
-    for (size_t N; (N = std::fread(LBuffer, 1, sizeof LBuffer, P)) > 0;) LResult.append(LBuffer, N);
-    ::pclose(P);
-  }
-  return LResult;
+  return fcxCommandOutput("unzip -p '" + AZip + "' '" + AMember + "' 2>/dev/null");
 }
 
 // What a sheet holds: cell texts or values by reference ("C3"), their style's number format and
@@ -90,7 +84,7 @@ TXlsxSheet ReadSheet(const std::string& AZip) {
 }
 
 TEST(fcxSliceXlsxExportTest, TheSheetHoldsNumbersHeadersAndMergedSpans) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("xlsx");
   const std::string LFile = LFolder.File("slice.xlsx");
   fcxExportSliceTableToXlsx(TfcxSliceTable::FromSlice(LFixture.Slice()), LFile);
@@ -163,7 +157,7 @@ TEST(fcxSliceXlsxExportTest, DatesAreDatesAndSharesArePercentages) {
 }
 
 TEST(fcxSliceXlsxExportTest, AFailedWriteRaisesAndLeavesNoFile) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LFixture.Slice());
   TfcxExportTestFolder LFolder("xlsxfail");
   // The scratch workbook goes to a temporary folder of this test's own.

@@ -6,13 +6,14 @@
 #include <string>
 
 #include "cube_store/base/fcxError.h"
-#include "tests/controls/export/fcxExportTestSlice.h"
+#include "tests/controls/export/fcxExportTestFolder.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 #include "tests/slice_engine/support/fcxValueTestSlice.h"
 
 namespace {
 
 TEST(fcxSliceXmlExportTest, TheFileParsesAndHoldsEveryCell) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   const TfcxSliceTable T = TfcxSliceTable::FromSlice(LFixture.Slice());
   TfcxExportTestFolder LFolder("xml");
   const std::string LFile = LFolder.File("slice.xml");
@@ -81,7 +82,7 @@ TEST(fcxSliceXmlExportTest, DatesAndTextsKeepTheirKind) {
 }
 
 TEST(fcxSliceXmlExportTest, AFailedWriteRaises) {
-  TfcxExportTestSlice LFixture;
+  TfcxSalesTestSlice LFixture;
   TfcxExportTestFolder LFolder("xmlfail");
   EXPECT_THROW(fcxExportSliceTableToXml(TfcxSliceTable::FromSlice(LFixture.Slice()),
                                         LFolder.File("missing/s.xml")),

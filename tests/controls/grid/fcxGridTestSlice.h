@@ -2,37 +2,23 @@
 // measures on the columns (sum of qty, sum of price), and a grid of a fixed size showing it.
 #pragma once
 
+#include <QString>
 #include <QTest>
+#include <string>
 
 #include "controls/grid/fcxSliceGrid.h"
-#include "slice_engine/axis/fcxAxisContainer.h"
-#include "slice_engine/measure/fcxMeasuresContainer.h"
-#include "slice_engine/slice/fcxSlice.h"
-#include "tests/slice_engine/support/fcxSliceTestCube.h"
+#include "tests/controls/support/fcxSalesTestSlice.h"
 
-class TfcxGridTestSlice {
+class TfcxGridTestSlice : public TfcxSalesTestSlice {
  public:
   TfcxGridTestSlice() {
-    FSlice.SetCube(&FCube.Cube());
-    FSlice.BeginUpdate();
-    Y().AddDimension(FSlice.GetSliceFieldByName("region"));
-    Y().AddDimension(FSlice.GetSliceFieldByName("product"));
-    X().AddDimension(FSlice.GetSliceFieldByName("year"));
-    M().AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", "Qty", af_Sum);
-    M().AddMeasure(FSlice.GetSliceFieldByName("price"), "price", "Price", af_Sum);
-    X().AddMeasuresField();
-    FSlice.EndUpdate();
     Grid.resize(760, 420);
     Grid.SetShowCaptionZone(false);
-    Grid.SetSlice(&FSlice);
+    Grid.SetSlice(&Slice());
     Grid.show();
     Grid.Relayout();
   }
 
-  TfcxSlice& Slice() { return FSlice; }
-  TfcxAxisContainer& X() { return *FSlice.XAxisContainer(); }
-  TfcxAxisContainer& Y() { return *FSlice.YAxisContainer(); }
-  TfcxMeasuresContainer& M() { return *FSlice.MeasuresContainer(); }
   QWidget* View() { return Grid.viewport(); }
 
   // The header cell of axis AX whose text is AText; nullptr when the window shows none.
@@ -48,11 +34,6 @@ class TfcxGridTestSlice {
     return nullptr;
   }
 
- private:
-  TfcxSliceTestCube FCube;
-  TfcxSlice FSlice;
-
- public:
-  // Last, so that it lets go of the slice first.
+  // A member, so that it lets go of the slice before the base goes.
   TfcxSliceGrid Grid;
 };

@@ -1,82 +1,46 @@
 // The grid over a cube loaded from a real query: an SQLite database made here, read through the
 // database layer, grouped by the slice; what the grid shows is checked against SQL's own sums.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <QImage>
-#include <filesystem>
 #include <map>
 #include <string>
 
 #include "controls/grid/fcxSliceGrid.h"
-#include "cube_store/cube/fcxCube.h"
-#include "platform/db/rtlDBConnection.h"
-#include "platform/db/rtlDBQuery.h"
-#include "slice_engine/axis/fcxAxisContainer.h"
-#include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
-#include "tests/cube_store/support/fcxTestDataSource.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
+#include "tests/cube_store/support/fcxQueryTestCube.h"
+#include "tests/cube_store/support/fcxSqliteTestDatabase.h"
 
 namespace {
 
 class fcxSliceGridQueryTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::remove(FFile);
-    FConnection.SetDriverName("SQLite");
-    FConnection.Params().SetValues("Database", FFile.string());
-    FConnection.Params().SetValues("OpenMode", "CreateUTF8");
-    rtl::TDBQuery LExec;
-    LExec.SetConnection(&FConnection);
-    for (const char* LSql : {
-             "create table sales(region text, product text, qty integer)",
-             "insert into sales values ('Nord', 'Äpfel', 3), ('Nord', 'Birnen', 4),"
-             " ('Süd', 'Äpfel', 10), ('Süd', 'Äpfel', 2), ('West', 'Birnen', 7),"
-             " ('West', 'Kirschen', 1), ('Nord', 'Kirschen', 5), ('Süd', 'Birnen', 6)",
-         }) {
-      LExec.SetSQL(LSql);
-      LExec.ExecSQL();
-    }
-    FQuery.SetConnection(&FConnection);
-    FQuery.SetSQL("select region, product, qty from sales");
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    FCube.Open();
-    ASSERT_TRUE(FCube.Active());
-    FSlice.SetCube(&FCube);
-    FSlice.BeginUpdate();
-    FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("region"));
-    FSlice.XAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("product"));
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", "Qty", af_Sum);
-    FSlice.XAxisContainer()->AddMeasuresField();
-    FSlice.EndUpdate();
+    ASSERT_TRUE(FCube.Cube().Active());
+    fcxLayOutTestSlice(FSlice, FCube.Cube(), {"region"}, {"product"},
+                       {{"qty", "qty", "Qty", af_Sum}}, true);
     FGrid.resize(700, 300);
     FGrid.SetSlice(&FSlice);
     FGrid.show();
     FGrid.Relayout();
   }
-  void TearDown() override {
-    FGrid.SetSlice(nullptr);
-    FConnection.Close();
-    std::filesystem::remove(FFile);
-  }
+  void TearDown() override { FGrid.SetSlice(nullptr); }
 
   // SQL's sum of qty where AWhere holds, as text; "" when no row matches.
   std::string SqlSum(const std::string& AWhere) {
-    rtl::TDBQuery LQuery;
-    LQuery.SetConnection(&FConnection);
-    LQuery.SetSQL("select sum(qty) from sales" + (AWhere.empty() ? "" : " where " + AWhere));
-    LQuery.Open();
-    const rtl::Variant LValue = LQuery.Fields(0)->Value();
+    const rtl::Variant LValue =
+        FDb.Value("select sum(qty) from sales" + (AWhere.empty() ? "" : " where " + AWhere));
     return LValue.IsEmptyOrNull() ? "" : std::to_string(LValue.AsInt64());
   }
 
-  const std::filesystem::path FFile = std::filesystem::temp_directory_path() /
-                                      ("fcxSliceGridQuery_test_" + std::to_string(::getpid()) + ".db");
-  rtl::TDBConnection FConnection;
-  rtl::TDBQuery FQuery;
-  TfcxTestDataSource FSource{&FQuery};
-  TfcxCube FCube;
+  TfcxSqliteTestDatabase FDb{
+      "fcxSliceGridQuery_test",
+      {"create table sales(region text, product text, qty integer)",
+       "insert into sales values ('Nord', 'Äpfel', 3), ('Nord', 'Birnen', 4),"
+       " ('Süd', 'Äpfel', 10), ('Süd', 'Äpfel', 2), ('West', 'Birnen', 7),"
+       " ('West', 'Kirschen', 1), ('Nord', 'Kirschen', 5), ('Süd', 'Birnen', 6)"}};
+  TfcxQueryTestCube FCube{FDb.Connection(), "select region, product, qty from sales"};
   TfcxSlice FSlice;
   TfcxSliceGrid FGrid;
 };

@@ -7,15 +7,14 @@
 #include <QPainter>
 
 #include "slice_engine/highlight/fcxHighlightIconSets.h"
+#include "tests/controls/support/fcxImageProbe.h"
 
 namespace {
 
 // The share of the pixmap's pixels that are not transparent.
 double Coverage(const QPixmap& APixmap) {
   const QImage LImage = APixmap.toImage();
-  int LOpaque = 0;
-  for (int Y = 0; Y < LImage.height(); ++Y)
-    for (int X = 0; X < LImage.width(); ++X) LOpaque += qAlpha(LImage.pixel(X, Y)) > 32;
+  const int LOpaque = fcxCountPixels(LImage, [](const QColor& C) { return C.alpha() > 32; });
   return static_cast<double>(LOpaque) / (LImage.width() * LImage.height());
 }
 

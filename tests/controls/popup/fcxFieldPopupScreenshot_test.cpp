@@ -20,6 +20,7 @@
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
 #include "tests/slice_engine/support/fcxSliceTestCube.h"
 
 namespace {
@@ -59,12 +60,8 @@ QRect PopupTextRect(const QListView& AList, const QModelIndex& AIndex) {
 TEST(fcxFieldPopupScreenshotTest, TheListShowsTheCaptionsOfItsRows) {
   TfcxSliceTestCube LCube;
   TfcxSlice LSlice;
-  LSlice.SetCube(&LCube.Cube());
-  LSlice.BeginUpdate();
-  LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("region"));
-  LSlice.XAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("product"));
-  LSlice.MeasuresContainer()->AddMeasure(LSlice.GetSliceFieldByName("qty"), "qty", "Qty", af_Sum);
-  LSlice.EndUpdate();
+  fcxLayOutTestSlice(LSlice, LCube.Cube(), {"region"}, {"product"}, {{"qty", "qty", "Qty", af_Sum}},
+                     false);
   // Only apple is let through on X: south alone still has records; east and north are greyed.
   TfcxSliceField& LProduct = *LSlice.GetSliceFieldByName("product");
   LProduct.SetUVFilterOfValue(rtl::Variant("pear"), false);

@@ -14,6 +14,7 @@
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
+#include "tests/controls/support/fcxTestSliceLayout.h"
 #include "tests/cube_store/support/fcxMemTestCube.h"
 
 namespace {
@@ -34,11 +35,7 @@ class fcxFieldValuesModelTest : public ::testing::Test {
           AData.AppendRecord({rtl::Variant::Null(), "b", int32_t(4)});
           AData.AppendRecord({"Bodø", "a", int32_t(5)});
         }) {
-    FSlice.SetCube(&FCube.Cube());
-    FSlice.BeginUpdate();
-    FSlice.YAxisContainer()->AddDimension(City());
-    FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName("qty"), "qty", "", af_Sum);
-    FSlice.EndUpdate();
+    fcxLayOutTestSlice(FSlice, FCube.Cube(), {"city"}, {}, {{"qty", "qty", "", af_Sum}}, false);
   }
   TfcxSliceField* City() { return FSlice.GetSliceFieldByName("city"); }
   TfcxSliceField* Kind() { return FSlice.GetSliceFieldByName("kind"); }

@@ -26,6 +26,7 @@
 #include "platform/db/rtlDBConnection.h"
 #include "platform/db/rtlDBQuery.h"
 #include "support/dbTestSupport.h"
+#include "tests/cube_store/support/fcxSqliteTestDatabase.h"
 #include "tests/cube_store/support/fcxTestDataSource.h"
 
 namespace {
@@ -267,46 +268,24 @@ TEST(fcxDataLoader, LoadStoppedWhileFieldsTakeRowsBesideTheLoop) {
 // plus those counted as nulled against count(), its distinct values against count(distinct).
 class fcxDataLoaderSqliteTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    std::filesystem::remove(FFile);
-    FConnection.SetDriverName("SQLite");
-    FConnection.Params().SetValues("Database", FFile.string());
-    FConnection.Params().SetValues("OpenMode", "CreateUTF8");
-    FQuery.SetConnection(&FConnection);
-    for (const char* LSql : {
-             "create table t(n integer, i integer, r real, d double, dt date, tm time, v)",
-             "insert into t values"
-             " (1, 1, null, 1.5, '2024-01-01', '10:00:00', null),"
-             " (2, 2, 2.5, 'abc', '2024-02-30', '25:00:00', 'x'),"
-             " (3, 2.5, 3.0, '42', '2024-03-01', '11:30:00', cast(x'e9' as text)),"
-             " (4, null, 0.125, 2, null, null, cast(x'e8' as text)),"
-             " (5, 7, 10.5, 0.25, '2023-12-31', '23:59:59', 'y')",
-             "create table big(x)",
-             "with recursive c(k) as (select 1 union all select k + 1 from c where k < 10000)"
-             " insert into big select k % 977 from c",
-             "insert into big values ('text1'), ('text2'), (3.5)",
-         }) {
-      FQuery.SetSQL(LSql);
-      FQuery.ExecSQL();
-    }
-  }
-  void TearDown() override {
-    FConnection.Close();
-    std::filesystem::remove(FFile);
-  }
+  void SetUp() override { FQuery.SetConnection(&FDb.Connection()); }
 
   // One value of a query.
-  double Scalar(const std::string& ASql) {
-    rtl::TDBQuery LQuery;
-    LQuery.SetConnection(&FConnection);
-    LQuery.SetSQL(ASql);
-    LQuery.Open();
-    return LQuery.Fields(0)->Value().AsDouble();
-  }
+  double Scalar(const std::string& ASql) { return FDb.Value(ASql).AsDouble(); }
 
-  const std::filesystem::path FFile = std::filesystem::temp_directory_path() /
-                                      ("fcxDataLoader_test_" + std::to_string(::getpid()) + ".db");
-  rtl::TDBConnection FConnection;
+  TfcxSqliteTestDatabase FDb{
+      "fcxDataLoader_test",
+      {"create table t(n integer, i integer, r real, d double, dt date, tm time, v)",
+       "insert into t values"
+       " (1, 1, null, 1.5, '2024-01-01', '10:00:00', null),"
+       " (2, 2, 2.5, 'abc', '2024-02-30', '25:00:00', 'x'),"
+       " (3, 2.5, 3.0, '42', '2024-03-01', '11:30:00', cast(x'e9' as text)),"
+       " (4, null, 0.125, 2, null, null, cast(x'e8' as text)),"
+       " (5, 7, 10.5, 0.25, '2023-12-31', '23:59:59', 'y')",
+       "create table big(x)",
+       "with recursive c(k) as (select 1 union all select k + 1 from c where k < 10000)"
+       " insert into big select k % 977 from c",
+       "insert into big values ('text1'), ('text2'), (3.5)"}};
   rtl::TDBQuery FQuery;
 };
 
@@ -332,7 +311,7 @@ TEST_F(fcxDataLoaderSqliteTest, EveryValueArrivesOrIsCounted) {
   for (const auto& LCase : LCases) {
     SCOPED_TRACE(LCase.Expression);
     rtl::TDBQuery LQuery;
-    LQuery.SetConnection(&FConnection);
+    LQuery.SetConnection(&FDb.Connection());
     LQuery.SetSQL(std::string("select ") + LCase.Expression + " as c from " + LCase.From);
     TSourcedCube LSourced(&LQuery);
     TfcxCube& LCube = LSourced.Cube;
@@ -429,7 +408,7 @@ TEST_F(fcxDataLoaderSqliteTest, IntegersBeyondTheDoublesWidenToBcd) {
   for (const auto& LCase : LCases) {
     SCOPED_TRACE(LCase.Sql);
     rtl::TDBQuery LQuery;
-    LQuery.SetConnection(&FConnection);
+    LQuery.SetConnection(&FDb.Connection());
     LQuery.SetSQL(LCase.Sql);
     TSourcedCube LSourced(&LQuery);
     TfcxCube& LCube = LSourced.Cube;
@@ -464,7 +443,7 @@ TEST_F(fcxDataLoaderSqliteTest, MultiLoadsWidenBigIntegersAndRealsToBcd) {
     SCOPED_TRACE(LFirst);
     FQuery.SetSQL(LFirst);
     rtl::TDBQuery LSecond;
-    LSecond.SetConnection(&FConnection);
+    LSecond.SetConnection(&FDb.Connection());
     LSecond.SetSQL(LFollowUp);
     bool LAsked = false;
     TSourcedCube LSourced(&FQuery, [&](TfcxTestDataSource& ASource) {
