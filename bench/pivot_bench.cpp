@@ -15,7 +15,8 @@
 // load read as nulls for fitting no type, and with nulled_fields=... naming each field's count,
 // first value and record when N is not 0. The fields the tasks use are checked before the load.
 // --threads N sets the engine's worker count (default: the cores the process may use); every line
-// names it as threads=N after its task.
+// names it as threads=N after its task. --repeat N computes each task N times, one line each (the
+// later runs show what a recomputation costs, and a profile of them is mostly the computation).
 // --save-cube FILE [--level N] saves the loaded cube as a cube file (N: 0 none, 1 fastest,
 // 2 default, 3 max, the default) and prints task=save; --from-cube FILE loads the cube from a
 // cube file instead (task=load source=cube). --calc-filter F1,F2,... filters those fields one after
@@ -67,6 +68,7 @@ struct TOptions {
   std::string CalcFilter;
   std::string Tasks = "../shared/bench/tasks.json";
   int Threads = 0;
+  int Repeat = 1;
 };
 
 [[noreturn]] void Usage(const std::string& AProblem) {
@@ -75,7 +77,7 @@ struct TOptions {
                "usage: pivot_bench [--rows N] [--seed S] [--csv FILE] [--sqlite FILE] "
                "[--from-sqlite FILE [--sql QUERY]] [--from-cube FILE] [--save-cube FILE [--level 0..3]] "
                "[--task T|all] [--tasks FILE] [--calc-filter F1,F2,...]"
-               " [--threads N]\n",
+               " [--threads N] [--repeat N]\n",
                AProblem.c_str());
   std::exit(2);
 }
@@ -123,6 +125,8 @@ TOptions ParseOptions(int AArgc, char** AArgv) {
     else if (LArg == "--threads")
       LOptions.Threads = static_cast<int>(
           ParseCount(LValue, TfcxWorkerTeam::kMaxWorkers, "--threads"));
+    else if (LArg == "--repeat")
+      LOptions.Repeat = static_cast<int>(ParseCount(LValue, 1000, "--repeat"));
     else
       Usage("unknown option " + LArg);
   }
@@ -169,18 +173,20 @@ std::vector<TPivotTask> SelectedTasks(const TOptions& AOptions) {
   throw std::runtime_error("no task " + AOptions.Task + " in " + AOptions.Tasks);
 }
 
-void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALoadMs) {
-  for (const TPivotTask& LTask : ATasks) {
-    const TPivotResult LResult = RunPivotTask(ACube, LTask);
-    const std::string LFilterMs =
-        LTask.Filters.empty() ? std::string() : " filter_ms=" + std::to_string(LResult.FilterMs);
-    PrintLine(LTask.Name.c_str(),
-              "rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g "
-              "peak_rss_mb=%.1f%s\n",
-              ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
-              static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb(),
-              LFilterMs.c_str());
-  }
+void RunTasks(TfcxCube& ACube, const std::vector<TPivotTask>& ATasks, double ALoadMs,
+              int ARepeat) {
+  for (const TPivotTask& LTask : ATasks)
+    for (int R = 0; R < ARepeat; ++R) {
+      const TPivotResult LResult = RunPivotTask(ACube, LTask);
+      const std::string LFilterMs =
+          LTask.Filters.empty() ? std::string() : " filter_ms=" + std::to_string(LResult.FilterMs);
+      PrintLine(LTask.Name.c_str(),
+                "rows=%d load_ms=%.1f compute_ms=%.1f cells=%lld sum=%.17g sumsq=%.17g "
+                "peak_rss_mb=%.1f%s\n",
+                ACube.RecordsCount(), ALoadMs, LResult.ComputeMs,
+                static_cast<long long>(LResult.Cells), LResult.Sum, LResult.SumSq, PeakRssMb(),
+                LFilterMs.c_str());
+    }
 }
 
 // Every field the tasks use is a column of the open dataset ADataSet.
@@ -241,7 +247,7 @@ bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char*
       PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
   if (!AOptions.SaveCube.empty()) SaveCube(ACube, AOptions);
   if (!AOptions.CalcFilter.empty()) CalcFilter(ACube, AOptions.CalcFilter);
-  RunTasks(ACube, ATasks, ALoadMs);
+  RunTasks(ACube, ATasks, ALoadMs, AOptions.Repeat);
   return true;
 }
 
