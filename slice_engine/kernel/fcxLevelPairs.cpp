@@ -136,11 +136,22 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
   } else {
     LKeys.reserve(FRecordCount);
   }
-  uint64_t* LBits = FDeepBits.data();
-  // The bit set is filled by record ranges side by side (bits set twice are the same).
+  const size_t LBitWords = FDeepBits.size();
+  // The bit set is filled by record ranges side by side. Each range sets bits in a set of its own
+  // when all of them take no more words than there are records (then the sets are or-ed by word
+  // ranges), else in the shared one: bits set twice are the same, but the cache lines written
+  // from every core would bounce.
   const int LParts = LBitSet ? fcxRangeParts(FRecordCount) : 1;
+  const bool LOwnSets = LParts > 1 && LBitWords * LParts <= static_cast<size_t>(FRecordCount);
+  std::vector<std::vector<uint64_t>> LPartBits(LOwnSets ? LParts - 1 : 0);
   std::atomic<bool> LOutside{false};
-  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
+    uint64_t* LBits = FDeepBits.data();
+    if (LOwnSets && APart > 0) {
+      LPartBits[APart - 1].assign(LBitWords, 0);
+      LBits = LPartBits[APart - 1].data();
+    }
+    const bool LShared = LParts > 1 && !LOwnSets;
     std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
     for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
       const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
@@ -155,13 +166,16 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
         LOutside = true;
         return;
       }
+      if (!LBitSet) {
+        for (int K = 0; K < LCount; ++K)
+          LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
+        continue;
+      }
       for (int K = 0; K < LCount; ++K) {
         const size_t LAt =
             static_cast<size_t>(LB[K]) * LWords + (static_cast<uint32_t>(LS[K]) >> 6);
         const uint64_t LBit = uint64_t{1} << (LS[K] & 63);
-        if (!LBitSet)
-          LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
-        else if (LParts == 1)
+        if (!LShared)
           LBits[LAt] |= LBit;
         else if (std::atomic_ref<uint64_t> LWord(LBits[LAt]);
                  (LWord.load(std::memory_order_relaxed) & LBit) == 0)
@@ -170,32 +184,103 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
     }
   });
   if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
+  if (LOwnSets)
+    fcxForRanges(LBitWords, LParts, 8, [&](int, size_t AFrom, size_t ATo) {
+      uint64_t* LBits = FDeepBits.data();
+      for (const std::vector<uint64_t>& LPart : LPartBits)
+        for (size_t W = AFrom; W < ATo; ++W) LBits[W] |= LPart[W];
+    });
+  LPartBits.clear();
   if (!LBitSet) {
     std::sort(LKeys.begin(), LKeys.end());
     LKeys.erase(std::unique(LKeys.begin(), LKeys.end()), LKeys.end());
-  }
-  TScratch LScratch;
-  LScratch.Reset(LSecondNodes);
-  size_t LKey = 0;
-  if (LBitSet) FDeepRank.resize(FDeepBits.size());
-  for (int B = 0; B < LBaseNodes; ++B) {
-    if (LBitSet) {
-      int32_t LRank = 0;
-      for (int64_t W = 0; W < LWords; ++W) {
-        const size_t LAt = static_cast<size_t>(B) * LWords + W;
-        FDeepRank[LAt] = LRank;
-        for (uint64_t LBits = FDeepBits[LAt]; LBits != 0; LBits &= LBits - 1)
-          LScratch.Found.push_back(static_cast<int32_t>(W * 64 + std::countr_zero(LBits)));
-        LRank += std::popcount(FDeepBits[LAt]);
-      }
-    } else {
-      for (; LKey < LKeys.size() && LKeys[LKey] / LSecondNodes == static_cast<uint64_t>(B); ++LKey)
-        LScratch.Found.push_back(static_cast<int32_t>(LKeys[LKey] % LSecondNodes));
-    }
-    CloseNode(LPair, B, LScratch);
-    LScratch.Found.clear();
+    CloseDeepestFromKeys(LPair, LKeys);
+  } else {
+    CloseDeepestFromBits(LPair);
   }
   FinishPair(LPair);
+}
+
+void TfcxLevelPairs::CloseDeepestFromKeys(TPair& APair, const std::vector<uint64_t>& AKeys) const {
+  const uint64_t LSecondNodes = static_cast<uint64_t>(APair.SecondNodes);
+  TScratch LScratch;
+  LScratch.Reset(APair.SecondNodes);
+  size_t LKey = 0;
+  for (int B = 0; B < APair.BaseNodes; ++B) {
+    for (; LKey < AKeys.size() && AKeys[LKey] / LSecondNodes == static_cast<uint64_t>(B); ++LKey)
+      LScratch.Found.push_back(static_cast<int32_t>(AKeys[LKey] % LSecondNodes));
+    CloseNode(APair, B, LScratch);
+    LScratch.Found.clear();
+  }
+}
+
+// The nodes are closed by base-node ranges side by side: first each node's present count, form
+// and word ranks, then (once the first slots are summed up in node order) its slots.
+void TfcxLevelPairs::CloseDeepestFromBits(TPair& APair) {
+  const int LBaseNodes = APair.BaseNodes;
+  const int LSecondNodes = APair.SecondNodes;
+  const size_t LWords = static_cast<size_t>(FDeepWords);
+  const bool LGrand = APair.BaseLevel == -1 && APair.SecondLevel == -1;
+  FDeepRank.resize(FDeepBits.size());
+  const uint64_t* LBits = FDeepBits.data();
+  int32_t* LRank = FDeepRank.data();
+  // The work: a read of every word and a write of every present cell (at most a record each).
+  const int LParts = fcxRangeParts(static_cast<size_t>(LBaseNodes) * LWords + FRecordCount);
+  fcxForRanges(LBaseNodes, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t B = AFrom; B < ATo; ++B) {
+      int32_t LFound = 0;
+      for (size_t W = 0; W < LWords; ++W) {
+        LRank[B * LWords + W] = LFound;
+        LFound += std::popcount(LBits[B * LWords + W]);
+      }
+      APair.Present[B] = LFound;
+      APair.Dense[B] = LGrand || LSecondNodes / 2 < LFound + 1 ? 1 : 0;
+    }
+  });
+  APair.First.resize(static_cast<size_t>(LBaseNodes) + 1);
+  int64_t LEnd = 0;
+  for (int B = 0; B < LBaseNodes; ++B) {
+    APair.First[B] = static_cast<int32_t>(LEnd);
+    LEnd += APair.Dense[B] ? LSecondNodes : APair.Present[B];
+    if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
+  }
+  APair.First[LBaseNodes] = static_cast<int32_t>(LEnd);
+  APair.SlotSecond.resize(static_cast<size_t>(LEnd));
+  APair.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
+  int32_t* LSlotSecond = APair.SlotSecond.data();
+  uint64_t* LSlotBits = APair.SlotBits.data();
+  fcxForRanges(LBaseNodes, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    // A word of slot bits is shared with the neighbouring ranges only at the ends of this one.
+    const size_t LFirstWord = static_cast<size_t>(APair.First[AFrom]) >> 6;
+    const size_t LLastWord = static_cast<size_t>(APair.First[ATo]) >> 6;
+    auto SetBit = [&](int32_t ASlot) {
+      const size_t LWord = static_cast<size_t>(ASlot) >> 6;
+      const uint64_t LBit = uint64_t{1} << (ASlot & 63);
+      if (LWord == LFirstWord || LWord == LLastWord)
+        std::atomic_ref<uint64_t>(LSlotBits[LWord]).fetch_or(LBit, std::memory_order_relaxed);
+      else
+        LSlotBits[LWord] |= LBit;
+    };
+    for (size_t B = AFrom; B < ATo; ++B) {
+      const int32_t LFirst = APair.First[B];
+      const bool LDense = APair.Dense[B] != 0;
+      if (LDense)
+        for (int32_t S = 0; S < LSecondNodes; ++S) LSlotSecond[LFirst + S] = S;
+      int32_t K = 0;
+      for (size_t W = 0; W < LWords; ++W)
+        for (uint64_t LWordBits = LBits[B * LWords + W]; LWordBits != 0;
+             LWordBits &= LWordBits - 1) {
+          const int32_t LSecond = static_cast<int32_t>(W * 64 + std::countr_zero(LWordBits));
+          if (LDense) {
+            SetBit(LFirst + LSecond);
+          } else {
+            LSlotSecond[LFirst + K] = LSecond;
+            SetBit(LFirst + K);
+          }
+          ++K;
+        }
+    }
+  });
 }
 
 int TfcxLevelPairs::DeepestSlot(int32_t ABaseNode, int32_t ASecondNode) const {
@@ -324,7 +409,34 @@ void TfcxLevelPairs::SlotsOfDeepest(const int32_t* ADeepestSlots, int ACount,
   }
 }
 
-void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb) {
+void TfcxLevelPairs::SourceNodes(int ABaseLevel, bool ABaseClimb, std::vector<int32_t>& AStart,
+                                 std::vector<int32_t>& ANodes) const {
+  const int LBaseNodes = FBase.NodeCount(ABaseLevel);
+  AStart.assign(static_cast<size_t>(LBaseNodes) + 1, 0);
+  if (!ABaseClimb) {
+    ANodes.resize(LBaseNodes);
+    for (int B = 0; B < LBaseNodes; ++B) {
+      AStart[B + 1] = B + 1;
+      ANodes[B] = B;
+    }
+    return;
+  }
+  const std::vector<int32_t>& LParents = FBase.Parents[ABaseLevel + 1];
+  for (const int32_t LParent : LParents) ++AStart[LParent + 1];
+  for (int B = 0; B < LBaseNodes; ++B) AStart[B + 1] += AStart[B];
+  ANodes.resize(LParents.size());
+  std::vector<int32_t> LNext(AStart.begin(), AStart.end() - 1);
+  for (size_t C = 0; C < LParents.size(); ++C) ANodes[LNext[LParents[C]]++] = static_cast<int32_t>(C);
+}
+
+// The target's nodes are closed by base-node ranges of about equal source slots, side by side:
+// first each node's present second nodes (kept for a sparse node), then, once the first slots
+// are summed up in node order, its slots and the up slots of its sources.
+void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb, int AParts) {
+  if (ABaseClimb && AParts > 1 && FBase.NodeCount(ABaseLevel) < AParts * kFewNodesPerPart) {
+    DeriveBySeconds(ABaseLevel, ASecondLevel, AParts);
+    return;
+  }
   TPair& LTarget = PairAt(ABaseLevel, ASecondLevel);
   InitPair(LTarget, ABaseLevel, ASecondLevel);
   TPair& LSource =
@@ -332,44 +444,230 @@ void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClim
   TfcxSlotArray& LUp = ABaseClimb ? LSource.UpBase : LSource.UpSecond;
   LUp.clear();
   LUp.resize(LSource.First.back(), -1);
-  TScratch LScratch;
-  LScratch.Reset(LTarget.SecondNodes);
+  const int LBaseNodes = LTarget.BaseNodes;
+  const int LSecondNodes = LTarget.SecondNodes;
+  const bool LGrand = ABaseLevel == -1 && ASecondLevel == -1;
+  const int32_t* LSecondParents = ABaseClimb ? nullptr : FSecond.Parents[ASecondLevel + 1].data();
   // The second node of the target that a present source slot lands on.
   auto TargetSecond = [&](int32_t ASlot) {
     const int32_t LSecond = LSource.SlotSecond[ASlot];
-    return ABaseClimb ? LSecond : FSecond.Parent(ASecondLevel + 1, LSecond);
+    return ABaseClimb ? LSecond : LSecondParents[LSecond];
   };
   auto ForPresent = [&](int ASourceNode, auto&& AVisit) {
     const bool LDense = LSource.Dense[ASourceNode] != 0;
     for (int32_t S = LSource.First[ASourceNode]; S < LSource.First[ASourceNode + 1]; ++S)
       if (!LDense || ((LSource.SlotBits[S >> 6] >> (S & 63)) & 1)) AVisit(S);
   };
-  // The source nodes of every target node: its children on a base climb, itself otherwise.
-  std::vector<int32_t> LChildStart(LTarget.BaseNodes + 1, 0);
-  std::vector<int32_t> LChildren;
-  if (ABaseClimb) {
-    const std::vector<int32_t>& LParents = FBase.Parents[ABaseLevel + 1];
-    for (const int32_t LParent : LParents) ++LChildStart[LParent + 1];
-    for (int B = 0; B < LTarget.BaseNodes; ++B) LChildStart[B + 1] += LChildStart[B];
-    LChildren.resize(LParents.size());
-    std::vector<int32_t> LNext(LChildStart.begin(), LChildStart.end() - 1);
-    for (size_t C = 0; C < LParents.size(); ++C)
-      LChildren[LNext[LParents[C]]++] = static_cast<int32_t>(C);
-  } else {
-    for (int B = 0; B < LTarget.BaseNodes; ++B) {
-      LChildStart[B + 1] = B + 1;
-      LChildren.push_back(B);
+  std::vector<int32_t> LChildStart, LChildren;
+  SourceNodes(ABaseLevel, ABaseClimb, LChildStart, LChildren);
+  // Range bounds: target nodes cut where their source slots (and one per source node) reach
+  // each range's share.
+  const int LParts = std::clamp(AParts, 1, std::max(LBaseNodes, 1));
+  auto WorkOf = [&](int B) {
+    int64_t LWork = 0;
+    for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+      LWork += LSource.First[LChildren[K] + 1] - LSource.First[LChildren[K]] + 1;
+    return LWork;
+  };
+  std::vector<int> LBound(LParts + 1, LBaseNodes);
+  LBound[0] = 0;
+  if (LParts > 1) {
+    int64_t LWork = 0;
+    for (int B = 0; B < LBaseNodes; ++B) LWork += WorkOf(B);
+    int64_t LRunning = 0;
+    int LPart = 1;
+    for (int B = 0; B < LBaseNodes && LPart < LParts; ++B) {
+      LRunning += WorkOf(B);
+      while (LPart < LParts && LRunning * LParts >= LWork * LPart) LBound[LPart++] = B + 1;
     }
   }
-  for (int B = 0; B < LTarget.BaseNodes; ++B) {
-    for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-      ForPresent(LChildren[K], [&](int32_t S) { LScratch.Mark(TargetSecond(S)); });
-    CloseNode(LTarget, B, LScratch);
-    for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-      ForPresent(LChildren[K], [&](int32_t S) { LUp[S] = LScratch.Position[TargetSecond(S)]; });
-    for (const int32_t LSecond : LScratch.Found) LScratch.Bits[LSecond >> 6] = 0;
-    LScratch.Found.clear();
+  auto ForParts = [&](const std::function<void(int)>& AWork) {
+    if (LParts == 1)
+      AWork(0);
+    else
+      TfcxWorkerTeam::RunShared(LParts, AWork);
+  };
+  // Per range: the sorted present second nodes of its sparse nodes, node after node.
+  std::vector<std::vector<int32_t>> LFound(LParts);
+  ForParts([&](int APart) {
+    TScratch LScratch;
+    LScratch.Reset(LSecondNodes);
+    for (int B = LBound[APart]; B < LBound[APart + 1]; ++B) {
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+        ForPresent(LChildren[K], [&](int32_t S) { LScratch.Mark(TargetSecond(S)); });
+      const int LPresent = static_cast<int>(LScratch.Found.size());
+      const bool LDense = LGrand || LSecondNodes / 2 < LPresent + 1;
+      LTarget.Present[B] = LPresent;
+      LTarget.Dense[B] = LDense ? 1 : 0;
+      for (const int32_t LSecond : LScratch.Found) LScratch.Bits[LSecond >> 6] = 0;
+      if (!LDense) {
+        std::sort(LScratch.Found.begin(), LScratch.Found.end());
+        LFound[APart].insert(LFound[APart].end(), LScratch.Found.begin(), LScratch.Found.end());
+      }
+      LScratch.Found.clear();
+    }
+  });
+  LTarget.First.resize(static_cast<size_t>(LBaseNodes) + 1);
+  int64_t LEnd = 0;
+  for (int B = 0; B < LBaseNodes; ++B) {
+    LTarget.First[B] = static_cast<int32_t>(LEnd);
+    LEnd += LTarget.Dense[B] ? LSecondNodes : LTarget.Present[B];
+    if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
   }
+  LTarget.First[LBaseNodes] = static_cast<int32_t>(LEnd);
+  LTarget.SlotSecond.resize(static_cast<size_t>(LEnd));
+  LTarget.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
+  ForParts([&](int APart) {
+    const int LFrom = LBound[APart], LTo = LBound[APart + 1];
+    int32_t* LSlotSecond = LTarget.SlotSecond.data();
+    uint64_t* LSlotBits = LTarget.SlotBits.data();
+    // A word of slot bits is shared with the neighbouring ranges only at the ends of this one.
+    const size_t LFirstWord = static_cast<size_t>(LTarget.First[LFrom]) >> 6;
+    const size_t LLastWord = static_cast<size_t>(LTarget.First[LTo]) >> 6;
+    auto SetBit = [&](int32_t ASlot) {
+      const size_t LWord = static_cast<size_t>(ASlot) >> 6;
+      const uint64_t LBit = uint64_t{1} << (ASlot & 63);
+      if (LWord == LFirstWord || LWord == LLastWord)
+        std::atomic_ref<uint64_t>(LSlotBits[LWord]).fetch_or(LBit, std::memory_order_relaxed);
+      else
+        LSlotBits[LWord] |= LBit;
+    };
+    std::vector<int32_t> LPosition(LSecondNodes);
+    const int32_t* LNextFound = LFound[APart].data();
+    for (int B = LFrom; B < LTo; ++B) {
+      const int32_t LFirst = LTarget.First[B];
+      if (LTarget.Dense[B]) {
+        for (int32_t S = 0; S < LSecondNodes; ++S) LSlotSecond[LFirst + S] = S;
+        for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+          ForPresent(LChildren[K], [&](int32_t S) {
+            const int32_t LSlot = LFirst + TargetSecond(S);
+            LUp[S] = LSlot;
+            SetBit(LSlot);
+          });
+        continue;
+      }
+      for (int K = 0; K < LTarget.Present[B]; ++K) {
+        LSlotSecond[LFirst + K] = LNextFound[K];
+        LPosition[LNextFound[K]] = LFirst + K;
+        SetBit(LFirst + K);
+      }
+      LNextFound += LTarget.Present[B];
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+        ForPresent(LChildren[K], [&](int32_t S) { LUp[S] = LPosition[TargetSecond(S)]; });
+    }
+  });
+  FinishPair(LTarget);
+}
+
+// A base climb onto fewer nodes than its ranges could share: the ranges cut the second nodes
+// instead (a target node's second nodes are those of its sources). Each range counts and keeps
+// the present second nodes of every target node in its cut; once every node's form and first
+// slot are known, a sparse node's cells of a range follow those of the ranges before it.
+void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int AParts) {
+  TPair& LTarget = PairAt(ABaseLevel, ASecondLevel);
+  InitPair(LTarget, ABaseLevel, ASecondLevel);
+  TPair& LSource = PairAt(ABaseLevel + 1, ASecondLevel);
+  TfcxSlotArray& LUp = LSource.UpBase;
+  LUp.clear();
+  LUp.resize(LSource.First.back(), -1);
+  const int LBaseNodes = LTarget.BaseNodes;
+  const int LSecondNodes = LTarget.SecondNodes;
+  const bool LGrand = ABaseLevel == -1 && ASecondLevel == -1;
+  std::vector<int32_t> LChildStart, LChildren;
+  SourceNodes(ABaseLevel, true, LChildStart, LChildren);
+  const int LParts = std::clamp(AParts, 1, std::max(LSecondNodes, 1));
+  auto SecondBound = [&](int APart) {
+    return static_cast<int32_t>(int64_t{LSecondNodes} * APart / LParts);
+  };
+  // The present slots of source node C with second nodes in [AFrom, ATo), in order.
+  auto ForPresentIn = [&](int C, int32_t AFrom, int32_t ATo, auto&& AVisit) {
+    const int32_t LFirst = LSource.First[C], LEnd = LSource.First[C + 1];
+    if (LSource.Dense[C]) {
+      for (int32_t S = LFirst + AFrom; S < LFirst + ATo; ++S)
+        if ((LSource.SlotBits[S >> 6] >> (S & 63)) & 1) AVisit(S, S - LFirst);
+      return;
+    }
+    const int32_t* LSeconds = LSource.SlotSecond.data();
+    const int32_t LBegin =
+        static_cast<int32_t>(std::lower_bound(LSeconds + LFirst, LSeconds + LEnd, AFrom) - LSeconds);
+    for (int32_t S = LBegin; S < LEnd && LSeconds[S] < ATo; ++S) AVisit(S, LSeconds[S]);
+  };
+  // Per range and target node: present second nodes in the range; per range its sorted found
+  // second nodes, node after node.
+  std::vector<int32_t> LCounts(static_cast<size_t>(LParts) * LBaseNodes, 0);
+  std::vector<std::vector<int32_t>> LFound(LParts);
+  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+    const int32_t LFrom = SecondBound(APart), LTo = SecondBound(APart + 1);
+    std::vector<uint64_t> LBits((static_cast<size_t>(LTo - LFrom) + 63) / 64, 0);
+    std::vector<int32_t>& LOut = LFound[APart];
+    for (int B = 0; B < LBaseNodes; ++B) {
+      const size_t LStart = LOut.size();
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K) {
+        ForPresentIn(LChildren[K], LFrom, LTo, [&](int32_t, int32_t ASecond) {
+          const int32_t LAt = ASecond - LFrom;
+          uint64_t& LWord = LBits[LAt >> 6];
+          const uint64_t LBit = uint64_t{1} << (LAt & 63);
+          if (LWord & LBit) return;
+          LWord |= LBit;
+          LOut.push_back(ASecond);
+        });
+      }
+      for (size_t K = LStart; K < LOut.size(); ++K) LBits[(LOut[K] - LFrom) >> 6] = 0;
+      std::sort(LOut.begin() + static_cast<std::ptrdiff_t>(LStart), LOut.end());
+      LCounts[static_cast<size_t>(APart) * LBaseNodes + B] =
+          static_cast<int32_t>(LOut.size() - LStart);
+    }
+  });
+  LTarget.First.resize(static_cast<size_t>(LBaseNodes) + 1);
+  int64_t LEnd = 0;
+  for (int B = 0; B < LBaseNodes; ++B) {
+    int32_t LPresent = 0;
+    for (int P = 0; P < LParts; ++P) LPresent += LCounts[static_cast<size_t>(P) * LBaseNodes + B];
+    const bool LDense = LGrand || LSecondNodes / 2 < LPresent + 1;
+    LTarget.Present[B] = LPresent;
+    LTarget.Dense[B] = LDense ? 1 : 0;
+    LTarget.First[B] = static_cast<int32_t>(LEnd);
+    LEnd += LDense ? LSecondNodes : LPresent;
+    if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
+  }
+  LTarget.First[LBaseNodes] = static_cast<int32_t>(LEnd);
+  LTarget.SlotSecond.resize(static_cast<size_t>(LEnd));
+  LTarget.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
+  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+    const int32_t LFrom = SecondBound(APart), LTo = SecondBound(APart + 1);
+    int32_t* LSlotSecond = LTarget.SlotSecond.data();
+    uint64_t* LSlotBits = LTarget.SlotBits.data();
+    // Every range writes bits into the words of every node.
+    auto SetBit = [&](int32_t ASlot) {
+      std::atomic_ref<uint64_t>(LSlotBits[ASlot >> 6])
+          .fetch_or(uint64_t{1} << (ASlot & 63), std::memory_order_relaxed);
+    };
+    std::vector<int32_t> LPosition(static_cast<size_t>(LTo - LFrom));
+    const int32_t* LNextFound = LFound[APart].data();
+    for (int B = 0; B < LBaseNodes; ++B) {
+      const int32_t LFirst = LTarget.First[B];
+      const int32_t LCount = LCounts[static_cast<size_t>(APart) * LBaseNodes + B];
+      if (LTarget.Dense[B]) {
+        for (int32_t S = LFrom; S < LTo; ++S) LSlotSecond[LFirst + S] = S;
+        for (int32_t K = 0; K < LCount; ++K) SetBit(LFirst + LNextFound[K]);
+        for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+          ForPresentIn(LChildren[K], LFrom, LTo,
+                       [&](int32_t S, int32_t ASecond) { LUp[S] = LFirst + ASecond; });
+      } else {
+        int32_t LOffset = LFirst;
+        for (int P = 0; P < APart; ++P) LOffset += LCounts[static_cast<size_t>(P) * LBaseNodes + B];
+        for (int32_t K = 0; K < LCount; ++K) {
+          LSlotSecond[LOffset + K] = LNextFound[K];
+          LPosition[LNextFound[K] - LFrom] = LOffset + K;
+          SetBit(LOffset + K);
+        }
+        for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+          ForPresentIn(LChildren[K], LFrom, LTo,
+                       [&](int32_t S, int32_t ASecond) { LUp[S] = LPosition[ASecond - LFrom]; });
+      }
+      LNextFound += LCount;
+    }
+  });
   FinishPair(LTarget);
 }
 
@@ -409,14 +707,28 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int AReco
     }
   }
   BuildDeepest(ANodes);
-  ForPairWaves([&](int APair) {
-    const int LColumns = FSecond.LevelCount + 1;
-    DerivePair(APair / LColumns - 1, APair % LColumns - 1, FFromBase[APair] != 0);
-  });
+  // A wave's pairs whose sources are small are derived side by side, each large one by node
+  // ranges on all workers.
+  const int LColumns = FSecond.LevelCount + 1;
+  auto Derive = [&](int APair, int AParts) {
+    DerivePair(APair / LColumns - 1, APair % LColumns - 1, FFromBase[APair] != 0, AParts);
+  };
+  for (const std::vector<int>& LWave : PairWaves()) {
+    std::vector<int> LSmall;
+    for (const int LPair : LWave) {
+      const int LParts = fcxRangeParts(static_cast<size_t>(SlotCount(FSourcePair[LPair])));
+      if (LParts > 1)
+        Derive(LPair, LParts);
+      else
+        LSmall.push_back(LPair);
+    }
+    TfcxWorkerTeam::RunShared(static_cast<int>(LSmall.size()),
+                              [&](int K) { Derive(LSmall[K], 1); });
+  }
   CountDetails(ANodes);
 }
 
-void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair)>& AWork) {
+std::vector<std::vector<int>> TfcxLevelPairs::PairWaves() const {
   // A pair's wave follows its source's; sources come first in the pair order.
   std::vector<int> LWave(FPairs.size(), 0);
   int LWaves = 0;
@@ -426,13 +738,16 @@ void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair)>& AWork) {
     LWave[LPair] = FSourcePair[LSource] < 0 ? 1 : LWave[LSource] + 1;
     LWaves = std::max(LWaves, LWave[LPair]);
   }
-  for (int W = 1; W <= LWaves; ++W) {
-    std::vector<int> LPairs;
-    for (const int LPair : FPairOrder)
-      if (LWave[LPair] == W) LPairs.push_back(LPair);
+  std::vector<std::vector<int>> LPairs(LWaves);
+  for (const int LPair : FPairOrder)
+    if (LWave[LPair] > 0) LPairs[LWave[LPair] - 1].push_back(LPair);
+  return LPairs;
+}
+
+void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair)>& AWork) {
+  for (const std::vector<int>& LPairs : PairWaves())
     TfcxWorkerTeam::RunShared(static_cast<int>(LPairs.size()),
                               [&](int K) { AWork(LPairs[K]); });
-  }
 }
 
 void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {

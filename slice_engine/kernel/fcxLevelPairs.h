@@ -181,13 +181,28 @@ class TfcxLevelPairs {
   void CloseNode(TPair& APair, int ABaseNode, TScratch& AScratch) const;
   void FinishPair(TPair& APair) const;
   void BuildDeepest(const TfcxRecordNodes& ANodes);
-  // The pair (i, j) from (i + 1, j) (ABaseClimb) or the pair (last base level, j) from (…, j + 1).
-  void DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb);
+  // Closes every node of the deepest pair APair from the sorted distinct keys (base node times
+  // second nodes plus second node), or from the presence bits, whose word ranks it fills.
+  void CloseDeepestFromKeys(TPair& APair, const std::vector<uint64_t>& AKeys) const;
+  void CloseDeepestFromBits(TPair& APair);
+  // The pair (i, j) from (i + 1, j) (ABaseClimb) or the pair (last base level, j) from (…, j + 1),
+  // in AParts ranges of base nodes side by side (1: here, in order).
+  void DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb, int AParts);
+  // Base-node ranges balance badly below this many target nodes a range: a base climb onto
+  // fewer is cut by second nodes (DeriveBySeconds).
+  static constexpr int kFewNodesPerPart = 16;
+  void DeriveBySeconds(int ABaseLevel, int ASecondLevel, int AParts);
+  // The source nodes of every target node of base level ABaseLevel, ANodes[AStart[b] ..
+  // AStart[b + 1]) for node b: its children on a base climb, itself otherwise.
+  void SourceNodes(int ABaseLevel, bool ABaseClimb, std::vector<int32_t>& AStart,
+                   std::vector<int32_t>& ANodes) const;
   // The detail counts and starts of every pair, from the deepest records up.
   void CountDetails(const TfcxRecordNodes& ANodes);
   // AWork(pair) for every pair but the deepest, each after its source pair: the pairs whose
   // sources are done side by side on the engine's workers.
   void ForPairWaves(const std::function<void(int APair)>& AWork);
+  // Every pair but the deepest in waves: a pair's source is in an earlier wave.
+  std::vector<std::vector<int>> PairWaves() const;
 
   TfcxAxisShape FBase;
   TfcxAxisShape FSecond;

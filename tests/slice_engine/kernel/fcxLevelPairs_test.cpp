@@ -89,16 +89,19 @@ TfcxAxisShape TwoLevels(int AParents, int ACount) {
   return TfcxAxisShape::FromParents({std::vector<int32_t>(AParents, 0), LLast});
 }
 
-// Enough records for the build to take them in ranges side by side: the presence bits (few nodes)
-// or keys (many), the record counts and every record's slot come out as on one worker.
+// Enough records for the build to take them in ranges side by side: the presence bits (few nodes,
+// set per range; more nodes, set in one shared set) or keys (many), the pairs derived by base-node
+// ranges and, onto the three first-level nodes, by second-node ranges, the record counts and
+// every record's slot come out as on one worker.
 TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
   struct TCase {
     int BaseNodes;
     int SecondNodes;
   };
-  constexpr int kRecords = 300000;
+  constexpr int kRecords = 900000;
   const int LBefore = TfcxWorkerTeam::WorkerCount();
-  for (const TCase& C : {TCase{30, 400}, TCase{2000, 40000}}) {
+  for (const TCase& C :
+       {TCase{30, 400}, TCase{4000, 4000}, TCase{60, 20000}, TCase{2000, 40000}}) {
     std::mt19937 LRandom(11);
     std::vector<int32_t> LBase(kRecords), LSecond(kRecords);
     for (int R = 0; R < kRecords; ++R) {
@@ -107,7 +110,7 @@ TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
       LSecond[R] = static_cast<int32_t>(LRandom() % (LBase[R] % 3 == 0 ? C.SecondNodes : 7));
     }
     std::vector<std::vector<int32_t>> LShapes;
-    for (const int LWorkers : {1, 4}) {
+    for (const int LWorkers : {1, 3, 4, 7}) {
       TfcxWorkerTeam::SetWorkerCount(LWorkers);
       TfcxLevelPairs LPairs;
       LPairs.Build(TwoLevels(3, C.BaseNodes), TwoLevels(10, C.SecondNodes), LBase, LSecond);
@@ -118,7 +121,8 @@ TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
                                        LPairs.DetailCount(P, S), LPairs.DetailStart(P, S)});
       LShapes.push_back(std::move(LShape));
     }
-    EXPECT_EQ(LShapes[0], LShapes[1]) << C.BaseNodes << " x " << C.SecondNodes;
+    for (size_t W = 1; W < LShapes.size(); ++W)
+      EXPECT_EQ(LShapes[0], LShapes[W]) << C.BaseNodes << " x " << C.SecondNodes << ", run " << W;
   }
   TfcxWorkerTeam::SetWorkerCount(LBefore);
 }
