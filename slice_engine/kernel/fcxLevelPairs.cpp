@@ -756,7 +756,7 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
   TPair& LDeepest = PairAt(LLastBase, LLastSecond);
   const int32_t LSlots = LDeepest.First.back();
   LDeepest.DetailCount.resize(LSlots);
-  LDeepest.DetailStart.resize(LSlots, -1);
+  LDeepest.DetailStart.resize(LSlots);
   // The slots by record ranges side by side; then the counts by slot ranges side by side, each
   // part reading all the slots (in sequence) and counting its own.
   const int LParts = fcxRangeParts(FRecordCount);
@@ -781,21 +781,65 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
                    if (LAt < LWidth) ++LCounts[LFrom + LAt];
                  }
                });
-  // The deepest cells' offsets in their base node's list, and in their second node's list.
+  // The deepest cells' offsets in their base node's list, and in their second node's list, by
+  // base-node ranges side by side: each range runs its second nodes' offsets from 0, then adds
+  // what the ranges before it hold of each second node.
+  // Read only where a cell has records; DetailStart's -1 for the others is written by the ranges,
+  // so that their fresh pages are touched there.
   TfcxSlotArray LSecondStart;
-  LSecondStart.resize(LSlots, -1);
-  std::vector<int32_t> LSecondRunning(LDeepest.SecondNodes, 0);
-  for (int B = 0; B < LDeepest.BaseNodes; ++B) {
-    int32_t LRunning = 0;
-    for (int32_t S = LDeepest.First[B]; S < LDeepest.First[B + 1]; ++S) {
-      const int32_t LCount = LDeepest.DetailCount[S];
-      if (LCount == 0) continue;
-      LDeepest.DetailStart[S] = LRunning;
-      LRunning += LCount;
-      int32_t& LSecond = LSecondRunning[LDeepest.SlotSecond[S]];
-      LSecondStart[S] = LSecond;
-      LSecond += LCount;
+  LSecondStart.resize(LSlots);
+  const int LSecondNodes = LDeepest.SecondNodes;
+  int LStartParts = fcxRangeParts(static_cast<size_t>(LSlots));
+  while (LStartParts > 1 && static_cast<size_t>(LStartParts) * LSecondNodes > static_cast<size_t>(LSlots))
+    --LStartParts;
+  std::vector<int> LNodeBound(LStartParts + 1);
+  for (int P = 0; P <= LStartParts; ++P)
+    LNodeBound[P] = static_cast<int>(
+        std::lower_bound(LDeepest.First.begin(), LDeepest.First.end() - 1,
+                         static_cast<int32_t>(int64_t{LSlots} * P / LStartParts)) -
+        LDeepest.First.begin());
+  LNodeBound[LStartParts] = LDeepest.BaseNodes;
+  std::vector<int32_t> LHeld(static_cast<size_t>(LStartParts) * LSecondNodes, 0);
+  auto ForStartParts = [&](const std::function<void(int)>& AWork) {
+    if (LStartParts == 1)
+      AWork(0);
+    else
+      TfcxWorkerTeam::RunShared(LStartParts, AWork);
+  };
+  ForStartParts([&](int APart) {
+    int32_t* LRunningOf = LHeld.data() + static_cast<size_t>(APart) * LSecondNodes;
+    for (int B = LNodeBound[APart]; B < LNodeBound[APart + 1]; ++B) {
+      int32_t LRunning = 0;
+      for (int32_t S = LDeepest.First[B]; S < LDeepest.First[B + 1]; ++S) {
+        const int32_t LCount = LDeepest.DetailCount[S];
+        if (LCount == 0) {
+          LDeepest.DetailStart[S] = -1;
+          continue;
+        }
+        LDeepest.DetailStart[S] = LRunning;
+        LRunning += LCount;
+        int32_t& LSecond = LRunningOf[LDeepest.SlotSecond[S]];
+        LSecondStart[S] = LSecond;
+        LSecond += LCount;
+      }
     }
+  });
+  if (LStartParts > 1) {
+    for (int S = 0; S < LSecondNodes; ++S) {
+      int32_t LBefore = 0;
+      for (int P = 0; P < LStartParts; ++P) {
+        int32_t& LOf = LHeld[static_cast<size_t>(P) * LSecondNodes + S];
+        const int32_t LOwn = LOf;
+        LOf = LBefore;
+        LBefore += LOwn;
+      }
+    }
+    ForStartParts([&](int APart) {
+      if (APart == 0) return;
+      const int32_t* LBefore = LHeld.data() + static_cast<size_t>(APart) * LSecondNodes;
+      for (int32_t S = LDeepest.First[LNodeBound[APart]]; S < LDeepest.First[LNodeBound[APart + 1]]; ++S)
+        if (LDeepest.DetailCount[S] != 0) LSecondStart[S] += LBefore[LDeepest.SlotSecond[S]];
+    });
   }
   auto Fold = [](const TPair& ASource, const TfcxSlotArray& AUp, const TfcxSlotArray* ASourceStart,
                  TPair& ATarget) {
