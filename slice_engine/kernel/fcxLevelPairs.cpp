@@ -442,8 +442,10 @@ void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClim
   TPair& LSource =
       ABaseClimb ? PairAt(ABaseLevel + 1, ASecondLevel) : PairAt(ABaseLevel, ASecondLevel + 1);
   TfcxSlotArray& LUp = ABaseClimb ? LSource.UpBase : LSource.UpSecond;
+  // Written whole by the ranges (-1 for the absent slots of dense nodes), so that their fresh
+  // pages are touched there.
   LUp.clear();
-  LUp.resize(LSource.First.back(), -1);
+  LUp.resize(LSource.First.back());
   const int LBaseNodes = LTarget.BaseNodes;
   const int LSecondNodes = LTarget.SecondNodes;
   const bool LGrand = ABaseLevel == -1 && ASecondLevel == -1;
@@ -536,6 +538,9 @@ void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClim
     const int32_t* LNextFound = LFound[APart].data();
     for (int B = LFrom; B < LTo; ++B) {
       const int32_t LFirst = LTarget.First[B];
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+        if (const int32_t C = LChildren[K]; LSource.Dense[C])
+          std::fill(LUp.data() + LSource.First[C], LUp.data() + LSource.First[C + 1], -1);
       if (LTarget.Dense[B]) {
         for (int32_t S = 0; S < LSecondNodes; ++S) LSlotSecond[LFirst + S] = S;
         for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
@@ -568,8 +573,10 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
   InitPair(LTarget, ABaseLevel, ASecondLevel);
   TPair& LSource = PairAt(ABaseLevel + 1, ASecondLevel);
   TfcxSlotArray& LUp = LSource.UpBase;
+  // Written whole by the ranges (-1 for the absent slots of dense nodes), so that their fresh
+  // pages are touched there.
   LUp.clear();
-  LUp.resize(LSource.First.back(), -1);
+  LUp.resize(LSource.First.back());
   const int LBaseNodes = LTarget.BaseNodes;
   const int LSecondNodes = LTarget.SecondNodes;
   const bool LGrand = ABaseLevel == -1 && ASecondLevel == -1;
@@ -647,6 +654,9 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
     for (int B = 0; B < LBaseNodes; ++B) {
       const int32_t LFirst = LTarget.First[B];
       const int32_t LCount = LCounts[static_cast<size_t>(APart) * LBaseNodes + B];
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+        if (const int32_t C = LChildren[K]; LSource.Dense[C])
+          std::fill(LUp.data() + LSource.First[C] + LFrom, LUp.data() + LSource.First[C] + LTo, -1);
       if (LTarget.Dense[B]) {
         for (int32_t S = LFrom; S < LTo; ++S) LSlotSecond[LFirst + S] = S;
         for (int32_t K = 0; K < LCount; ++K) SetBit(LFirst + LNextFound[K]);
