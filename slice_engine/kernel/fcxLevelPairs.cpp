@@ -599,8 +599,8 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
         static_cast<int32_t>(std::lower_bound(LSeconds + LFirst, LSeconds + LEnd, AFrom) - LSeconds);
     for (int32_t S = LBegin; S < LEnd && LSeconds[S] < ATo; ++S) AVisit(S, LSeconds[S]);
   };
-  // Per range and target node: present second nodes in the range; per range its sorted found
-  // second nodes, node after node.
+  // Per range and target node: present second nodes in the range; per range its found second
+  // nodes, node after node (sorted once the node is known to be sparse).
   std::vector<int32_t> LCounts(static_cast<size_t>(LParts) * LBaseNodes, 0);
   std::vector<std::vector<int32_t>> LFound(LParts);
   TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
@@ -620,7 +620,6 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
         });
       }
       for (size_t K = LStart; K < LOut.size(); ++K) LBits[(LOut[K] - LFrom) >> 6] = 0;
-      std::sort(LOut.begin() + static_cast<std::ptrdiff_t>(LStart), LOut.end());
       LCounts[static_cast<size_t>(APart) * LBaseNodes + B] =
           static_cast<int32_t>(LOut.size() - LStart);
     }
@@ -650,7 +649,7 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
           .fetch_or(uint64_t{1} << (ASlot & 63), std::memory_order_relaxed);
     };
     std::vector<int32_t> LPosition(static_cast<size_t>(LTo - LFrom));
-    const int32_t* LNextFound = LFound[APart].data();
+    int32_t* LNextFound = LFound[APart].data();
     for (int B = 0; B < LBaseNodes; ++B) {
       const int32_t LFirst = LTarget.First[B];
       const int32_t LCount = LCounts[static_cast<size_t>(APart) * LBaseNodes + B];
@@ -666,6 +665,7 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
       } else {
         int32_t LOffset = LFirst;
         for (int P = 0; P < APart; ++P) LOffset += LCounts[static_cast<size_t>(P) * LBaseNodes + B];
+        std::sort(LNextFound, LNextFound + LCount);
         for (int32_t K = 0; K < LCount; ++K) {
           LSlotSecond[LOffset + K] = LNextFound[K];
           LPosition[LNextFound[K] - LFrom] = LOffset + K;
