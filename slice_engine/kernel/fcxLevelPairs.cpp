@@ -760,6 +760,59 @@ void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair)>& AWork) {
                               [&](int K) { AWork(LPairs[K]); });
 }
 
+std::vector<std::vector<std::pair<int32_t, int32_t>>> TfcxLevelPairs::SourceRanges(
+    int APair, int AParts) const {
+  const TPair& LTarget = FPairs[APair];
+  const TPair& LSource = FPairs[FSourcePair[APair]];
+  const bool LBaseClimb = FFromBase[APair] != 0;
+  const int LBaseNodes = LTarget.BaseNodes;
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> LRanges;
+  if (LBaseClimb && LBaseNodes < AParts * kFewNodesPerPart) {
+    // Onto few nodes: by second nodes, which a base climb keeps.
+    const int LSecondNodes = LTarget.SecondNodes;
+    const int LParts = std::clamp(AParts, 1, std::max(LSecondNodes, 1));
+    LRanges.resize(LParts);
+    const int32_t* LSeconds = LSource.SlotSecond.data();
+    for (int P = 0; P < LParts; ++P) {
+      const int32_t LFrom = static_cast<int32_t>(int64_t{LSecondNodes} * P / LParts);
+      const int32_t LTo = static_cast<int32_t>(int64_t{LSecondNodes} * (P + 1) / LParts);
+      for (int C = 0; C < LSource.BaseNodes; ++C) {
+        const int32_t LFirst = LSource.First[C], LEnd = LSource.First[C + 1];
+        if (LSource.Dense[C]) {
+          LRanges[P].emplace_back(LFirst + LFrom, LFirst + LTo);
+          continue;
+        }
+        LRanges[P].emplace_back(
+            static_cast<int32_t>(std::lower_bound(LSeconds + LFirst, LSeconds + LEnd, LFrom) - LSeconds),
+            static_cast<int32_t>(std::lower_bound(LSeconds + LFirst, LSeconds + LEnd, LTo) - LSeconds));
+      }
+    }
+    return LRanges;
+  }
+  // By target base nodes of about equal source slots: each takes the slots of its source nodes.
+  std::vector<int32_t> LChildStart, LChildren;
+  SourceNodes(LTarget.BaseLevel, LBaseClimb, LChildStart, LChildren);
+  const int64_t LTotal = LSource.First.back();
+  const int LParts = std::clamp(AParts, 1, std::max(LBaseNodes, 1));
+  LRanges.resize(LParts);
+  int64_t LRunning = 0;
+  int LPart = 0;
+  for (int B = 0; B < LBaseNodes; ++B)
+    for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K) {
+      const int32_t C = LChildren[K];
+      const int32_t LFirst = LSource.First[C], LEnd = LSource.First[C + 1];
+      if (LRanges[LPart].empty() || LRanges[LPart].back().second != LFirst)
+        LRanges[LPart].emplace_back(LFirst, LEnd);
+      else
+        LRanges[LPart].back().second = LEnd;
+      LRunning += LEnd - LFirst;
+      // A part ends only after a whole target node.
+      if (K + 1 == LChildStart[B + 1] && LPart + 1 < LParts && LRunning * LParts >= LTotal * (LPart + 1))
+        ++LPart;
+    }
+  return LRanges;
+}
+
 void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
   const int LLastBase = FBase.LevelCount - 1;
   const int LLastSecond = FSecond.LevelCount - 1;
@@ -851,32 +904,50 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
         if (LDeepest.DetailCount[S] != 0) LSecondStart[S] += LBefore[LDeepest.SlotSecond[S]];
     });
   }
-  auto Fold = [](const TPair& ASource, const TfcxSlotArray& AUp, const TfcxSlotArray* ASourceStart,
-                 TPair& ATarget) {
-    ATarget.DetailCount.resize(ATarget.First.back());
-    ATarget.DetailStart.resize(ATarget.First.back(), -1);
-    for (size_t S = 0; S < AUp.size(); ++S) {
-      if (AUp[S] < 0 || ASource.DetailCount[S] == 0) continue;
-      ATarget.DetailCount[AUp[S]] += ASource.DetailCount[S];
-      if (ASourceStart != nullptr) {
-        int32_t& LStart = ATarget.DetailStart[AUp[S]];
-        const int32_t LFrom = (*ASourceStart)[S];
-        if (LStart < 0 || LFrom < LStart) LStart = LFrom;
-      }
-    }
-  };
-  ForPairWaves([&](int APair) {
+  // A target cell's records are those of the source cells below it, in any order: each range
+  // of source slots (SourceRanges) folds into target cells no other range reaches.
+  auto Fold = [&](int APair, int AParts) {
     TPair& LTarget = FPairs[APair];
     const TPair& LSource = FPairs[FSourcePair[APair]];
-    if (!FFromBase[APair]) {
-      Fold(LSource, LSource.UpSecond, &LSource.DetailStart, LTarget);
+    const TfcxSlotArray& LUp = FFromBase[APair] ? LSource.UpBase : LSource.UpSecond;
+    const TfcxSlotArray* LSourceStart = &LSource.DetailStart;
+    if (FFromBase[APair])
+      LSourceStart = LTarget.SecondLevel != LLastSecond ? nullptr
+                     : LSource.BaseLevel == LLastBase   ? &LSecondStart
+                                                        : &LSource.DetailStart;
+    LTarget.DetailCount.resize(LTarget.First.back());
+    LTarget.DetailStart.resize(LTarget.First.back(), -1);
+    auto FoldSlots = [&](int32_t AFrom, int32_t ATo) {
+      for (int32_t S = AFrom; S < ATo; ++S) {
+        if (LUp[S] < 0 || LSource.DetailCount[S] == 0) continue;
+        LTarget.DetailCount[LUp[S]] += LSource.DetailCount[S];
+        if (LSourceStart != nullptr) {
+          int32_t& LStart = LTarget.DetailStart[LUp[S]];
+          const int32_t LFrom = (*LSourceStart)[S];
+          if (LStart < 0 || LFrom < LStart) LStart = LFrom;
+        }
+      }
+    };
+    if (AParts <= 1) {
+      FoldSlots(0, static_cast<int32_t>(LUp.size()));
       return;
     }
-    const TfcxSlotArray* LStarts = nullptr;
-    if (LTarget.SecondLevel == LLastSecond)
-      LStarts = LSource.BaseLevel == LLastBase ? &LSecondStart : &LSource.DetailStart;
-    Fold(LSource, LSource.UpBase, LStarts, LTarget);
-  });
+    const std::vector<std::vector<std::pair<int32_t, int32_t>>> LRanges = SourceRanges(APair, AParts);
+    TfcxWorkerTeam::RunShared(static_cast<int>(LRanges.size()), [&](int APart) {
+      for (const auto& [LFrom, LTo] : LRanges[APart]) FoldSlots(LFrom, LTo);
+    });
+  };
+  for (const std::vector<int>& LWave : PairWaves()) {
+    std::vector<int> LSmall;
+    for (const int LPair : LWave) {
+      const int LParts = fcxRangeParts(static_cast<size_t>(SlotCount(FSourcePair[LPair])));
+      if (LParts > 1)
+        Fold(LPair, LParts);
+      else
+        LSmall.push_back(LPair);
+    }
+    TfcxWorkerTeam::RunShared(static_cast<int>(LSmall.size()), [&](int K) { Fold(LSmall[K], 1); });
+  }
 }
 
 // ---- reading ----

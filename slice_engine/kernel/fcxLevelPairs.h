@@ -196,6 +196,9 @@ class TfcxLevelPairs {
   // AStart[b + 1]) for node b: its children on a base climb, itself otherwise.
   void SourceNodes(int ABaseLevel, bool ABaseClimb, std::vector<int32_t>& AStart,
                    std::vector<int32_t>& ANodes) const;
+  // Ranges of the source slots of the derived pair APair for up to AParts workers, such that the
+  // cells of the pair each range reaches are reached by no other range.
+  std::vector<std::vector<std::pair<int32_t, int32_t>>> SourceRanges(int APair, int AParts) const;
   // The detail counts and starts of every pair, from the deepest records up.
   void CountDetails(const TfcxRecordNodes& ANodes);
   // AWork(pair) for every pair but the deepest, each after its source pair: the pairs whose
