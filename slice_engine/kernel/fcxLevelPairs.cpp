@@ -717,28 +717,14 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int AReco
     }
   }
   BuildDeepest(ANodes);
-  // A wave's pairs whose sources are small are derived side by side, each large one by node
-  // ranges on all workers.
   const int LColumns = FSecond.LevelCount + 1;
-  auto Derive = [&](int APair, int AParts) {
+  ForPairWaves([&](int APair, int AParts) {
     DerivePair(APair / LColumns - 1, APair % LColumns - 1, FFromBase[APair] != 0, AParts);
-  };
-  for (const std::vector<int>& LWave : PairWaves()) {
-    std::vector<int> LSmall;
-    for (const int LPair : LWave) {
-      const int LParts = fcxRangeParts(static_cast<size_t>(SlotCount(FSourcePair[LPair])));
-      if (LParts > 1)
-        Derive(LPair, LParts);
-      else
-        LSmall.push_back(LPair);
-    }
-    TfcxWorkerTeam::RunShared(static_cast<int>(LSmall.size()),
-                              [&](int K) { Derive(LSmall[K], 1); });
-  }
+  });
   CountDetails(ANodes);
 }
 
-std::vector<std::vector<int>> TfcxLevelPairs::PairWaves() const {
+void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair, int AParts)>& AWork) {
   // A pair's wave follows its source's; sources come first in the pair order.
   std::vector<int> LWave(FPairs.size(), 0);
   int LWaves = 0;
@@ -748,16 +734,18 @@ std::vector<std::vector<int>> TfcxLevelPairs::PairWaves() const {
     LWave[LPair] = FSourcePair[LSource] < 0 ? 1 : LWave[LSource] + 1;
     LWaves = std::max(LWaves, LWave[LPair]);
   }
-  std::vector<std::vector<int>> LPairs(LWaves);
-  for (const int LPair : FPairOrder)
-    if (LWave[LPair] > 0) LPairs[LWave[LPair] - 1].push_back(LPair);
-  return LPairs;
-}
-
-void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair)>& AWork) {
-  for (const std::vector<int>& LPairs : PairWaves())
-    TfcxWorkerTeam::RunShared(static_cast<int>(LPairs.size()),
-                              [&](int K) { AWork(LPairs[K]); });
+  for (int W = 1; W <= LWaves; ++W) {
+    std::vector<int> LSmall;
+    for (const int LPair : FPairOrder) {
+      if (LWave[LPair] != W) continue;
+      const int LParts = fcxRangeParts(static_cast<size_t>(SlotCount(FSourcePair[LPair])));
+      if (LParts > 1)
+        AWork(LPair, LParts);
+      else
+        LSmall.push_back(LPair);
+    }
+    TfcxWorkerTeam::RunShared(static_cast<int>(LSmall.size()), [&](int K) { AWork(LSmall[K], 1); });
+  }
 }
 
 std::vector<std::vector<std::pair<int32_t, int32_t>>> TfcxLevelPairs::SourceRanges(
@@ -937,17 +925,7 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
       for (const auto& [LFrom, LTo] : LRanges[APart]) FoldSlots(LFrom, LTo);
     });
   };
-  for (const std::vector<int>& LWave : PairWaves()) {
-    std::vector<int> LSmall;
-    for (const int LPair : LWave) {
-      const int LParts = fcxRangeParts(static_cast<size_t>(SlotCount(FSourcePair[LPair])));
-      if (LParts > 1)
-        Fold(LPair, LParts);
-      else
-        LSmall.push_back(LPair);
-    }
-    TfcxWorkerTeam::RunShared(static_cast<int>(LSmall.size()), [&](int K) { Fold(LSmall[K], 1); });
-  }
+  ForPairWaves(Fold);
 }
 
 // ---- reading ----

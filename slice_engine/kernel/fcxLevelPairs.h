@@ -201,11 +201,10 @@ class TfcxLevelPairs {
   std::vector<std::vector<std::pair<int32_t, int32_t>>> SourceRanges(int APair, int AParts) const;
   // The detail counts and starts of every pair, from the deepest records up.
   void CountDetails(const TfcxRecordNodes& ANodes);
-  // AWork(pair) for every pair but the deepest, each after its source pair: the pairs whose
-  // sources are done side by side on the engine's workers.
-  void ForPairWaves(const std::function<void(int APair)>& AWork);
-  // Every pair but the deepest in waves: a pair's source is in an earlier wave.
-  std::vector<std::vector<int>> PairWaves() const;
+  // AWork(pair, parts) for every pair but the deepest, each after its source pair: a pair whose
+  // source has many slots alone with parts > 1 (its ranges on the engine's workers), the other
+  // pairs whose sources are done side by side with parts 1.
+  void ForPairWaves(const std::function<void(int APair, int AParts)>& AWork);
 
   TfcxAxisShape FBase;
   TfcxAxisShape FSecond;
