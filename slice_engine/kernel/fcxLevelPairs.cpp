@@ -40,7 +40,6 @@ TfcxAxisShape TfcxAxisShape::FromParents(const std::vector<std::vector<int32_t>>
 
 void TfcxLevelPairs::TScratch::Reset(int ASecondNodes) {
   Bits.assign((static_cast<size_t>(ASecondNodes) + 63) / 64, 0);
-  Position.assign(ASecondNodes, -1);
   Found.clear();
 }
 
@@ -101,17 +100,13 @@ void TfcxLevelPairs::CloseNode(TPair& APair, int ABaseNode, TScratch& AScratch) 
   auto SetBit = [&](int32_t ASlot) { APair.SlotBits[ASlot >> 6] |= uint64_t{1} << (ASlot & 63); };
   if (LDense) {
     for (int32_t S = 0; S < APair.SecondNodes; ++S) APair.SlotSecond.push_back(S);
-    for (const int32_t LSecond : AScratch.Found) {
-      AScratch.Position[LSecond] = LFirst + LSecond;
-      SetBit(LFirst + LSecond);
-    }
+    for (const int32_t LSecond : AScratch.Found) SetBit(LFirst + LSecond);
     return;
   }
   std::sort(AScratch.Found.begin(), AScratch.Found.end());
   for (int K = 0; K < LFound; ++K) {
     const int32_t LSecond = AScratch.Found[K];
     APair.SlotSecond.push_back(LSecond);
-    AScratch.Position[LSecond] = LFirst + K;
     SetBit(LFirst + K);
   }
 }

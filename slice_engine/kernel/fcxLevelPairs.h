@@ -167,7 +167,6 @@ class TfcxLevelPairs {
   // Scratch over the second nodes of one level, reused node after node.
   struct TScratch {
     std::vector<uint64_t> Bits;
-    std::vector<int32_t> Position;
     std::vector<int32_t> Found;
     void Reset(int ASecondNodes);
     // Marks ASecond; true when it was new.
@@ -177,7 +176,7 @@ class TfcxLevelPairs {
   TPair& PairAt(int ABaseLevel, int ASecondLevel) { return FPairs[PairIndex(ABaseLevel, ASecondLevel)]; }
   void InitPair(TPair& APair, int ABaseLevel, int ASecondLevel) const;
   // Closes the node ABaseNode of APair whose present second nodes are in AScratch.Found: picks
-  // the form, numbers its slots and leaves the slot of every found node in AScratch.Position.
+  // the form and numbers its slots.
   void CloseNode(TPair& APair, int ABaseNode, TScratch& AScratch) const;
   void FinishPair(TPair& APair) const;
   void BuildDeepest(const TfcxRecordNodes& ANodes);
