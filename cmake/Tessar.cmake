@@ -34,6 +34,15 @@ endfunction()
 # work (an oracle folding every record) is named under OPTIMISED and keeps the tree's flags.
 set(TESSAR_TEST_COMPILE_OPTIONS -O0)
 
+# The tests of a folder share one precompiled header: parsing GoogleTest, the standard library and,
+# for Qt tests, the Qt headers takes most of an unoptimised test's compile time. It is built once
+# per folder by an object library of its own (so that it carries no definition of one test) and
+# reused by every test with the folder's flags. OFF checks that each test includes what it uses.
+option(TESSAR_PCH "Share a precompiled header among the tests of a folder" ON)
+set(TESSAR_TEST_PCH <gtest/gtest.h> <algorithm> <cmath> <cstdint> <filesystem> <functional> <limits>
+    <map> <memory> <set> <stdexcept> <string> <vector>)
+set(TESSAR_QT_TEST_PCH <QApplication> <QTest> <QSignalSpy> <QImage> <QDir> <QWidget>)
+
 # Firebird refuses concurrent changes of its metadata ("update conflicts with concurrent update")
 # when two test processes create tables at once: its cases hold one lock and run one at a time.
 set(TESSAR_FIREBIRD_CASES "*/FB")
@@ -69,11 +78,28 @@ function(tessar_folder_tests)
     target_link_libraries(${support_name} PUBLIC ${deps})
     list(PREPEND deps ${support_name})
   endif()
+  if(TESSAR_PCH AND tests)
+    file(RELATIVE_PATH pch_name ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+    string(MAKE_C_IDENTIFIER "${pch_name}_test_pch" pch_name)
+    file(CONFIGURE OUTPUT ${CMAKE_CURRENT_BINARY_DIR}/${pch_name}.cpp CONTENT "")
+    add_library(${pch_name} OBJECT ${CMAKE_CURRENT_BINARY_DIR}/${pch_name}.cpp)
+    target_compile_options(${pch_name} PRIVATE ${TESSAR_TEST_COMPILE_OPTIONS})
+    target_link_libraries(${pch_name} PRIVATE ${deps})
+    set(pch_headers ${TESSAR_TEST_PCH})
+    if(ARG_QT)
+      list(APPEND pch_headers ${TESSAR_QT_TEST_PCH})
+    endif()
+    target_precompile_headers(${pch_name} PRIVATE ${pch_headers})
+  endif()
   foreach(test ${tests})
     get_filename_component(exe ${test} NAME_WE)
     add_executable(${exe} ${test})
+    # An optimised test is compiled with other flags than the folder's header: it parses its own.
     if(NOT exe IN_LIST ARG_OPTIMISED)
       target_compile_options(${exe} PRIVATE ${TESSAR_TEST_COMPILE_OPTIONS})
+      if(TESSAR_PCH)
+        target_precompile_headers(${exe} REUSE_FROM ${pch_name})
+      endif()
     endif()
     target_link_libraries(${exe} PRIVATE ${deps})
     if(TESSAR_SANITIZE)
