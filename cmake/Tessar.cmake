@@ -38,7 +38,14 @@ set(TESSAR_TEST_COMPILE_OPTIONS -O0)
 # for Qt tests, the Qt headers takes most of an unoptimised test's compile time. It is built once
 # per folder by an object library of its own (so that it carries no definition of one test) and
 # reused by every test with the folder's flags. OFF checks that each test includes what it uses.
-option(TESSAR_PCH "Share a precompiled header among the tests of a folder" ON)
+# Trees built through ccache leave it off: ccache caches no object that uses a precompiled header
+# (short of sloppy settings), and such trees gain more from sharing their objects.
+if(CMAKE_CXX_COMPILER_LAUNCHER MATCHES "ccache")
+  set(pch_default OFF)
+else()
+  set(pch_default ON)
+endif()
+option(TESSAR_PCH "Share a precompiled header among the tests of a folder" ${pch_default})
 set(TESSAR_TEST_PCH <gtest/gtest.h> <algorithm> <cmath> <cstdint> <filesystem> <functional> <limits>
     <map> <memory> <set> <stdexcept> <string> <vector>)
 set(TESSAR_QT_TEST_PCH <QApplication> <QTest> <QSignalSpy> <QImage> <QDir> <QWidget>)
