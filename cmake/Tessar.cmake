@@ -114,7 +114,7 @@ function(tessar_folder_tests)
   foreach(test ${tests})
     get_filename_component(exe ${test} NAME_WE)
     add_executable(${exe} ${test})
-    # An optimised test is compiled with other flags than the folder's header: it parses its own.
+    # An optimised test has other flags than the precompiled headers: it parses its own headers.
     if(NOT exe IN_LIST ARG_OPTIMISED)
       target_compile_options(${exe} PRIVATE ${TESSAR_TEST_COMPILE_OPTIONS})
       if(TESSAR_PCH)
