@@ -7,13 +7,13 @@ namespace rtl {
 namespace {
 
 std::string DateText(int AYear, int AMonth, int ADay) {
-  char buffer[16];
+  char buffer[48];  // room for any int, so nothing is ever cut
   std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", AYear, AMonth, ADay);
   return buffer;
 }
 
 std::string TimeText(int AHour, int AMin, int ASec, int AMSec) {
-  char buffer[16];
+  char buffer[48];  // room for any int, so nothing is ever cut
   if (AMSec == 0) {
     std::snprintf(buffer, sizeof buffer, "%02d:%02d:%02d", AHour, AMin, ASec);
   } else {

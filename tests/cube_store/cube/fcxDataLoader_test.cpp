@@ -663,7 +663,7 @@ const TDriverTarget CDriverTargets[] = {
 const char* const CDriverRows[] = {
     "(1, null, null, null)",
     "(2, 2.5, 'b', '2024-02-29')",
-    "(3, 3.0, 'gr\xC3\xBC\xC3\x9F" "e', '2024-03-01')",
+    "(3, 3.0, 'gr\u00FC\u00DFe', '2024-03-01')",
     "(5000000000, 0.125, 'b', '1999-12-31')",
     "(7, -10.5, 'z', '2024-02-29')",
 };
