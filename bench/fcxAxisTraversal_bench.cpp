@@ -8,11 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "bench/pivot_bench_data.h"
-#include "cube_store/cube/fcxCube.h"
-#include "cube_store/source/fcxDataSet.h"
-#include "cube_store/source/fcxDataSource.h"
-#include "platform/data/rtlMemDataSet.h"
+#include "bench/pivot_bench_cube.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxTopNProcessor.h"
 #include "slice_engine/axis/fcxTopNs.h"
@@ -24,15 +20,7 @@ namespace {
 // A cube over the group-by rows with a slice of AYField on Y and sum(AMeasureField).
 class TPivotSlice {
  public:
-  TPivotSlice(int64_t ARows, const char* AYField, const char* AMeasureField) {
-    FillPivotDataSet(FData, ARows, 1);
-    FData.Open();
-    FRows.SetDataSet(&FData);
-    FSource.SetDataSet(&FRows);
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    FCube.Open();
-    FSlice.SetCube(&FCube);
+  TPivotSlice(int64_t ARows, const char* AYField, const char* AMeasureField) : FPivot(ARows) {
     FSlice.BeginUpdate();
     FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName(AYField));
     FSlice.MeasuresContainer()->AddMeasure(FSlice.GetSliceFieldByName(AMeasureField), "m", "m",
@@ -43,11 +31,8 @@ class TPivotSlice {
   TfcxAxisContainer& Y() { return *FSlice.YAxisContainer(); }
 
  private:
-  rtl::TMemDataSet FData;
-  TfcxDBDataSet FRows;
-  TfcxDataSource FSource;
-  TfcxCube FCube;
-  TfcxSlice FSlice;
+  TPivotBenchCube FPivot;
+  TfcxSlice& FSlice = FPivot.Slice();
 };
 
 TPivotSlice& LargeAxis() {

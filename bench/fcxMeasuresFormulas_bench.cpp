@@ -7,11 +7,7 @@
 #include <map>
 #include <memory>
 
-#include "bench/pivot_bench_data.h"
-#include "cube_store/cube/fcxCube.h"
-#include "cube_store/source/fcxDataSet.h"
-#include "cube_store/source/fcxDataSource.h"
-#include "platform/data/rtlMemDataSet.h"
+#include "bench/pivot_bench_cube.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
@@ -20,15 +16,7 @@ namespace {
 
 class TFormulaSlice {
  public:
-  TFormulaSlice(int64_t ARows, bool AFormula) {
-    FillPivotDataSet(FData, ARows, 1);
-    FData.Open();
-    FRows.SetDataSet(&FData);
-    FSource.SetDataSet(&FRows);
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    FCube.Open();
-    FSlice.SetCube(&FCube);
+  TFormulaSlice(int64_t ARows, bool AFormula) : FPivot(ARows) {
     FSlice.BeginUpdate();
     FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("id3"));
     FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("id1"));
@@ -51,11 +39,8 @@ class TFormulaSlice {
   }
 
  private:
-  rtl::TMemDataSet FData;
-  TfcxDBDataSet FRows;
-  TfcxDataSource FSource;
-  TfcxCube FCube;
-  TfcxSlice FSlice;
+  TPivotBenchCube FPivot;
+  TfcxSlice& FSlice = FPivot.Slice();
 };
 
 TFormulaSlice& SliceOf(int64_t ARows, bool AFormula) {

@@ -11,12 +11,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "bench/pivot_bench_data.h"
+#include "bench/pivot_bench_cube.h"
 #include "controls/grid/fcxSliceGrid.h"
-#include "cube_store/cube/fcxCube.h"
-#include "cube_store/source/fcxDataSet.h"
-#include "cube_store/source/fcxDataSource.h"
-#include "platform/data/rtlMemDataSet.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/measure/fcxMeasuresContainer.h"
 #include "slice_engine/slice/fcxSlice.h"
@@ -26,14 +22,6 @@ namespace {
 class TGridBenchSlice {
  public:
   TGridBenchSlice() {
-    FillPivotDataSet(FData, 1000000, 1);
-    FData.Open();
-    FRows.SetDataSet(&FData);
-    FSource.SetDataSet(&FRows);
-    FCube.SetDataSource(&FSource);
-    FCube.SetCubeSource(fccs_DataSource);
-    FCube.Open();
-    FSlice.SetCube(&FCube);
     FSlice.BeginUpdate();
     FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("id1"));
     FSlice.YAxisContainer()->AddDimension(FSlice.GetSliceFieldByName("v3"));
@@ -49,11 +37,8 @@ class TGridBenchSlice {
   TfcxSlice& Slice() { return FSlice; }
 
  private:
-  rtl::TMemDataSet FData;
-  TfcxDBDataSet FRows;
-  TfcxDataSource FSource;
-  TfcxCube FCube;
-  TfcxSlice FSlice;
+  TPivotBenchCube FPivot{1000000};
+  TfcxSlice& FSlice = FPivot.Slice();
 
  public:
   TfcxSliceGrid Grid;

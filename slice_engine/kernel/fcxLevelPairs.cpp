@@ -113,6 +113,19 @@ void TfcxLevelPairs::CloseNode(TPair& APair, int ABaseNode, TScratch& AScratch) 
 
 void TfcxLevelPairs::FinishPair(TPair& APair) const { APair.SlotSecond.shrink_to_fit(); }
 
+void TfcxLevelPairs::LayOutSlots(TPair& APair, int ABaseNodes, int ASecondNodes) {
+  APair.First.resize(static_cast<size_t>(ABaseNodes) + 1);
+  int64_t LEnd = 0;
+  for (int B = 0; B < ABaseNodes; ++B) {
+    APair.First[B] = static_cast<int32_t>(LEnd);
+    LEnd += APair.Dense[B] ? ASecondNodes : APair.Present[B];
+    if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
+  }
+  APair.First[ABaseNodes] = static_cast<int32_t>(LEnd);
+  APair.SlotSecond.resize(static_cast<size_t>(LEnd));
+  APair.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
+}
+
 // Presence at the deepest pair from the records: a bit set per base node when it stays small
 // beside the records (then a rank per word makes a record's slot one lookup), else the sorted
 // distinct (base node, second node) keys.
@@ -232,16 +245,7 @@ void TfcxLevelPairs::CloseDeepestFromBits(TPair& APair) {
       APair.Dense[B] = LGrand || LSecondNodes / 2 < LFound + 1 ? 1 : 0;
     }
   });
-  APair.First.resize(static_cast<size_t>(LBaseNodes) + 1);
-  int64_t LEnd = 0;
-  for (int B = 0; B < LBaseNodes; ++B) {
-    APair.First[B] = static_cast<int32_t>(LEnd);
-    LEnd += APair.Dense[B] ? LSecondNodes : APair.Present[B];
-    if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
-  }
-  APair.First[LBaseNodes] = static_cast<int32_t>(LEnd);
-  APair.SlotSecond.resize(static_cast<size_t>(LEnd));
-  APair.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
+  LayOutSlots(APair, LBaseNodes, LSecondNodes);
   int32_t* LSlotSecond = APair.SlotSecond.data();
   uint64_t* LSlotBits = APair.SlotBits.data();
   fcxForRanges(LBaseNodes, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
@@ -504,16 +508,7 @@ void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClim
       LScratch.Found.clear();
     }
   });
-  LTarget.First.resize(static_cast<size_t>(LBaseNodes) + 1);
-  int64_t LEnd = 0;
-  for (int B = 0; B < LBaseNodes; ++B) {
-    LTarget.First[B] = static_cast<int32_t>(LEnd);
-    LEnd += LTarget.Dense[B] ? LSecondNodes : LTarget.Present[B];
-    if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
-  }
-  LTarget.First[LBaseNodes] = static_cast<int32_t>(LEnd);
-  LTarget.SlotSecond.resize(static_cast<size_t>(LEnd));
-  LTarget.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
+  LayOutSlots(LTarget, LBaseNodes, LSecondNodes);
   ForParts([&](int APart) {
     const int LFrom = LBound[APart], LTo = LBound[APart + 1];
     int32_t* LSlotSecond = LTarget.SlotSecond.data();

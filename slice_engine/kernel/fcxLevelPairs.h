@@ -179,6 +179,8 @@ class TfcxLevelPairs {
   // the form and numbers its slots.
   void CloseNode(TPair& APair, int ABaseNode, TScratch& AScratch) const;
   void FinishPair(TPair& APair) const;
+  // First of every base node from its Dense and Present, then slot arrays of that many slots.
+  static void LayOutSlots(TPair& APair, int ABaseNodes, int ASecondNodes);
   void BuildDeepest(const TfcxRecordNodes& ANodes);
   // Closes every node of the deepest pair APair from the sorted distinct keys (base node times
   // second nodes plus second node), or from the presence bits, whose word ranks it fills.
