@@ -10,6 +10,34 @@
 #include "slice_engine/axis/fcxAxisTree.h"
 #include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 
+namespace {
+
+// Sets slot bits of the slots from AFirstSlot to ALastSlot for one range of base nodes while
+// other ranges set theirs: only the words at the two ends can be shared with a neighbour, so
+// only they are set atomically.
+class TfcxRangeSlotBits {
+ public:
+  TfcxRangeSlotBits(uint64_t* ABits, int32_t AFirstSlot, int32_t ALastSlot)
+      : FBits(ABits),
+        FFirstWord(static_cast<size_t>(AFirstSlot) >> 6),
+        FLastWord(static_cast<size_t>(ALastSlot) >> 6) {}
+  void Set(int32_t ASlot) const {
+    const size_t LWord = static_cast<size_t>(ASlot) >> 6;
+    const uint64_t LBit = uint64_t{1} << (ASlot & 63);
+    if (LWord == FFirstWord || LWord == FLastWord)
+      std::atomic_ref<uint64_t>(FBits[LWord]).fetch_or(LBit, std::memory_order_relaxed);
+    else
+      FBits[LWord] |= LBit;
+  }
+
+ private:
+  uint64_t* FBits;
+  size_t FFirstWord;
+  size_t FLastWord;
+};
+
+}  // namespace
+
 TfcxAxisShape TfcxAxisShape::FromTree(const TfcxAxisTree& ATree, bool ANoFields) {
   TfcxAxisShape LShape;
   LShape.NodeCounts.push_back(1);
@@ -247,19 +275,10 @@ void TfcxLevelPairs::CloseDeepestFromBits(TPair& APair) {
   });
   LayOutSlots(APair, LBaseNodes, LSecondNodes);
   int32_t* LSlotSecond = APair.SlotSecond.data();
-  uint64_t* LSlotBits = APair.SlotBits.data();
   fcxForRanges(LBaseNodes, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
-    // A word of slot bits is shared with the neighbouring ranges only at the ends of this one.
-    const size_t LFirstWord = static_cast<size_t>(APair.First[AFrom]) >> 6;
-    const size_t LLastWord = static_cast<size_t>(APair.First[ATo]) >> 6;
-    auto SetBit = [&](int32_t ASlot) {
-      const size_t LWord = static_cast<size_t>(ASlot) >> 6;
-      const uint64_t LBit = uint64_t{1} << (ASlot & 63);
-      if (LWord == LFirstWord || LWord == LLastWord)
-        std::atomic_ref<uint64_t>(LSlotBits[LWord]).fetch_or(LBit, std::memory_order_relaxed);
-      else
-        LSlotBits[LWord] |= LBit;
-    };
+    const TfcxRangeSlotBits LSlotBits(APair.SlotBits.data(), APair.First[AFrom],
+                                      APair.First[ATo]);
+    auto SetBit = [&](int32_t ASlot) { LSlotBits.Set(ASlot); };
     for (size_t B = AFrom; B < ATo; ++B) {
       const int32_t LFirst = APair.First[B];
       const bool LDense = APair.Dense[B] != 0;
@@ -512,18 +531,9 @@ void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClim
   ForParts([&](int APart) {
     const int LFrom = LBound[APart], LTo = LBound[APart + 1];
     int32_t* LSlotSecond = LTarget.SlotSecond.data();
-    uint64_t* LSlotBits = LTarget.SlotBits.data();
-    // A word of slot bits is shared with the neighbouring ranges only at the ends of this one.
-    const size_t LFirstWord = static_cast<size_t>(LTarget.First[LFrom]) >> 6;
-    const size_t LLastWord = static_cast<size_t>(LTarget.First[LTo]) >> 6;
-    auto SetBit = [&](int32_t ASlot) {
-      const size_t LWord = static_cast<size_t>(ASlot) >> 6;
-      const uint64_t LBit = uint64_t{1} << (ASlot & 63);
-      if (LWord == LFirstWord || LWord == LLastWord)
-        std::atomic_ref<uint64_t>(LSlotBits[LWord]).fetch_or(LBit, std::memory_order_relaxed);
-      else
-        LSlotBits[LWord] |= LBit;
-    };
+    const TfcxRangeSlotBits LSlotBits(LTarget.SlotBits.data(), LTarget.First[LFrom],
+                                  LTarget.First[LTo]);
+    auto SetBit = [&](int32_t ASlot) { LSlotBits.Set(ASlot); };
     std::vector<int32_t> LPosition(LSecondNodes);
     const int32_t* LNextFound = LFound[APart].data();
     for (int B = LFrom; B < LTo; ++B) {
