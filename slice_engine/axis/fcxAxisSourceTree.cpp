@@ -127,6 +127,7 @@ void TfcxAxisSourceTree::ClearTree() {
   FRecords.shrink_to_fit();
   FSourceOrderIndexes.clear();
   FSourceOrderIndexes.shrink_to_fit();
+  FGoodStarts.clear();
   FFieldIndexOfLevel.clear();
   FLevelCount = 0;
   FGoodRecordCount = 0;
@@ -427,39 +428,57 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
   };
 
   // The records lie in tree order: the running position of each good one is its order.
-  int LPosition = 0;
+  FGoodStarts.clear();
   if (FGoodRecordCount == FFullRecordCount) {
     fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
                  [this](int, size_t AFrom, size_t ATo) {
                    for (size_t P = AFrom; P < ATo; ++P)
                      FSourceOrderIndexes[FRecords[P]] = static_cast<int32_t>(P);
                  });
-    LPosition = FFullRecordCount;
   } else {
-    for (int P = 0; P < FFullRecordCount; ++P) {
-      const int G = LGood(FRecords[P]);
-      if (G >= 0) FSourceOrderIndexes[G] = LPosition++;
-    }
+    // Each range counts its good records, then numbers them from the count of the ranges before
+    // it: the order of one pass in tree order. One range needs no count. The running position
+    // at a node's first record is where its good records start.
+    const std::vector<int32_t>& LFirsts = LastLevel().FirstChild;
+    const int LNodes = LastLevel().FFullNodeCount;
+    FGoodStarts.assign(LNodes + 1, FGoodRecordCount);
+    const int LParts = fcxRangeParts(FFullRecordCount);
+    std::vector<int> LStarts(LParts + 1, 0);
+    if (LParts > 1)
+      fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+        int LCount = 0;
+        for (size_t P = AFrom; P < ATo; ++P) LCount += LGood(FRecords[P]) >= 0 ? 1 : 0;
+        LStarts[APart + 1] = LCount;
+      });
+    for (int K = 0; K < LParts; ++K) LStarts[K + 1] += LStarts[K];
+    fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+      int LNext = LStarts[APart];
+      // Node ranges follow each other, so the nodes starting here are a run from this one.
+      int N = static_cast<int>(std::lower_bound(LFirsts.begin(), LFirsts.begin() + LNodes,
+                                                static_cast<int32_t>(AFrom)) -
+                               LFirsts.begin());
+      for (size_t P = AFrom; P < ATo; ++P) {
+        for (; N < LNodes && static_cast<size_t>(LFirsts[N]) == P; ++N) FGoodStarts[N] = LNext;
+        const int G = LGood(FRecords[P]);
+        if (G >= 0) FSourceOrderIndexes[G] = LNext++;
+      }
+    });
   }
 
   // Good nodes, from the last level up.
   for (int L = FLevelCount - 1; L >= -1; --L) {
     TfcxSourceTreeLevel& LL = Level(L);
     LL.Good.assign(LL.FFullNodeCount, 0);
-    const bool LLast = L + 1 == FLevelCount;
+    if (L + 1 == FLevelCount) {
+      for (int N = 0; N < LL.FFullNodeCount; ++N) LL.Good[N] = GoodCount(N) > 0 ? 1 : 0;
+      LL.FGoodNodeCount = static_cast<int>(std::count(LL.Good.begin(), LL.Good.end(), 1));
+      continue;
+    }
+    const std::vector<uint8_t>& LChildGood = Level(L + 1).Good;
     for (int N = 0; N < LL.FFullNodeCount; ++N) {
       const int LFirst = LL.FirstChild[N], LEnd = LFirst + LL.ChildCount[N];
       bool LAny = false;
-      if (LLast || FLevelCount == 0) {
-        if (FGoodRecordCount == FFullRecordCount) {
-          LAny = LEnd > LFirst;
-        } else {
-          for (int P = LFirst; P < LEnd && !LAny; ++P) LAny = LGood(FRecords[P]) >= 0;
-        }
-      } else {
-        const std::vector<uint8_t>& LChildGood = Level(L + 1).Good;
-        for (int C = LFirst; C < LEnd && !LAny; ++C) LAny = LChildGood[C] != 0;
-      }
+      for (int C = LFirst; C < LEnd && !LAny; ++C) LAny = LChildGood[C] != 0;
       LL.Good[N] = LAny ? 1 : 0;
     }
     LL.FGoodNodeCount = static_cast<int>(std::count(LL.Good.begin(), LL.Good.end(), 1));
@@ -654,6 +673,7 @@ bool TfcxAxisSourceTree::SetGroupExpanded(int ALevel, int ANodeIndex, bool AExpa
 }
 
 void TfcxAxisSourceTree::SetSubGroupLevel(int ALevel, bool AOn) {
+  FGoodStarts.clear();
   if (ALevel < 0 || ALevel >= FLevelCount || Level(ALevel).FLevelType != fcATLT_HasGroup ||
       Level(ALevel).FGSubLevelVisible == AOn)
     return;
@@ -698,6 +718,8 @@ void TfcxAxisSourceTree::SetSubGroupLevel(int ALevel, bool AOn) {
 }
 
 void TfcxAxisSourceTree::RebuildSubtree(int ALevel, int ANode) {
+  // The last level's nodes change: their good runs are told again by OrderRecords.
+  FGoodStarts.clear();
   // The node's descendants form one node range per level below, and one record range.
   const int LBelow = FLevelCount - ALevel - 1;
   std::vector<int> LFrom(LBelow + 1), LTo(LBelow + 1);

@@ -192,6 +192,19 @@ class TfcxAxisSourceTree {
   // Per good record (filter good index, or Top N good index when Top N filters): its position in
   // tree order; GoodRecordCount entries.
   const int32_t* SourceOrderIndexes() const { return FSourceOrderIndexes.data(); }
+  // The good records of last-level node ANode (of level -1 when there are no levels) hold the
+  // positions GoodStart .. GoodStart + GoodCount - 1 in tree order (after OrderRecords; ANode
+  // not checked).
+  int GoodStart(int ANode) const {
+    return FGoodStarts.empty() ? LastLevel().FirstChild[ANode] : FGoodStarts[ANode];
+  }
+  int GoodCount(int ANode) const {
+    return FGoodStarts.empty() ? LastLevel().ChildCount[ANode]
+                               : FGoodStarts[ANode + 1] - FGoodStarts[ANode];
+  }
+
+  // The level whose nodes hold records: the last, or -1 without levels.
+  const TfcxSourceTreeLevel& LastLevel() const { return FLevels[FLevelCount > 0 ? FLevelCount : 0]; }
 
   // ---- node line states (the fcxNode* bits) ----
   // The byte of a line: for a node's own and total lines the array of AMeasure when the level
@@ -266,6 +279,9 @@ class TfcxAxisSourceTree {
   std::vector<TfcxSourceTreeLevel> FLevels;
   TfcxBulkVector<int32_t> FRecords;
   TfcxBulkVector<int32_t> FSourceOrderIndexes;
+  // GoodStart per last-level node and the good record count after the last one; empty while
+  // every record is good (the starts are then the record ranges).
+  std::vector<int32_t> FGoodStarts;
   std::vector<int16_t> FFieldIndexOfLevel;
   int FLevelCount = 0;
   int FGoodRecordCount = 0;

@@ -1,12 +1,11 @@
 #include "slice_engine/axis/fcxAxisTree.h"
 
 #include <algorithm>
+#include <functional>
 
-#include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
-#include "slice_engine/axis/fcxTopNs.h"
-#include "slice_engine/slice/fcxSlice.h"
+#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 
 const TfcxAxisTreeLevel* TfcxAxisTree::Level(int ALevel) const {
   return ALevel >= -1 && ALevel < LevelCount() ? &FLevels[ALevel + 1] : nullptr;
@@ -66,35 +65,20 @@ void TfcxAxisTree::Clear(bool AKeepLevels) {
 
 namespace {
 
-// The key of a record into the source tree's order array: its filter good index (the record
-// itself when every record passes), then its Top N good index while a Top N rule filters; -1
-// when it does not pass.
-class TGoodKeys {
- public:
-  TGoodKeys(const TfcxAxisSourceTree& ASource, const TfcxFilterManager* AFilters,
-            const TfcxTopNs* ATopNs)
-      : FAll(ASource.GoodRecordCount() == ASource.FullRecordCount()),
-        FFilters(AFilters),
-        FTopNs(ATopNs != nullptr && ATopNs->FiltersRecords() ? ATopNs : nullptr) {}
-  // Every record passes.
-  bool All() const { return FAll; }
-  int Key(int ARecord) const {
-    if (FAll) return ARecord;
-    const int LGood = FFilters != nullptr ? FFilters->GetGoodIndex(ARecord) : -1;
-    return FTopNs != nullptr && LGood >= 0 ? FTopNs->GetGoodTopNRec(LGood) : LGood;
-  }
-
- private:
-  bool FAll;
-  const TfcxFilterManager* FFilters;
-  const TfcxTopNs* FTopNs;
-};
+// Runs AWork(AFrom, ATo) over ranges that cut [0, ANodes) into parts for the workers when
+// ARecords are worth threads.
+void ForNodeRanges(int ANodes, int ARecords, const std::function<void(int, int)>& AWork) {
+  const int LParts = std::min(ANodes, fcxRangeParts(static_cast<size_t>(std::max(ARecords, 0))));
+  fcxForParts(LParts, [&](int APart) {
+    AWork(static_cast<int>(int64_t{ANodes} * APart / LParts),
+          static_cast<int>(int64_t{ANodes} * (APart + 1) / LParts));
+  });
+}
 
 }  // namespace
 
 void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
   const TfcxAxisContainer* LAxis = ASource.AxisContainer();
-  const TfcxSlice* LSlice = LAxis != nullptr ? LAxis->Slice() : nullptr;
   const int LLevelCount = ASource.Filled() ? ASource.LevelCount() : 0;
   const bool LKeep = static_cast<int>(FLevels.size()) == LLevelCount + 1;
   Clear(LKeep);
@@ -124,8 +108,6 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
   if (LLevelCount > 0 && LGoodCount > 0) {
     // Bottom-up: which source nodes hold a passing record. The nodes of a level lie in
     // depth-first order and children form one range, so one pass per level suffices.
-    const TGoodKeys LKeys(ASource, LSlice != nullptr ? LSlice->FilterManager() : nullptr,
-                          LSlice != nullptr ? LSlice->TopNs() : nullptr);
     std::vector<std::vector<uint8_t>> LKept(LLevelCount);
     for (int L = LLevelCount - 1; L >= 0; --L) {
       const int LNodes = ASource.NodeCount(L);
@@ -133,16 +115,12 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
       LFlags.assign(LNodes, 0);
       for (int N = 0; N < LNodes; ++N) {
         if (L == LLevelCount - 1) {
-          for (int32_t LRecord : ASource.NodeRecords(L, N))
-            if (LKeys.Key(LRecord) >= 0) {
-              LFlags[N] = 1;
-              break;
-            }
-        } else {
-          const int LFirst = ASource.FirstChild(L, N);
-          const int LLast = LFirst + ASource.ChildCount(L, N);
-          for (int C = LFirst; C < LLast && !LFlags[N]; ++C) LFlags[N] = LKept[L + 1][C];
+          LFlags[N] = ASource.GoodCount(N) > 0 ? 1 : 0;
+          continue;
         }
+        const int LFirst = ASource.FirstChild(L, N);
+        const int LLast = LFirst + ASource.ChildCount(L, N);
+        for (int C = LFirst; C < LLast && !LFlags[N]; ++C) LFlags[N] = LKept[L + 1][C];
       }
     }
     // Top-down: the kept children of each kept node, in source order.
@@ -162,25 +140,16 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
         }
       }
     }
-    // Each passing record's order position points at its last-level node. When every record
-    // passes, the order positions of a node's records are its record range.
-    const int32_t* LOrder = ASource.SourceOrderIndexes();
+    // The good records of a last-level node hold one run of order positions.
     TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
-    if (LKeys.All()) {
-      for (int N = 0; N < LLast.Count(); ++N) {
-        const int LFirst = ASource.FirstChild(LLevelCount - 1, LLast.Nodes[N].SSelfNode);
-        const int LCount = ASource.ChildCount(LLevelCount - 1, LLast.Nodes[N].SSelfNode);
-        std::fill(FCoordinate.begin() + LFirst, FCoordinate.begin() + LFirst + LCount, N);
+    ForNodeRanges(LLast.Count(), LGoodCount, [&](int AFrom, int ATo) {
+      for (int N = AFrom; N < ATo; ++N) {
+        const int LSource = LLast.Nodes[N].SSelfNode;
+        const int LStart = ASource.GoodStart(LSource), LCount = ASource.GoodCount(LSource);
+        if (LStart >= 0 && LCount >= 0 && LStart + LCount <= LGoodCount)
+          std::fill_n(FCoordinate.begin() + LStart, LCount, N);
       }
-    } else {
-      for (int N = 0; N < LLast.Count(); ++N)
-        for (int32_t LRecord : ASource.NodeRecords(LLevelCount - 1, LLast.Nodes[N].SSelfNode)) {
-          const int LKey = LKeys.Key(LRecord);
-          if (LKey < 0 || LKey >= LGoodCount) continue;
-          const int LPosition = LOrder[LKey];
-          if (LPosition >= 0 && LPosition < LGoodCount) FCoordinate[LPosition] = N;
-        }
-    }
+    });
   }
   NumberCells();
 }

@@ -186,6 +186,17 @@ TEST_P(TfcxAxisSourceTreeOracle, TreeEqualsSortedGrouping) {
     }
   }
   EXPECT_EQ(LPosition, LTree.GoodRecordCount());
+  // The good records of each last-level node (the root without levels) are one run of positions.
+  const int LLastLevel = L > 0 ? L - 1 : -1;
+  int LRun = 0;
+  for (int N = 0; N < LTree.NodeCount(LLastLevel); ++N) {
+    int LGood = 0;
+    for (int R : LTree.NodeRecords(LLastLevel, N)) LGood += LManager.GetGoodIndex(R) >= 0 ? 1 : 0;
+    ASSERT_EQ(LTree.GoodStart(N), LRun) << "node " << N;
+    ASSERT_EQ(LTree.GoodCount(N), LGood) << "node " << N;
+    LRun += LGood;
+  }
+  EXPECT_EQ(LRun, LTree.GoodRecordCount());
   // Good nodes: those with a good record below them; the root always counts.
   for (int K = L - 1; K >= 0; --K) {
     int LGood = 0;
@@ -236,6 +247,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Enough records for the passes to be cut into parts run side by side.
         TOracleCase{1100000, {40, 30}, {0, 1}, 100, {}},
         TOracleCase{1100000, {300, 500}, {1, 0}, 80, {}},
+        // Empty show-all nodes between filled ones, across the parts' bounds.
+        TOracleCase{1100000, {2000, 200}, {0, 1}, 30, {false, true}},
         // 17 bits of keys over as many records: counted, not radix sorted.
         TOracleCase{1100000, {100000}, {0}, 90, {}}));
 
