@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cube_store/base/fcxError.h"
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/component/fcxAlerts.h"
 #include "cube_store/cube/fcxCube.h"
 #include "platform/base/rtlFormatSettings.h"
@@ -241,7 +242,11 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
     FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
   }
   int32_t* LState = FGoodIndex.get();
-  std::fill_n(LState, LCount, 0);
+  const int LParts = fcxFilterPassParts(LCount);
+  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+    std::fill(LState + int64_t{LCount} * APart / LParts,
+              LState + int64_t{LCount} * (APart + 1) / LParts, 0);
+  });
   const auto TestOthers = [&](bool ASkipRejected) {
     if (AOthers.empty()) return;
     for (int I = 0; I < LCount; ++I) {
@@ -276,23 +281,52 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
   }
   uint8_t* LBits = FRecBits.get();
   int32_t* LAbs = FAbsIndex.get();
+  // Ranges of whole bytes of bits side by side: each counts its filtered records, then numbers
+  // its passing ones after those of the ranges before it. One range needs no count.
+  const auto LBound = [&](int APart) {
+    return APart >= LParts ? LCount : static_cast<int>(int64_t{LCount} * APart / LParts / 8 * 8);
+  };
+  std::vector<int> LBadBefore(LParts + 1, 0);
   int LBad = 0;
-  for (int I0 = 0; I0 < LCount; I0 += 8) {
-    // A byte of bits at a time, without branches: a filtered record's absolute entry is
-    // overwritten by the next passing one.
-    uint32_t LByte = 0;
-    const int LEnd = std::min(LCount, I0 + 8);
-    for (int I = I0; I < LEnd; ++I) {
-      const int LOut = LState[I] != 0 ? 1 : 0;
-      LByte |= static_cast<uint32_t>(LOut) << (I - I0);
-      LAbs[I - LBad] = I;
-      LState[I] = LOut != 0 ? -1 : I - LBad;
-      LBad += LOut;
-    }
-    LBits[I0 >> 3] = static_cast<uint8_t>(LByte);
+  if (LParts > 1) {
+    TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+      int LRangeBad = 0;
+      for (int I = LBound(APart); I < LBound(APart + 1); ++I) LRangeBad += LState[I] != 0 ? 1 : 0;
+      LBadBefore[APart + 1] = LRangeBad;
+    });
+    for (int P = 0; P < LParts; ++P) LBadBefore[P + 1] += LBadBefore[P];
   }
+  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+    const int LFrom = LBound(APart), LTo = LBound(APart + 1);
+    int LRangeBad = LBadBefore[APart];
+    // A filtered record writes the absolute entry of the next passing one, which that record
+    // overwrites (so no branch is needed); after the range's last passing record it writes a
+    // spare, as the next entry is the next range's.
+    const int LEntries = LParts > 1 ? LTo - LBadBefore[APart + 1] : LCount;
+    int32_t LSpare = 0;
+    for (int I0 = LFrom; I0 < LTo; I0 += 8) {
+      // A byte of bits at a time, without branches.
+      uint32_t LByte = 0;
+      const int LEnd = std::min(LTo, I0 + 8);
+      for (int I = I0; I < LEnd; ++I) {
+        const int LOut = LState[I] != 0 ? 1 : 0;
+        LByte |= static_cast<uint32_t>(LOut) << (I - I0);
+        *(I - LRangeBad < LEntries ? &LAbs[I - LRangeBad] : &LSpare) = I;
+        LState[I] = LOut != 0 ? -1 : I - LRangeBad;
+        LRangeBad += LOut;
+      }
+      LBits[I0 >> 3] = static_cast<uint8_t>(LByte);
+    }
+    if (APart + 1 == LParts) LBad = LRangeBad;
+  });
   FFilterRecCount = LBad;
   FAbsIndexSize = static_cast<size_t>(LCount - LBad);
+}
+
+int fcxFilterPassParts(int ARecords) {
+  // A range smaller than this does not pay for its thread.
+  constexpr int kMinRecords = 1 << 17;
+  return std::clamp(ARecords / kMinRecords, 1, std::min(TfcxWorkerTeam::WorkerCount(), 8));
 }
 
 // ---- change bracket ----

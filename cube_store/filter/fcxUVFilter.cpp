@@ -4,6 +4,7 @@
 #include <functional>
 #include <vector>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
 #include "cube_store/cube/fcxFields.h"
@@ -178,19 +179,19 @@ int TestBlock(const std::vector<const TfcxCommonUV*>& LSlots,
 }
 
 // Records ARow0 .. AEnd-1, read a block at a time into slot arrays of one width.
+// ASeen: the marks of each test that the records set (ACounting).
 template <bool ACounting>
-int TestChunk(const TfcxSourceHolder& AHolder, std::vector<TTest>& ATests, int ARow0, int AEnd,
-              int32_t* AState) {
+int TestChunk(const TfcxSourceHolder& AHolder, const std::vector<TTest>& ATests,
+              std::vector<uint8_t*> ASeen, int ARow0, int AEnd, int32_t* AState) {
   constexpr int CBlock = 4096;
   const size_t K = ATests.size();
   std::vector<std::vector<TfcxCommonUV>> LBuffers(K, std::vector<TfcxCommonUV>(CBlock));
   std::vector<const TfcxCommonUV*> LSlots(K);
   std::vector<const uint8_t*> LReject(K);
-  std::vector<uint8_t*> LSeen(K);
+  std::vector<uint8_t*>& LSeen = ASeen;
   for (size_t T = 0; T < K; ++T) {
     LSlots[T] = LBuffers[T].data();
     LReject[T] = ATests[T].Reject.data();
-    LSeen[T] = ATests[T].Seen.data();
   }
   int LRejected = 0;
   for (int B0 = ARow0; B0 < AEnd; B0 += CBlock) {
@@ -280,15 +281,35 @@ int TfcxUVFilter::TestRecords(int ACount, int32_t* AState, bool ACounting) {
   if (ACounting)
     for (TTest& LTest : LTests) LTest.Seen.assign(LTest.ValueOf.size(), 0);
   const TfcxSourceHolder& LHolder = FilterManager()->Cube()->SourceHolder();
+  // Record ranges side by side: each writes the states of its own records; the first marks the
+  // tests' seen values, each later one marks copies of its own, merged afterwards.
+  const int LParts = fcxFilterPassParts(ACount);
+  std::vector<std::vector<std::vector<uint8_t>>> LOwnSeen(ACounting ? LParts : 0);
+  std::vector<int> LRejectedIn(LParts, 0);
+  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+    const int LFrom = static_cast<int>(int64_t{ACount} * APart / LParts);
+    const int LTo = static_cast<int>(int64_t{ACount} * (APart + 1) / LParts);
+    std::vector<uint8_t*> LSeen(LTests.size(), nullptr);
+    if (ACounting)
+      for (size_t T = 0; T < LTests.size(); ++T) {
+        if (APart == 0) {
+          LSeen[T] = LTests[T].Seen.data();
+          continue;
+        }
+        LOwnSeen[APart].emplace_back(LTests[T].Seen.size(), 0);
+        LSeen[T] = LOwnSeen[APart].back().data();
+      }
+    LRejectedIn[APart] = ACounting ? TestChunk<true>(LHolder, LTests, LSeen, LFrom, LTo, AState)
+                                   : TestChunk<false>(LHolder, LTests, LSeen, LFrom, LTo, AState);
+  });
   int LRejected = 0;
-  for (int R0 = 0; R0 < ACount;) {
-    const int LEnd = std::min<int64_t>(ACount, (static_cast<int64_t>(R0) / fcxRecordChunkSize + 1) *
-                                                   fcxRecordChunkSize);
-    LRejected += ACounting ? TestChunk<true>(LHolder, LTests, R0, LEnd, AState)
-                           : TestChunk<false>(LHolder, LTests, R0, LEnd, AState);
-    R0 = LEnd;
-  }
+  for (const int LCount : LRejectedIn) LRejected += LCount;
   if (!ACounting) return LRejected;
+  for (int P = 1; P < LParts; ++P)
+    for (size_t T = 0; T < LTests.size(); ++T) {
+      const std::vector<uint8_t>& LMarks = LOwnSeen[P][T];
+      for (size_t S = 0; S < LMarks.size(); ++S) LTests[T].Seen[S] |= LMarks[S];
+    }
   for (TTest& LTest : LTests) {
     TfcxNewFilterArray& LArray = *LTest.Array;
     if (!LArray.FTracking) continue;

@@ -1,6 +1,7 @@
 #include "slice_engine/axis/fcxAxisSourceTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <functional>
 
 #include "cube_store/component/fcxComponent.h"
@@ -60,6 +61,42 @@ int GoodIndexOf(std::span<const int32_t> AMap, int AGoodCount, int ARecord) {
   if (AMap.empty()) return ARecord < AGoodCount ? ARecord : -1;
   return ARecord < static_cast<int>(AMap.size()) ? AMap[ARecord] : -1;
 }
+
+// The filter good index of a record told from the manager's bits: the passing records before it,
+// counted per word of 64 records from a prefix per word. Bits and prefixes take 1.5 bits a
+// record and stay in cache, where the good index map (32 bits a record) is read at random by a
+// pass in tree order.
+class TGoodRank {
+ public:
+  // ABits: set for a filtered record (the manager's RecordBits); Ready() only when they cover
+  // ARecords.
+  TGoodRank(std::span<const uint8_t> ABits, int ARecords) {
+    if (ARecords <= 0 || ABits.size() * 8 < static_cast<size_t>(ARecords)) return;
+    const size_t LWords = (static_cast<size_t>(ARecords) + 63) / 64;
+    FPassing.assign(LWords, 0);
+    FBefore.assign(LWords, 0);
+    for (size_t B = 0; B < (static_cast<size_t>(ARecords) + 7) / 8; ++B)
+      FPassing[B / 8] |= uint64_t{static_cast<uint8_t>(~ABits[B])} << (B % 8 * 8);
+    if (ARecords % 64 != 0) FPassing.back() &= (uint64_t{1} << (ARecords % 64)) - 1;
+    int32_t LRunning = 0;
+    for (size_t W = 0; W < LWords; ++W) {
+      FBefore[W] = LRunning;
+      LRunning += std::popcount(FPassing[W]);
+    }
+  }
+  bool Ready() const { return !FPassing.empty(); }
+  // Requires Ready() and 0 <= ARecord < the records; -1 for a filtered record.
+  int Of(int ARecord) const {
+    const uint64_t LWord = FPassing[static_cast<size_t>(ARecord) >> 6];
+    const uint64_t LBit = uint64_t{1} << (ARecord & 63);
+    if ((LWord & LBit) == 0) return -1;
+    return FBefore[static_cast<size_t>(ARecord) >> 6] + std::popcount(LWord & (LBit - 1));
+  }
+
+ private:
+  std::vector<uint64_t> FPassing;
+  std::vector<int32_t> FBefore;
+};
 
 template <class T>
 void Resize(std::vector<std::vector<T>>& AList, int ACount, int ASize) {
@@ -421,8 +458,12 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
       LManagerFits ? LManager->GoodIndexMap() : std::span<const int32_t>();
   const int LFilterGoodCount = LManagerFits ? LManager->GoodRecCount() : 0;
   const int LGoodCount = FGoodRecordCount;
+  const TGoodRank LRank(LManagerFits && FGoodRecordCount != FFullRecordCount
+                            ? LManager->RecordBits()
+                            : std::span<const uint8_t>(),
+                        FFullRecordCount);
   const auto LGood = [&](int R) {
-    int G = GoodIndexOf(LMap, LFilterGoodCount, R);
+    int G = LRank.Ready() ? LRank.Of(R) : GoodIndexOf(LMap, LFilterGoodCount, R);
     if (LTopNFilters && G >= 0) G = LTopNs->GetGoodTopNRec(G);
     return G < LGoodCount ? G : -1;
   };

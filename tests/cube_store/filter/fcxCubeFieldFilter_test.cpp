@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -17,6 +19,7 @@
 #include "platform/base/rtlDateTime.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/data/rtlMemDataSet.h"
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "platform/xml/rpXML.h"
 #include "tests/cube_store/support/fcxMemTestCube.h"
 
@@ -232,6 +235,83 @@ TEST_F(fcxCubeFieldFilterTest, AValueIsAvailableWhenOnlyItsOwnFilterHidesIt) {
   Filter(1).SetFilter(0, false);
   EXPECT_EQ(Filter(2).UVAvailableCount(), 3);
   EXPECT_TRUE(Filter(2).GetAvailable(2));
+}
+
+// A cube large enough for the record pass to run in ranges side by side: a of 100 values, b of
+// 300, c of 7, drawn at random.
+class TManyRecords : public TfcxMemTestCube {
+ public:
+  explicit TManyRecords(int ARows)
+      : TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
+          for (const char* LName : {"a", "b", "c"}) AData.AddFieldDef(LName, rtl::ftInteger);
+          AData.CreateDataSet();
+          std::mt19937 LRandom(5);
+          for (int R = 0; R < ARows; ++R)
+            AData.AppendRecord({int32_t(LRandom() % 100), int32_t(LRandom() % 300),
+                                int32_t(LRandom() % 7)});
+        }) {}
+};
+
+// What a pass leaves: the maps, the counts, and the available values of every field.
+struct TPassResult {
+  std::vector<uint8_t> Bits;
+  std::vector<int32_t> Good, Abs;
+  int Filtered = 0;
+  std::vector<std::vector<bool>> Available;
+  bool operator==(const TPassResult&) const = default;
+};
+
+TPassResult PassWith(TfcxCube& ACube, int AWorkers, bool AOnlyAvailable, bool AOther) {
+  const int LBefore = TfcxWorkerTeam::WorkerCount();
+  TfcxWorkerTeam::SetWorkerCount(AWorkers);
+  TfcxFilterManager LManager;
+  LManager.SetOnlyAvailableSupport(AOnlyAvailable);
+  LManager.SetCube(&ACube);
+  std::set<int> LRejected;
+  if (AOther) {
+    for (int R = 0; R < LManager.RecordCount(); R += 11) LRejected.insert(R);
+    LManager.AddFilter(std::make_unique<TRejectRecords>(&LManager, LRejected));
+  }
+  const auto Field = [&](int F) -> TfcxCubeFieldFilter& {
+    return *LManager.UVFilter()->CubeFieldFilters().GetItem(F);
+  };
+  LManager.StartChange();
+  for (int V = 0; V < 40; ++V) Field(0).SetFilter(V, false);
+  for (int V = 0; V < Field(1).UVCount(); V += 3) Field(1).SetFilter(V, false);
+  LManager.StopChange({});
+  TPassResult LResult;
+  const auto LBits = LManager.RecordBits();
+  const auto LGood = LManager.GoodIndexMap();
+  const auto LAbs = LManager.AbsIndexMap();
+  LResult.Bits.assign(LBits.begin(), LBits.end());
+  LResult.Good.assign(LGood.begin(), LGood.end());
+  LResult.Abs.assign(LAbs.begin(), LAbs.end());
+  LResult.Filtered = LManager.FilterRecCount();
+  for (int F = 0; F < 3; ++F) {
+    LResult.Available.emplace_back();
+    for (int V = 0; V < Field(F).UVCount(); ++V)
+      LResult.Available.back().push_back(Field(F).GetAvailable(V));
+  }
+  TfcxWorkerTeam::SetWorkerCount(LBefore);
+  return LResult;
+}
+
+// Record counts around the bounds of the ranges: whatever the workers, the pass leaves what one
+// pass in record order leaves.
+TEST(fcxCubeFieldFilterRanges, RangesSideBySideGiveTheOneWorkerPass) {
+  for (const int LRows : {(1 << 18) - 1, (1 << 18) + 1, 7 * (1 << 17) + 3}) {
+    TManyRecords LCube(LRows);
+    for (const bool LOnlyAvailable : {true, false})
+      for (const bool LOther : {false, true}) {
+        const TPassResult LOne = PassWith(LCube.Cube(), 1, LOnlyAvailable, LOther);
+        EXPECT_GT(LOne.Filtered, 0);
+        EXPECT_EQ(LOne.Good.size(), static_cast<size_t>(LRows));
+        for (const int LWorkers : {2, 7})
+          EXPECT_TRUE(PassWith(LCube.Cube(), LWorkers, LOnlyAvailable, LOther) == LOne)
+              << LRows << " records, " << LWorkers << " workers, available " << LOnlyAvailable
+              << ", other filter " << LOther;
+      }
+  }
 }
 
 TEST_F(fcxCubeFieldFilterTest, FieldTransactions) {
