@@ -224,9 +224,12 @@ void CalcFilter(TfcxCube& ACube, const std::string& AFields) {
 }
 
 // Prints the load line of an opened cube, saves it when asked and runs ATasks on it; false when
-// the cube did not load. AHeapBefore is HeapInUse before the load.
+// the cube did not load. AHeapBefore is HeapInUse before the load. AAfterLoad, when set, runs
+// once the load line is out (the generated rows are dropped there: the cube holds what the tasks
+// read, and at 10^8 rows the rows would crowd it out of memory).
 bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char* ASource,
-                const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
+                const TOptions& AOptions, const std::vector<TPivotTask>& ATasks,
+                const std::function<void()>& AAfterLoad = {}) {
   const int LRecords = ACube.RecordsCount();
   if (!ACube.Active()) {
     std::fprintf(stderr, "pivot_bench: the cube did not load (%d fields, %d records)\n",
@@ -245,6 +248,7 @@ bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char*
       "peak_rss_mb=%.1f source=%s nulled=%lld%s\n",
       LRecords, ALoadMs, LPerRecord(ACube.AllocatedBytes()), LPerRecord(HeapInUse() - AHeapBefore),
       PeakRssMb(), ASource, static_cast<long long>(LReport.NulledCount()), LNulled.c_str());
+  if (AAfterLoad) AAfterLoad();
   if (!AOptions.SaveCube.empty()) SaveCube(ACube, AOptions);
   if (!AOptions.CalcFilter.empty()) CalcFilter(ACube, AOptions.CalcFilter);
   RunTasks(ACube, ATasks, ALoadMs, AOptions.Repeat);
@@ -253,7 +257,8 @@ bool ReportCube(TfcxCube& ACube, double ALoadMs, size_t AHeapBefore, const char*
 
 // Opens a cube over ADataSet, once the tasks' fields are checked, and reports it.
 bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource, const TOptions& AOptions,
-              const std::vector<TPivotTask>& ATasks) {
+              const std::vector<TPivotTask>& ATasks,
+              const std::function<void()>& AAfterLoad = {}) {
   if (!ADataSet.Active()) ADataSet.Open();
   CheckTaskFields(ADataSet, ATasks, AOptions.Tasks);
   const size_t LHeapBefore = HeapInUse();
@@ -265,7 +270,7 @@ bool LoadCube(rtl::TDataSet& ADataSet, const char* ASource, const TOptions& AOpt
   LCube.SetDataSource(&LSource);
   LCube.SetCubeSource(fccs_DataSource);
   const double LMs = MillisecondsOf([&] { LCube.Open(); });
-  return ReportCube(LCube, LMs, LHeapBefore, ASource, AOptions, ATasks);
+  return ReportCube(LCube, LMs, LHeapBefore, ASource, AOptions, ATasks, AAfterLoad);
 }
 
 bool FromCube(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {
@@ -283,7 +288,7 @@ bool FromMemory(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
   const double LMs = MillisecondsOf([&] { LRows = ReadPivotDataSet(LData, LChecksum); });
   PrintLine("read", "rows=%lld read_ms=%.1f checksum=%.6f\n", static_cast<long long>(LRows),
             LMs, LChecksum);
-  return LoadCube(LData, "mem", AOptions, ATasks);
+  return LoadCube(LData, "mem", AOptions, ATasks, [&LData] { LData.EmptyDataSet(); });
 }
 
 bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks) {

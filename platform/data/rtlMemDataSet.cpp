@@ -54,8 +54,8 @@ struct TArena {
     Ends.pop_back();
   }
   void Clear() {
-    Chars.clear();
-    Ends.clear();
+    std::vector<TChar>().swap(Chars);
+    std::vector<uint64_t>().swap(Ends);
   }
 };
 
@@ -126,14 +126,15 @@ struct TMemDataSet::TColumn {
       case TStorage::Stamp: Stamps.pop_back(); break;
     }
   }
+  // Gives the memory back too: a dataset emptied after a large load should not keep it.
   void Clear() {
-    Ints.clear();
-    Floats.clear();
+    std::vector<int64_t>().swap(Ints);
+    std::vector<double>().swap(Floats);
     Text.Clear();
     Wide.Clear();
-    Bcds.clear();
-    Stamps.clear();
-    Nulls.clear();
+    decltype(Bcds)().swap(Bcds);
+    decltype(Stamps)().swap(Stamps);
+    decltype(Nulls)().swap(Nulls);
   }
   void Reserve(size_t ACount) {
     Nulls.reserve((ACount + 63) / 64);
