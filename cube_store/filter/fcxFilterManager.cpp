@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 #include "cube_store/base/fcxError.h"
@@ -302,21 +303,31 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
     // A filtered record writes the absolute entry of the next passing one, which that record
     // overwrites (so no branch is needed); after the range's last passing record it writes a
     // spare, as the next entry is the next range's.
-    const int LEntries = LParts > 1 ? LTo - LBadBefore[APart + 1] : LCount;
-    int32_t LSpare = 0;
-    for (int I0 = LFrom; I0 < LTo; I0 += 8) {
-      // A byte of bits at a time, without branches.
-      uint32_t LByte = 0;
-      const int LEnd = std::min(LTo, I0 + 8);
-      for (int I = I0; I < LEnd; ++I) {
-        const int LOut = LState[I] != 0 ? 1 : 0;
-        LByte |= static_cast<uint32_t>(LOut) << (I - I0);
-        *(I - LRangeBad < LEntries ? &LAbs[I - LRangeBad] : &LSpare) = I;
-        LState[I] = LOut != 0 ? -1 : I - LRangeBad;
-        LRangeBad += LOut;
+    const auto LFill = [&](auto AGuarded) {
+      const int LEntries = LTo - LBadBefore[APart + 1];
+      int32_t LSpare = 0;
+      for (int I0 = LFrom; I0 < LTo; I0 += 8) {
+        // A byte of bits at a time, without branches.
+        uint32_t LByte = 0;
+        const int LEnd = std::min(LTo, I0 + 8);
+        for (int I = I0; I < LEnd; ++I) {
+          const int LOut = LState[I] != 0 ? 1 : 0;
+          LByte |= static_cast<uint32_t>(LOut) << (I - I0);
+          if constexpr (AGuarded)
+            *(I - LRangeBad < LEntries ? &LAbs[I - LRangeBad] : &LSpare) = I;
+          else
+            LAbs[I - LRangeBad] = I;
+          LState[I] = LOut != 0 ? -1 : I - LRangeBad;
+          LRangeBad += LOut;
+        }
+        LBits[I0 >> 3] = static_cast<uint8_t>(LByte);
       }
-      LBits[I0 >> 3] = static_cast<uint8_t>(LByte);
-    }
+    };
+    // The last range has no range after it to write into.
+    if (APart + 1 < LParts)
+      LFill(std::true_type{});
+    else
+      LFill(std::false_type{});
     if (APart + 1 == LParts) LBad = LRangeBad;
   });
   FFilterRecCount = LBad;
