@@ -46,7 +46,7 @@ int TfcxAxisTree::CellOfNode(int ALevel, int AIndexInLevel) const {
   return LLevel->IndexInLastLevel[AIndexInLevel];
 }
 
-void TfcxAxisTree::FreeCoordinates() { std::vector<int32_t>().swap(FCoordinate); }
+void TfcxAxisTree::FreeCoordinates() { TfcxBulkVector<int32_t>().swap(FCoordinate); }
 
 void TfcxAxisTree::Clear(bool AKeepLevels) {
   if (AKeepLevels) {
@@ -127,6 +127,8 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
     for (int L = -1; L < LLevelCount - 1; ++L) {
       TfcxAxisTreeLevel& LParents = FLevels[L + 1];
       TfcxAxisTreeLevel& LChildren = FLevels[L + 2];
+      // One block for the level: growing it node by node copies it over and over.
+      LChildren.Nodes.reserve(std::count(LKept[L + 1].begin(), LKept[L + 1].end(), 1));
       for (int P = 0; P < LParents.Count(); ++P) {
         TfcxAxisTreeNode& LParent = LParents.Nodes[P];
         const int LFirst = ASource.FirstChild(L, LParent.SSelfNode);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
+#include "slice_engine/kernel/fcxBulkArray.h"
 
 class TfcxAxisSourceTree;
 
@@ -23,11 +24,11 @@ struct TfcxAxisTreeNode {
 };
 
 struct TfcxAxisTreeLevel {
-  std::vector<TfcxAxisTreeNode> Nodes;
+  TfcxBulkVector<TfcxAxisTreeNode> Nodes;
   TfcxAxisTreeLevelPosType LevelPosType = fcATLPT_WOMeasures_LastLevel;
   TfcxAxisTreeLevelType LevelType = fcATLT_Simple;
   // The cell number of each node.
-  std::vector<int32_t> IndexInLastLevel;
+  TfcxBulkVector<int32_t> IndexInLastLevel;
   // Own node count plus that of every level above (the grand-total level counts its one node).
   int32_t CountWithTotals = 0;
   // The axis field of the level; -1 for the grand-total level.
@@ -66,7 +67,7 @@ class TfcxAxisTree {
   int CellOfNode(int ALevel, int AIndexInLevel) const;
 
   // Per record order position: the record's last-level node (0 on an axis without levels).
-  const std::vector<int32_t>& Coordinate() const { return FCoordinate; }
+  const TfcxBulkVector<int32_t>& Coordinate() const { return FCoordinate; }
   void FreeCoordinates();
 
   // Drops nodes and cells; AKeepLevels keeps the level records (their node lists emptied).
@@ -81,8 +82,9 @@ class TfcxAxisTree {
 
   // Entry 0 is the grand-total level (-1).
   std::vector<TfcxAxisTreeLevel> FLevels;
-  std::vector<int16_t> FLevelOf;
-  std::vector<int32_t> FIndexInLevel;
-  std::vector<int32_t> FIndexOfParent;
-  std::vector<int32_t> FCoordinate;
+  // Per node or record: blocks kept between builds (the bulk vectors').
+  TfcxBulkVector<int16_t> FLevelOf;
+  TfcxBulkVector<int32_t> FIndexInLevel;
+  TfcxBulkVector<int32_t> FIndexOfParent;
+  TfcxBulkVector<int32_t> FCoordinate;
 };
