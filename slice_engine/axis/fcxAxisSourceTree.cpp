@@ -86,7 +86,7 @@ class TGoodRank {
   }
   bool Ready() const { return !FPassing.empty(); }
   // Requires Ready() and 0 <= ARecord < the records; -1 for a filtered record.
-  int Of(int ARecord) const {
+  [[gnu::always_inline]] int Of(int ARecord) const {
     const uint64_t LWord = FPassing[static_cast<size_t>(ARecord) >> 6];
     const uint64_t LBit = uint64_t{1} << (ARecord & 63);
     if ((LWord & LBit) == 0) return -1;
@@ -97,6 +97,60 @@ class TGoodRank {
   std::vector<uint64_t> FPassing;
   std::vector<int32_t> FBefore;
 };
+
+// The good index of a record in the order of the source tree's records (-1: it does not pass):
+// the filter's (from its bits when they are at hand), then a filtering Top N rule's.
+struct TGoodOf {
+  const TGoodRank& Rank;
+  std::span<const int32_t> Map;
+  int FilterGoodCount;
+  const TfcxTopNs* TopNs;  // nullptr unless a Top N rule filters
+  int GoodCount;
+  [[gnu::always_inline]] int operator()(int ARecord) const {
+    int G = Rank.Ready() ? Rank.Of(ARecord) : GoodIndexOf(Map, FilterGoodCount, ARecord);
+    if (TopNs != nullptr && G >= 0) G = TopNs->GetGoodTopNRec(G);
+    return G < GoodCount ? G : -1;
+  }
+};
+
+// The passing records among ARecords[AFrom .. ATo).
+[[gnu::always_inline]] inline int CountGood(const TGoodOf& AGood, const int32_t* ARecords,
+                                            size_t AFrom, size_t ATo) {
+  int LCount = 0;
+  for (size_t P = AFrom; P < ATo; ++P) LCount += AGood(ARecords[P]) >= 0 ? 1 : 0;
+  return LCount;
+}
+
+// Numbers the passing records among ARecords[AFrom .. ATo) from ANext on (AOrder: position per
+// good index), and sets AStarts[N] to the running number at the first record of every
+// last-level node N that starts there (AFirsts: the nodes' first records, ascending).
+[[gnu::always_inline]] inline void NumberGood(const TGoodOf& AGood, const int32_t* ARecords,
+                                              size_t AFrom, size_t ATo, int ANext,
+                                              std::span<const int32_t> AFirsts,
+                                              int32_t* AStarts, int32_t* AOrder) {
+  int N = static_cast<int>(
+      std::lower_bound(AFirsts.begin(), AFirsts.end(), static_cast<int32_t>(AFrom)) -
+      AFirsts.begin());
+  const int LNodes = static_cast<int>(AFirsts.size());
+  for (size_t P = AFrom; P < ATo; ++P) {
+    for (; N < LNodes && static_cast<size_t>(AFirsts[N]) == P; ++N) AStarts[N] = ANext;
+    const int G = AGood(ARecords[P]);
+    if (G >= 0) AOrder[G] = ANext++;
+  }
+}
+
+// The same with the processor's popcnt instruction, which std::popcount only becomes where the
+// code is built for it; taken where the processor has it.
+[[gnu::target("popcnt")]] int CountGoodPopcnt(const TGoodOf& AGood, const int32_t* ARecords,
+                                             size_t AFrom, size_t ATo) {
+  return CountGood(AGood, ARecords, AFrom, ATo);
+}
+[[gnu::target("popcnt")]] void NumberGoodPopcnt(const TGoodOf& AGood, const int32_t* ARecords,
+                                               size_t AFrom, size_t ATo, int ANext,
+                                               std::span<const int32_t> AFirsts,
+                                               int32_t* AStarts, int32_t* AOrder) {
+  NumberGood(AGood, ARecords, AFrom, ATo, ANext, AFirsts, AStarts, AOrder);
+}
 
 template <class T>
 void Resize(std::vector<std::vector<T>>& AList, int ACount, int ASize) {
@@ -457,16 +511,12 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
   const std::span<const int32_t> LMap =
       LManagerFits ? LManager->GoodIndexMap() : std::span<const int32_t>();
   const int LFilterGoodCount = LManagerFits ? LManager->GoodRecCount() : 0;
-  const int LGoodCount = FGoodRecordCount;
   const TGoodRank LRank(LManagerFits && FGoodRecordCount != FFullRecordCount
                             ? LManager->RecordBits()
                             : std::span<const uint8_t>(),
                         FFullRecordCount);
-  const auto LGood = [&](int R) {
-    int G = LRank.Ready() ? LRank.Of(R) : GoodIndexOf(LMap, LFilterGoodCount, R);
-    if (LTopNFilters && G >= 0) G = LTopNs->GetGoodTopNRec(G);
-    return G < LGoodCount ? G : -1;
-  };
+  const TGoodOf LGood{LRank, LMap, LFilterGoodCount, LTopNFilters ? LTopNs : nullptr,
+                      FGoodRecordCount};
 
   // The records lie in tree order: the running position of each good one is its order.
   FGoodStarts.clear();
@@ -480,29 +530,22 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
     // Each range counts its good records, then numbers them from the count of the ranges before
     // it: the order of one pass in tree order. One range needs no count. The running position
     // at a node's first record is where its good records start.
-    const std::vector<int32_t>& LFirsts = LastLevel().FirstChild;
-    const int LNodes = LastLevel().FFullNodeCount;
-    FGoodStarts.assign(LNodes + 1, FGoodRecordCount);
+    static const bool LPopcnt = __builtin_cpu_supports("popcnt");
+    const std::span<const int32_t> LFirsts(LastLevel().FirstChild.data(),
+                                           static_cast<size_t>(LastLevel().FFullNodeCount));
+    FGoodStarts.assign(LFirsts.size() + 1, FGoodRecordCount);
     const int LParts = fcxRangeParts(FFullRecordCount);
     std::vector<int> LStarts(LParts + 1, 0);
     if (LParts > 1)
       fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
-        int LCount = 0;
-        for (size_t P = AFrom; P < ATo; ++P) LCount += LGood(FRecords[P]) >= 0 ? 1 : 0;
-        LStarts[APart + 1] = LCount;
+        LStarts[APart + 1] = LPopcnt ? CountGoodPopcnt(LGood, FRecords.data(), AFrom, ATo)
+                                     : CountGood(LGood, FRecords.data(), AFrom, ATo);
       });
     for (int K = 0; K < LParts; ++K) LStarts[K + 1] += LStarts[K];
     fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
-      int LNext = LStarts[APart];
-      // Node ranges follow each other, so the nodes starting here are a run from this one.
-      int N = static_cast<int>(std::lower_bound(LFirsts.begin(), LFirsts.begin() + LNodes,
-                                                static_cast<int32_t>(AFrom)) -
-                               LFirsts.begin());
-      for (size_t P = AFrom; P < ATo; ++P) {
-        for (; N < LNodes && static_cast<size_t>(LFirsts[N]) == P; ++N) FGoodStarts[N] = LNext;
-        const int G = LGood(FRecords[P]);
-        if (G >= 0) FSourceOrderIndexes[G] = LNext++;
-      }
+      (LPopcnt ? NumberGoodPopcnt : NumberGood)(LGood, FRecords.data(), AFrom, ATo,
+                                                LStarts[APart], LFirsts, FGoodStarts.data(),
+                                                FSourceOrderIndexes.data());
     });
   }
 
