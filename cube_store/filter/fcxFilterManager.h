@@ -89,7 +89,9 @@ class TfcxFilterManager : public TfcxComponent {
   std::span<const uint8_t> RecordBits() const { return {FRecBits.get(), FRecBitsSize}; }
   std::span<const int32_t> GoodIndexMap() const { return {FGoodIndex.get(), FGoodIndexSize}; }
   std::span<const int32_t> AbsIndexMap() const { return {FAbsIndex.get(), FAbsIndexSize}; }
-  // Tests every record against the active filters and rebuilds the bits and maps.
+  // Tests every record against the active filters and rebuilds the bits and maps. The
+  // unique-value test and the maps are built in record ranges on the engine's workers; the other
+  // filters (user code among them) are asked on the calling thread, record by record in order.
   void CalcFilter();
 
   // The change bracket (StartChange is the component's). Only the outermost close with pending
