@@ -47,7 +47,7 @@ int TfcxAxisTree::CellOfNode(int ALevel, int AIndexInLevel) const {
   return LLevel->IndexInLastLevel[AIndexInLevel];
 }
 
-void TfcxAxisTree::FreeCoordinates() { std::vector<int32_t>().swap(FCoordinate); }
+void TfcxAxisTree::FreeCoordinates() { TfcxBulkVector<int32_t>().swap(FCoordinate); }
 
 void TfcxAxisTree::Clear(bool AKeepLevels) {
   if (AKeepLevels) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
+#include "slice_engine/kernel/fcxBulkArray.h"
 
 class TfcxAxisSourceTree;
 
@@ -66,7 +67,7 @@ class TfcxAxisTree {
   int CellOfNode(int ALevel, int AIndexInLevel) const;
 
   // Per record order position: the record's last-level node (0 on an axis without levels).
-  const std::vector<int32_t>& Coordinate() const { return FCoordinate; }
+  const TfcxBulkVector<int32_t>& Coordinate() const { return FCoordinate; }
   void FreeCoordinates();
 
   // Drops nodes and cells; AKeepLevels keeps the level records (their node lists emptied).
@@ -84,5 +85,7 @@ class TfcxAxisTree {
   std::vector<int16_t> FLevelOf;
   std::vector<int32_t> FIndexInLevel;
   std::vector<int32_t> FIndexOfParent;
-  std::vector<int32_t> FCoordinate;
+  // One entry per passing record, rebuilt with every build: a bulk block, whose pages a
+  // rebuild finds mapped already.
+  TfcxBulkVector<int32_t> FCoordinate;
 };
