@@ -73,10 +73,18 @@ void TfcxMeasuresCalc::ReadRecords() {
   FAbsolute = LTopNs != nullptr ? LTopNs->SliceAbsIndexMap(LFilter.AbsIndexMap())
                                 : LFilter.AbsIndexMap();
   if (!FAbsolute.empty()) FAbsolute = FAbsolute.first(std::min<size_t>(FAbsolute.size(), FRecordCount));
-  // Gathered once: the record order's maps are read at random, the copies in sequence. An axis
-  // without levels has node 0 everywhere and keeps no list.
-  for (auto [LAxis, LNodes] : {std::pair{FBase, &FBaseNodes}, std::pair{FSecond, &FSecondNodes}}) {
-    if (LAxis->NoFields() || LAxis->AxisTree().LevelCount() == 0) continue;
+  TfcxAxisShape LBaseShape = TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields());
+  TfcxAxisShape LSecondShape = TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields());
+  const bool LOnce = TfcxLevelPairs::ReadsNodesOnce(LBaseShape, LSecondShape, FRecordCount);
+  // Read twice, the nodes are gathered once: the record order's maps are read at random, the
+  // copies in sequence. Read once, they are gathered as they are read. An axis without levels
+  // has node 0 everywhere and keeps no list.
+  const auto LHasLevels = [](const TfcxAxisContainer* AAxis) {
+    return !AAxis->NoFields() && AAxis->AxisTree().LevelCount() > 0;
+  };
+  TfcxLargeArray<int32_t> LBaseNodes, LSecondNodes;
+  for (auto [LAxis, LNodes] : {std::pair{FBase, &LBaseNodes}, std::pair{FSecond, &LSecondNodes}}) {
+    if (LOnce || !LHasLevels(LAxis)) continue;
     LNodes->resize(FRecordCount);
     fcxForRanges(FRecordCount, fcxRangeParts(FRecordCount), 1,
                  [&, LAxis = LAxis, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
@@ -84,17 +92,22 @@ void TfcxMeasuresCalc::ReadRecords() {
                                   LNodes->data() + AFrom);
                  });
   }
-  FNodes = [this](int AFirst, int ACount, int32_t* ABaseNodes, int32_t* ASecondNodes) {
-    for (auto [LFrom, LTo] : {std::pair{&FBaseNodes, ABaseNodes}, std::pair{&FSecondNodes, ASecondNodes}}) {
-      if (LFrom->empty())
+  const bool LBaseLevels = LHasLevels(FBase);
+  const bool LSecondLevels = LHasLevels(FSecond);
+  const TfcxRecordNodes LNodes = [&](int AFirst, int ACount, int32_t* ABaseNodes,
+                                     int32_t* ASecondNodes) {
+    for (auto [LAxis, LLevels, LFrom, LTo] :
+         {std::tuple{FBase, LBaseLevels, &LBaseNodes, ABaseNodes},
+          std::tuple{FSecond, LSecondLevels, &LSecondNodes, ASecondNodes}}) {
+      if (!LLevels)
         std::fill_n(LTo, ACount, 0);
+      else if (LOnce)
+        NodesOfRecords(*LAxis, AFirst, ACount, LTo);
       else
         std::copy_n(LFrom->data() + AFirst, ACount, LTo);
     }
   };
-  FComputed.LevelPairs.Build(TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields()),
-                             TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields()),
-                             FRecordCount, FNodes);
+  FComputed.LevelPairs.Build(std::move(LBaseShape), std::move(LSecondShape), FRecordCount, LNodes);
   FLastBase = FComputed.LevelPairs.BaseLevelCount() - 1;
   FLastSecond = FComputed.LevelPairs.SecondLevelCount() - 1;
 }
@@ -710,9 +723,12 @@ void TfcxMeasuresCalc::DetailPass() {
     for (int L = ALast; L > ALevel; --L) ANode = AShape.Parent(L, ANode);
     return ANode;
   };
+  // A record's last-level nodes are those of its deepest cell.
+  const int LDeepest = LPairs.PairIndex(FLastBase, FLastSecond);
+  const int32_t* LRecordSlots = LPairs.RecordSlots();
   for (int R = 0; R < FRecordCount; ++R) {
-    const int LBaseNode = FBaseNodes.empty() ? 0 : FBaseNodes[R];
-    const int LSecondNode = FSecondNodes.empty() ? 0 : FSecondNodes[R];
+    const int LBaseNode = LPairs.BaseOfSlot(LDeepest, LRecordSlots[R]);
+    const int LSecondNode = LPairs.SecondOfSlot(LDeepest, LRecordSlots[R]);
     const int LRecNo = FAbsolute.empty() ? R : FAbsolute[R];
     for (const TDetail& LDetail : LDetails) {
       const std::vector<uint8_t>& LAccepted = FInputs[LDetail.Measure].Accepted;
@@ -786,8 +802,6 @@ void TfcxMeasuresCalc::Run() {
   }
   for (int M = 0; M < FC.Count(); ++M) Restructure(M);
   FColumns.clear();
-  FBaseNodes = TfcxLargeArray<int32_t>();
-  FSecondNodes = TfcxLargeArray<int32_t>();
   FComputed.DetailRecords.Prepare(FComputed.LevelPairs, FComputed.LevelPairs.TakeRecordSlots(),
                                   FAbsolute);
   FComputed.Finalized = true;
