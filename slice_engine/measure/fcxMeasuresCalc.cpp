@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
@@ -32,6 +33,62 @@ void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int3
     ANodes[K] = LCoordinate[LOrder[K]];
   }
   for (; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
+}
+
+// How the last-level nodes of the records are read on one axis: node 0 on an axis without
+// levels, through the record store's slots for a level read from the store alone (one table
+// lookup per record, no pass over the record order's maps), else through the record order.
+struct TNodeReader {
+  const TfcxAxisContainer* Axis = nullptr;
+  const TfcxSourceHolder* Holder = nullptr;
+  int Slot = -1;
+  // Per raw slot value: the axis node.
+  std::vector<int32_t> NodeOfSlot;
+
+  // The nodes of record positions AFirst.. (record AAbsolute[p], or p itself when empty).
+  void Read(std::span<const int32_t> AAbsolute, int AFirst, int ACount, int32_t* ANodes) const {
+    if (Axis == nullptr) {
+      std::fill_n(ANodes, ACount, 0);
+      return;
+    }
+    if (Holder == nullptr) {
+      NodesOfRecords(*Axis, AFirst, ACount, ANodes);
+      return;
+    }
+    const int32_t* LNodeOf = NodeOfSlot.data();
+    if (!AAbsolute.empty()) {
+      const int32_t* LRecords = AAbsolute.data() + AFirst;
+      for (int K = 0; K < ACount; ++K) ANodes[K] = LNodeOf[Holder->GetEntry(LRecords[K], Slot) + 1];
+      return;
+    }
+    constexpr int CRun = 1024;
+    uint32_t LSlots[CRun];
+    for (int LDone = 0; LDone < ACount; LDone += CRun) {
+      const int LRun = std::min(CRun, ACount - LDone);
+      Holder->ReadSlots(AFirst + LDone, Slot, LRun, LSlots);
+      for (int K = 0; K < LRun; ++K) ANodes[LDone + K] = LNodeOf[LSlots[K]];
+    }
+  }
+};
+
+TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
+  TNodeReader LReader;
+  if (AAxis.NoFields() || AAxis.AxisTree().LevelCount() == 0) return LReader;
+  LReader.Axis = &AAxis;
+  const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(0);
+  std::vector<int32_t> LSourceNodes;
+  if (AAxis.AxisTree().LevelCount() != 1 ||
+      !AAxis.SourceTree().NodesOfSlots(LReader.Holder, LReader.Slot, LSourceNodes)) {
+    LReader.Holder = nullptr;
+    return LReader;
+  }
+  // The axis shows the source nodes that hold passing records.
+  std::vector<int32_t> LAxisNode(AAxis.SourceTree().NodeCount(0), -1);
+  for (int N = 0; N < LLevel->Count(); ++N) LAxisNode[LLevel->Nodes[N].SSelfNode] = N;
+  LReader.NodeOfSlot.resize(LSourceNodes.size());
+  for (size_t V = 0; V < LSourceNodes.size(); ++V)
+    LReader.NodeOfSlot[V] = LSourceNodes[V] >= 0 ? LAxisNode[LSourceNodes[V]] : -1;
+  return LReader;
 }
 
 std::vector<TfcxAgrFunc> AdditionalTotalsOf(const TfcxAxisContainer& AAxis, int ALevel) {
@@ -76,33 +133,27 @@ void TfcxMeasuresCalc::ReadRecords() {
   TfcxAxisShape LBaseShape = TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields());
   TfcxAxisShape LSecondShape = TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields());
   const bool LOnce = TfcxLevelPairs::ReadsNodesOnce(LBaseShape, LSecondShape, FRecordCount);
-  // Read twice, the nodes are gathered once: the record order's maps are read at random, the
-  // copies in sequence. Read once, they are gathered as they are read. An axis without levels
-  // has node 0 everywhere and keeps no list.
-  const auto LHasLevels = [](const TfcxAxisContainer* AAxis) {
-    return !AAxis->NoFields() && AAxis->AxisTree().LevelCount() > 0;
-  };
+  const TNodeReader LBaseReader = NodeReaderOf(*FBase);
+  const TNodeReader LSecondReader = NodeReaderOf(*FSecond);
+  // Read twice through the record order, the nodes are gathered once: its maps are read at
+  // random, the copies in sequence. Else they are read as the pairs read them.
   TfcxLargeArray<int32_t> LBaseNodes, LSecondNodes;
-  for (auto [LAxis, LNodes] : {std::pair{FBase, &LBaseNodes}, std::pair{FSecond, &LSecondNodes}}) {
-    if (LOnce || !LHasLevels(LAxis)) continue;
+  for (auto [LReader, LNodes] :
+       {std::pair{&LBaseReader, &LBaseNodes}, std::pair{&LSecondReader, &LSecondNodes}}) {
+    if (LOnce || LReader->Axis == nullptr || LReader->Holder != nullptr) continue;
     LNodes->resize(FRecordCount);
     fcxForRanges(FRecordCount, fcxRangeParts(FRecordCount), 1,
-                 [&, LAxis = LAxis, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
-                   NodesOfRecords(*LAxis, static_cast<int>(AFrom), static_cast<int>(ATo - AFrom),
-                                  LNodes->data() + AFrom);
+                 [&, LReader = LReader, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
+                   LReader->Read(FAbsolute, static_cast<int>(AFrom), static_cast<int>(ATo - AFrom),
+                                 LNodes->data() + AFrom);
                  });
   }
-  const bool LBaseLevels = LHasLevels(FBase);
-  const bool LSecondLevels = LHasLevels(FSecond);
   const TfcxRecordNodes LNodes = [&](int AFirst, int ACount, int32_t* ABaseNodes,
                                      int32_t* ASecondNodes) {
-    for (auto [LAxis, LLevels, LFrom, LTo] :
-         {std::tuple{FBase, LBaseLevels, &LBaseNodes, ABaseNodes},
-          std::tuple{FSecond, LSecondLevels, &LSecondNodes, ASecondNodes}}) {
-      if (!LLevels)
-        std::fill_n(LTo, ACount, 0);
-      else if (LOnce)
-        NodesOfRecords(*LAxis, AFirst, ACount, LTo);
+    for (auto [LReader, LFrom, LTo] : {std::tuple{&LBaseReader, &LBaseNodes, ABaseNodes},
+                                       std::tuple{&LSecondReader, &LSecondNodes, ASecondNodes}}) {
+      if (LFrom->empty())
+        LReader->Read(FAbsolute, AFirst, ACount, LTo);
       else
         std::copy_n(LFrom->data() + AFirst, ACount, LTo);
     }

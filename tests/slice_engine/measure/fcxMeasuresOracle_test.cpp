@@ -432,6 +432,8 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
       {{"b", "c", "a"}, {"f"}, rf_Page, false, 90}, {{"a"}, {"c"}, rf_CapYAx, false, 0},
       // More records than one block of the record pass.
       {{"a", "b"}, {"c"}, rf_Page, true, 5000},
+      // One level on each axis, read from the record store: null keys, filtered records.
+      {{"c"}, {"a"}, rf_CapXAx, true, 80},
   };
   const TShape& LShape = LShapes[LParam % std::size(LShapes)];
   TRandomCube LCube(1234u + LParam, LShape.Rows);
@@ -594,10 +596,10 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, fcxMeasuresOracleTest,
-                         ::testing::Combine(::testing::Range(0, 18), ::testing::Values(1)));
+                         ::testing::Combine(::testing::Range(0, 20), ::testing::Values(1)));
 // The shapes with more records than a block of the record pass, folded in ranges side by side.
 INSTANTIATE_TEST_SUITE_P(Workers, fcxMeasuresOracleTest,
-                         ::testing::Combine(::testing::Values(8, 17), ::testing::Values(2, 7)));
+                         ::testing::Combine(::testing::Values(8, 18), ::testing::Values(2, 7)));
 
 // ---- ranges side by side ----
 
