@@ -289,7 +289,10 @@ void TfcxAxisSourceTree::FillTree() {
   LRoot.FGoodNodeCount = 1;
   if (FLevelCount == 0) {
     FRecords.resize(FFullRecordCount);
-    for (int R = 0; R < FFullRecordCount; ++R) FRecords[R] = R;
+    fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
+                 [this](int, size_t AFrom, size_t ATo) {
+                   for (size_t R = AFrom; R < ATo; ++R) FRecords[R] = static_cast<int32_t>(R);
+                 });
     LRoot.FirstChild[0] = 0;
     LRoot.ChildCount[0] = FFullRecordCount;
   } else {

@@ -761,11 +761,13 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
       ANodes(LFirst, LSize, LBase.data(), LSecond.data());
       const int32_t* LB = LBase.data();
       const int32_t* LS = LSecond.data();
-      bool LBad = false;
+      // Without branches, so that the check runs on whole vectors.
+      const uint32_t LBaseEnd = static_cast<uint32_t>(LBaseNodes);
+      const uint32_t LSecondEnd = static_cast<uint32_t>(LSecondNodes);
+      uint32_t LBad = 0;
       for (int K = 0; K < LSize; ++K)
-        LBad = LBad || static_cast<uint32_t>(LB[K]) >= static_cast<uint32_t>(LBaseNodes) ||
-               static_cast<uint32_t>(LS[K]) >= static_cast<uint32_t>(LSecondNodes);
-      if (LBad) {
+        LBad |= (static_cast<uint32_t>(LB[K]) >= LBaseEnd) | (static_cast<uint32_t>(LS[K]) >= LSecondEnd);
+      if (LBad != 0) {
         LOutside = true;
         return;
       }
