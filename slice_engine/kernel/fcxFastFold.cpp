@@ -1,6 +1,7 @@
 #include "slice_engine/kernel/fcxFastFold.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -74,6 +75,8 @@ class TfcxFastFold::TPartial {
   TfcxLargeArray<int32_t> Marks;
   TfcxLargeArray<int32_t> GatherSlots;
   TfcxLargeArray<int32_t> GatherIndexes;
+  // Marking folds: a bit per unique index per slot.
+  TfcxLargeArray<uint64_t> MarkBits;
 };
 
 bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn) {
@@ -102,11 +105,19 @@ bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxReco
 
 TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
                            TfcxCell* ABlock, int ASlots) noexcept
-    : FAgrFunc(AAgrFunc), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
-  FGather = AAgrFunc == af_Median || AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
-  if (FGather) {
-    // The gathered values go into the cells at the end.
+    : FAgrFunc(AAgrFunc), FDistinct(ADistinct), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
+  const bool LUnique = AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
+  // The marks of all slots take no more bytes than the records take unique indexes.
+  const size_t LWords = LUnique ? (AColumn->IndexCount() + 63) / 64 : 0;
+  FMark = LUnique && static_cast<size_t>(ASlots) * LWords <=
+                         std::max(AColumn->UniqueIndexes().size() / 8, kFewMarkWords);
+  FGather = !FMark && (AAgrFunc == af_Median || LUnique);
+  if (FGather || FMark) {
+    // The gathered or marked values go into the cells at the end.
     for (int S = 0; S < ASlots; ++S) ::new (Storage(S)) TfcxCell();
+    // The marks are made with the first records or the first derivation (a constructor that
+    // raises nothing allocates nothing).
+    FMarkWords = LWords;
     return;
   }
   FInitialCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
@@ -240,6 +251,11 @@ void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
 
 void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) {
+  if (FMark) {
+    EnsureMarks();
+    AddMarks(FMarks.data(), ASlots, AFirst, AAccepted);
+    return;
+  }
   if (FGather) {
     // Empty values take no part (nor their key).
     const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
@@ -325,6 +341,23 @@ rtl::Variant TfcxFastFold::ValueOf(int32_t AIndex) const {
              : MakeOrdinal(FColumn->OrdinalType(), FColumn->IntOf(AIndex));
 }
 
+void TfcxFastFold::EnsureMarks() {
+  if (FMarks.empty()) FMarks.resize(static_cast<size_t>(FSlots) * FMarkWords);
+}
+
+void TfcxFastFold::AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, int AFirst,
+                           const uint8_t* AAccepted) const {
+  // Empty values take no part.
+  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = LIndexes[K];
+    if (FColumn->IsNullIndex(LIndex)) continue;
+    AMarks[static_cast<size_t>(ASlots[K]) * FMarkWords + (static_cast<uint32_t>(LIndex) >> 6)] |=
+        uint64_t{1} << (LIndex & 63);
+  }
+}
+
 void TfcxFastFold::FinishGathered() {
   // Counting sort by slot; each slot's indexes are then read in linear time.
   TfcxLargeArray<int32_t> LStart;
@@ -378,6 +411,17 @@ void TfcxFastFold::FinishGathered() {
 }
 
 void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
+  if (FMark) {
+    // No marks: no record reached the cells.
+    if (FMarks.empty()) return;
+    for (int S = AFromSlot; S < AToSlot; ++S) {
+      const uint64_t* LRow = FMarks.data() + static_cast<size_t>(S) * FMarkWords;
+      int32_t LCount = 0;
+      for (size_t W = 0; W < FMarkWords; ++W) LCount += std::popcount(LRow[W]);
+      if (LCount > 0) FBlock[S].Value = rtl::Variant(LCount);
+    }
+    return;
+  }
   if (FGather) {
     if (AFromSlot == 0) FinishGathered();
     return;
@@ -424,6 +468,7 @@ void TfcxFastFold::EndFinish() { FOverlaid = false; }
 
 size_t TfcxFastFold::PartialBytesPerSlot() const {
   if (FGather) return 0;
+  if (FMark) return FMarkWords * sizeof(uint64_t);
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg)
     return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartial::TDouble)
                                                             : sizeof(TPartial::TSum);
@@ -437,6 +482,10 @@ void TfcxFastFold::TPartialDelete::operator()(TPartial* APartial) const {
 TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
   TPartialPtr LPartial(new TPartial());
   if (FGather) return LPartial;
+  if (FMark) {
+    LPartial->MarkBits.resize(static_cast<size_t>(FSlots) * FMarkWords);
+    return LPartial;
+  }
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg) {
     if (FColumn->Numeric() == TfcxRecordColumn::nkDouble)
       LPartial->Doubles.resize(static_cast<size_t>(FSlots));
@@ -508,6 +557,10 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
   const int32_t* LIndexes = FColumn != nullptr && !FColumn->UniqueIndexes().empty()
                                 ? FColumn->UniqueIndexes().data() + AFirst
                                 : nullptr;
+  if (FMark) {
+    AddMarks(APartial.MarkBits.data(), ASlots, AFirst, AAccepted);
+    return;
+  }
   if (FGather) {
     for (size_t K = 0; K < ASlots.size(); ++K) {
       if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
@@ -595,6 +648,14 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
 
 bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromSlot,
                               int AToSlot) {
+  if (FMark) {
+    // Range 0 folded records before, so the marks are there.
+    const size_t LFrom = static_cast<size_t>(AFromSlot) * FMarkWords;
+    const size_t LTo = static_cast<size_t>(AToSlot) * FMarkWords;
+    for (const TPartialPtr& LPartial : APartials)
+      for (size_t W = LFrom; W < LTo; ++W) FMarks[W] |= LPartial->MarkBits[W];
+    return true;
+  }
   if (FGather) {
     if (AFromSlot != 0) return true;
     for (const TPartialPtr& LPartial : APartials) {
@@ -629,6 +690,10 @@ bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromS
 }
 
 void TfcxFastFold::Reset() {
+  if (FMark) {
+    FMarks = TfcxLargeArray<uint64_t>();
+    return;
+  }
   if (FGather) {
     FGatherSlots = TfcxLargeArray<int32_t>();
     FGatherIndexes = TfcxLargeArray<int32_t>();
@@ -641,6 +706,7 @@ void TfcxFastFold::Reset() {
 // ---- totals from the cells below ----
 
 bool TfcxFastFold::Derivable() const {
+  if (FMark) return true;
   if (FGather || !FOverlaid) return false;
   switch (FAgrFunc) {
     case af_Count:
@@ -657,6 +723,18 @@ bool TfcxFastFold::Derivable() const {
 
 bool TfcxFastFold::DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp) {
   const size_t LCount = std::min(AUp.size(), static_cast<size_t>(ASource.FSlots));
+  if (FMark) {
+    // The unique values of a cell are those of the cells below it.
+    EnsureMarks();
+    if (ASource.FMarks.empty()) return true;
+    for (size_t S = 0; S < LCount; ++S) {
+      if (AUp[S] < 0) continue;
+      const uint64_t* LFrom = ASource.FMarks.data() + S * FMarkWords;
+      uint64_t* LTo = FMarks.data() + static_cast<size_t>(AUp[S]) * FMarkWords;
+      for (size_t W = 0; W < FMarkWords; ++W) LTo[W] |= LFrom[W];
+    }
+    return true;
+  }
   if (FAgrFunc == af_Count || FAgrFunc == af_Min || FAgrFunc == af_Max) {
     const bool LMin = FAgrFunc == af_Min;
     for (size_t S = 0; S < LCount; ++S) {

@@ -600,18 +600,20 @@ void TfcxMeasuresCalc::RecordPass() {
   // (the cells below, not the records); targets come in pair order, so its source is before it.
   std::vector<const TTarget*> LTyped, LProcessed;
   std::vector<std::pair<const TTarget*, const TTarget*>> LDerived;
-  std::map<std::tuple<int, int, TfcxAgrFunc>, const TTarget*> LFolds;
+  std::map<std::tuple<int, int, TfcxAgrFunc, bool>, const TTarget*> LFolds;
   for (const TTarget& LTarget : LTargets) {
     if (LTarget.Fold == nullptr) {
       LProcessed.push_back(&LTarget);
       continue;
     }
     const TfcxAgrFunc LFunction = LTarget.Fold->AgrFunc();
+    const bool LDistinct = LTarget.Fold->Distinct();
     const bool LDerivable = LTarget.Fold->Derivable();
-    if (LDerivable) LFolds.emplace(std::tuple{LTarget.Measure, LTarget.Pair, LFunction}, &LTarget);
+    if (LDerivable)
+      LFolds.emplace(std::tuple{LTarget.Measure, LTarget.Pair, LFunction, LDistinct}, &LTarget);
     const int LSource = FComputed.LevelPairs.SourcePair(LTarget.Pair);
     const auto LFrom = LSource >= 0 && LDerivable
-                           ? LFolds.find(std::tuple{LTarget.Measure, LSource, LFunction})
+                           ? LFolds.find(std::tuple{LTarget.Measure, LSource, LFunction, LDistinct})
                            : LFolds.end();
     if (LFrom != LFolds.end())
       LDerived.emplace_back(&LTarget, LFrom->second);
