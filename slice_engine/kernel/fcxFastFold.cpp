@@ -298,7 +298,7 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
           AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg);
         else
           AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg);
-      } else if (FColumn->OneSigned() && FColumn->OrdinalType() != rtl::varInt64) {
+      } else if (GrowingSums()) {
         if (FColumn->RecordInts() != nullptr)
           AddGrowingSums<true>(ASlots, AFirst, AAccepted, LAvg);
         else
@@ -551,6 +551,38 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   }
 }
 
+template <bool AInOrder>
+void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots,
+                                         int AFirst, const uint8_t* AAccepted) const {
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
+  const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
+  constexpr size_t CAhead = 16;
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (K + CAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchCells) __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
+    }
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
+    TPartial::TSum& P = APartial.Sums[ASlots[K]];
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+      if (P.State == pEmpty) P.State = pNull;
+      continue;
+    }
+    // The sum starts from zero bytes.
+    P.Sum += AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+    ++P.Values;
+    P.State = pValues;
+  }
+}
+
+bool TfcxFastFold::GrowingSums() const {
+  return FColumn->Numeric() == TfcxRecordColumn::nkOrdinal && FColumn->OneSigned() &&
+         FColumn->OrdinalType() != rtl::varInt64;
+}
+
 void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) const {
   // Sums over record-order values read no indexes (a column of doubles may have none).
@@ -597,6 +629,11 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
           AddPartialSums<true, true>(APartial, ASlots, AFirst, AAccepted);
         else
           AddPartialSums<true, false>(APartial, ASlots, AFirst, AAccepted);
+      } else if (GrowingSums()) {
+        if (FColumn->RecordInts() != nullptr)
+          AddPartialGrowingSums<true>(APartial, ASlots, AFirst, AAccepted);
+        else
+          AddPartialGrowingSums<false>(APartial, ASlots, AFirst, AAccepted);
       } else if (FColumn->RecordInts() != nullptr) {
         AddPartialSums<false, true>(APartial, ASlots, AFirst, AAccepted);
       } else {
@@ -629,16 +666,21 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
   }
   if (P.State == pOverflow || AAcc.State == sDouble) return false;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
+  // A growing partial keeps no running extremes: its running sums lie between 0 and its total,
+  // and so do those of the sums before it, so 0 and the total decide as the extremes would.
+  const bool LGrowing = GrowingSums();
+  const int64_t LPartLow = LGrowing ? std::min<int64_t>(P.Sum, 0) : P.Low;
+  const int64_t LPartHigh = LGrowing ? std::max<int64_t>(P.Sum, 0) : P.High;
   if (LAvg) AAcc.Count += P.Values;
   if (AAcc.State < sSingle) {
     AAcc.Sum = P.Sum;
     AAcc.State = P.Values == 1 ? sSingle
-                 : LInt64 || P.Low < INT32_MIN || P.High > INT32_MAX ? sInt64
-                                                                    : sInteger;
+                 : LInt64 || LPartLow < INT32_MIN || LPartHigh > INT32_MAX ? sInt64
+                                                                          : sInteger;
     return true;
   }
-  const __int128 LLow = static_cast<__int128>(AAcc.Sum) + P.Low;
-  const __int128 LHigh = static_cast<__int128>(AAcc.Sum) + P.High;
+  const __int128 LLow = static_cast<__int128>(AAcc.Sum) + LPartLow;
+  const __int128 LHigh = static_cast<__int128>(AAcc.Sum) + LPartHigh;
   if (LLow < INT64_MIN || LHigh > INT64_MAX) return false;
   const bool LWide = LInt64 || AAcc.State == sInt64 || LLow < INT32_MIN || LHigh > INT32_MAX;
   AAcc.Sum += P.Sum;

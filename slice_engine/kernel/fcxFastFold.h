@@ -135,6 +135,12 @@ class TfcxFastFold {
   // Marks of at most this many words are kept, however few the records.
   static constexpr size_t kFewMarkWords = size_t{1} << 12;
 
+  // An Integer-family column of one sign (AddGrowingSums).
+  bool GrowingSums() const;
+  // AddPartialSums over such a column: no running extremes, no overflow (MergeSum knows).
+  template <bool AInOrder>
+  void AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                             const uint8_t* AAccepted) const;
   template <bool ADouble, bool AInOrder>
   void AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                       const uint8_t* AAccepted) const;

@@ -750,11 +750,13 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
   const int LSecondNodes = LPair.SecondNodes;
   const size_t LCombinations = static_cast<size_t>(LBaseNodes) * LSecondNodes;
   const int LParts = fcxRangeParts(FRecordCount);
-  std::vector<int32_t> LCounts(LCombinations * LParts, 0);
+  // The ranges' counts a cache line apart at least, so that no two ranges count in one line.
+  const size_t LStride = (LCombinations + 15) / 16 * 16 + 16;
+  std::vector<int32_t> LCounts(LStride * LParts, 0);
   FRecordSlots.resize(FRecordCount);
   std::atomic<bool> LOutside{false};
   fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
-    int32_t* LCount = LCounts.data() + LCombinations * APart;
+    int32_t* LCount = LCounts.data() + LStride * APart;
     std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
     for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
       const int LSize = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
@@ -781,7 +783,7 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
   });
   if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
   for (int P = 1; P < LParts; ++P)
-    for (size_t C = 0; C < LCombinations; ++C) LCounts[C] += LCounts[LCombinations * P + C];
+    for (size_t C = 0; C < LCombinations; ++C) LCounts[C] += LCounts[LStride * P + C];
   const size_t LWords = (static_cast<size_t>(LSecondNodes) + 63) / 64;
   FDeepWords = static_cast<int>(LWords);
   FDeepBits.clear();
