@@ -416,7 +416,8 @@ bool TfcxAxisSourceTree::NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASl
   }
   ANodeOfSlot.resize(LSource.KeyOfEntry.size());
   for (size_t E = 0; E < LSource.KeyOfEntry.size(); ++E)
-    ANodeOfSlot[E] = LSource.KeyOfEntry[E] < LNodeOfKey.size() ? LNodeOfKey[LSource.KeyOfEntry[E]] : -1;
+    ANodeOfSlot[E] =
+        LSource.KeyOfEntry[E] < LNodeOfKey.size() ? LNodeOfKey[LSource.KeyOfEntry[E]] : -1;
   AHolder = LSource.Holder;
   ASlot = LSource.Slot;
   return true;

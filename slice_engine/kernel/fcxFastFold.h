@@ -2,12 +2,10 @@
 // numbers (or counting records) in machine accumulators per slot, the count of unique values by
 // a mark per unique index per slot where the marks take no more room than the records' indexes,
 // and the median and the other counts of unique values by gathering each slot's unique indexes
-// and sorting them once; no variant work
-// and no virtual call per record. FinishSlots writes the block of plain value cells, one per slot,
-// each holding exactly the value
-// (and variant type) that the function's processor cell would give after the same values in the
-// same order: the integer sum widens from Integer to Int64 to Double at the step where the
-// variant sum would. Used by the computation for one fold target at a time.
+// and sorting them once; no variant work and no virtual call per record. FinishSlots writes the
+// block of plain value cells, one per slot, each holding exactly the value (and variant type)
+// that the function's processor cell would give after the same values in the same order: the
+// integer sum widens from Integer to Int64 to Double at the step where the variant sum would. Used by the computation for one fold target at a time.
 // Records may be folded side by side: the first range into the cells (AddRecords), each later
 // range into a partial of its own (one thread per partial), and the partials merged in range
 // order. Counts, minimum, maximum, medians, unique counts and integer sums come out as one pass
@@ -87,10 +85,9 @@ class TfcxFastFold {
   // running sums then only grow away from 0, so the totals tell where the variant sum widens).
   bool Derivable() const;
   // Requires Derivable(), ASource of the same function (and distinct row) and column, neither
-  // finished. Folds the
-  // running state of ASource's slot s into slot AUp[s] (nowhere for -1), as folding the records
-  // of those cells in record order would. False when an integer sum cannot be told exactly (it
-  // leaves Int64): then Reset and fold the records.
+  // finished. Folds the running state of ASource's slot s into slot AUp[s] (nowhere for -1), as
+  // folding the records of those cells in record order would. False when an integer sum cannot
+  // be told exactly (it leaves Int64): then Reset and fold the records.
   bool DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp);
 
  private:

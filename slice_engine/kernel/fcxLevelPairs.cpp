@@ -768,7 +768,8 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
       const uint32_t LSecondEnd = static_cast<uint32_t>(LSecondNodes);
       uint32_t LBad = 0;
       for (int K = 0; K < LSize; ++K)
-        LBad |= (static_cast<uint32_t>(LB[K]) >= LBaseEnd) | (static_cast<uint32_t>(LS[K]) >= LSecondEnd);
+        LBad |= (static_cast<uint32_t>(LB[K]) >= LBaseEnd) |
+                (static_cast<uint32_t>(LS[K]) >= LSecondEnd);
       if (LBad != 0) {
         LOutside = true;
         return;

@@ -53,8 +53,9 @@ class TfcxLevelPairs {
   TfcxLevelPairs& operator=(const TfcxLevelPairs&) = delete;
 
   // Builds every pair from the last-level nodes of ARecordCount records, read through ANodes
-  // block by block (once when ReadsNodesOnce, else twice). Raises std::invalid_argument for a node outside its level and
-  // std::length_error when a pair would need more than 2^31 - 1 slots.
+  // block by block (once when ReadsNodesOnce, else twice). Raises std::invalid_argument for a
+  // node outside its level and std::length_error when a pair would need more than 2^31 - 1
+  // slots.
   void Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int ARecordCount,
              const TfcxRecordNodes& ANodes);
   // The same from node lists of equal lengths.

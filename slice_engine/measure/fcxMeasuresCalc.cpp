@@ -58,7 +58,8 @@ struct TNodeReader {
     const int32_t* LNodeOf = NodeOfSlot.data();
     if (!AAbsolute.empty()) {
       const int32_t* LRecords = AAbsolute.data() + AFirst;
-      for (int K = 0; K < ACount; ++K) ANodes[K] = LNodeOf[Holder->GetEntry(LRecords[K], Slot) + 1];
+      for (int K = 0; K < ACount; ++K)
+        ANodes[K] = LNodeOf[Holder->GetEntry(LRecords[K], Slot) + 1];
       return;
     }
     constexpr int CRun = 1024;
