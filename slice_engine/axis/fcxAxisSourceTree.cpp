@@ -381,7 +381,10 @@ void TfcxAxisSourceTree::FillTree() {
   LRoot.FGoodNodeCount = 1;
   if (FLevelCount == 0) {
     FRecords.resize(FFullRecordCount);
-    for (int R = 0; R < FFullRecordCount; ++R) FRecords[R] = R;
+    fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
+                 [this](int, size_t AFrom, size_t ATo) {
+                   for (size_t R = AFrom; R < ATo; ++R) FRecords[R] = static_cast<int32_t>(R);
+                 });
     LRoot.FirstChild[0] = 0;
     LRoot.ChildCount[0] = FFullRecordCount;
   } else {
@@ -479,6 +482,37 @@ void TfcxAxisSourceTree::PrepareSource(int ALevel, bool AMembers, TfcxSourceLeve
     for (size_t E = 0; E < LEntryValues.size(); ++E)
       ASource.KeyOfEntry[E + 1] = ASource.KeyOfValueIndex(LEntryValues[E]);
   }
+}
+
+bool TfcxAxisSourceTree::NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASlot,
+                                      std::vector<int32_t>& ANodeOfSlot) const {
+  if (!FFilled || FLevelCount != 1) return false;
+  TfcxSourceLevelReader LSource;
+  PrepareSource(0, false, LSource);
+  if (LSource.Holder == nullptr || LSource.TopN != nullptr || LSource.SubGroup) return false;
+  // The key of every node, as the grouping read it (TfcxSourceLevelReader::Decode reversed).
+  const TfcxSourceTreeLevel& LL = Level(0);
+  std::vector<int32_t> LNodeOfKey(LSource.KeyCount, -1);
+  for (int N = 0; N < LL.FFullNodeCount; ++N) {
+    uint64_t LKey = 0;
+    switch (LL.NodeType[N]) {
+      case fcATNT_GroupValue: LKey = static_cast<uint64_t>(LL.Index[N]); break;
+      case fcATNT_OtherValue: LKey = LSource.OtherKey; break;
+      case fcATNT_SimpleValue:
+        LKey = static_cast<uint64_t>(int64_t{LSource.GroupCount} + 1 + LL.Index[N]);
+        break;
+      default: return false;
+    }
+    if (LKey >= LNodeOfKey.size()) return false;
+    LNodeOfKey[LKey] = N;
+  }
+  ANodeOfSlot.resize(LSource.KeyOfEntry.size());
+  for (size_t E = 0; E < LSource.KeyOfEntry.size(); ++E)
+    ANodeOfSlot[E] =
+        LSource.KeyOfEntry[E] < LNodeOfKey.size() ? LNodeOfKey[LSource.KeyOfEntry[E]] : -1;
+  AHolder = LSource.Holder;
+  ASlot = LSource.Slot;
+  return true;
 }
 
 std::span<const int32_t> TfcxAxisSourceTree::NodeRecords(int ALevel, int ANode) const {

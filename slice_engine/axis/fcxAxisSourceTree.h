@@ -21,6 +21,7 @@
 
 class TfcxAxisContainer;
 class TfcxSliceField;
+class TfcxSourceHolder;
 struct TfcxSourceLevelReader;
 
 // State bits of a node line.
@@ -205,6 +206,11 @@ class TfcxAxisSourceTree {
 
   // The level whose nodes hold records: the last, or -1 without levels.
   const TfcxSourceTreeLevel& LastLevel() const { return FLevels[FLevelCount > 0 ? FLevelCount : 0]; }
+  // For a filled tree of one level that reads its keys from the record store alone (no Top N
+  // rule on it): the holder and slot it reads, and per raw slot value (entry + 1; 0 for a slot
+  // never filled) the node of level 0 its records lie in (-1: none). False for any other tree.
+  bool NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASlot,
+                    std::vector<int32_t>& ANodeOfSlot) const;
 
   // ---- node line states (the fcxNode* bits) ----
   // The byte of a line: for a node's own and total lines the array of AMeasure when the level

@@ -1,6 +1,7 @@
 #include "slice_engine/kernel/fcxFastFold.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -74,6 +75,8 @@ class TfcxFastFold::TPartial {
   TfcxLargeArray<int32_t> Marks;
   TfcxLargeArray<int32_t> GatherSlots;
   TfcxLargeArray<int32_t> GatherIndexes;
+  // Marking folds: a bit per unique index per slot.
+  TfcxLargeArray<uint64_t> MarkBits;
 };
 
 bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn) {
@@ -102,11 +105,19 @@ bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxReco
 
 TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
                            TfcxCell* ABlock, int ASlots) noexcept
-    : FAgrFunc(AAgrFunc), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
-  FGather = AAgrFunc == af_Median || AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
-  if (FGather) {
-    // The gathered values go into the cells at the end.
+    : FAgrFunc(AAgrFunc), FDistinct(ADistinct), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
+  const bool LUnique = AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
+  // The marks of all slots take no more bytes than the records take unique indexes.
+  const size_t LWords = LUnique ? (AColumn->IndexCount() + 63) / 64 : 0;
+  FMark = LUnique && static_cast<size_t>(ASlots) * LWords <=
+                         std::max(AColumn->UniqueIndexes().size() / 8, kFewMarkWords);
+  FGather = !FMark && (AAgrFunc == af_Median || LUnique);
+  if (FGather || FMark) {
+    // The gathered or marked values go into the cells at the end.
     for (int S = 0; S < ASlots; ++S) ::new (Storage(S)) TfcxCell();
+    // The marks are made with the first records or the first derivation (a constructor that
+    // raises nothing allocates nothing).
+    FMarkWords = LWords;
     return;
   }
   FInitialCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
@@ -240,6 +251,11 @@ void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
 
 void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) {
+  if (FMark) {
+    EnsureMarks();
+    AddMarks(FMarks.data(), ASlots, AFirst, AAccepted);
+    return;
+  }
   if (FGather) {
     // Empty values take no part (nor their key).
     const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
@@ -282,7 +298,7 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
           AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg);
         else
           AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg);
-      } else if (FColumn->OneSigned() && FColumn->OrdinalType() != rtl::varInt64) {
+      } else if (GrowingSums()) {
         if (FColumn->RecordInts() != nullptr)
           AddGrowingSums<true>(ASlots, AFirst, AAccepted, LAvg);
         else
@@ -323,6 +339,23 @@ rtl::Variant TfcxFastFold::ValueOf(int32_t AIndex) const {
   return FColumn->Numeric() == TfcxRecordColumn::nkDouble
              ? rtl::Variant(FColumn->DoubleOf(AIndex))
              : MakeOrdinal(FColumn->OrdinalType(), FColumn->IntOf(AIndex));
+}
+
+void TfcxFastFold::EnsureMarks() {
+  if (FMarks.empty()) FMarks.resize(static_cast<size_t>(FSlots) * FMarkWords);
+}
+
+void TfcxFastFold::AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, int AFirst,
+                           const uint8_t* AAccepted) const {
+  // Empty values take no part.
+  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = LIndexes[K];
+    if (FColumn->IsNullIndex(LIndex)) continue;
+    AMarks[static_cast<size_t>(ASlots[K]) * FMarkWords + (static_cast<uint32_t>(LIndex) >> 6)] |=
+        uint64_t{1} << (LIndex & 63);
+  }
 }
 
 void TfcxFastFold::FinishGathered() {
@@ -378,6 +411,17 @@ void TfcxFastFold::FinishGathered() {
 }
 
 void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
+  if (FMark) {
+    // No marks: no record reached the cells.
+    if (FMarks.empty()) return;
+    for (int S = AFromSlot; S < AToSlot; ++S) {
+      const uint64_t* LRow = FMarks.data() + static_cast<size_t>(S) * FMarkWords;
+      int32_t LCount = 0;
+      for (size_t W = 0; W < FMarkWords; ++W) LCount += std::popcount(LRow[W]);
+      if (LCount > 0) FBlock[S].Value = rtl::Variant(LCount);
+    }
+    return;
+  }
   if (FGather) {
     if (AFromSlot == 0) FinishGathered();
     return;
@@ -424,6 +468,7 @@ void TfcxFastFold::EndFinish() { FOverlaid = false; }
 
 size_t TfcxFastFold::PartialBytesPerSlot() const {
   if (FGather) return 0;
+  if (FMark) return FMarkWords * sizeof(uint64_t);
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg)
     return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartial::TDouble)
                                                             : sizeof(TPartial::TSum);
@@ -437,6 +482,10 @@ void TfcxFastFold::TPartialDelete::operator()(TPartial* APartial) const {
 TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
   TPartialPtr LPartial(new TPartial());
   if (FGather) return LPartial;
+  if (FMark) {
+    LPartial->MarkBits.resize(static_cast<size_t>(FSlots) * FMarkWords);
+    return LPartial;
+  }
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg) {
     if (FColumn->Numeric() == TfcxRecordColumn::nkDouble)
       LPartial->Doubles.resize(static_cast<size_t>(FSlots));
@@ -502,12 +551,48 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   }
 }
 
+template <bool AInOrder>
+void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots,
+                                         int AFirst, const uint8_t* AAccepted) const {
+  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
+  const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
+  constexpr size_t CAhead = 16;
+  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    if (K + CAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchCells) __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
+    }
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
+    TPartial::TSum& P = APartial.Sums[ASlots[K]];
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+      if (P.State == pEmpty) P.State = pNull;
+      continue;
+    }
+    // The sum starts from zero bytes.
+    P.Sum += AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+    ++P.Values;
+    P.State = pValues;
+  }
+}
+
+bool TfcxFastFold::GrowingSums() const {
+  return FColumn->Numeric() == TfcxRecordColumn::nkOrdinal && FColumn->OneSigned() &&
+         FColumn->OrdinalType() != rtl::varInt64;
+}
+
 void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) const {
   // Sums over record-order values read no indexes (a column of doubles may have none).
   const int32_t* LIndexes = FColumn != nullptr && !FColumn->UniqueIndexes().empty()
                                 ? FColumn->UniqueIndexes().data() + AFirst
                                 : nullptr;
+  if (FMark) {
+    AddMarks(APartial.MarkBits.data(), ASlots, AFirst, AAccepted);
+    return;
+  }
   if (FGather) {
     for (size_t K = 0; K < ASlots.size(); ++K) {
       if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
@@ -544,6 +629,11 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
           AddPartialSums<true, true>(APartial, ASlots, AFirst, AAccepted);
         else
           AddPartialSums<true, false>(APartial, ASlots, AFirst, AAccepted);
+      } else if (GrowingSums()) {
+        if (FColumn->RecordInts() != nullptr)
+          AddPartialGrowingSums<true>(APartial, ASlots, AFirst, AAccepted);
+        else
+          AddPartialGrowingSums<false>(APartial, ASlots, AFirst, AAccepted);
       } else if (FColumn->RecordInts() != nullptr) {
         AddPartialSums<false, true>(APartial, ASlots, AFirst, AAccepted);
       } else {
@@ -576,16 +666,21 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
   }
   if (P.State == pOverflow || AAcc.State == sDouble) return false;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
+  // A growing partial keeps no running extremes: its running sums lie between 0 and its total,
+  // and so do those of the sums before it, so 0 and the total decide as the extremes would.
+  const bool LGrowing = GrowingSums();
+  const int64_t LPartLow = LGrowing ? std::min<int64_t>(P.Sum, 0) : P.Low;
+  const int64_t LPartHigh = LGrowing ? std::max<int64_t>(P.Sum, 0) : P.High;
   if (LAvg) AAcc.Count += P.Values;
   if (AAcc.State < sSingle) {
     AAcc.Sum = P.Sum;
     AAcc.State = P.Values == 1 ? sSingle
-                 : LInt64 || P.Low < INT32_MIN || P.High > INT32_MAX ? sInt64
-                                                                    : sInteger;
+                 : LInt64 || LPartLow < INT32_MIN || LPartHigh > INT32_MAX ? sInt64
+                                                                          : sInteger;
     return true;
   }
-  const __int128 LLow = static_cast<__int128>(AAcc.Sum) + P.Low;
-  const __int128 LHigh = static_cast<__int128>(AAcc.Sum) + P.High;
+  const __int128 LLow = static_cast<__int128>(AAcc.Sum) + LPartLow;
+  const __int128 LHigh = static_cast<__int128>(AAcc.Sum) + LPartHigh;
   if (LLow < INT64_MIN || LHigh > INT64_MAX) return false;
   const bool LWide = LInt64 || AAcc.State == sInt64 || LLow < INT32_MIN || LHigh > INT32_MAX;
   AAcc.Sum += P.Sum;
@@ -595,6 +690,14 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
 
 bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromSlot,
                               int AToSlot) {
+  if (FMark) {
+    // Range 0 folded records before, so the marks are there.
+    const size_t LFrom = static_cast<size_t>(AFromSlot) * FMarkWords;
+    const size_t LTo = static_cast<size_t>(AToSlot) * FMarkWords;
+    for (const TPartialPtr& LPartial : APartials)
+      for (size_t W = LFrom; W < LTo; ++W) FMarks[W] |= LPartial->MarkBits[W];
+    return true;
+  }
   if (FGather) {
     if (AFromSlot != 0) return true;
     for (const TPartialPtr& LPartial : APartials) {
@@ -629,6 +732,10 @@ bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromS
 }
 
 void TfcxFastFold::Reset() {
+  if (FMark) {
+    FMarks = TfcxLargeArray<uint64_t>();
+    return;
+  }
   if (FGather) {
     FGatherSlots = TfcxLargeArray<int32_t>();
     FGatherIndexes = TfcxLargeArray<int32_t>();
@@ -641,6 +748,7 @@ void TfcxFastFold::Reset() {
 // ---- totals from the cells below ----
 
 bool TfcxFastFold::Derivable() const {
+  if (FMark) return true;
   if (FGather || !FOverlaid) return false;
   switch (FAgrFunc) {
     case af_Count:
@@ -657,6 +765,18 @@ bool TfcxFastFold::Derivable() const {
 
 bool TfcxFastFold::DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp) {
   const size_t LCount = std::min(AUp.size(), static_cast<size_t>(ASource.FSlots));
+  if (FMark) {
+    // The unique values of a cell are those of the cells below it.
+    EnsureMarks();
+    if (ASource.FMarks.empty()) return true;
+    for (size_t S = 0; S < LCount; ++S) {
+      if (AUp[S] < 0) continue;
+      const uint64_t* LFrom = ASource.FMarks.data() + S * FMarkWords;
+      uint64_t* LTo = FMarks.data() + static_cast<size_t>(AUp[S]) * FMarkWords;
+      for (size_t W = 0; W < FMarkWords; ++W) LTo[W] |= LFrom[W];
+    }
+    return true;
+  }
   if (FAgrFunc == af_Count || FAgrFunc == af_Min || FAgrFunc == af_Max) {
     const bool LMin = FAgrFunc == af_Min;
     for (size_t S = 0; S < LCount; ++S) {

@@ -1,11 +1,11 @@
 // The typed fold of the common functions: sum, count, average, minimum and maximum of plain
-// numbers (or counting records) in machine accumulators per slot, and the median and the count of
-// unique values by gathering each slot's unique indexes and sorting them once; no variant work
-// and no virtual call per record. FinishSlots writes the block of plain value cells, one per slot,
-// each holding exactly the value
-// (and variant type) that the function's processor cell would give after the same values in the
-// same order: the integer sum widens from Integer to Int64 to Double at the step where the
-// variant sum would. Used by the computation for one fold target at a time.
+// numbers (or counting records) in machine accumulators per slot, the count of unique values by
+// a mark per unique index per slot where the marks take no more room than the records' indexes,
+// and the median and the other counts of unique values by gathering each slot's unique indexes
+// and sorting them once; no variant work and no virtual call per record. FinishSlots writes the
+// block of plain value cells, one per slot, each holding exactly the value (and variant type)
+// that the function's processor cell would give after the same values in the same order: the
+// integer sum widens from Integer to Int64 to Double at the step where the variant sum would. Used by the computation for one fold target at a time.
 // Records may be folded side by side: the first range into the cells (AddRecords), each later
 // range into a partial of its own (one thread per partial), and the partials merged in range
 // order. Counts, minimum, maximum, medians, unique counts and integer sums come out as one pass
@@ -57,8 +57,8 @@ class TfcxFastFold {
     void operator()(TPartial* APartial) const;
   };
   using TPartialPtr = std::unique_ptr<TPartial, TPartialDelete>;
-  // The median and the unique count gather (slot, index) pairs: their partials grow with the
-  // records, and merging them appends.
+  // The median and the unique count without marks gather (slot, index) pairs: their partials
+  // grow with the records, and merging them appends.
   bool Gathers() const { return FGather; }
   // Bytes a partial of a running-state fold takes per slot.
   size_t PartialBytesPerSlot() const;
@@ -77,15 +77,17 @@ class TfcxFastFold {
   void Reset();
 
   TfcxAgrFunc AgrFunc() const { return FAgrFunc; }
+  // The distinct row of the function.
+  bool Distinct() const { return FDistinct; }
   // The running state can be told from that of a fold of the same function over the same column
-  // at the level pair below (DeriveFrom), exactly: counts, minimum and maximum, and integer sums
-  // and averages of a column whose values all have one sign (whose running sums then only grow
-  // away from 0, so the totals tell where the variant sum widens).
+  // at the level pair below (DeriveFrom), exactly: counts, minimum and maximum, unique counts by
+  // marks, and integer sums and averages of a column whose values all have one sign (whose
+  // running sums then only grow away from 0, so the totals tell where the variant sum widens).
   bool Derivable() const;
-  // Requires Derivable(), ASource of the same function and column, neither finished. Folds the
-  // running state of ASource's slot s into slot AUp[s] (nowhere for -1), as folding the records
-  // of those cells in record order would. False when an integer sum cannot be told exactly (it
-  // leaves Int64): then Reset and fold the records.
+  // Requires Derivable(), ASource of the same function (and distinct row) and column, neither
+  // finished. Folds the running state of ASource's slot s into slot AUp[s] (nowhere for -1), as
+  // folding the records of those cells in record order would. False when an integer sum cannot
+  // be told exactly (it leaves Int64): then Reset and fold the records.
   bool DeriveFrom(const TfcxFastFold& ASource, std::span<const int32_t> AUp);
 
  private:
@@ -122,13 +124,27 @@ class TfcxFastFold {
   rtl::Variant ValueOf(int32_t AIndex) const;
   // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.
   void FinishGathered();
+  // The marks of every slot, unmarked, unless there are marks already.
+  void EnsureMarks();
+  // Marks the unique indexes of the records AFirst.. in the rows of their slots in AMarks.
+  void AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, int AFirst,
+                const uint8_t* AAccepted) const;
+  // Marks of at most this many words are kept, however few the records.
+  static constexpr size_t kFewMarkWords = size_t{1} << 12;
 
+  // An Integer-family column of one sign (AddGrowingSums).
+  bool GrowingSums() const;
+  // AddPartialSums over such a column: no running extremes, no overflow (MergeSum knows).
+  template <bool AInOrder>
+  void AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                             const uint8_t* AAccepted) const;
   template <bool ADouble, bool AInOrder>
   void AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                       const uint8_t* AAccepted) const;
   bool MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t ASlot) const;
 
   TfcxAgrFunc FAgrFunc;
+  bool FDistinct;
   const TfcxRecordColumn* FColumn;
   int32_t FInitialCount = 0;
   TfcxCell* FBlock;
@@ -139,4 +155,8 @@ class TfcxFastFold {
   bool FGather = false;
   TfcxLargeArray<int32_t> FGatherSlots;
   TfcxLargeArray<int32_t> FGatherIndexes;
+  // Count of unique by marks: per slot a row of FMarkWords words, a bit per unique index.
+  bool FMark = false;
+  size_t FMarkWords = 0;
+  TfcxLargeArray<uint64_t> FMarks;
 };

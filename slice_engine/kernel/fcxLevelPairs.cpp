@@ -716,12 +716,103 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int AReco
       FFromBase[FPairOrder.back()] = 1;
     }
   }
-  BuildDeepest(ANodes);
+  const bool LCounted = ReadsNodesOnce(FBase, FSecond, FRecordCount);
+  if (LCounted)
+    BuildDeepestCounted(ANodes);
+  else
+    BuildDeepest(ANodes);
   const int LColumns = FSecond.LevelCount + 1;
   ForPairWaves([&](int APair, int AParts) {
     DerivePair(APair / LColumns - 1, APair % LColumns - 1, FFromBase[APair] != 0, AParts);
   });
-  CountDetails(ANodes);
+  if (!LCounted) CountDeepest(ANodes);
+  CountDetails();
+}
+
+bool TfcxLevelPairs::ReadsNodesOnce(const TfcxAxisShape& ABase, const TfcxAxisShape& ASecond,
+                                    int ARecordCount) {
+  // The counts of the ranges take no more than a word per record.
+  const int64_t LCombinations = int64_t{ABase.NodeCount(ABase.LevelCount - 1)} *
+                                ASecond.NodeCount(ASecond.LevelCount - 1);
+  const int64_t LParts = fcxRangeParts(static_cast<size_t>(std::max(ARecordCount, 0)));
+  return LCombinations * LParts <= std::max<int64_t>(ARecordCount, kFewCombinations);
+}
+
+// Few combinations of last-level nodes: one pass over the records' nodes counts the records of
+// every combination (each range in counts of its own) and keeps each record's combination
+// number as its slot. The presence bits follow from the counts, and so do the deepest detail
+// counts. A combination's number is its slot when every node is dense; otherwise the numbers
+// are turned into slots afterwards.
+void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
+  TPair& LPair = PairAt(FBase.LevelCount - 1, FSecond.LevelCount - 1);
+  InitPair(LPair, FBase.LevelCount - 1, FSecond.LevelCount - 1);
+  const int LBaseNodes = LPair.BaseNodes;
+  const int LSecondNodes = LPair.SecondNodes;
+  const size_t LCombinations = static_cast<size_t>(LBaseNodes) * LSecondNodes;
+  const int LParts = fcxRangeParts(FRecordCount);
+  // The ranges' counts a cache line apart at least, so that no two ranges count in one line.
+  const size_t LStride = (LCombinations + 15) / 16 * 16 + 16;
+  std::vector<int32_t> LCounts(LStride * LParts, 0);
+  FRecordSlots.resize(FRecordCount);
+  std::atomic<bool> LOutside{false};
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
+    int32_t* LCount = LCounts.data() + LStride * APart;
+    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
+    for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
+      const int LSize = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
+      ANodes(LFirst, LSize, LBase.data(), LSecond.data());
+      const int32_t* LB = LBase.data();
+      const int32_t* LS = LSecond.data();
+      // Without branches, so that the check runs on whole vectors.
+      const uint32_t LBaseEnd = static_cast<uint32_t>(LBaseNodes);
+      const uint32_t LSecondEnd = static_cast<uint32_t>(LSecondNodes);
+      uint32_t LBad = 0;
+      for (int K = 0; K < LSize; ++K)
+        LBad |= (static_cast<uint32_t>(LB[K]) >= LBaseEnd) |
+                (static_cast<uint32_t>(LS[K]) >= LSecondEnd);
+      if (LBad != 0) {
+        LOutside = true;
+        return;
+      }
+      int32_t* LSlots = FRecordSlots.data() + LFirst;
+      for (int K = 0; K < LSize; ++K) {
+        const int32_t LKey = LB[K] * LSecondNodes + LS[K];
+        LSlots[K] = LKey;
+        ++LCount[LKey];
+      }
+    }
+  });
+  if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
+  for (int P = 1; P < LParts; ++P)
+    for (size_t C = 0; C < LCombinations; ++C) LCounts[C] += LCounts[LStride * P + C];
+  const size_t LWords = (static_cast<size_t>(LSecondNodes) + 63) / 64;
+  FDeepWords = static_cast<int>(LWords);
+  FDeepBits.clear();
+  FDeepBits.resize(static_cast<size_t>(LBaseNodes) * LWords);
+  for (size_t C = 0; C < LCombinations; ++C)
+    if (LCounts[C] != 0) {
+      const size_t LSecond = C % LSecondNodes;
+      FDeepBits[C / LSecondNodes * LWords + (LSecond >> 6)] |= uint64_t{1} << (LSecond & 63);
+    }
+  CloseDeepestFromBits(LPair);
+  FinishPair(LPair);
+  LPair.DetailCount.resize(LPair.First.back());
+  bool LAllDense = true;
+  for (int B = 0; B < LBaseNodes && LAllDense; ++B) LAllDense = LPair.Dense[B] != 0;
+  std::vector<int32_t> LSlotOf(LAllDense ? 0 : LCombinations, -1);
+  for (size_t C = 0; C < LCombinations; ++C) {
+    if (LCounts[C] == 0) continue;
+    const int32_t LSlot = LAllDense ? static_cast<int32_t>(C)
+                                    : DeepestSlot(static_cast<int32_t>(C / LSecondNodes),
+                                                  static_cast<int32_t>(C % LSecondNodes));
+    LPair.DetailCount[LSlot] = LCounts[C];
+    if (!LAllDense) LSlotOf[C] = LSlot;
+  }
+  if (LAllDense) return;
+  fcxForRanges(FRecordCount, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    int32_t* LSlots = FRecordSlots.data();
+    for (size_t R = AFrom; R < ATo; ++R) LSlots[R] = LSlotOf[LSlots[R]];
+  });
 }
 
 void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair, int AParts)>& AWork) {
@@ -801,13 +892,10 @@ std::vector<std::vector<std::pair<int32_t, int32_t>>> TfcxLevelPairs::SourceRang
   return LRanges;
 }
 
-void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
-  const int LLastBase = FBase.LevelCount - 1;
-  const int LLastSecond = FSecond.LevelCount - 1;
-  TPair& LDeepest = PairAt(LLastBase, LLastSecond);
+void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
+  TPair& LDeepest = PairAt(FBase.LevelCount - 1, FSecond.LevelCount - 1);
   const int32_t LSlots = LDeepest.First.back();
   LDeepest.DetailCount.resize(LSlots);
-  LDeepest.DetailStart.resize(LSlots);
   // The slots by record ranges side by side; then the counts by slot ranges side by side, each
   // part reading all the slots (in sequence) and counting its own.
   const int LParts = fcxRangeParts(FRecordCount);
@@ -832,6 +920,14 @@ void TfcxLevelPairs::CountDetails(const TfcxRecordNodes& ANodes) {
                    if (LAt < LWidth) ++LCounts[LFrom + LAt];
                  }
                });
+}
+
+void TfcxLevelPairs::CountDetails() {
+  const int LLastBase = FBase.LevelCount - 1;
+  const int LLastSecond = FSecond.LevelCount - 1;
+  TPair& LDeepest = PairAt(LLastBase, LLastSecond);
+  const int32_t LSlots = LDeepest.First.back();
+  LDeepest.DetailStart.resize(LSlots);
   // The deepest cells' offsets in their base node's list, and in their second node's list, by
   // base-node ranges side by side: each range runs its second nodes' offsets from 0, then adds
   // what the ranges before it hold of each second node.

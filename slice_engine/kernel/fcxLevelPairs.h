@@ -53,14 +53,19 @@ class TfcxLevelPairs {
   TfcxLevelPairs& operator=(const TfcxLevelPairs&) = delete;
 
   // Builds every pair from the last-level nodes of ARecordCount records, read through ANodes
-  // (twice, block by block). Raises std::invalid_argument for a node outside its level and
-  // std::length_error when a pair would need more than 2^31 - 1 slots.
+  // block by block (once when ReadsNodesOnce, else twice). Raises std::invalid_argument for a
+  // node outside its level and std::length_error when a pair would need more than 2^31 - 1
+  // slots.
   void Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int ARecordCount,
              const TfcxRecordNodes& ANodes);
   // The same from node lists of equal lengths.
   void Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, std::span<const int32_t> ABaseNodes,
              std::span<const int32_t> ASecondNodes);
   void Clear();
+  // Build reads the records' nodes once for axes of these shapes: the combinations of their
+  // last-level nodes are few beside the records.
+  static bool ReadsNodesOnce(const TfcxAxisShape& ABase, const TfcxAxisShape& ASecond,
+                             int ARecordCount);
   bool Built() const { return !FPairs.empty(); }
 
   const TfcxAxisShape& Base() const { return FBase; }
@@ -182,6 +187,11 @@ class TfcxLevelPairs {
   // First of every base node from its Dense and Present, then slot arrays of that many slots.
   static void LayOutSlots(TPair& APair, int ABaseNodes, int ASecondNodes);
   void BuildDeepest(const TfcxRecordNodes& ANodes);
+  // The deepest pair, the records' slots and the deepest detail counts in one read of the nodes
+  // (ReadsNodesOnce).
+  void BuildDeepestCounted(const TfcxRecordNodes& ANodes);
+  // Counted at most this many combinations, however few the records.
+  static constexpr int kFewCombinations = 1 << 16;
   // Closes every node of the deepest pair APair from the sorted distinct keys (base node times
   // second nodes plus second node), or from the presence bits, whose word ranks it fills.
   void CloseDeepestFromKeys(TPair& APair, const std::vector<uint64_t>& AKeys) const;
@@ -200,8 +210,10 @@ class TfcxLevelPairs {
   // Ranges of the source slots of the derived pair APair for up to AParts workers, such that the
   // cells of the pair each range reaches are reached by no other range.
   std::vector<std::vector<std::pair<int32_t, int32_t>>> SourceRanges(int APair, int AParts) const;
-  // The detail counts and starts of every pair, from the deepest records up.
-  void CountDetails(const TfcxRecordNodes& ANodes);
+  // The records' deepest slots and the deepest detail counts, after BuildDeepest.
+  void CountDeepest(const TfcxRecordNodes& ANodes);
+  // The detail starts of the deepest pair, and the counts and starts of the others from them.
+  void CountDetails();
   // AWork(pair, parts) for every pair but the deepest, each after its source pair: a pair whose
   // source has many slots alone with parts > 1 (its ranges on the engine's workers), the other
   // pairs whose sources are done side by side with parts 1.

@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
@@ -32,6 +33,63 @@ void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int3
     ANodes[K] = LCoordinate[LOrder[K]];
   }
   for (; K < ACount; ++K) ANodes[K] = LCoordinate[LOrder[K]];
+}
+
+// How the last-level nodes of the records are read on one axis: node 0 on an axis without
+// levels, through the record store's slots for a level read from the store alone (one table
+// lookup per record, no pass over the record order's maps), else through the record order.
+struct TNodeReader {
+  const TfcxAxisContainer* Axis = nullptr;
+  const TfcxSourceHolder* Holder = nullptr;
+  int Slot = -1;
+  // Per raw slot value: the axis node.
+  std::vector<int32_t> NodeOfSlot;
+
+  // The nodes of record positions AFirst.. (record AAbsolute[p], or p itself when empty).
+  void Read(std::span<const int32_t> AAbsolute, int AFirst, int ACount, int32_t* ANodes) const {
+    if (Axis == nullptr) {
+      std::fill_n(ANodes, ACount, 0);
+      return;
+    }
+    if (Holder == nullptr) {
+      NodesOfRecords(*Axis, AFirst, ACount, ANodes);
+      return;
+    }
+    const int32_t* LNodeOf = NodeOfSlot.data();
+    if (!AAbsolute.empty()) {
+      const int32_t* LRecords = AAbsolute.data() + AFirst;
+      for (int K = 0; K < ACount; ++K)
+        ANodes[K] = LNodeOf[Holder->GetEntry(LRecords[K], Slot) + 1];
+      return;
+    }
+    constexpr int CRun = 1024;
+    uint32_t LSlots[CRun];
+    for (int LDone = 0; LDone < ACount; LDone += CRun) {
+      const int LRun = std::min(CRun, ACount - LDone);
+      Holder->ReadSlots(AFirst + LDone, Slot, LRun, LSlots);
+      for (int K = 0; K < LRun; ++K) ANodes[LDone + K] = LNodeOf[LSlots[K]];
+    }
+  }
+};
+
+TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
+  TNodeReader LReader;
+  if (AAxis.NoFields() || AAxis.AxisTree().LevelCount() == 0) return LReader;
+  LReader.Axis = &AAxis;
+  const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(0);
+  std::vector<int32_t> LSourceNodes;
+  if (AAxis.AxisTree().LevelCount() != 1 ||
+      !AAxis.SourceTree().NodesOfSlots(LReader.Holder, LReader.Slot, LSourceNodes)) {
+    LReader.Holder = nullptr;
+    return LReader;
+  }
+  // The axis shows the source nodes that hold passing records.
+  std::vector<int32_t> LAxisNode(AAxis.SourceTree().NodeCount(0), -1);
+  for (int N = 0; N < LLevel->Count(); ++N) LAxisNode[LLevel->Nodes[N].SSelfNode] = N;
+  LReader.NodeOfSlot.resize(LSourceNodes.size());
+  for (size_t V = 0; V < LSourceNodes.size(); ++V)
+    LReader.NodeOfSlot[V] = LSourceNodes[V] >= 0 ? LAxisNode[LSourceNodes[V]] : -1;
+  return LReader;
 }
 
 std::vector<TfcxAgrFunc> AdditionalTotalsOf(const TfcxAxisContainer& AAxis, int ALevel) {
@@ -73,28 +131,35 @@ void TfcxMeasuresCalc::ReadRecords() {
   FAbsolute = LTopNs != nullptr ? LTopNs->SliceAbsIndexMap(LFilter.AbsIndexMap())
                                 : LFilter.AbsIndexMap();
   if (!FAbsolute.empty()) FAbsolute = FAbsolute.first(std::min<size_t>(FAbsolute.size(), FRecordCount));
-  // Gathered once: the record order's maps are read at random, the copies in sequence. An axis
-  // without levels has node 0 everywhere and keeps no list.
-  for (auto [LAxis, LNodes] : {std::pair{FBase, &FBaseNodes}, std::pair{FSecond, &FSecondNodes}}) {
-    if (LAxis->NoFields() || LAxis->AxisTree().LevelCount() == 0) continue;
+  TfcxAxisShape LBaseShape = TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields());
+  TfcxAxisShape LSecondShape = TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields());
+  const bool LOnce = TfcxLevelPairs::ReadsNodesOnce(LBaseShape, LSecondShape, FRecordCount);
+  const TNodeReader LBaseReader = NodeReaderOf(*FBase);
+  const TNodeReader LSecondReader = NodeReaderOf(*FSecond);
+  // Read twice through the record order, the nodes are gathered once: its maps are read at
+  // random, the copies in sequence. Else they are read as the pairs read them.
+  TfcxLargeArray<int32_t> LBaseNodes, LSecondNodes;
+  for (auto [LReader, LNodes] :
+       {std::pair{&LBaseReader, &LBaseNodes}, std::pair{&LSecondReader, &LSecondNodes}}) {
+    if (LOnce || LReader->Axis == nullptr || LReader->Holder != nullptr) continue;
     LNodes->resize(FRecordCount);
     fcxForRanges(FRecordCount, fcxRangeParts(FRecordCount), 1,
-                 [&, LAxis = LAxis, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
-                   NodesOfRecords(*LAxis, static_cast<int>(AFrom), static_cast<int>(ATo - AFrom),
-                                  LNodes->data() + AFrom);
+                 [&, LReader = LReader, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
+                   LReader->Read(FAbsolute, static_cast<int>(AFrom), static_cast<int>(ATo - AFrom),
+                                 LNodes->data() + AFrom);
                  });
   }
-  FNodes = [this](int AFirst, int ACount, int32_t* ABaseNodes, int32_t* ASecondNodes) {
-    for (auto [LFrom, LTo] : {std::pair{&FBaseNodes, ABaseNodes}, std::pair{&FSecondNodes, ASecondNodes}}) {
+  const TfcxRecordNodes LNodes = [&](int AFirst, int ACount, int32_t* ABaseNodes,
+                                     int32_t* ASecondNodes) {
+    for (auto [LReader, LFrom, LTo] : {std::tuple{&LBaseReader, &LBaseNodes, ABaseNodes},
+                                       std::tuple{&LSecondReader, &LSecondNodes, ASecondNodes}}) {
       if (LFrom->empty())
-        std::fill_n(LTo, ACount, 0);
+        LReader->Read(FAbsolute, AFirst, ACount, LTo);
       else
         std::copy_n(LFrom->data() + AFirst, ACount, LTo);
     }
   };
-  FComputed.LevelPairs.Build(TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields()),
-                             TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields()),
-                             FRecordCount, FNodes);
+  FComputed.LevelPairs.Build(std::move(LBaseShape), std::move(LSecondShape), FRecordCount, LNodes);
   FLastBase = FComputed.LevelPairs.BaseLevelCount() - 1;
   FLastSecond = FComputed.LevelPairs.SecondLevelCount() - 1;
 }
@@ -536,18 +601,20 @@ void TfcxMeasuresCalc::RecordPass() {
   // (the cells below, not the records); targets come in pair order, so its source is before it.
   std::vector<const TTarget*> LTyped, LProcessed;
   std::vector<std::pair<const TTarget*, const TTarget*>> LDerived;
-  std::map<std::tuple<int, int, TfcxAgrFunc>, const TTarget*> LFolds;
+  std::map<std::tuple<int, int, TfcxAgrFunc, bool>, const TTarget*> LFolds;
   for (const TTarget& LTarget : LTargets) {
     if (LTarget.Fold == nullptr) {
       LProcessed.push_back(&LTarget);
       continue;
     }
     const TfcxAgrFunc LFunction = LTarget.Fold->AgrFunc();
+    const bool LDistinct = LTarget.Fold->Distinct();
     const bool LDerivable = LTarget.Fold->Derivable();
-    if (LDerivable) LFolds.emplace(std::tuple{LTarget.Measure, LTarget.Pair, LFunction}, &LTarget);
+    if (LDerivable)
+      LFolds.emplace(std::tuple{LTarget.Measure, LTarget.Pair, LFunction, LDistinct}, &LTarget);
     const int LSource = FComputed.LevelPairs.SourcePair(LTarget.Pair);
     const auto LFrom = LSource >= 0 && LDerivable
-                           ? LFolds.find(std::tuple{LTarget.Measure, LSource, LFunction})
+                           ? LFolds.find(std::tuple{LTarget.Measure, LSource, LFunction, LDistinct})
                            : LFolds.end();
     if (LFrom != LFolds.end())
       LDerived.emplace_back(&LTarget, LFrom->second);
@@ -710,9 +777,12 @@ void TfcxMeasuresCalc::DetailPass() {
     for (int L = ALast; L > ALevel; --L) ANode = AShape.Parent(L, ANode);
     return ANode;
   };
+  // A record's last-level nodes are those of its deepest cell.
+  const int LDeepest = LPairs.PairIndex(FLastBase, FLastSecond);
+  const int32_t* LRecordSlots = LPairs.RecordSlots();
   for (int R = 0; R < FRecordCount; ++R) {
-    const int LBaseNode = FBaseNodes.empty() ? 0 : FBaseNodes[R];
-    const int LSecondNode = FSecondNodes.empty() ? 0 : FSecondNodes[R];
+    const int LBaseNode = LPairs.BaseOfSlot(LDeepest, LRecordSlots[R]);
+    const int LSecondNode = LPairs.SecondOfSlot(LDeepest, LRecordSlots[R]);
     const int LRecNo = FAbsolute.empty() ? R : FAbsolute[R];
     for (const TDetail& LDetail : LDetails) {
       const std::vector<uint8_t>& LAccepted = FInputs[LDetail.Measure].Accepted;
@@ -786,8 +856,6 @@ void TfcxMeasuresCalc::Run() {
   }
   for (int M = 0; M < FC.Count(); ++M) Restructure(M);
   FColumns.clear();
-  FBaseNodes = TfcxLargeArray<int32_t>();
-  FSecondNodes = TfcxLargeArray<int32_t>();
   FComputed.DetailRecords.Prepare(FComputed.LevelPairs, FComputed.LevelPairs.TakeRecordSlots(),
                                   FAbsolute);
   FComputed.Finalized = true;

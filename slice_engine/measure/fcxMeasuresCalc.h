@@ -108,9 +108,6 @@ class TfcxMeasuresCalc {
   int FRecordCount = 0;
   // Absolute record number of each record position; empty when nothing is filtered.
   std::span<const int32_t> FAbsolute;
-  TfcxRecordNodes FNodes;
-  TfcxLargeArray<int32_t> FBaseNodes;
-  TfcxLargeArray<int32_t> FSecondNodes;
   std::map<const TfcxSliceField*, std::unique_ptr<TfcxRecordColumn>> FColumns;
   std::vector<TInputs> FInputs;
   TfcxMeasuresFormulas FFormulas;

@@ -89,8 +89,9 @@ TfcxAxisShape TwoLevels(int AParents, int ACount) {
   return TfcxAxisShape::FromParents({std::vector<int32_t>(AParents, 0), LLast});
 }
 
-// Enough records for the build to take them in ranges side by side: the presence bits (few nodes,
-// set per range; more nodes, set in one shared set) or keys (many), the pairs derived by base-node
+// Enough records for the build to take them in ranges side by side: the node combinations
+// counted (few of them, some nodes sparse), the presence bits (more nodes, set per range; yet
+// more, set in one shared set) or keys (many), the pairs derived by base-node
 // ranges and, onto the three first-level nodes, by second-node ranges, the record counts and
 // every record's slot come out as on one worker.
 TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
@@ -115,6 +116,9 @@ TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
       TfcxLevelPairs LPairs;
       LPairs.Build(TwoLevels(3, C.BaseNodes), TwoLevels(10, C.SecondNodes), LBase, LSecond);
       std::vector<int32_t> LShape(LPairs.RecordSlots(), LPairs.RecordSlots() + kRecords);
+      const int LDeepest = LPairs.PairOrder().front();
+      for (int R = 0; R < kRecords; ++R)
+        ASSERT_EQ(LShape[R], LPairs.Slot(LDeepest, LBase[R], LSecond[R])) << "record " << R;
       for (int P = 0; P < LPairs.PairCount(); ++P)
         for (int S = 0; S < LPairs.SlotCount(P); ++S)
           LShape.insert(LShape.end(), {LPairs.SecondOfSlot(P, S), LPairs.SlotPresent(P, S),

@@ -432,6 +432,8 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
       {{"b", "c", "a"}, {"f"}, rf_Page, false, 90}, {{"a"}, {"c"}, rf_CapYAx, false, 0},
       // More records than one block of the record pass.
       {{"a", "b"}, {"c"}, rf_Page, true, 5000},
+      // One level on each axis, read from the record store: null keys, filtered records.
+      {{"c"}, {"a"}, rf_CapXAx, true, 80},
   };
   const TShape& LShape = LShapes[LParam % std::size(LShapes)];
   TRandomCube LCube(1234u + LParam, LShape.Rows);
@@ -594,15 +596,15 @@ TEST_P(fcxMeasuresOracleTest, EveryCellEqualsTheRecordsFolded) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shapes, fcxMeasuresOracleTest,
-                         ::testing::Combine(::testing::Range(0, 18), ::testing::Values(1)));
+                         ::testing::Combine(::testing::Range(0, 20), ::testing::Values(1)));
 // The shapes with more records than a block of the record pass, folded in ranges side by side.
 INSTANTIATE_TEST_SUITE_P(Workers, fcxMeasuresOracleTest,
-                         ::testing::Combine(::testing::Values(8, 17), ::testing::Values(2, 7)));
+                         ::testing::Combine(::testing::Values(8, 18), ::testing::Values(2, 7)));
 
 // ---- ranges side by side ----
 
 // Dimensions a, b, c and the values of TRandomCube's kinds, with vl: Int64 values whose sums leave
-// Int64 after a few records.
+// Int64 after a few records, and vp: positive Integer values whose sums leave 32 bits after two.
 class TRangeCube : public TfcxMemTestCube {
  public:
   explicit TRangeCube(int ARows)
@@ -614,6 +616,7 @@ class TRangeCube : public TfcxMemTestCube {
           AData.AddFieldDef("vd", rtl::ftFloat);
           AData.AddFieldDef("vb", rtl::ftInteger);
           AData.AddFieldDef("vl", rtl::ftLargeint);
+          AData.AddFieldDef("vp", rtl::ftInteger);
           AData.CreateDataSet();
           std::mt19937 LRandom(77);
           auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
@@ -634,6 +637,7 @@ class TRangeCube : public TfcxMemTestCube {
                                                            : -1900000000 + Pick(9))));
             const int64_t LLarge = (int64_t{1} << 61) + Pick(1000);
             AData.SetValue(6, Variant(Pick(3) == 0 ? -LLarge : LLarge));
+            AData.SetValue(7, Variant(int32_t(1200000000 + Pick(1000))));
             AData.Post();
           }
         }) {}
@@ -651,7 +655,8 @@ const TRangeMeasure kRangeMeasures[] = {
     {af_Avg, "vl", false},   {af_Count, nullptr, false},    {af_Count, "vi", false},
     {af_Count, "vi", true},  {af_Min, "vd", false},         {af_Max, "vi", false},
     {af_Median, "vd", false}, {af_CountOfUnique, "vb", false}, {af_FirstValue, "vd", false},
-    {af_LastValue, "vi", false}, {af_Variance, "vd", false},
+    {af_LastValue, "vi", false}, {af_Variance, "vd", false}, {af_Sum, "vp", false},
+    {af_Avg, "vp", false},   {af_CountOfUnique, "c", false},
 };
 
 // Every cell of a slice over ACube (X: a, Y: b, c; additional totals on a) computed with the
