@@ -140,7 +140,9 @@ TEST(fcxSourceHolder, SlotsAreAsNarrowAsTheirEntriesAllow) {
     TfcxCommonUV Entry;
     int Bytes;
   };
-  const TWidthCase LWidths[] = {{5, 1}, {254, 1}, {255, 2}, {65534, 2}, {65535, 4}, {70000, 4}};
+  const TWidthCase LWidths[] = {{5, 1},         {254, 1},      {255, 2},
+                                {65534, 2},     {65535, 3},    {70000, 3},
+                                {0xFFFFFE, 3},  {0xFFFFFF, 4}, {0x7FFFFFFF, 4}};
   for (const int LRecords : {100, fcxRecordChunkSize + 12345}) {
     for (const TWidthCase& W : LWidths) {
       SCOPED_TRACE(std::to_string(LRecords) + " records, entry " + std::to_string(W.Entry));
@@ -179,10 +181,10 @@ TEST(fcxSourceHolder, RunsWidenAndBulkReadsSeeEveryWidth) {
   EXPECT_EQ(LHolder.SlotBytes(0), 2);
   LHolder.SetEntry(7, 1, 9);
   LHolder.WidenFor(1, 100000);
-  EXPECT_EQ(LHolder.SlotBytes(1), 4);
+  EXPECT_EQ(LHolder.SlotBytes(1), 3);
   EXPECT_EQ(LHolder.GetEntry(7, 1), 9u);
   LHolder.WidenFor(1, 10);
-  EXPECT_EQ(LHolder.SlotBytes(1), 4);
+  EXPECT_EQ(LHolder.SlotBytes(1), 3);
   LHolder.SetEntry(fcxRecordChunkSize + 1, 2, 200);
   for (int LField = 0; LField < 3; ++LField) {
     std::vector<uint32_t> LRaw(8);
