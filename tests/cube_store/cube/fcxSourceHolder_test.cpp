@@ -361,8 +361,8 @@ TEST_F(fcxSourceHolderValues, RecordOrderValuesFollowLoadsAndAppends) {
 }
 
 // A slot of the field written after the load, or a change of the record count, drops the values
-// (the readers fall back to the dictionary); other fields' slots keep them. They count in the
-// bytes the store holds.
+// (the readers fall back to the dictionary); other fields' slots keep them, and a field added or
+// deleted before them moves them along. They count in the bytes the store holds.
 TEST_F(fcxSourceHolderValues, ChangesDropTheValues) {
   TfcxSourceHolder& LHolder = FCube.Cube().SourceHolder();
   ASSERT_NE(LHolder.RecordDoubles(0), nullptr);
@@ -377,6 +377,12 @@ TEST_F(fcxSourceHolderValues, ChangesDropTheValues) {
   LHolder.BuildValueColumns();
   ExpectRecordOrderValues(FCube.Cube(), 0);
   EXPECT_EQ(LHolder.RecordDoubles(0)[3], LHolder.RecordDoubles(0)[5]);
+  const double* LValues = LHolder.RecordDoubles(0);
+  LHolder.AddField(0);
+  EXPECT_EQ(LHolder.RecordDoubles(0), nullptr);
+  EXPECT_EQ(LHolder.RecordDoubles(1), LValues);
+  LHolder.DeleteField(0);
+  EXPECT_EQ(LHolder.RecordDoubles(0), LValues);
   const std::function<void()> LDrops[] = {
       [&] { LHolder.AddRecord(); },
       [&] { LHolder.Truncate(kRows - 1, kRows - 1); },
