@@ -115,7 +115,7 @@ class TfcxSourceHolder {
   }
   // Widens the column first when AEntry needs it, so it may not run beside other writers of the
   // same column unless WidenFor has made room for the entry. Drops the column's record-order
-  // values.
+  // values, so several writers of a column need one that has none (as during a load).
   void SetEntry(int ARow, int AField, TfcxCommonUV AEntry) {
     const uint32_t LSlot = AEntry + 1;
     TColumn& C = FColumns[AField];
@@ -201,7 +201,7 @@ class TfcxSourceHolder {
   void BuildValueColumns();
   void DropValueColumns();
   // The record-order values of AField: the value of record R at [R] (0 where it has none), for
-  // every record there is; nullptr when the field has none (today's path reads the dictionary).
+  // every record there is; nullptr when the field has none (readers then go to the dictionary).
   const double* RecordDoubles(int AField) const {
     const TColumn& C = FColumns[AField];
     return C.Values ? C.Values->Doubles.data() : nullptr;
