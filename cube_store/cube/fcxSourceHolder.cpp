@@ -264,13 +264,18 @@ void TfcxSourceHolder::ClearEntries(int AFirstRow, int AField, int ACount) {
   }
 }
 
+// Called for every record a load adds: the flag spares it a walk over the columns.
 void TfcxSourceHolder::DropValueColumns() {
+  if (!FAnyValues) return;
   for (TColumn& LColumn : FColumns) DropValues(LColumn);
+  FAnyValues = false;
 }
 
 void TfcxSourceHolder::BuildValueColumns() {
-  for (int F = 0; F < BaseFieldsCount(); ++F)
+  for (int F = 0; F < BaseFieldsCount(); ++F) {
     if (!FColumns[F].Values) FColumns[F].Values = MakeValues(F);
+    if (FColumns[F].Values) FAnyValues = true;
+  }
 }
 
 // The dictionary of a nearly unique field is ordered by value, so the records' entries point at

@@ -257,6 +257,8 @@ class TfcxSourceHolder {
   int FLastChunkSlots = 0;
   int FRecordsCount = 0;
   int FCapacity = 0;
+  // Some column may keep record-order values (none does while it is false).
+  bool FAnyValues = false;
 };
 
 // One record as calculated fields read it. The caller sets RecNo before each use.
