@@ -420,6 +420,7 @@ void TfcxCube::FinishLoad() {
   FillBySourceRecord(LAfterAll, 0);
   for (const int I : LAfterAll) TopField(*FFields, I).UniqueValues()->EndLoad(true, true);
   FSourceHolder->Recapacity();
+  FSourceHolder->BuildValueColumns();
   FFields->DeleteLoaders();
 }
 
@@ -479,7 +480,9 @@ void TfcxCube::AppendFromCubeFile() {
   LoadCubeStream(LFile, true);
 }
 
-TfcxCube::TAppendUndo TfcxCube::SaveAppendUndo() const {
+TfcxCube::TAppendUndo TfcxCube::SaveAppendUndo() {
+  // The append writes slots on several threads, with no record-order values left to drop.
+  FSourceHolder->DropValueColumns();
   TAppendUndo LUndo;
   LUndo.RecordsCount = FSourceHolder->RecordsCount();
   LUndo.RecordsCapacity = FSourceHolder->Capacity();
@@ -502,6 +505,7 @@ void TfcxCube::UndoAppend(const TAppendUndo& AUndo) {
     LValues.SetCapacity(LSaved.Capacity);
   }
   FSourceHolder->Truncate(AUndo.RecordsCount, AUndo.RecordsCapacity);
+  FSourceHolder->BuildValueColumns();
   FFields->DeleteLoaders();
 }
 
@@ -593,6 +597,7 @@ void TfcxCube::FinishAppend(const TAppendUndo& AUndo) {
     });
   }
   FSourceHolder->Recapacity();
+  FSourceHolder->BuildValueColumns();
   FFields->DeleteLoaders();
 }
 
@@ -616,6 +621,7 @@ void TfcxCube::AddCFields(std::span<const TfcxCFieldProperties> ACFieldsProperti
     }
     FillBySourceRecord(LNew, 0);
     for (const int I : LNew) TopField(*FFields, I).UniqueValues()->EndLoad(true, true);
+    FSourceHolder->BuildValueColumns();
   } catch (...) {
     // A failed computation leaves no half-made field behind.
     while (FFields->Count() > LFirst) {

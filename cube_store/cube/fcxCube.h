@@ -288,9 +288,11 @@ class TfcxCube : public TfcxComponent {
   bool FetchRecords();
   // Computes fields AFields (loading) for the records from AFromRecord on through a source record.
   void FillBySourceRecord(const std::vector<int>& AFields, int AFromRecord);
-  // Sorts and finishes the dictionaries, computes the fields that come after all, trims.
+  // Sorts and finishes the dictionaries, computes the fields that come after all, trims, and
+  // builds the record-order values (as FinishAppend and UndoAppend do).
   void FinishLoad();
-  TAppendUndo SaveAppendUndo() const;
+  // Also drops the record-order values, which the append makes again.
+  TAppendUndo SaveAppendUndo();
   void UndoAppend(const TAppendUndo& AUndo);
   // The slots of the new records that the row loop did not fill.
   void FillAppendedRecords(int AFirstRecord);

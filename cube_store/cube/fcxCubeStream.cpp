@@ -351,6 +351,7 @@ class TfcxCubeStreamReader {
       FCube.FSlicesManager->SetStoredSlices(std::move(LRest), FMajor, FMinor, false);
     }
     FCube.FSourceHolder->Recapacity();
+    FCube.FSourceHolder->BuildValueColumns();
     FCube.FFields->DeleteLoaders();
     FCube.FCubeState = fcst_Active;
   }
@@ -647,6 +648,7 @@ class TfcxCubeStreamReader {
       FCube.FSlicesManager->SetStoredSelection(LSelection[0], LSelection[1], LSelection[2]);
     }
     FCube.FSourceHolder->Recapacity();
+    FCube.FSourceHolder->BuildValueColumns();
     FCube.FFields->DeleteLoaders();
     FCube.FCubeState = fcst_Active;
   }

@@ -4,16 +4,22 @@
 #include <climits>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
 #include "cube_store/base/fcxError.h"
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
+#include "cube_store/dictionary/fcxFixedSizeDTP.h"
 #include "platform/base/rtlExceptions.h"
 
 namespace {
 
 // The first allocation of a column's last chunk.
 constexpr int CFirstChunkSlots = 1 << 16;
+// The fewest records worth a worker of their own in a pass over one column.
+constexpr size_t CPartRecords = size_t{1} << 16;
 
 int64_t ChunksFor(int64_t ARows) {
   return (ARows + fcxRecordChunkSize - 1) >> fcxRecordChunkShift;
@@ -43,10 +49,10 @@ TfcxSourceHolder::TfcxSourceHolder(TfcxCube* ACube) : FCube(ACube) {
 
 TfcxSourceHolder::~TfcxSourceHolder() = default;
 
-TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk(int ASlots, int AShift) {
+TfcxSourceHolder::TChunk TfcxSourceHolder::NewChunk(int ASlots, int AWidth) {
   TChunk LChunk;
-  LChunk.reserve(static_cast<size_t>(ASlots) << AShift);
-  LChunk.resize(static_cast<size_t>(ASlots) << AShift);
+  LChunk.reserve(static_cast<size_t>(ASlots) * AWidth);
+  LChunk.resize(static_cast<size_t>(ASlots) * AWidth);
   return LChunk;
 }
 
@@ -55,17 +61,34 @@ TfcxSourceHolder::TColumn TfcxSourceHolder::NewColumn() const {
   LColumn.Chunks.reserve(FChunkCount);
   for (size_t I = 0; I < FChunkCount; ++I)
     LColumn.Chunks.push_back(
-        NewChunk(I + 1 < FChunkCount ? fcxRecordChunkSize : FLastChunkSlots, LColumn.Shift));
+        NewChunk(I + 1 < FChunkCount ? fcxRecordChunkSize : FLastChunkSlots, LColumn.Width));
   return LColumn;
 }
 
 namespace {
 
-template <class TFrom, class TTo>
-void CopySlots(const uint8_t* AFrom, uint8_t* ATo, size_t ACount) {
-  const TFrom* LFrom = reinterpret_cast<const TFrom*>(AFrom);
-  TTo* LTo = reinterpret_cast<TTo*>(ATo);
-  for (size_t I = 0; I < ACount; ++I) LTo[I] = LFrom[I];
+// AUse(ASlots) with the chunk's slots as the type a slot of AWidth bytes has.
+template <class TChunkBytes, class F>
+void WithSlots(int AWidth, TChunkBytes* AChunk, F&& AUse) {
+  constexpr bool CConst = std::is_const_v<TChunkBytes>;
+  const auto As = [&](auto* ATyped) {
+    using T = std::remove_pointer_t<decltype(ATyped)>;
+    AUse(reinterpret_cast<std::conditional_t<CConst, const T*, T*>>(AChunk));
+  };
+  switch (AWidth) {
+    case 1: As(static_cast<uint8_t*>(nullptr)); break;
+    case 2: As(static_cast<uint16_t*>(nullptr)); break;
+    case 3: As(static_cast<TfcxSlot24*>(nullptr)); break;
+    default: As(static_cast<uint32_t*>(nullptr));
+  }
+}
+
+template <class T>
+void Put(T& ASlot, uint32_t AValue) {
+  if constexpr (std::is_same_v<T, TfcxSlot24>)
+    ASlot.Set(AValue);
+  else
+    ASlot = static_cast<T>(AValue);
 }
 
 }  // namespace
@@ -73,21 +96,21 @@ void CopySlots(const uint8_t* AFrom, uint8_t* ATo, size_t ACount) {
 // One chunk at a time, so that widening needs room for one more chunk only.
 void TfcxSourceHolder::Widen(int AField, uint32_t ASlot) {
   TColumn& LColumn = FColumns[AField];
-  const int LShift = ASlot <= 0xFFu ? 0 : ASlot <= 0xFFFFu ? 1 : 2;
-  if (LShift <= LColumn.Shift) return;
+  int LWidth = 1;
+  while (ASlot > SlotMax(LWidth)) ++LWidth;
+  if (LWidth <= LColumn.Width) return;
   for (size_t I = 0; I < LColumn.Chunks.size(); ++I) {
     TChunk& LOld = LColumn.Chunks[I];
-    const size_t LSlots = LOld.size() >> LColumn.Shift;
-    TChunk LNew = NewChunk(static_cast<int>(LSlots), LShift);
-    if (LColumn.Shift == 0 && LShift == 1)
-      CopySlots<uint8_t, uint16_t>(LOld.data(), LNew.data(), LSlots);
-    else if (LColumn.Shift == 0)
-      CopySlots<uint8_t, uint32_t>(LOld.data(), LNew.data(), LSlots);
-    else
-      CopySlots<uint16_t, uint32_t>(LOld.data(), LNew.data(), LSlots);
+    const size_t LSlots = LOld.size() / LColumn.Width;
+    TChunk LNew = NewChunk(static_cast<int>(LSlots), LWidth);
+    WithSlots(LColumn.Width, std::as_const(LOld).data(), [&](const auto* AFrom) {
+      WithSlots(LWidth, LNew.data(), [&](auto* ATo) {
+        for (size_t K = 0; K < LSlots; ++K) Put(ATo[K], AFrom[K]);
+      });
+    });
     LOld = std::move(LNew);
   }
-  LColumn.Shift = static_cast<uint8_t>(LShift);
+  LColumn.Width = static_cast<uint8_t>(LWidth);
 }
 
 int64_t TfcxSourceHolder::SlotsPerColumn() const {
@@ -101,8 +124,8 @@ void TfcxSourceHolder::ResizeLastChunks(int ASlots) {
   if (ASlots == FLastChunkSlots) return;
   for (TColumn& LColumn : FColumns) {
     TChunk& LChunk = LColumn.Chunks.back();
-    LChunk.reserve(static_cast<size_t>(ASlots) << LColumn.Shift);
-    LChunk.resize(static_cast<size_t>(ASlots) << LColumn.Shift);
+    LChunk.reserve(static_cast<size_t>(ASlots) * LColumn.Width);
+    LChunk.resize(static_cast<size_t>(ASlots) * LColumn.Width);
     LChunk.shrink_to_fit();
   }
   FLastChunkSlots = ASlots;
@@ -128,7 +151,7 @@ void TfcxSourceHolder::Reserve(int64_t ACount, bool AExact) {
   const int LLast = LGrown(LLastNeeded, 0);
   for (TColumn& LColumn : FColumns)
     for (size_t I = FChunkCount; I < LChunks; ++I)
-      LColumn.Chunks.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : LLast, LColumn.Shift));
+      LColumn.Chunks.push_back(NewChunk(I + 1 < LChunks ? fcxRecordChunkSize : LLast, LColumn.Width));
   FChunkCount = LChunks;
   FLastChunkSlots = LLast;
 }
@@ -137,6 +160,7 @@ int TfcxSourceHolder::AddRecord() {
   if (FRecordsCount == INT_MAX) fcxRaiseError(0, {"The cube cannot hold more records"});
   if (FRecordsCount == FCapacity) FCapacity = GrownCapacity(FCapacity, fcxRecordCapacityStep);
   if (FRecordsCount >= SlotsPerColumn()) Reserve(int64_t{FRecordsCount} + 1);
+  DropValueColumns();
   return FRecordsCount++;
 }
 
@@ -147,6 +171,7 @@ void TfcxSourceHolder::AddRecords(int ACount) {
   if (LNewCount > FCapacity)
     FCapacity = GrownCapacity(FCapacity, std::max(ACount, fcxRecordCapacityStep));
   Reserve(LNewCount);
+  DropValueColumns();
   FRecordsCount = static_cast<int>(LNewCount);
 }
 
@@ -174,9 +199,10 @@ void TfcxSourceHolder::Truncate(int ACount, int ACapacity) {
     const int LFrom = static_cast<int>(
         ACount - int64_t{fcxRecordChunkSize} * static_cast<int64_t>(FChunkCount - 1));
     for (TColumn& LColumn : FColumns)
-      std::memset(LColumn.Chunks.back().data() + (static_cast<size_t>(LFrom) << LColumn.Shift), 0,
-                  static_cast<size_t>(FLastChunkSlots - LFrom) << LColumn.Shift);
+      std::memset(LColumn.Chunks.back().data() + static_cast<size_t>(LFrom) * LColumn.Width, 0,
+                  static_cast<size_t>(FLastChunkSlots - LFrom) * LColumn.Width);
   }
+  if (ACount != FRecordsCount) DropValueColumns();
   FRecordsCount = ACount;
   FCapacity = ACapacity;
 }
@@ -208,44 +234,93 @@ void TfcxSourceHolder::SetEntries(int AFirstRow, int AField,
                                   std::span<const TfcxCommonUV> AEntries) {
   uint32_t LHighest = 0;
   for (const TfcxCommonUV LEntry : AEntries) LHighest = std::max(LHighest, LEntry + 1);
-  if (LHighest > SlotMax(FColumns[AField].Shift)) Widen(AField, LHighest);
   TColumn& LColumn = FColumns[AField];
+  DropValues(LColumn);
+  if (LHighest > SlotMax(LColumn.Width)) Widen(AField, LHighest);
   size_t LDone = 0;
   while (LDone < AEntries.size()) {
     const int LRow = AFirstRow + static_cast<int>(LDone);
     const size_t LAt = LRow & (fcxRecordChunkSize - 1);
     const size_t LCount = std::min(AEntries.size() - LDone, fcxRecordChunkSize - LAt);
-    uint8_t* LChunk = LColumn.Chunks[LRow >> fcxRecordChunkShift].data();
     const TfcxCommonUV* LFrom = AEntries.data() + LDone;
-    switch (LColumn.Shift) {
-      case 0:
-        for (size_t I = 0; I < LCount; ++I) LChunk[LAt + I] = static_cast<uint8_t>(LFrom[I] + 1);
-        break;
-      case 1: {
-        uint16_t* LSlots = reinterpret_cast<uint16_t*>(LChunk) + LAt;
-        for (size_t I = 0; I < LCount; ++I) LSlots[I] = static_cast<uint16_t>(LFrom[I] + 1);
-        break;
-      }
-      default: {
-        uint32_t* LSlots = reinterpret_cast<uint32_t*>(LChunk) + LAt;
-        for (size_t I = 0; I < LCount; ++I) LSlots[I] = LFrom[I] + 1;
-      }
-    }
+    WithSlots(LColumn.Width, LColumn.Chunks[LRow >> fcxRecordChunkShift].data(), [&](auto* ASlots) {
+      for (size_t I = 0; I < LCount; ++I) Put(ASlots[LAt + I], LFrom[I] + 1);
+    });
     LDone += LCount;
   }
 }
 
 void TfcxSourceHolder::ClearEntries(int AFirstRow, int AField, int ACount) {
   TColumn& LColumn = FColumns[AField];
+  DropValues(LColumn);
   for (int LDone = 0; LDone < ACount;) {
     const int LRow = AFirstRow + LDone;
     const int LAt = LRow & (fcxRecordChunkSize - 1);
     const int LCount = std::min(ACount - LDone, fcxRecordChunkSize - LAt);
     std::memset(LColumn.Chunks[LRow >> fcxRecordChunkShift].data() +
-                    (static_cast<size_t>(LAt) << LColumn.Shift),
-                0, static_cast<size_t>(LCount) << LColumn.Shift);
+                    static_cast<size_t>(LAt) * LColumn.Width,
+                0, static_cast<size_t>(LCount) * LColumn.Width);
     LDone += LCount;
   }
+}
+
+// Called for every record a load adds: the flag spares it a walk over the columns.
+void TfcxSourceHolder::DropValueColumns() {
+  if (!FAnyValues) return;
+  for (TColumn& LColumn : FColumns) DropValues(LColumn);
+  FAnyValues = false;
+}
+
+void TfcxSourceHolder::BuildValueColumns() {
+  for (int F = 0; F < BaseFieldsCount(); ++F) {
+    if (!FColumns[F].Values) FColumns[F].Values = MakeValues(F);
+    if (FColumns[F].Values) FAnyValues = true;
+  }
+}
+
+// The dictionary of a nearly unique field is ordered by value, so the records' entries point at
+// random into its value column: read once here, fetching some records ahead, rather than by every
+// pass. Ranges of whole words of null marks go to the workers side by side.
+std::unique_ptr<TfcxSourceHolder::TValues> TfcxSourceHolder::MakeValues(int AField) const {
+  if (FCube == nullptr || FRecordsCount == 0 || AField >= FCube->Fields().Count()) return nullptr;
+  const TfcxBaseUniqueValues* LValues = TopValues(*FCube->Fields().GetItem(AField));
+  if (LValues == nullptr || LValues->DataTypeProcessor().DataType() != fcdt_Double) return nullptr;
+  const auto* LColumn =
+      dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor());
+  const size_t LCount = static_cast<size_t>(std::max(LValues->Count(), 0));
+  const size_t LRecords = static_cast<size_t>(FRecordsCount);
+  if (LColumn == nullptr || LCount < kNearlyUniqueFrom || LCount * kRecordsPerValue < LRecords)
+    return nullptr;
+  auto LResult = std::make_unique<TValues>();
+  LResult->Doubles.reserve(LRecords);
+  LResult->Doubles.resize(LRecords);
+  LResult->Nulls.reserve((LRecords + 63) / 64);
+  LResult->Nulls.resize((LRecords + 63) / 64);
+  const TfcxCommonUV LNullEntry = LValues->NullValue();
+  double* LDoubles = LResult->Doubles.data();
+  uint64_t* LNulls = LResult->Nulls.data();
+  const size_t LWords = (LRecords + 63) / 64;
+  const int LParts = static_cast<int>(std::clamp<size_t>(
+      LRecords / CPartRecords, 1, static_cast<size_t>(TfcxWorkerTeam::WorkerCount())));
+  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+    const size_t LFrom = std::min(LRecords, LWords * APart / LParts * 64);
+    const size_t LTo = std::min(LRecords, LWords * (APart + 1) / LParts * 64);
+    constexpr size_t CAhead = 16;
+    VisitSlots(static_cast<int>(LFrom), AField, LTo - LFrom,
+               [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                 for (size_t I = 0; I < ARun; ++I) {
+                   if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
+                     fcxPrefetch(&LColumn->Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
+                   const TfcxCommonUV LEntry = TfcxCommonUV{ASlots[I]} - 1;
+                   const size_t R = AFirst + I;
+                   if (LEntry == fcxNoUV || LEntry == LNullEntry)
+                     LNulls[R >> 6] |= uint64_t{1} << (R & 63);
+                   else
+                     LDoubles[R] = LColumn->Value(LEntry);
+                 }
+               });
+  });
+  return LResult;
 }
 
 TfcxCommonUV TfcxSourceHolder::GetFilledEntry(int ARow, const TfcxCommonField& AField) const {
@@ -289,8 +364,12 @@ int TfcxSourceHolder::GetUniqueValueIndexAndAsVariant(int ARow, const TfcxCommon
 
 size_t TfcxSourceHolder::AllocatedBytes() const {
   size_t LBytes = 0;
-  for (const TColumn& LColumn : FColumns)
-    LBytes += static_cast<size_t>(SlotsPerColumn()) << LColumn.Shift;
+  for (const TColumn& LColumn : FColumns) {
+    LBytes += static_cast<size_t>(SlotsPerColumn()) * LColumn.Width;
+    if (LColumn.Values)
+      LBytes += LColumn.Values->Doubles.capacity() * sizeof(double) +
+                LColumn.Values->Nulls.capacity() * sizeof(uint64_t);
+  }
   return LBytes;
 }
 

@@ -2,8 +2,11 @@
 // that field's dictionary that the record has. Slots are kept column by column in chunks of
 // fcxRecordChunkSize records (no allocation per record); the last chunk of every column is
 // allocated only as far as the records need and grows in place, so that a small cube stays small.
-// A column's slots are 1, 2 or 4 bytes wide, as narrow as the entries it has held allow; a column
-// is widened, chunk by chunk, when an entry needs more.
+// A column's slots are 1, 2, 3 or 4 bytes wide, as narrow as the entries it has held allow; a
+// column is widened, chunk by chunk, when an entry needs more.
+// Beside the slots, a top-level double field of nearly one value per record may keep its values in
+// record order (BuildValueColumns), so that passes over records need not read its dictionary at
+// random; any change of the column's slots or of the record count drops that copy.
 // A slot never filled reads as fcxNoUV, which the readers turn into the field's null entry. The
 // cube owns the store; the store refers to the cube's fields for the readers.
 #pragma once
@@ -28,6 +31,21 @@ inline constexpr int fcxRecordChunkShift = 22;
 inline constexpr int fcxRecordChunkSize = 1 << fcxRecordChunkShift;
 // The step by which the reported capacity grows.
 inline constexpr int fcxRecordCapacityStep = 10000;
+
+// A 3-byte slot (little-endian), read as the number it holds.
+struct TfcxSlot24 {
+  uint8_t Bytes[3];
+  operator uint32_t() const {
+    return uint32_t{Bytes[0]} | uint32_t{Bytes[1]} << 8 | uint32_t{Bytes[2]} << 16;
+  }
+  // Keeps the low 24 bits of AValue.
+  void Set(uint32_t AValue) {
+    Bytes[0] = static_cast<uint8_t>(AValue);
+    Bytes[1] = static_cast<uint8_t>(AValue >> 8);
+    Bytes[2] = static_cast<uint8_t>(AValue >> 16);
+  }
+};
+static_assert(sizeof(TfcxSlot24) == 3 && alignof(TfcxSlot24) == 1);
 
 // The slots of one record, read and written by top-level field position.
 class TfcxRecordSlots {
@@ -88,37 +106,42 @@ class TfcxSourceHolder {
     const TColumn& C = FColumns[AField];
     const uint8_t* LChunk = C.Chunks[ARow >> fcxRecordChunkShift].data();
     const size_t LAt = ARow & (fcxRecordChunkSize - 1);
-    switch (C.Shift) {
-      case 0: return TfcxCommonUV{LChunk[LAt]} - 1;
-      case 1: return TfcxCommonUV{reinterpret_cast<const uint16_t*>(LChunk)[LAt]} - 1;
+    switch (C.Width) {
+      case 1: return TfcxCommonUV{LChunk[LAt]} - 1;
+      case 2: return TfcxCommonUV{reinterpret_cast<const uint16_t*>(LChunk)[LAt]} - 1;
+      case 3: return TfcxCommonUV{reinterpret_cast<const TfcxSlot24*>(LChunk)[LAt]} - 1;
       default: return reinterpret_cast<const uint32_t*>(LChunk)[LAt] - 1;
     }
   }
   // Widens the column first when AEntry needs it, so it may not run beside other writers of the
-  // same column unless WidenFor has made room for the entry.
+  // same column unless WidenFor has made room for the entry. Drops the column's record-order
+  // values, so several writers of a column need one that has none (as during a load).
   void SetEntry(int ARow, int AField, TfcxCommonUV AEntry) {
     const uint32_t LSlot = AEntry + 1;
-    if (LSlot > SlotMax(FColumns[AField].Shift)) Widen(AField, LSlot);
     TColumn& C = FColumns[AField];
+    if (C.Values) DropValues(C);
+    if (LSlot > SlotMax(C.Width)) Widen(AField, LSlot);
     uint8_t* LChunk = C.Chunks[ARow >> fcxRecordChunkShift].data();
     const size_t LAt = ARow & (fcxRecordChunkSize - 1);
-    switch (C.Shift) {
-      case 0: LChunk[LAt] = static_cast<uint8_t>(LSlot); break;
-      case 1: reinterpret_cast<uint16_t*>(LChunk)[LAt] = static_cast<uint16_t>(LSlot); break;
+    switch (C.Width) {
+      case 1: LChunk[LAt] = static_cast<uint8_t>(LSlot); break;
+      case 2: reinterpret_cast<uint16_t*>(LChunk)[LAt] = static_cast<uint16_t>(LSlot); break;
+      case 3: reinterpret_cast<TfcxSlot24*>(LChunk)[LAt].Set(LSlot); break;
       default: reinterpret_cast<uint32_t*>(LChunk)[LAt] = LSlot;
     }
   }
   // Makes the slots of AField wide enough for the entries below AEntryCount, so that setting them
   // widens nothing (and several threads may set slots of the column at once).
   void WidenFor(int AField, TfcxCommonUV AEntryCount) {
-    if (AEntryCount > SlotMax(FColumns[AField].Shift)) Widen(AField, AEntryCount);
+    if (AEntryCount > SlotMax(FColumns[AField].Width)) Widen(AField, AEntryCount);
   }
-  // Bytes per slot of AField: 1, 2 or 4.
-  int SlotBytes(int AField) const { return 1 << FColumns[AField].Shift; }
+  // Bytes per slot of AField: 1, 2, 3 or 4.
+  int SlotBytes(int AField) const { return FColumns[AField].Width; }
   // AUse(ASlots, AFirst, ACount) for the raw slots (entry + 1, 0 for a slot never filled) of
   // AField in the ACount records from ARow on, a run within one chunk at a time: ASlots points at
-  // the slot of record AFirst and is a const uint8_t*, uint16_t* or uint32_t* as the column is
-  // wide. For passes that read a column in bulk; positions are not checked.
+  // the slot of record AFirst and is a const uint8_t*, uint16_t*, TfcxSlot24* or uint32_t* as the
+  // column is wide (each converts to uint32_t). For passes that read a column in bulk; positions
+  // are not checked.
   template <class F>
   void VisitSlots(int ARow, int AField, size_t ACount, F&& AUse) const {
     const TColumn& C = FColumns[AField];
@@ -127,9 +150,10 @@ class TfcxSourceHolder {
       const size_t LAt = LRow & (fcxRecordChunkSize - 1);
       const size_t LCount = std::min<size_t>(ACount - LDone, fcxRecordChunkSize - LAt);
       const uint8_t* LChunk = C.Chunks[LRow >> fcxRecordChunkShift].data();
-      switch (C.Shift) {
-        case 0: AUse(LChunk + LAt, LRow, LCount); break;
-        case 1: AUse(reinterpret_cast<const uint16_t*>(LChunk) + LAt, LRow, LCount); break;
+      switch (C.Width) {
+        case 1: AUse(LChunk + LAt, LRow, LCount); break;
+        case 2: AUse(reinterpret_cast<const uint16_t*>(LChunk) + LAt, LRow, LCount); break;
+        case 3: AUse(reinterpret_cast<const TfcxSlot24*>(LChunk) + LAt, LRow, LCount); break;
         default: AUse(reinterpret_cast<const uint32_t*>(LChunk) + LAt, LRow, LCount);
       }
       LDone += LCount;
@@ -146,9 +170,10 @@ class TfcxSourceHolder {
   void PrefetchEntry(int ARow, int AField) const {
     const TColumn& C = FColumns[AField];
     fcxPrefetch(C.Chunks[ARow >> fcxRecordChunkShift].data() +
-                (static_cast<size_t>(ARow & (fcxRecordChunkSize - 1)) << C.Shift));
+                static_cast<size_t>(ARow & (fcxRecordChunkSize - 1)) * C.Width);
   }
   // SetEntry of AEntries[I] for record AFirstRow + I; positions are not checked either.
+  // SetEntries and ClearEntries drop the column's record-order values, as SetEntry does.
   void SetEntries(int AFirstRow, int AField, std::span<const TfcxCommonUV> AEntries);
   // Empties the slots of AField in ACount records from AFirstRow on; positions are not checked.
   // A load that fills them later does this as the rows pass, so that their memory is at hand.
@@ -166,20 +191,50 @@ class TfcxSourceHolder {
   int GetUniqueValueIndexAndAsVariant(int ARow, const TfcxCommonField& AField,
                                       rtl::Variant& AVariantValue) const;
 
-  // Bytes held by the slots.
+  // Gives every top-level field that holds doubles (a fixed-size double dictionary) with at least
+  // kNearlyUniqueFrom values and a value for every kRecordsPerValue records its record-order
+  // values, unless it has them; on the engine's workers. For the end of a load or an append, once
+  // slots and dictionaries are final; a later change of the dictionary's values needs a
+  // DropValueColumns first.
+  static constexpr size_t kNearlyUniqueFrom = size_t{1} << 16;
+  static constexpr size_t kRecordsPerValue = 16;
+  void BuildValueColumns();
+  void DropValueColumns();
+  // The record-order values of AField: the value of record R at [R] (0 where it has none), for
+  // every record there is; nullptr when the field has none (readers then go to the dictionary).
+  const double* RecordDoubles(int AField) const {
+    const TColumn& C = FColumns[AField];
+    return C.Values ? C.Values->Doubles.data() : nullptr;
+  }
+  // With RecordDoubles: bit R % 64 of word R / 64 is set for a record R without a value (an empty
+  // slot or the null entry).
+  const uint64_t* RecordNulls(int AField) const {
+    const TColumn& C = FColumns[AField];
+    return C.Values ? C.Values->Nulls.data() : nullptr;
+  }
+
+  // Bytes held by the slots and the record-order values.
   size_t AllocatedBytes() const;
 
  private:
   using TChunk = TfcxLargeArray<uint8_t>;
+  struct TValues {
+    TfcxLargeArray<double> Doubles;
+    TfcxLargeArray<uint64_t> Nulls;
+  };
   struct TColumn {
     std::vector<TChunk> Chunks;
-    // Slots are 1 << Shift bytes wide.
-    uint8_t Shift = 0;
+    // Bytes per slot: 1, 2, 3 or 4.
+    uint8_t Width = 1;
+    std::unique_ptr<TValues> Values;
   };
 
-  static uint32_t SlotMax(int AShift) {
-    return AShift == 0 ? 0xFFu : AShift == 1 ? 0xFFFFu : 0xFFFFFFFFu;
+  static uint32_t SlotMax(int AWidth) {
+    return AWidth == 4 ? 0xFFFFFFFFu : (uint32_t{1} << (8 * AWidth)) - 1;
   }
+  static void DropValues(TColumn& AColumn) { AColumn.Values.reset(); }
+  // The record-order values of field AField, or nullptr when it does not qualify.
+  std::unique_ptr<TValues> MakeValues(int AField) const;
   // Rewrites AField's slots at the narrowest width that holds ASlot.
   void Widen(int AField, uint32_t ASlot);
 
@@ -187,8 +242,8 @@ class TfcxSourceHolder {
   // for just ACount records with AExact, else it grows by doubling.
   void Reserve(int64_t ACount, bool AExact = false);
   TColumn NewColumn() const;
-  // A chunk of ASlots empty slots of 1 << AShift bytes.
-  static TChunk NewChunk(int ASlots, int AShift);
+  // A chunk of ASlots empty slots of AWidth bytes.
+  static TChunk NewChunk(int ASlots, int AWidth);
   // Resizes every column's last chunk from FLastChunkSlots to ASlots slots, new ones empty.
   void ResizeLastChunks(int ASlots);
   // Frees every column's chunks from AChunks on.
@@ -202,6 +257,8 @@ class TfcxSourceHolder {
   int FLastChunkSlots = 0;
   int FRecordsCount = 0;
   int FCapacity = 0;
+  // Some column may keep record-order values (none does while it is false).
+  bool FAnyValues = false;
 };
 
 // One record as calculated fields read it. The caller sets RecNo before each use.

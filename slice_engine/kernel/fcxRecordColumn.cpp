@@ -14,9 +14,10 @@
 namespace {
 
 // A dictionary of at least this many values, and one for every this many records, is read at
-// random by a pass over records often enough to keep its values in record order.
-constexpr size_t kNearlyUniqueFrom = size_t{1} << 16;
-constexpr size_t kRecordsPerValue = 16;
+// random by a pass over records often enough to keep its values in record order (the cube's own
+// test).
+constexpr size_t kNearlyUniqueFrom = TfcxSourceHolder::kNearlyUniqueFrom;
+constexpr size_t kRecordsPerValue = TfcxSourceHolder::kRecordsPerValue;
 
 const rtl::Variant& NullVariant() {
   static const rtl::Variant LNull = rtl::Variant::Null();
@@ -76,7 +77,12 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
   FByIndex = true;
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   if (const TfcxBaseUniqueValues* LValues = DirectDoubles(LField, ACount, AAbsolute)) {
-    ReadDirect(*LValues, ACount, AAbsolute);
+    FAbsolute = AAbsolute;
+    FCount = ACount;
+    FIndexed = false;
+    FNumeric = nkDouble;
+    FOrdinalType = rtl::varDouble;
+    if (!ReadRecordOrder(ACount, AAbsolute)) ReadDirect(*LValues, ACount, AAbsolute);
     return;
   }
   ReadIndexes(ACount, AAbsolute);
@@ -148,9 +154,7 @@ void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACoun
   const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
   const TfcxCommonUV LNullEntry = AValues.NullValue();
   const int LTopColumn = LField.Index();
-  FAbsolute = AAbsolute;
-  FRecordDoubles.resize(ACount);
-  FRecordNulls.resize((static_cast<size_t>(ACount) + 63) / 64);
+  OwnRecordOrder(static_cast<size_t>(ACount));
   constexpr size_t CAhead = 16;
   const auto Read = [&](size_t APos, TfcxCommonUV AEntry) {
     if (AEntry == fcxNoUV || AEntry == LNullEntry)
@@ -181,9 +185,39 @@ void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACoun
                          });
     });
   }
-  FIndexed = false;
-  FNumeric = nkDouble;
-  FOrdinalType = rtl::varDouble;
+}
+
+// A subset's records ascend, so the gather reads the cube's values in order.
+bool TfcxRecordColumn::ReadRecordOrder(int ACount, std::span<const int32_t> AAbsolute) {
+  const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
+  const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
+  const double* LDoubles = LHolder.RecordDoubles(LField.Index());
+  const uint64_t* LNulls = LHolder.RecordNulls(LField.Index());
+  if (LDoubles == nullptr) return false;
+  if (AAbsolute.empty()) {
+    FRecordDoublesAt = LDoubles;
+    FRecordNullsAt = LNulls;
+    return true;
+  }
+  OwnRecordOrder(static_cast<size_t>(ACount));
+  const int LRecordCount = LHolder.RecordsCount();
+  fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t P = AFrom; P < ATo; ++P) {
+      const int32_t LRecord = AAbsolute[P];
+      if (LRecord >= 0 && LRecord < LRecordCount && !((LNulls[LRecord >> 6] >> (LRecord & 63)) & 1))
+        FRecordDoubles[P] = LDoubles[LRecord];
+      else
+        FRecordNulls[P >> 6] |= uint64_t{1} << (P & 63);
+    }
+  });
+  return true;
+}
+
+void TfcxRecordColumn::OwnRecordOrder(size_t ACount) {
+  FRecordDoubles.resize(ACount);
+  FRecordNulls.resize((ACount + 63) / 64);
+  FRecordDoublesAt = FRecordDoubles.data();
+  FRecordNullsAt = FRecordNulls.data();
 }
 
 // By record ranges side by side; a mark is only written where it is not set yet, so that the
@@ -211,7 +245,7 @@ void TfcxRecordColumn::MarkSeen() {
 
 void TfcxRecordColumn::EnsureIndexed() {
   if (FIndexed) return;
-  ReadIndexes(static_cast<int>(FRecordDoubles.size()), FAbsolute);
+  ReadIndexes(FCount, FAbsolute);
   MarkSeen();
   BuildNumeric();
   FIndexed = true;
@@ -357,13 +391,16 @@ void TfcxRecordColumn::BuildRecordOrder() {
         if (FIndex[P] >= 0) ATarget[P] = AValues[FIndex[P]];
     });
   };
-  if (FNumeric == nkDouble && !FDoubles.empty())
+  if (FNumeric == nkDouble && !FDoubles.empty()) {
     Gather(FRecordDoubles, FDoubles);
-  else if (FNumeric == nkOrdinal)
+    FRecordDoublesAt = FRecordDoubles.data();
+  } else if (FNumeric == nkOrdinal) {
     Gather(FRecordInts, FInts);
-  else
+  } else {
     return;
+  }
   FRecordNulls.resize((LCount + 63) / 64);
+  FRecordNullsAt = FRecordNulls.data();
   fcxForRanges(LCount, fcxRangeParts(LCount), 64, [&](int, size_t AFrom, size_t ATo) {
     for (size_t P = AFrom; P < ATo; ++P)
       if (FIndex[P] < 0 || FIndex[P] == LNullIndex) FRecordNulls[P >> 6] |= uint64_t{1} << (P & 63);

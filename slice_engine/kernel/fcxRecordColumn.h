@@ -3,10 +3,12 @@
 // (not once per record). The typed view tells whether the values are plain numbers that a fast
 // fold may add up in machine arithmetic. A nearly unique column of plain numbers without nulls
 // also keeps its values in record order, so that passes over records read them in sequence and
-// not at random in the dictionary. Such a column of doubles is read straight from the
-// dictionary's value column, once, with a null mark per record; its unique indexes and view per
-// unique index are only built when a fold asks for them (EnsureIndexed). A computation owns its
-// columns; the records are read on the engine's workers.
+// not at random in the dictionary. Such a column of doubles is read from the cube's record-order
+// values where the cube keeps them (all records: no copy at all, the column points at the cube's;
+// a subset: gathered in order), else straight from the dictionary's value column, once, with a
+// null mark per record; its unique indexes and view per unique index are only built when a fold
+// asks for them (EnsureIndexed). A computation owns its columns and must not outlive a change of
+// the cube; the records are read on the engine's workers.
 #pragma once
 
 #include <cstdint>
@@ -74,17 +76,19 @@ class TfcxRecordColumn {
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
   // The typed values per record position (nkDouble: RecordDoubles, nkOrdinal: RecordInts), or
   // nullptr; where they exist, RecordNull tells the records without a value.
-  const double* RecordDoubles() const {
-    return FRecordDoubles.empty() ? nullptr : FRecordDoubles.data();
-  }
+  const double* RecordDoubles() const { return FRecordDoublesAt; }
   const int64_t* RecordInts() const { return FRecordInts.empty() ? nullptr : FRecordInts.data(); }
-  bool RecordNull(size_t APos) const { return (FRecordNulls[APos >> 6] >> (APos & 63)) & 1; }
+  bool RecordNull(size_t APos) const { return (FRecordNullsAt[APos >> 6] >> (APos & 63)) & 1; }
 
  private:
   void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
   void ReadIndexes(int ACount, std::span<const int32_t> AAbsolute);
   void ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount,
                   std::span<const int32_t> AAbsolute);
+  // ReadDirect from the cube's record-order values; false when the cube keeps none for the field.
+  bool ReadRecordOrder(int ACount, std::span<const int32_t> AAbsolute);
+  // The record-order arrays the column owns, for the records of the column.
+  void OwnRecordOrder(size_t ACount);
   void MarkSeen();
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
@@ -99,8 +103,9 @@ class TfcxRecordColumn {
   // By index (cube fields): values per unique index; else per record.
   bool FByIndex = false;
   bool FIndexed = true;
-  // The records' absolute numbers, for the indexes read later (EnsureIndexed).
+  // The records' absolute numbers and their count, for the indexes read later (EnsureIndexed).
   std::span<const int32_t> FAbsolute;
+  int FCount = 0;
   std::vector<rtl::Variant> FValues;
   TfcxLargeArray<uint8_t> FSeen;
   std::vector<rtl::Variant> FRecordValues;
@@ -115,4 +120,7 @@ class TfcxRecordColumn {
   TfcxLargeArray<int64_t> FRecordInts;
   // A bit per record position, set for a record without a value (with the record-order values).
   TfcxLargeArray<uint64_t> FRecordNulls;
+  // The record-order doubles and null marks read: the arrays above, or the cube's own.
+  const double* FRecordDoublesAt = nullptr;
+  const uint64_t* FRecordNullsAt = nullptr;
 };

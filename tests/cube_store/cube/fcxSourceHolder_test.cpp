@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxCube.h"
 #include "platform/base/rtlExceptions.h"
+#include "platform/base/rtlStreams.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
 
 namespace {
 
@@ -140,7 +145,9 @@ TEST(fcxSourceHolder, SlotsAreAsNarrowAsTheirEntriesAllow) {
     TfcxCommonUV Entry;
     int Bytes;
   };
-  const TWidthCase LWidths[] = {{5, 1}, {254, 1}, {255, 2}, {65534, 2}, {65535, 4}, {70000, 4}};
+  const TWidthCase LWidths[] = {{5, 1},         {254, 1},      {255, 2},
+                                {65534, 2},     {65535, 3},    {70000, 3},
+                                {0xFFFFFE, 3},  {0xFFFFFF, 4}, {0x7FFFFFFF, 4}};
   for (const int LRecords : {100, fcxRecordChunkSize + 12345}) {
     for (const TWidthCase& W : LWidths) {
       SCOPED_TRACE(std::to_string(LRecords) + " records, entry " + std::to_string(W.Entry));
@@ -179,10 +186,10 @@ TEST(fcxSourceHolder, RunsWidenAndBulkReadsSeeEveryWidth) {
   EXPECT_EQ(LHolder.SlotBytes(0), 2);
   LHolder.SetEntry(7, 1, 9);
   LHolder.WidenFor(1, 100000);
-  EXPECT_EQ(LHolder.SlotBytes(1), 4);
+  EXPECT_EQ(LHolder.SlotBytes(1), 3);
   EXPECT_EQ(LHolder.GetEntry(7, 1), 9u);
   LHolder.WidenFor(1, 10);
-  EXPECT_EQ(LHolder.SlotBytes(1), 4);
+  EXPECT_EQ(LHolder.SlotBytes(1), 3);
   LHolder.SetEntry(fcxRecordChunkSize + 1, 2, 200);
   for (int LField = 0; LField < 3; ++LField) {
     std::vector<uint32_t> LRaw(8);
@@ -198,6 +205,196 @@ TEST(fcxSourceHolder, RunsWidenAndBulkReadsSeeEveryWidth) {
   EXPECT_EQ(LHolder.SlotBytes(0), 1);
   EXPECT_EQ(LHolder.SlotBytes(1), 2);
   EXPECT_EQ(LHolder.GetEntry(fcxRecordChunkSize - 1, 1), 300u);
+}
+
+// One column widened step by step to every width keeps every entry it held, within a chunk and
+// across the chunk border; single reads, bulk reads and VisitSlots see the slots at their width.
+TEST(fcxSourceHolder, WideningKeepsEveryEntryAtEveryWidth) {
+  struct TStep {
+    TfcxCommonUV Entry;
+    int Bytes;
+  };
+  const TStep LSteps[] = {{200, 1},       {0xFFFE, 2},   {0xFFFF, 3},
+                          {0xFFFFFE, 3},  {0xFFFFFF, 4}, {0xFFFFFFFE, 4}};
+  TfcxSourceHolder LHolder(nullptr);
+  LHolder.AddFields(1);
+  const int LCount = fcxRecordChunkSize + 8;
+  LHolder.AddRecords(LCount);
+  LHolder.Recapacity();
+  const int LFrom = fcxRecordChunkSize - 3;
+  std::vector<TfcxCommonUV> LExpected(16, fcxNoUV);  // records LFrom - 5 .. LFrom + 10
+  for (size_t S = 0; S < std::size(LSteps); ++S) {
+    SCOPED_TRACE("entry " + std::to_string(LSteps[S].Entry));
+    LHolder.SetEntry(LFrom + static_cast<int>(S), 0, LSteps[S].Entry);
+    LExpected[5 + S] = LSteps[S].Entry;
+    LHolder.SetEntry(static_cast<int>(S), 0, LSteps[S].Entry - 1);
+    ASSERT_EQ(LHolder.SlotBytes(0), LSteps[S].Bytes);
+    EXPECT_EQ(LHolder.AllocatedBytes(), static_cast<size_t>(LCount) * LSteps[S].Bytes);
+    for (size_t K = 0; K <= S; ++K)
+      EXPECT_EQ(LHolder.GetEntry(static_cast<int>(K), 0), LSteps[K].Entry - 1) << K;
+    std::vector<uint32_t> LRaw(LExpected.size());
+    LHolder.ReadSlots(LFrom - 5, 0, LRaw.size(), LRaw.data());
+    size_t LVisited = 0;
+    LHolder.VisitSlots(LFrom - 5, 0, LExpected.size(),
+                       [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                         EXPECT_EQ(static_cast<int>(sizeof(*ASlots)), LSteps[S].Bytes);
+                         for (size_t I = 0; I < ARun; ++I) {
+                           const size_t P = AFirst + I - (LFrom - 5);
+                           EXPECT_EQ(uint32_t{ASlots[I]}, LExpected[P] + 1) << P;
+                         }
+                         LVisited += ARun;
+                       });
+    EXPECT_EQ(LVisited, LExpected.size());
+    for (size_t P = 0; P < LExpected.size(); ++P) {
+      EXPECT_EQ(LHolder.GetEntry(LFrom - 5 + static_cast<int>(P), 0), LExpected[P]) << P;
+      EXPECT_EQ(LRaw[P], LExpected[P] + 1) << P;
+    }
+  }
+  // A run of entries writes 3-byte slots across the border too, widening nothing.
+  TfcxSourceHolder LRuns(nullptr);
+  LRuns.AddFields(1);
+  LRuns.AddRecords(LCount);
+  const TfcxCommonUV LRun[] = {70000, 1, fcxNoUV, 0xFFFFFE, 3};
+  LRuns.SetEntries(fcxRecordChunkSize - 2, 0, LRun);
+  EXPECT_EQ(LRuns.SlotBytes(0), 3);
+  for (int I = 0; I < 5; ++I) EXPECT_EQ(LRuns.GetEntry(fcxRecordChunkSize - 2 + I, 0), LRun[I]);
+  EXPECT_EQ(LRuns.GetEntry(fcxRecordChunkSize + 3, 0), fcxNoUV);
+}
+
+// v: a double of nearly one value per record, with nulls; k: a few integers. ARows records whose
+// v values start at AFirstValue.
+void FillValues(rtl::TMemDataSet& AData, int ARows, int AFirstValue) {
+  AData.AddFieldDef("v", rtl::ftFloat);
+  AData.AddFieldDef("k", rtl::ftInteger);
+  AData.CreateDataSet();
+  for (int R = 0; R < ARows; ++R) {
+    // Not in value order, so that records meet the value-sorted dictionary at random.
+    const int LValue = AFirstValue + static_cast<int>(int64_t{R} * 7919 % ARows);
+    AData.AppendRecord({R % 9 == 4 ? rtl::Variant::Null() : rtl::Variant(LValue * 0.5),
+                        int32_t(R % 5)});
+  }
+}
+
+// The record-order values of field AField are there, and every record's value or null mark is
+// what its slot and the dictionary give.
+void ExpectRecordOrderValues(const TfcxCube& ACube, int AField) {
+  const TfcxSourceHolder& LHolder = ACube.SourceHolder();
+  const double* LDoubles = LHolder.RecordDoubles(AField);
+  const uint64_t* LNulls = LHolder.RecordNulls(AField);
+  ASSERT_NE(LDoubles, nullptr);
+  ASSERT_NE(LNulls, nullptr);
+  const TfcxCommonField& LField = *ACube.Fields().GetItem(AField);
+  for (int R = 0; R < LHolder.RecordsCount(); ++R) {
+    const rtl::Variant LValue = LHolder.GetUniqueValueAsVariant(R, LField);
+    const bool LNull = (LNulls[R >> 6] >> (R & 63)) & 1;
+    ASSERT_EQ(LNull, LValue.IsEmptyOrNull()) << "record " << R;
+    if (!LNull) {
+      ASSERT_EQ(LDoubles[R], LValue.AsDouble()) << "record " << R;
+    }
+  }
+}
+
+class fcxSourceHolderValues : public ::testing::Test {
+ protected:
+  // Enough records for the values to be read in two parts side by side.
+  static constexpr int kRows = 140000;
+  static constexpr int kMoreRows = 3000;
+
+  void SetUp() override {
+    FWorkers = TfcxWorkerTeam::WorkerCount();
+    TfcxWorkerTeam::SetWorkerCount(4);
+  }
+  void TearDown() override { TfcxWorkerTeam::SetWorkerCount(FWorkers); }
+
+  int FWorkers = 1;
+  TfcxMemTestCube FCube{[](rtl::TMemDataSet& AData) { FillValues(AData, kRows, 0); }};
+};
+
+// After a load, an append (from a source or a stream), a failed append and a stream read, the
+// nearly unique field keeps its values in record order, and the field of few values none.
+TEST_F(fcxSourceHolderValues, RecordOrderValuesFollowLoadsAndAppends) {
+  TfcxCube& LCube = FCube.Cube();
+  rtl::TMemDataSet LMore;
+  FillValues(LMore, kMoreRows, kRows - 1000);
+  TfcxTestDataSource LMoreSource;
+  LMoreSource.SetSourceDataSet(&LMore);
+  LCube.SetDataSource(&LMoreSource);
+  rtl::TMemoryStream LStream;
+  struct TStep {
+    const char* Name;
+    std::function<void()> Run;
+    int Records;
+  };
+  const TStep LSteps[] = {
+      {"load", [] {}, kRows},
+      {"append", [&] { LCube.AppendData(); }, kRows + kMoreRows},
+      {"failed append",
+       [&] {
+         LCube.OnProgress = [](TfcxCube*, TfcxProgressType, int AProgress) {
+           if (AProgress == 2) throw std::runtime_error("the connection broke");
+         };
+         EXPECT_THROW(LCube.AppendData(), std::runtime_error);
+         LCube.OnProgress = nullptr;
+       },
+       kRows + kMoreRows},
+      {"stream append",
+       [&] {
+         LCube.SaveToStream(LStream, rtl::TCompressionLevel::clNone);
+         LStream.SetPosition(0);
+         ASSERT_TRUE(LCube.AppendFromStream(LStream));
+       },
+       2 * (kRows + kMoreRows)},
+  };
+  for (const TStep& LStep : LSteps) {
+    SCOPED_TRACE(LStep.Name);
+    LStep.Run();
+    ASSERT_TRUE(LCube.Active());
+    ASSERT_EQ(LCube.RecordsCount(), LStep.Records);
+    ExpectRecordOrderValues(LCube, 0);
+    EXPECT_EQ(LCube.SourceHolder().RecordDoubles(1), nullptr);
+  }
+  LStream.SetPosition(0);
+  TfcxCube LRead;
+  ASSERT_TRUE(LRead.LoadFromStream(LStream));
+  ASSERT_EQ(LRead.RecordsCount(), kRows + kMoreRows);
+  ExpectRecordOrderValues(LRead, 0);
+}
+
+// A slot of the field written after the load, or a change of the record count, drops the values
+// (the readers fall back to the dictionary); other fields' slots keep them, and a field added or
+// deleted before them moves them along. They count in the bytes the store holds.
+TEST_F(fcxSourceHolderValues, ChangesDropTheValues) {
+  TfcxSourceHolder& LHolder = FCube.Cube().SourceHolder();
+  ASSERT_NE(LHolder.RecordDoubles(0), nullptr);
+  const size_t LWith = LHolder.AllocatedBytes();
+  LHolder.SetEntry(3, 1, LHolder.GetEntry(3, 1));
+  EXPECT_NE(LHolder.RecordDoubles(0), nullptr);
+  LHolder.SetEntry(3, 0, LHolder.GetEntry(5, 0));
+  EXPECT_EQ(LHolder.RecordDoubles(0), nullptr);
+  EXPECT_EQ(LHolder.RecordNulls(0), nullptr);
+  EXPECT_EQ(LWith - LHolder.AllocatedBytes(),
+            size_t{kRows} * sizeof(double) + (kRows + 63) / 64 * sizeof(uint64_t));
+  LHolder.BuildValueColumns();
+  ExpectRecordOrderValues(FCube.Cube(), 0);
+  EXPECT_EQ(LHolder.RecordDoubles(0)[3], LHolder.RecordDoubles(0)[5]);
+  const double* LValues = LHolder.RecordDoubles(0);
+  LHolder.AddField(0);
+  EXPECT_EQ(LHolder.RecordDoubles(0), nullptr);
+  EXPECT_EQ(LHolder.RecordDoubles(1), LValues);
+  LHolder.DeleteField(0);
+  EXPECT_EQ(LHolder.RecordDoubles(0), LValues);
+  const std::function<void()> LDrops[] = {
+      [&] { LHolder.AddRecord(); },
+      [&] { LHolder.Truncate(kRows - 1, kRows - 1); },
+      [&] { LHolder.ClearEntries(0, 0, 1); },
+      [&] { LHolder.DropValueColumns(); },
+  };
+  for (const auto& LDrop : LDrops) {
+    LHolder.BuildValueColumns();
+    ASSERT_NE(LHolder.RecordDoubles(0), nullptr);
+    LDrop();
+    EXPECT_EQ(LHolder.RecordDoubles(0), nullptr);
+  }
 }
 
 }  // namespace

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
+#include <utility>
 
 #include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxSourceHolder.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
@@ -39,16 +42,25 @@ TfcxMemTestCube MakeCube(int ARows) {
 
 // Nearly unique numbers are kept in record order, each record's value (or null by its index);
 // fields of few values and fields without a typed view are read through the dictionary. The
-// doubles come without the view per unique index until it is asked for, and then it agrees.
+// doubles come without the view per unique index until it is asked for, and then it agrees. They
+// are the cube's own record-order values for all records (no copy), gathered from them for a
+// subset, and read from the dictionary alike when the cube keeps none.
 TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
   // Enough records for two ranges side by side.
   constexpr int kRows = 270000;
   TfcxMemTestCube LCube = MakeCube(kRows);
   TfcxSlice LSlice;
   LSlice.SetCube(&LCube.Cube());
+  TfcxSourceHolder& LHolder = LCube.Cube().SourceHolder();
   const int LBefore = TfcxWorkerTeam::WorkerCount();
-  for (const int LWorkers : {1, 4}) {
+  for (const auto& [LWorkers, LKept] : {std::pair{1, true}, {4, true}, {1, false}, {4, false}}) {
+    SCOPED_TRACE(std::to_string(LWorkers) + (LKept ? " workers, cube values" : " workers"));
     TfcxWorkerTeam::SetWorkerCount(LWorkers);
+    if (LKept)
+      LHolder.BuildValueColumns();
+    else
+      LHolder.DropValueColumns();
+    ASSERT_EQ(LHolder.RecordDoubles(0) != nullptr, LKept);
     for (const char* LName : {"u", "n"}) {
       const TfcxSliceField& LField = *LSlice.GetSliceFieldByName(LName);
       TfcxRecordColumn LColumn(LField, kRows, {});
@@ -57,6 +69,9 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
       ASSERT_EQ(LColumn.Numeric(), LDouble ? TfcxRecordColumn::nkDouble : TfcxRecordColumn::nkOrdinal);
       ASSERT_EQ(LColumn.RecordDoubles() != nullptr, LDouble) << LName;
       ASSERT_EQ(LColumn.RecordInts() != nullptr, !LDouble) << LName;
+      if (LDouble) {
+        ASSERT_EQ(LColumn.RecordDoubles() == LHolder.RecordDoubles(0), LKept);
+      }
       for (int R = 0; R < kRows; ++R) {
         const Variant LValue = LField.GetUVValueFromRec(R);
         const bool LNull = LColumn.RecordNull(R);
@@ -87,9 +102,14 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
       const TfcxSliceField& LField = *LSlice.GetSliceFieldByName("u");
       std::vector<int32_t> LAbsolute;
       for (int R = 0; R < kRows; R += 3) LAbsolute.push_back(R);
+      // A record beyond the cube's reads as null.
+      LAbsolute.push_back(kRows);
       TfcxRecordColumn LColumn(LField, static_cast<int>(LAbsolute.size()), LAbsolute);
       ASSERT_FALSE(LColumn.Indexed());
       LColumn.EnsureIndexed();
+      ASSERT_NE(LColumn.RecordDoubles(), LHolder.RecordDoubles(0));
+      EXPECT_TRUE(LColumn.RecordNull(LAbsolute.size() - 1));
+      LAbsolute.pop_back();
       for (size_t P = 0; P < LAbsolute.size(); ++P) {
         const Variant LValue = LField.GetUVValueFromRec(LAbsolute[P]);
         ASSERT_EQ(LColumn.RecordNull(P), LValue.IsEmptyOrNull()) << "record " << LAbsolute[P];
