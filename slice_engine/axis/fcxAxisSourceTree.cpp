@@ -218,6 +218,7 @@ void TfcxAxisSourceTree::ClearTree() {
   FRecords.shrink_to_fit();
   FSourceOrderIndexes.clear();
   FSourceOrderIndexes.shrink_to_fit();
+  FOrderPending.store(false, std::memory_order_release);
   FGoodStarts.clear();
   FFieldIndexOfLevel.clear();
   FLevelCount = 0;
@@ -515,6 +516,23 @@ bool TfcxAxisSourceTree::NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASl
   return true;
 }
 
+const int32_t* TfcxAxisSourceTree::SourceOrderIndexes() const {
+  if (FOrderPending.load(std::memory_order_acquire)) {
+    const std::lock_guard LLock(FOrderLock);
+    if (FOrderPending.load(std::memory_order_relaxed)) {
+      // Every entry is written here: the records are a permutation of the good ones.
+      FSourceOrderIndexes.resize(FGoodRecordCount);
+      fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
+                   [this](int, size_t AFrom, size_t ATo) {
+                     for (size_t P = AFrom; P < ATo; ++P)
+                       FSourceOrderIndexes[FRecords[P]] = static_cast<int32_t>(P);
+                   });
+      FOrderPending.store(false, std::memory_order_release);
+    }
+  }
+  return FSourceOrderIndexes.data();
+}
+
 std::span<const int32_t> TfcxAxisSourceTree::NodeRecords(int ALevel, int ANode) const {
   const TfcxSourceTreeLevel& LL = Level(ALevel);
   return std::span<const int32_t>(FRecords).subspan(LL.FirstChild[ANode], LL.ChildCount[ANode]);
@@ -536,12 +554,11 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
   const bool LTopNFilters = LTopNs != nullptr && LTopNs->FiltersRecords();
   FGoodRecordCount = LManagerFits ? LManager->GoodRecCount() : 0;
   if (LTopNFilters) FGoodRecordCount = LTopNs->SliceRecordCount(FGoodRecordCount);
-  // Every entry is written below when all records pass.
+  // When every record passes, the order is the record order's inverse, which only the node read
+  // through the order needs: it is made when first asked for (SourceOrderIndexes).
   FSourceOrderIndexes.clear();
-  if (FGoodRecordCount == FFullRecordCount)
-    FSourceOrderIndexes.resize(FGoodRecordCount);
-  else
-    FSourceOrderIndexes.assign(FGoodRecordCount, 0);
+  FOrderPending.store(FGoodRecordCount == FFullRecordCount, std::memory_order_release);
+  if (FGoodRecordCount != FFullRecordCount) FSourceOrderIndexes.assign(FGoodRecordCount, 0);
   const std::span<const int32_t> LMap =
       LManagerFits ? LManager->GoodIndexMap() : std::span<const int32_t>();
   const int LFilterGoodCount = LManagerFits ? LManager->GoodRecCount() : 0;
@@ -554,13 +571,7 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
 
   // The records lie in tree order: the running position of each good one is its order.
   FGoodStarts.clear();
-  if (FGoodRecordCount == FFullRecordCount) {
-    fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
-                 [this](int, size_t AFrom, size_t ATo) {
-                   for (size_t P = AFrom; P < ATo; ++P)
-                     FSourceOrderIndexes[FRecords[P]] = static_cast<int32_t>(P);
-                 });
-  } else {
+  if (FGoodRecordCount != FFullRecordCount) {
     // Each range counts its good records, then numbers them from the count of the ranges before
     // it: the order of one pass in tree order. One range needs no count. The running position
     // at a node's first record is where its good records start.

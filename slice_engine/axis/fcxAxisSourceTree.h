@@ -11,8 +11,10 @@
 // one contiguous range.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <span>
 #include <vector>
 
@@ -191,8 +193,9 @@ class TfcxAxisSourceTree {
   // All record numbers in tree order (FullRecordCount of them).
   std::span<const int32_t> Records() const { return FRecords; }
   // Per good record (filter good index, or Top N good index when Top N filters): its position in
-  // tree order; GoodRecordCount entries.
-  const int32_t* SourceOrderIndexes() const { return FSourceOrderIndexes.data(); }
+  // tree order; GoodRecordCount entries. Made on the first call after OrderRecords when every
+  // record passes (on the workers; calls may come from several threads at once).
+  const int32_t* SourceOrderIndexes() const;
   // The good records of last-level node ANode (of level -1 when there are no levels) hold the
   // positions GoodStart .. GoodStart + GoodCount - 1 in tree order (after OrderRecords; ANode
   // not checked).
@@ -284,7 +287,10 @@ class TfcxAxisSourceTree {
   TfcxAxisContainer* FAxisContainer;
   std::vector<TfcxSourceTreeLevel> FLevels;
   TfcxBulkVector<int32_t> FRecords;
-  TfcxBulkVector<int32_t> FSourceOrderIndexes;
+  mutable TfcxBulkVector<int32_t> FSourceOrderIndexes;
+  // The order is still to be made from the records (every record passes).
+  mutable std::atomic<bool> FOrderPending{false};
+  mutable std::mutex FOrderLock;
   // GoodStart per last-level node and the good record count after the last one; empty while
   // every record is good (the starts are then the record ranges).
   std::vector<int32_t> FGoodStarts;

@@ -104,7 +104,16 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
   LRoot.Nodes.push_back({0, -1, -1, -1});
 
   const int LGoodCount = ASource.Filled() ? ASource.GoodRecordCount() : 0;
-  FCoordinate.assign(LGoodCount, 0);
+  // Left unset: the runs of the last level's nodes cover every position (checked below), and
+  // what they do not cover is cleared.
+  FCoordinate.resize(LGoodCount);
+  const auto ClearCoordinates = [&] {
+    fcxForRanges(static_cast<size_t>(LGoodCount), fcxRangeParts(static_cast<size_t>(LGoodCount)),
+                 1, [&](int, size_t AFrom, size_t ATo) {
+                   std::fill(FCoordinate.begin() + AFrom, FCoordinate.begin() + ATo, 0);
+                 });
+  };
+  if (LLevelCount == 0 || LGoodCount == 0) ClearCoordinates();
   if (LLevelCount > 0 && LGoodCount > 0) {
     // Bottom-up: which source nodes hold a passing record. The nodes of a level lie in
     // depth-first order and children form one range, so one pass per level suffices.
@@ -142,8 +151,12 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
         }
       }
     }
-    // The good records of a last-level node hold one run of order positions.
+    // The good records of a last-level node hold one run of order positions; the runs follow
+    // each other from 0, so they cover every position when they add up to the good records.
     TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
+    int64_t LCovered = 0;
+    for (const TfcxAxisTreeNode& LNode : LLast.Nodes) LCovered += ASource.GoodCount(LNode.SSelfNode);
+    if (LCovered != LGoodCount) ClearCoordinates();
     ForNodeRanges(LLast.Count(), LGoodCount, [&](int AFrom, int ATo) {
       for (int N = AFrom; N < ATo; ++N) {
         const int LSource = LLast.Nodes[N].SSelfNode;
