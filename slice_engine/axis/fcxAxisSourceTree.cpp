@@ -216,6 +216,7 @@ void TfcxAxisSourceTree::ClearTree() {
   LRoot.FFullNodeCount = 1;
   FRecords.clear();
   FRecords.shrink_to_fit();
+  FRecordsPending.store(false, std::memory_order_release);
   FSourceOrderIndexes.clear();
   FSourceOrderIndexes.shrink_to_fit();
   FOrderPending.store(false, std::memory_order_release);
@@ -394,7 +395,14 @@ void TfcxAxisSourceTree::FillTree() {
     std::vector<const TfcxSourceLevelReader*> LPointers;
     for (auto& S : LSources) LPointers.push_back(&S);
     std::vector<TfcxBuiltLevel> LBuilt;
-    fcxGroupRecords(LPointers, {}, FFullRecordCount, 0, GoodIndexFunction(), LBuilt, FRecords);
+    // One simple level read from the store: the computation reads its nodes from the store, so
+    // the records' order waits until something asks for it.
+    const bool LOrderLater = FLevelCount == 1 && LSources[0].Holder != nullptr &&
+                             LSources[0].TopN == nullptr && !LSources[0].SubGroup &&
+                             Level(0).FLevelType == fcATLT_Simple;
+    const bool LOrdered = fcxGroupRecords(LPointers, {}, FFullRecordCount, 0, GoodIndexFunction(),
+                                          LBuilt, FRecords, LOrderLater);
+    FRecordsPending.store(!LOrdered, std::memory_order_release);
     for (int L = 0; L < FLevelCount; ++L) {
       TfcxSourceTreeLevel& LL = Level(L);
       LL.Index = std::move(LBuilt[L].Index);
@@ -520,6 +528,7 @@ const int32_t* TfcxAxisSourceTree::SourceOrderIndexes() const {
   if (FOrderPending.load(std::memory_order_acquire)) {
     const std::lock_guard LLock(FOrderLock);
     if (FOrderPending.load(std::memory_order_relaxed)) {
+      EnsureRecords();
       // Every entry is written here: the records are a permutation of the good ones.
       FSourceOrderIndexes.resize(FGoodRecordCount);
       fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
@@ -533,7 +542,79 @@ const int32_t* TfcxAxisSourceTree::SourceOrderIndexes() const {
   return FSourceOrderIndexes.data();
 }
 
+std::span<const int32_t> TfcxAxisSourceTree::Records() const {
+  EnsureRecords();
+  return FRecords;
+}
+
+void TfcxAxisSourceTree::EnsureRecords() const {
+  if (!FRecordsPending.load(std::memory_order_acquire)) return;
+  const std::lock_guard LLock(FRecordsLock);
+  if (!FRecordsPending.load(std::memory_order_relaxed)) return;
+  MakeRecords();
+  FRecordsPending.store(false, std::memory_order_release);
+}
+
+void TfcxAxisSourceTree::MakeRecords() const {
+  const TfcxSourceTreeLevel& LL = Level(0);
+  const size_t LNodes = static_cast<size_t>(LL.FFullNodeCount);
+  FRecords.resize(FFullRecordCount);
+  const TfcxSourceHolder* LHolder = nullptr;
+  int LSlot = -1;
+  std::vector<int32_t> LNodeOf;
+  bool LMade = NodesOfSlots(LHolder, LSlot, LNodeOf);
+  if (LMade) {
+    // Each range counts its records per node, then places them after those of the ranges
+    // before it: a node's records ascending, as one stable pass would place them.
+    const int LParts = fcxRangeParts(FFullRecordCount);
+    std::vector<int32_t> LPlaces(static_cast<size_t>(LParts) * LNodes, 0);
+    std::vector<uint8_t> LStray(LParts, 0);
+    const auto NodeOf = [&](uint32_t ASlot) {
+      return ASlot < LNodeOf.size() ? LNodeOf[ASlot] : -1;
+    };
+    fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+      int32_t* LCount = LPlaces.data() + static_cast<size_t>(APart) * LNodes;
+      LHolder->VisitSlots(static_cast<int>(AFrom), LSlot, ATo - AFrom,
+                          [&](const auto* ASlots, size_t, size_t ARun) {
+                            for (size_t I = 0; I < ARun; ++I) {
+                              const int32_t N = NodeOf(ASlots[I]);
+                              if (N < 0) LStray[APart] = 1;
+                              else ++LCount[N];
+                            }
+                          });
+    });
+    LMade = std::count(LStray.begin(), LStray.end(), 1) == 0;
+    for (size_t N = 0; N < LNodes && LMade; ++N) {
+      int32_t LAt = LL.FirstChild[N];
+      for (int P = 0; P < LParts; ++P) {
+        int32_t& LPlace = LPlaces[static_cast<size_t>(P) * LNodes + N];
+        const int32_t LCount = LPlace;
+        LPlace = LAt;
+        LAt += LCount;
+      }
+      LMade = LAt == LL.FirstChild[N] + LL.ChildCount[N];
+    }
+    if (LMade)
+      fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+        int32_t* LPlace = LPlaces.data() + static_cast<size_t>(APart) * LNodes;
+        LHolder->VisitSlots(static_cast<int>(AFrom), LSlot, ATo - AFrom,
+                            [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                              for (size_t I = 0; I < ARun; ++I)
+                                FRecords[LPlace[NodeOf(ASlots[I])]++] =
+                                    static_cast<int32_t>(AFirst + I);
+                            });
+      });
+  }
+  if (LMade) return;
+  // The store's keys do not give the tree's nodes: group again, with the order.
+  TfcxSourceLevelReader LSource;
+  PrepareSource(0, false, LSource);
+  std::vector<TfcxBuiltLevel> LBuilt;
+  fcxGroupRecords({&LSource}, {}, FFullRecordCount, 0, GoodIndexFunction(), LBuilt, FRecords);
+}
+
 std::span<const int32_t> TfcxAxisSourceTree::NodeRecords(int ALevel, int ANode) const {
+  EnsureRecords();
   const TfcxSourceTreeLevel& LL = Level(ALevel);
   return std::span<const int32_t>(FRecords).subspan(LL.FirstChild[ANode], LL.ChildCount[ANode]);
 }
@@ -576,6 +657,7 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
     // it: the order of one pass in tree order. One range needs no count. The running position
     // at a node's first record is where its good records start.
     static const bool LPopcnt = __builtin_cpu_supports("popcnt");
+    EnsureRecords();
     const std::span<const int32_t> LFirsts(LastLevel().FirstChild.data(),
                                            static_cast<size_t>(LastLevel().FFullNodeCount));
     FGoodStarts.assign(LFirsts.size() + 1, FGoodRecordCount);
@@ -847,6 +929,7 @@ void TfcxAxisSourceTree::SetSubGroupLevel(int ALevel, bool AOn) {
 }
 
 void TfcxAxisSourceTree::RebuildSubtree(int ALevel, int ANode) {
+  EnsureRecords();
   // The last level's nodes change: their good runs are told again by OrderRecords.
   FGoodStarts.clear();
   // The node's descendants form one node range per level below, and one record range.

@@ -191,7 +191,7 @@ class TfcxAxisSourceTree {
   // The record numbers of a last-level node (level -1 when there are no levels), ascending.
   std::span<const int32_t> NodeRecords(int ALevel, int ANode) const;
   // All record numbers in tree order (FullRecordCount of them).
-  std::span<const int32_t> Records() const { return FRecords; }
+  std::span<const int32_t> Records() const;
   // Per good record (filter good index, or Top N good index when Top N filters): its position in
   // tree order; GoodRecordCount entries. Made on the first call after OrderRecords when every
   // record passes (on the workers; calls may come from several threads at once).
@@ -206,6 +206,11 @@ class TfcxAxisSourceTree {
     return FGoodStarts.empty() ? LastLevel().ChildCount[ANode]
                                : FGoodStarts[ANode + 1] - FGoodStarts[ANode];
   }
+
+  // FRecords made, once (thread-safe).
+  void EnsureRecords() const;
+  // The records of a one-level tree placed by their nodes, as the grouping would place them.
+  void MakeRecords() const;
 
   // The level whose nodes hold records: the last, or -1 without levels.
   const TfcxSourceTreeLevel& LastLevel() const { return FLevels[FLevelCount > 0 ? FLevelCount : 0]; }
@@ -286,7 +291,11 @@ class TfcxAxisSourceTree {
 
   TfcxAxisContainer* FAxisContainer;
   std::vector<TfcxSourceTreeLevel> FLevels;
-  TfcxBulkVector<int32_t> FRecords;
+  // The records in tree order. A tree of one level read from the record store alone makes them
+  // when first asked for (MakeRecords): the computation reads its nodes from the store.
+  mutable TfcxBulkVector<int32_t> FRecords;
+  mutable std::atomic<bool> FRecordsPending{false};
+  mutable std::mutex FRecordsLock;
   mutable TfcxBulkVector<int32_t> FSourceOrderIndexes;
   // The order is still to be made from the records (every record passes).
   mutable std::atomic<bool> FOrderPending{false};

@@ -217,6 +217,9 @@ class TGrouping {
       FBits.push_back(S->KeyCount <= 1 ? 0 : static_cast<int>(std::bit_width(S->KeyCount - 1)));
   }
 
+  // With AOrderLater a single counting pass over every record leaves AOrdered empty.
+  bool FOrderLater = false;
+
   void Group(int32_t AParentIndex, std::vector<TfcxBuiltLevel>& ALevels,
              TfcxBulkVector<int32_t>& AOrdered) {
     ALevels.assign(FLevelCount, TfcxBuiltLevel());
@@ -401,7 +404,9 @@ class TGrouping {
       for (int P = 0; P < LParts; ++P) LSum += std::exchange(LCounts[P * LBuckets + C], LSum);
     }
     LStart[LBuckets] = LSum;
-    AOrdered.resize(N);
+    // The order follows from the nodes alone when this one pass holds every record.
+    const bool LOrder = !(FOrderLater && FIdentity && FStages.size() == 1);
+    if (LOrder) AOrdered.resize(N);
     const auto LPlace = [&](int APart, size_t AFirst, const uint32_t* AKeys, size_t ASize) {
       uint32_t* LPos = LCounts.data() + APart * LBuckets;
       int32_t* LOrdered = AOrdered.data();
@@ -412,9 +417,9 @@ class TGrouping {
         for (size_t I = 0; I < ASize; ++I) LOrdered[LPos[AKeys[I]]++] = FRecords[AFirst + I];
       }
     };
-    if (LReread) {
+    if (LOrder && LReread) {
       ForKeyBlocks<uint32_t>(AStage, LParts, LPlace);
-    } else {
+    } else if (LOrder) {
       fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
         LPlace(APart, AFrom, LKeys.data() + AFrom, ATo - AFrom);
       });
@@ -570,9 +575,14 @@ class TGrouping {
 
 }  // namespace
 
-void fcxGroupRecords(const std::vector<const TfcxSourceLevelReader*>& ASources,
+bool fcxGroupRecords(const std::vector<const TfcxSourceLevelReader*>& ASources,
                      std::span<const int32_t> ARecords, size_t ACount, int32_t AParentIndex,
                      const std::function<int(int)>& AGoodIndex,
-                     std::vector<TfcxBuiltLevel>& ALevels, TfcxBulkVector<int32_t>& AOrdered) {
-  TGrouping(ASources, ARecords, ACount, AGoodIndex).Group(AParentIndex, ALevels, AOrdered);
+                     std::vector<TfcxBuiltLevel>& ALevels, TfcxBulkVector<int32_t>& AOrdered,
+                     bool AOrderLater) {
+  TGrouping LGrouping(ASources, ARecords, ACount, AGoodIndex);
+  LGrouping.FOrderLater = AOrderLater;
+  AOrdered.clear();
+  LGrouping.Group(AParentIndex, ALevels, AOrdered);
+  return AOrdered.size() == (ARecords.empty() ? ACount : ARecords.size());
 }

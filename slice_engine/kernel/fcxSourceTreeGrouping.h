@@ -76,7 +76,11 @@ void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
 // 0..ACount-1 when ARecords is empty. AOrdered receives the records in tree order (records of a
 // node ascending); the last level's ranges index it. AGoodIndex maps a record to its filter good
 // index for the Top N rule. With no records nothing is made (no show-all nodes either).
-void fcxGroupRecords(const std::vector<const TfcxSourceLevelReader*>& ASources,
+// AOrderLater: when one counting pass over all records (ARecords empty) groups them, AOrdered is
+// left empty, the records of a node being those whose keys it has, ascending. Returns whether
+// AOrdered holds the records.
+bool fcxGroupRecords(const std::vector<const TfcxSourceLevelReader*>& ASources,
                      std::span<const int32_t> ARecords, size_t ACount, int32_t AParentIndex,
                      const std::function<int(int)>& AGoodIndex,
-                     std::vector<TfcxBuiltLevel>& ALevels, TfcxBulkVector<int32_t>& AOrdered);
+                     std::vector<TfcxBuiltLevel>& ALevels, TfcxBulkVector<int32_t>& AOrdered,
+                     bool AOrderLater = false);
