@@ -130,3 +130,35 @@ void TfcxWorkerTeam::Work() {
     --FJoined;
   }
 }
+
+namespace {
+
+// A part smaller than this does not pay for its thread.
+constexpr size_t kMinPartRecords = size_t{1} << 17;
+constexpr int kMaxParts = 8;
+
+size_t PartBound(size_t ACount, int AParts, int APart, size_t AAlign) {
+  if (APart >= AParts) return ACount;
+  const size_t LBound = ACount / AParts * APart / AAlign * AAlign;
+  return std::min(LBound, ACount);
+}
+
+}  // namespace
+
+int fcxRangeParts(size_t ACount) {
+  const size_t LCores = static_cast<size_t>(TfcxWorkerTeam::WorkerCount());
+  return static_cast<int>(
+      std::clamp<size_t>(ACount / kMinPartRecords, 1, std::min<size_t>(LCores, kMaxParts)));
+}
+
+void fcxForParts(int AParts, const std::function<void(int)>& AWork) {
+  TfcxWorkerTeam::RunShared(AParts, AWork);
+}
+
+void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
+                  const std::function<void(int, size_t, size_t)>& AWork) {
+  fcxForParts(AParts, [&](int APart) {
+    AWork(APart, PartBound(ACount, AParts, APart, AAlign),
+          PartBound(ACount, AParts, APart + 1, AAlign));
+  });
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -66,3 +67,14 @@ class TfcxWorkerTeam {
   bool FStop = false;
   std::exception_ptr FError;
 };
+
+// How many parts of about equal size a pass over ACount records is worth cutting into, one per
+// worker (1: not worth a thread).
+int fcxRangeParts(size_t ACount);
+// Runs AWork(P) for P in 0 .. AParts-1 side by side on the process's worker team (or in order on
+// the calling thread while the team is busy); returns when all are done. AWork must not throw.
+void fcxForParts(int AParts, const std::function<void(int)>& AWork);
+// Runs AWork(APart, AFrom, ATo) for the APart-th of AParts ranges that cut [0, ACount) in order at
+// multiples of AAlign, as fcxForParts runs its parts.
+void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
+                  const std::function<void(int, size_t, size_t)>& AWork);

@@ -18,8 +18,6 @@ namespace {
 
 // The first allocation of a column's last chunk.
 constexpr int CFirstChunkSlots = 1 << 16;
-// The fewest records worth a worker of their own in a pass over one column.
-constexpr size_t CPartRecords = size_t{1} << 16;
 
 int64_t ChunksFor(int64_t ARows) {
   return (ARows + fcxRecordChunkSize - 1) >> fcxRecordChunkShift;
@@ -278,49 +276,48 @@ void TfcxSourceHolder::BuildValueColumns() {
   }
 }
 
-// The dictionary of a nearly unique field is ordered by value, so the records' entries point at
-// random into its value column: read once here, fetching some records ahead, rather than by every
-// pass. Ranges of whole words of null marks go to the workers side by side.
 std::unique_ptr<TfcxSourceHolder::TValues> TfcxSourceHolder::MakeValues(int AField) const {
   if (FCube == nullptr || FRecordsCount == 0 || AField >= FCube->Fields().Count()) return nullptr;
   const TfcxBaseUniqueValues* LValues = TopValues(*FCube->Fields().GetItem(AField));
-  if (LValues == nullptr || LValues->DataTypeProcessor().DataType() != fcdt_Double) return nullptr;
-  const auto* LColumn =
-      dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor());
+  if (LValues == nullptr || LValues->DataTypeProcessor().DataType() != fcdt_Double ||
+      dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor()) == nullptr)
+    return nullptr;
   const size_t LCount = static_cast<size_t>(std::max(LValues->Count(), 0));
   const size_t LRecords = static_cast<size_t>(FRecordsCount);
-  if (LColumn == nullptr || LCount < kNearlyUniqueFrom || LCount * kRecordsPerValue < LRecords)
-    return nullptr;
+  if (LCount < kNearlyUniqueFrom || LCount * kRecordsPerValue < LRecords) return nullptr;
   auto LResult = std::make_unique<TValues>();
   LResult->Doubles.reserve(LRecords);
   LResult->Doubles.resize(LRecords);
   LResult->Nulls.reserve((LRecords + 63) / 64);
   LResult->Nulls.resize((LRecords + 63) / 64);
-  const TfcxCommonUV LNullEntry = LValues->NullValue();
-  double* LDoubles = LResult->Doubles.data();
-  uint64_t* LNulls = LResult->Nulls.data();
-  const size_t LWords = (LRecords + 63) / 64;
-  const int LParts = static_cast<int>(std::clamp<size_t>(
-      LRecords / CPartRecords, 1, static_cast<size_t>(TfcxWorkerTeam::WorkerCount())));
-  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
-    const size_t LFrom = std::min(LRecords, LWords * APart / LParts * 64);
-    const size_t LTo = std::min(LRecords, LWords * (APart + 1) / LParts * 64);
+  ReadDoubles(AField, *LValues, FRecordsCount, LResult->Doubles.data(), LResult->Nulls.data());
+  return LResult;
+}
+
+// The dictionary of a nearly unique field is ordered by value, so the records' entries point at
+// random into its value column: fetched some records ahead. Ranges of whole words of null marks
+// go to the workers side by side.
+void TfcxSourceHolder::ReadDoubles(int AField, const TfcxBaseUniqueValues& AValues, int ACount,
+                                   double* ADoubles, uint64_t* ANulls) const {
+  const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
+  const TfcxCommonUV LNullEntry = AValues.NullValue();
+  const size_t LCount = static_cast<size_t>(std::max(ACount, 0));
+  fcxForRanges(LCount, fcxRangeParts(LCount), 64, [&](int, size_t AFrom, size_t ATo) {
     constexpr size_t CAhead = 16;
-    VisitSlots(static_cast<int>(LFrom), AField, LTo - LFrom,
+    VisitSlots(static_cast<int>(AFrom), AField, ATo - AFrom,
                [&](const auto* ASlots, size_t AFirst, size_t ARun) {
                  for (size_t I = 0; I < ARun; ++I) {
                    if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
-                     fcxPrefetch(&LColumn->Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
+                     fcxPrefetch(&LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
                    const TfcxCommonUV LEntry = TfcxCommonUV{ASlots[I]} - 1;
                    const size_t R = AFirst + I;
                    if (LEntry == fcxNoUV || LEntry == LNullEntry)
-                     LNulls[R >> 6] |= uint64_t{1} << (R & 63);
+                     ANulls[R >> 6] |= uint64_t{1} << (R & 63);
                    else
-                     LDoubles[R] = LColumn->Value(LEntry);
+                     ADoubles[R] = LColumn.Value(LEntry);
                  }
                });
   });
-  return LResult;
 }
 
 TfcxCommonUV TfcxSourceHolder::GetFilledEntry(int ARow, const TfcxCommonField& AField) const {

@@ -23,6 +23,7 @@
 #include "cube_store/dictionary/fcxUVHash.h"
 #include "platform/base/rtlVariant.h"
 
+class TfcxBaseUniqueValues;
 class TfcxCube;
 class TfcxCommonField;
 class TfcxSourceHolder;
@@ -212,6 +213,13 @@ class TfcxSourceHolder {
     const TColumn& C = FColumns[AField];
     return C.Values ? C.Values->Nulls.data() : nullptr;
   }
+
+  // The values of top-level field AField for its records 0 .. ACount - 1, read through its
+  // dictionary AValues (requires one of fixed-size doubles): record R's at ADoubles[R], or bit
+  // R % 64 of ANulls[R / 64] set where it has none (ANulls zeroed before); on the engine's
+  // workers. Positions are not checked.
+  void ReadDoubles(int AField, const TfcxBaseUniqueValues& AValues, int ACount, double* ADoubles,
+                   uint64_t* ANulls) const;
 
   // Bytes held by the slots and the record-order values.
   size_t AllocatedBytes() const;

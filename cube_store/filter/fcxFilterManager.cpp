@@ -243,11 +243,9 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
     FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
   }
   int32_t* LState = FGoodIndex.get();
-  const int LParts = fcxFilterPassParts(LCount);
-  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
-    std::fill(LState + int64_t{LCount} * APart / LParts,
-              LState + int64_t{LCount} * (APart + 1) / LParts, 0);
-  });
+  const int LParts = fcxRangeParts(static_cast<size_t>(LCount));
+  fcxForRanges(static_cast<size_t>(LCount), LParts, 1,
+               [&](int, size_t AFrom, size_t ATo) { std::fill(LState + AFrom, LState + ATo, 0); });
   const auto TestOthers = [&](bool ASkipRejected) {
     if (AOthers.empty()) return;
     for (int I = 0; I < LCount; ++I) {
@@ -284,21 +282,19 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
   int32_t* LAbs = FAbsIndex.get();
   // Ranges of whole bytes of bits side by side: each counts its filtered records, then numbers
   // its passing ones after those of the ranges before it. One range needs no count.
-  const auto LBound = [&](int APart) {
-    return APart >= LParts ? LCount : static_cast<int>(int64_t{LCount} * APart / LParts / 8 * 8);
-  };
   std::vector<int> LBadBefore(LParts + 1, 0);
   int LBad = 0;
   if (LParts > 1) {
-    TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
+    fcxForRanges(static_cast<size_t>(LCount), LParts, 8, [&](int APart, size_t AFrom, size_t ATo) {
       int LRangeBad = 0;
-      for (int I = LBound(APart); I < LBound(APart + 1); ++I) LRangeBad += LState[I] != 0 ? 1 : 0;
+      for (size_t I = AFrom; I < ATo; ++I) LRangeBad += LState[I] != 0 ? 1 : 0;
       LBadBefore[APart + 1] = LRangeBad;
     });
     for (int P = 0; P < LParts; ++P) LBadBefore[P + 1] += LBadBefore[P];
   }
-  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
-    const int LFrom = LBound(APart), LTo = LBound(APart + 1);
+  fcxForRanges(static_cast<size_t>(LCount), LParts, 8, [&](int APart, size_t AFromAt,
+                                                           size_t AToAt) {
+    const int LFrom = static_cast<int>(AFromAt), LTo = static_cast<int>(AToAt);
     int LRangeBad = LBadBefore[APart];
     // A filtered record writes the absolute entry of the next passing one, which that record
     // overwrites (so no branch is needed); after the range's last passing record it writes a
@@ -332,12 +328,6 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
   });
   FFilterRecCount = LBad;
   FAbsIndexSize = static_cast<size_t>(LCount - LBad);
-}
-
-int fcxFilterPassParts(int ARecords) {
-  // A range smaller than this does not pay for its thread.
-  constexpr int kMinRecords = 1 << 17;
-  return std::clamp(ARecords / kMinRecords, 1, std::min(TfcxWorkerTeam::WorkerCount(), 8));
 }
 
 // ---- change bracket ----

@@ -189,7 +189,3 @@ class TfcxFilterManager : public TfcxComponent {
   bool FOpened = false;
   bool FOnlyAvailableSupport = true;
 };
-
-// How many record ranges a filter pass over ARecords records runs side by side on the engine's
-// workers (1: not worth a thread).
-int fcxFilterPassParts(int ARecords);

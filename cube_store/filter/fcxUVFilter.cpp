@@ -283,12 +283,11 @@ int TfcxUVFilter::TestRecords(int ACount, int32_t* AState, bool ACounting) {
   const TfcxSourceHolder& LHolder = FilterManager()->Cube()->SourceHolder();
   // Record ranges side by side: each writes the states of its own records; the first marks the
   // tests' seen values, each later one marks copies of its own, merged afterwards.
-  const int LParts = fcxFilterPassParts(ACount);
+  const int LParts = fcxRangeParts(static_cast<size_t>(ACount));
   std::vector<std::vector<std::vector<uint8_t>>> LOwnSeen(ACounting ? LParts : 0);
   std::vector<int> LRejectedIn(LParts, 0);
-  TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
-    const int LFrom = static_cast<int>(int64_t{ACount} * APart / LParts);
-    const int LTo = static_cast<int>(int64_t{ACount} * (APart + 1) / LParts);
+  fcxForRanges(static_cast<size_t>(ACount), LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+    const int LFrom = static_cast<int>(AFrom), LTo = static_cast<int>(ATo);
     std::vector<uint8_t*> LSeen(LTests.size(), nullptr);
     if (ACounting)
       for (size_t T = 0; T < LTests.size(); ++T) {

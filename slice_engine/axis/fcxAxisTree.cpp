@@ -1,11 +1,10 @@
 #include "slice_engine/axis/fcxAxisTree.h"
 
 #include <algorithm>
-#include <functional>
 
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
-#include "slice_engine/kernel/fcxSourceTreeGrouping.h"
+#include "cube_store/base/fcxWorkerTeam.h"
 
 const TfcxAxisTreeLevel* TfcxAxisTree::Level(int ALevel) const {
   return ALevel >= -1 && ALevel < LevelCount() ? &FLevels[ALevel + 1] : nullptr;
@@ -62,20 +61,6 @@ void TfcxAxisTree::Clear(bool AKeepLevels) {
   FIndexInLevel.clear();
   FIndexOfParent.clear();
 }
-
-namespace {
-
-// Runs AWork(AFrom, ATo) over ranges that cut [0, ANodes) into parts for the workers when
-// ARecords are worth threads.
-void ForNodeRanges(int ANodes, int ARecords, const std::function<void(int, int)>& AWork) {
-  const int LParts = std::min(ANodes, fcxRangeParts(static_cast<size_t>(std::max(ARecords, 0))));
-  fcxForParts(LParts, [&](int APart) {
-    AWork(static_cast<int>(int64_t{ANodes} * APart / LParts),
-          static_cast<int>(int64_t{ANodes} * (APart + 1) / LParts));
-  });
-}
-
-}  // namespace
 
 void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
   const TfcxAxisContainer* LAxis = ASource.AxisContainer();
@@ -157,14 +142,16 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
     int64_t LCovered = 0;
     for (const TfcxAxisTreeNode& LNode : LLast.Nodes) LCovered += ASource.GoodCount(LNode.SSelfNode);
     if (LCovered != LGoodCount) ClearCoordinates();
-    ForNodeRanges(LLast.Count(), LGoodCount, [&](int AFrom, int ATo) {
-      for (int N = AFrom; N < ATo; ++N) {
-        const int LSource = LLast.Nodes[N].SSelfNode;
-        const int LStart = ASource.GoodStart(LSource), LCount = ASource.GoodCount(LSource);
-        if (LStart >= 0 && LCount >= 0 && LStart + LCount <= LGoodCount)
-          std::fill_n(FCoordinate.begin() + LStart, LCount, N);
-      }
-    });
+    fcxForRanges(LLast.Nodes.size(), fcxRangeParts(static_cast<size_t>(LGoodCount)), 1,
+                 [&](int, size_t AFrom, size_t ATo) {
+                   for (size_t N = AFrom; N < ATo; ++N) {
+                     const int LSource = LLast.Nodes[N].SSelfNode;
+                     const int LStart = ASource.GoodStart(LSource);
+                     const int LCount = ASource.GoodCount(LSource);
+                     if (LStart >= 0 && LCount >= 0 && LStart + LCount <= LGoodCount)
+                       std::fill_n(FCoordinate.begin() + LStart, LCount, static_cast<int32_t>(N));
+                   }
+                 });
   }
   NumberCells();
 }

@@ -5,7 +5,8 @@
 // and sorting them once; no variant work and no virtual call per record. FinishSlots writes the
 // block of plain value cells, one per slot, each holding exactly the value (and variant type)
 // that the function's processor cell would give after the same values in the same order: the
-// integer sum widens from Integer to Int64 to Double at the step where the variant sum would. Used by the computation for one fold target at a time.
+// integer sum widens from Integer to Int64 to Double at the step where the variant sum would.
+// Used by the computation for one fold target at a time.
 // Records may be folded side by side: the first range into the cells (AddRecords), each later
 // range into a partial of its own (one thread per partial), and the partials merged in range
 // order. Counts, minimum, maximum, medians, unique counts and integer sums come out as one pass

@@ -151,40 +151,26 @@ void TfcxRecordColumn::ReadDirect(const TfcxBaseUniqueValues& AValues, int ACoun
                                   std::span<const int32_t> AAbsolute) {
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   const TfcxSourceHolder& LHolder = LField.Cube()->SourceHolder();
-  const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
-  const TfcxCommonUV LNullEntry = AValues.NullValue();
   const int LTopColumn = LField.Index();
   OwnRecordOrder(static_cast<size_t>(ACount));
-  constexpr size_t CAhead = 16;
-  const auto Read = [&](size_t APos, TfcxCommonUV AEntry) {
-    if (AEntry == fcxNoUV || AEntry == LNullEntry)
-      FRecordNulls[APos >> 6] |= uint64_t{1} << (APos & 63);
-    else
-      FRecordDoubles[APos] = LColumn.Value(AEntry);
-  };
-  if (!AAbsolute.empty()) {
-    const int LRecordCount = LHolder.RecordsCount();
-    fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
-      for (size_t P = AFrom; P < ATo; ++P) {
-        const int32_t LRecord = AAbsolute[P];
-        const bool LInside = LRecord >= 0 && LRecord < LRecordCount;
-        Read(P, LInside ? LHolder.GetEntry(LRecord, LTopColumn) : fcxNoUV);
-      }
-    });
-  } else {
-    // Ranges of whole words of null marks.
-    fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
-      LHolder.VisitSlots(static_cast<int>(AFrom), LTopColumn, ATo - AFrom,
-                         [&](const auto* ASlots, size_t AFirst, size_t ARun) {
-                           for (size_t I = 0; I < ARun; ++I) {
-                             if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
-                               __builtin_prefetch(
-                                   &LColumn.Value(TfcxCommonUV{ASlots[I + CAhead]} - 1));
-                             Read(AFirst + I, TfcxCommonUV{ASlots[I]} - 1);
-                           }
-                         });
-    });
+  if (AAbsolute.empty()) {
+    LHolder.ReadDoubles(LTopColumn, AValues, ACount, FRecordDoubles.data(), FRecordNulls.data());
+    return;
   }
+  const auto& LColumn = static_cast<const TfcxFixedDTP<TfcxDoubleOps>&>(AValues.DataTypeProcessor());
+  const TfcxCommonUV LNullEntry = AValues.NullValue();
+  const int LRecordCount = LHolder.RecordsCount();
+  fcxForRanges(ACount, fcxRangeParts(ACount), 64, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t P = AFrom; P < ATo; ++P) {
+      const int32_t LRecord = AAbsolute[P];
+      const TfcxCommonUV LEntry =
+          LRecord >= 0 && LRecord < LRecordCount ? LHolder.GetEntry(LRecord, LTopColumn) : fcxNoUV;
+      if (LEntry == fcxNoUV || LEntry == LNullEntry)
+        FRecordNulls[P >> 6] |= uint64_t{1} << (P & 63);
+      else
+        FRecordDoubles[P] = LColumn.Value(LEntry);
+    }
+  });
 }
 
 // A subset's records ascend, so the gather reads the cube's values in order.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "slice_engine/kernel/fcxBulkArray.h"
 
 class TfcxSourceHolder;
@@ -59,17 +60,6 @@ struct TfcxBuiltLevel {
   std::vector<int32_t> FirstChild;
   std::vector<int32_t> ChildCount;
 };
-
-// How many parts of about equal size a pass over ACount records is worth cutting into, one per
-// thread (1: not worth a thread).
-int fcxRangeParts(size_t ACount);
-// Runs AWork(P) for P in 0 .. AParts-1 side by side on the process's worker team (or in order on
-// the calling thread while the team is busy); returns when all are done. AWork must not throw.
-void fcxForParts(int AParts, const std::function<void(int)>& AWork);
-// Runs AWork(APart, AFrom, ATo) for the APart-th of AParts ranges that cut [0, ACount) in order at
-// multiples of AAlign, as fcxForParts runs its parts.
-void fcxForRanges(size_t ACount, int AParts, size_t AAlign,
-                  const std::function<void(int, size_t, size_t)>& AWork);
 
 // Groups the records below one parent whose Index is AParentIndex into the nodes of ASources'
 // levels (one reader per level, outermost first). The records are ARecords (ascending), or
