@@ -382,11 +382,9 @@ void TfcxAxisSourceTree::FillTree() {
   TfcxSourceTreeLevel& LRoot = Level(-1);
   LRoot.FGoodNodeCount = 1;
   if (FLevelCount == 0) {
-    FRecords.resize(FFullRecordCount);
-    fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
-                 [this](int, size_t AFrom, size_t ATo) {
-                   for (size_t R = AFrom; R < ATo; ++R) FRecords[R] = static_cast<int32_t>(R);
-                 });
+    // The records in their own order, listed when first asked for: the computation needs no list
+    // for an axis without levels.
+    FRecordsPending.store(true, std::memory_order_release);
     LRoot.FirstChild[0] = 0;
     LRoot.ChildCount[0] = FFullRecordCount;
   } else {
@@ -556,6 +554,14 @@ void TfcxAxisSourceTree::EnsureRecords() const {
 }
 
 void TfcxAxisSourceTree::MakeRecords() const {
+  if (FLevelCount == 0) {
+    FRecords.resize(FFullRecordCount);
+    fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
+                 [this](int, size_t AFrom, size_t ATo) {
+                   for (size_t R = AFrom; R < ATo; ++R) FRecords[R] = static_cast<int32_t>(R);
+                 });
+    return;
+  }
   const TfcxSourceTreeLevel& LL = Level(0);
   const size_t LNodes = static_cast<size_t>(LL.FFullNodeCount);
   FRecords.resize(FFullRecordCount);

@@ -291,8 +291,9 @@ class TfcxAxisSourceTree {
 
   TfcxAxisContainer* FAxisContainer;
   std::vector<TfcxSourceTreeLevel> FLevels;
-  // The records in tree order. A tree of one level read from the record store alone makes them
-  // when first asked for (MakeRecords): the computation reads its nodes from the store.
+  // The records in tree order. A tree without levels, or of one level read from the record store
+  // alone, makes them when first asked for (MakeRecords): the computation reads its nodes from
+  // the store.
   mutable TfcxBulkVector<int32_t> FRecords;
   mutable std::atomic<bool> FRecordsPending{false};
   mutable std::mutex FRecordsLock;

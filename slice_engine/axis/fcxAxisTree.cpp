@@ -45,7 +45,33 @@ int TfcxAxisTree::CellOfNode(int ALevel, int AIndexInLevel) const {
   return LLevel->IndexInLastLevel[AIndexInLevel];
 }
 
-void TfcxAxisTree::FreeCoordinates() { TfcxBulkVector<int32_t>().swap(FCoordinate); }
+namespace {
+
+void ClearCoordinates(TfcxBulkVector<int32_t>& ACoordinate) {
+  const size_t LCount = ACoordinate.size();
+  fcxForRanges(LCount, fcxRangeParts(LCount), 1, [&](int, size_t AFrom, size_t ATo) {
+    std::fill(ACoordinate.begin() + AFrom, ACoordinate.begin() + ATo, 0);
+  });
+}
+
+}  // namespace
+
+const TfcxBulkVector<int32_t>& TfcxAxisTree::Coordinate() const {
+  if (FZerosPending.load(std::memory_order_acquire)) {
+    const std::lock_guard LLock(FZerosLock);
+    if (FZerosPending.load(std::memory_order_relaxed)) {
+      FCoordinate.resize(FZeroCount);
+      ClearCoordinates(FCoordinate);
+      FZerosPending.store(false, std::memory_order_release);
+    }
+  }
+  return FCoordinate;
+}
+
+void TfcxAxisTree::FreeCoordinates() {
+  FZerosPending.store(false, std::memory_order_release);
+  TfcxBulkVector<int32_t>().swap(FCoordinate);
+}
 
 void TfcxAxisTree::Clear(bool AKeepLevels) {
   if (AKeepLevels) {
@@ -89,16 +115,12 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
   LRoot.Nodes.push_back({0, -1, -1, -1});
 
   const int LGoodCount = ASource.Filled() ? ASource.GoodRecordCount() : 0;
+  // Without levels every record is at node 0, which nothing of the computation reads.
+  FZeroCount = LLevelCount == 0 ? LGoodCount : 0;
+  FZerosPending.store(LLevelCount == 0, std::memory_order_release);
   // Left unset: the runs of the last level's nodes cover every position (checked below), and
   // what they do not cover is cleared.
-  FCoordinate.resize(LGoodCount);
-  const auto ClearCoordinates = [&] {
-    fcxForRanges(static_cast<size_t>(LGoodCount), fcxRangeParts(static_cast<size_t>(LGoodCount)),
-                 1, [&](int, size_t AFrom, size_t ATo) {
-                   std::fill(FCoordinate.begin() + AFrom, FCoordinate.begin() + ATo, 0);
-                 });
-  };
-  if (LLevelCount == 0 || LGoodCount == 0) ClearCoordinates();
+  FCoordinate.resize(LLevelCount == 0 ? 0 : LGoodCount);
   if (LLevelCount > 0 && LGoodCount > 0) {
     // Bottom-up: which source nodes hold a passing record. The nodes of a level lie in
     // depth-first order and children form one range, so one pass per level suffices.
@@ -141,7 +163,7 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
     TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
     int64_t LCovered = 0;
     for (const TfcxAxisTreeNode& LNode : LLast.Nodes) LCovered += ASource.GoodCount(LNode.SSelfNode);
-    if (LCovered != LGoodCount) ClearCoordinates();
+    if (LCovered != LGoodCount) ClearCoordinates(FCoordinate);
     fcxForRanges(LLast.Nodes.size(), fcxRangeParts(static_cast<size_t>(LGoodCount)), 1,
                  [&](int, size_t AFrom, size_t ATo) {
                    for (size_t N = AFrom; N < ATo; ++N) {

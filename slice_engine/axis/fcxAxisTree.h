@@ -5,7 +5,9 @@
 // axis source tree by the axis container, which owns it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
@@ -66,8 +68,9 @@ class TfcxAxisTree {
   // The cell of a node; -1 outside the level or its nodes.
   int CellOfNode(int ALevel, int AIndexInLevel) const;
 
-  // Per record order position: the record's last-level node (0 on an axis without levels).
-  const TfcxBulkVector<int32_t>& Coordinate() const { return FCoordinate; }
+  // Per record order position: the record's last-level node (0 on an axis without levels, whose
+  // zeros are written when first asked for; thread-safe).
+  const TfcxBulkVector<int32_t>& Coordinate() const;
   void FreeCoordinates();
 
   // Drops nodes and cells; AKeepLevels keeps the level records (their node lists emptied).
@@ -86,5 +89,9 @@ class TfcxAxisTree {
   TfcxBulkVector<int16_t> FLevelOf;
   TfcxBulkVector<int32_t> FIndexInLevel;
   TfcxBulkVector<int32_t> FIndexOfParent;
-  TfcxBulkVector<int32_t> FCoordinate;
+  mutable TfcxBulkVector<int32_t> FCoordinate;
+  // The coordinates of an axis without levels are still to be written (LGoodCount zeros).
+  mutable std::atomic<bool> FZerosPending{false};
+  mutable std::mutex FZerosLock;
+  int FZeroCount = 0;
 };
