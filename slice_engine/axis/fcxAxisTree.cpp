@@ -57,19 +57,31 @@ void ClearCoordinates(TfcxBulkVector<int32_t>& ACoordinate) {
 }  // namespace
 
 const TfcxBulkVector<int32_t>& TfcxAxisTree::Coordinate() const {
-  if (FZerosPending.load(std::memory_order_acquire)) {
-    const std::lock_guard LLock(FZerosLock);
-    if (FZerosPending.load(std::memory_order_relaxed)) {
-      FCoordinate.resize(FZeroCount);
-      ClearCoordinates(FCoordinate);
-      FZerosPending.store(false, std::memory_order_release);
-    }
-  }
+  if (!FCoordinatesPending.load(std::memory_order_acquire)) return FCoordinate;
+  const std::lock_guard LLock(FCoordinatesLock);
+  if (!FCoordinatesPending.load(std::memory_order_relaxed)) return FCoordinate;
+  const int LCount = FCoordinateCount;
+  // Left unset where the runs cover every position: they follow each other from 0, so they do
+  // when they add up to the positions.
+  FCoordinate.resize(LCount);
+  int64_t LCovered = 0;
+  for (const int32_t LRun : FRunCount) LCovered += LRun;
+  if (LCovered != LCount) ClearCoordinates(FCoordinate);
+  fcxForRanges(FRunStart.size(), fcxRangeParts(static_cast<size_t>(LCount)), 1,
+               [&](int, size_t AFrom, size_t ATo) {
+                 for (size_t N = AFrom; N < ATo; ++N) {
+                   const int32_t LStart = FRunStart[N];
+                   const int32_t LRun = FRunCount[N];
+                   if (LStart >= 0 && LRun >= 0 && int64_t{LStart} + LRun <= LCount)
+                     std::fill_n(FCoordinate.begin() + LStart, LRun, static_cast<int32_t>(N));
+                 }
+               });
+  FCoordinatesPending.store(false, std::memory_order_release);
   return FCoordinate;
 }
 
 void TfcxAxisTree::FreeCoordinates() {
-  FZerosPending.store(false, std::memory_order_release);
+  FCoordinatesPending.store(false, std::memory_order_release);
   TfcxBulkVector<int32_t>().swap(FCoordinate);
 }
 
@@ -115,12 +127,11 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
   LRoot.Nodes.push_back({0, -1, -1, -1});
 
   const int LGoodCount = ASource.Filled() ? ASource.GoodRecordCount() : 0;
-  // Without levels every record is at node 0, which nothing of the computation reads.
-  FZeroCount = LLevelCount == 0 ? LGoodCount : 0;
-  FZerosPending.store(LLevelCount == 0, std::memory_order_release);
-  // Left unset: the runs of the last level's nodes cover every position (checked below), and
-  // what they do not cover is cleared.
-  FCoordinate.resize(LLevelCount == 0 ? 0 : LGoodCount);
+  FCoordinate.clear();
+  FCoordinateCount = LGoodCount;
+  FRunStart.assign(1, 0);
+  FRunCount.assign(1, LGoodCount);
+  FCoordinatesPending.store(true, std::memory_order_release);
   if (LLevelCount > 0 && LGoodCount > 0) {
     // Bottom-up: which source nodes hold a passing record. The nodes of a level lie in
     // depth-first order and children form one range, so one pass per level suffices.
@@ -158,22 +169,14 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
         }
       }
     }
-    // The good records of a last-level node hold one run of order positions; the runs follow
-    // each other from 0, so they cover every position when they add up to the good records.
-    TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
-    int64_t LCovered = 0;
-    for (const TfcxAxisTreeNode& LNode : LLast.Nodes) LCovered += ASource.GoodCount(LNode.SSelfNode);
-    if (LCovered != LGoodCount) ClearCoordinates(FCoordinate);
-    fcxForRanges(LLast.Nodes.size(), fcxRangeParts(static_cast<size_t>(LGoodCount)), 1,
-                 [&](int, size_t AFrom, size_t ATo) {
-                   for (size_t N = AFrom; N < ATo; ++N) {
-                     const int LSource = LLast.Nodes[N].SSelfNode;
-                     const int LStart = ASource.GoodStart(LSource);
-                     const int LCount = ASource.GoodCount(LSource);
-                     if (LStart >= 0 && LCount >= 0 && LStart + LCount <= LGoodCount)
-                       std::fill_n(FCoordinate.begin() + LStart, LCount, static_cast<int32_t>(N));
-                   }
-                 });
+    // The good records of a last-level node hold one run of order positions.
+    const TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
+    FRunStart.resize(LLast.Nodes.size());
+    FRunCount.resize(LLast.Nodes.size());
+    for (size_t N = 0; N < LLast.Nodes.size(); ++N) {
+      FRunStart[N] = ASource.GoodStart(LLast.Nodes[N].SSelfNode);
+      FRunCount[N] = ASource.GoodCount(LLast.Nodes[N].SSelfNode);
+    }
   }
   NumberCells();
 }

@@ -68,8 +68,9 @@ class TfcxAxisTree {
   // The cell of a node; -1 outside the level or its nodes.
   int CellOfNode(int ALevel, int AIndexInLevel) const;
 
-  // Per record order position: the record's last-level node (0 on an axis without levels, whose
-  // zeros are written when first asked for; thread-safe).
+  // Per record order position: the record's last-level node (0 on an axis without levels).
+  // Written when first asked for (thread-safe): a computation that reads the nodes from the
+  // record store needs none.
   const TfcxBulkVector<int32_t>& Coordinate() const;
   void FreeCoordinates();
 
@@ -90,8 +91,11 @@ class TfcxAxisTree {
   TfcxBulkVector<int32_t> FIndexInLevel;
   TfcxBulkVector<int32_t> FIndexOfParent;
   mutable TfcxBulkVector<int32_t> FCoordinate;
-  // The coordinates of an axis without levels are still to be written (LGoodCount zeros).
-  mutable std::atomic<bool> FZerosPending{false};
-  mutable std::mutex FZerosLock;
-  int FZeroCount = 0;
+  // The coordinates are still to be written: FCoordinateCount positions, last-level node N at
+  // the FRunCount[N] positions from FRunStart[N] (one run from 0 without levels), 0 elsewhere.
+  mutable std::atomic<bool> FCoordinatesPending{false};
+  mutable std::mutex FCoordinatesLock;
+  int FCoordinateCount = 0;
+  TfcxBulkVector<int32_t> FRunStart;
+  TfcxBulkVector<int32_t> FRunCount;
 };

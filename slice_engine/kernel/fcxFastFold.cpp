@@ -110,7 +110,7 @@ TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecor
   // The marks of all slots take no more bytes than the records take unique indexes.
   const size_t LWords = LUnique ? (AColumn->IndexCount() + 63) / 64 : 0;
   FMark = LUnique && static_cast<size_t>(ASlots) * LWords <=
-                         std::max(AColumn->UniqueIndexes().size() / 8, kFewMarkWords);
+                         std::max(AColumn->Count() / 8, kFewMarkWords);
   FGather = !FMark && (AAgrFunc == af_Median || LUnique);
   if (FGather || FMark) {
     // The gathered or marked values go into the cells at the end.
@@ -149,8 +149,7 @@ void TfcxFastFold::RestoreCells() {
 // Integer while it fits 32 bits, becomes Int64 for good, then Double once Int64 overflows.
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
-                           bool ACount) {
-  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
+                           bool ACount, const int32_t* AIndexes) {
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
@@ -160,11 +159,11 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
       if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     TAccumulator& LAcc = Acc(ASlots[K]);
     uint8_t& LState = LAcc.State;
     int64_t& LSum = LAcc.Sum;
@@ -219,19 +218,19 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
 
 template <bool AInOrder>
 void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
-                                  const uint8_t* AAccepted, bool ACount) {
-  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
+                                  const uint8_t* AAccepted, bool ACount,
+                                  const int32_t* AIndexes) {
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
   constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
       if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     TAccumulator& LAcc = Acc(ASlots[K]);
     if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
       if (!ACount && LAcc.State == sEmpty) LAcc.State = sNull;
@@ -249,42 +248,70 @@ void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
   }
 }
 
+const int32_t* TfcxFastFold::RunIndexes(int AFirst, size_t ACount, int32_t* ABuffer) const {
+  if (FColumn == nullptr || !FColumn->Indexed()) return nullptr;
+  // Sums over record-order values read no indexes.
+  const bool LSums = !FMark && !FGather && FAgrFunc != af_Count && FAgrFunc != af_Min &&
+                     FAgrFunc != af_Max;
+  if (LSums && (FColumn->RecordDoubles() != nullptr || FColumn->RecordInts() != nullptr))
+    return nullptr;
+  return FColumn->Indexes(static_cast<size_t>(AFirst), ACount, ABuffer);
+}
+
 void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
                               const uint8_t* AAccepted) {
+  int32_t LBuffer[kRun];
+  for (size_t LDone = 0; LDone < ASlots.size(); LDone += kRun) {
+    const size_t LCount = std::min(kRun, ASlots.size() - LDone);
+    const int LFirst = AFirst + static_cast<int>(LDone);
+    AddRun(ASlots.subspan(LDone, LCount), LFirst, AAccepted, RunIndexes(LFirst, LCount, LBuffer));
+  }
+}
+
+void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                              const uint8_t* AAccepted) const {
+  int32_t LBuffer[kRun];
+  for (size_t LDone = 0; LDone < ASlots.size(); LDone += kRun) {
+    const size_t LCount = std::min(kRun, ASlots.size() - LDone);
+    const int LFirst = AFirst + static_cast<int>(LDone);
+    AddRun(APartial, ASlots.subspan(LDone, LCount), LFirst, AAccepted,
+           RunIndexes(LFirst, LCount, LBuffer));
+  }
+}
+
+void TfcxFastFold::AddRun(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
+                          const int32_t* AIndexes) {
   if (FMark) {
     EnsureMarks();
-    AddMarks(FMarks.data(), ASlots, AFirst, AAccepted);
+    AddMarks(FMarks.data(), ASlots, AFirst, AAccepted, AIndexes);
     return;
   }
   if (FGather) {
     // Empty values take no part (nor their key).
-    const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
     for (size_t K = 0; K < ASlots.size(); ++K) {
       if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-      if (FColumn->IsNullIndex(LIndexes[K])) continue;
+      if (FColumn->IsNullIndex(AIndexes[K])) continue;
       FGatherSlots.push_back(ASlots[K]);
-      FGatherIndexes.push_back(LIndexes[K]);
+      FGatherIndexes.push_back(AIndexes[K]);
     }
     return;
   }
   switch (FAgrFunc) {
     case af_Count: {
-      const int32_t* LIndexes = FColumn != nullptr ? FColumn->UniqueIndexes().data() + AFirst : nullptr;
       for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
         int32_t& LCount = Acc(ASlots[K]).Count;
         if (LCount < 0) LCount = 0;
-        if (LIndexes == nullptr || !FColumn->IsNullIndex(LIndexes[K])) ++LCount;
+        if (AIndexes == nullptr || !FColumn->IsNullIndex(AIndexes[K])) ++LCount;
       }
       return;
     }
     case af_Min:
     case af_Max: {
       const bool LMin = FAgrFunc == af_Min;
-      const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
-      for (size_t K = 0; K < ASlots.size(); ++K) {
+        for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-        const int32_t LIndex = LIndexes[K];
+        const int32_t LIndex = AIndexes[K];
         if (FColumn->IsNullIndex(LIndex)) continue;
         int32_t& LBest = Acc(ASlots[K]).Count;
         if (LBest < 0 || (LMin ? LIndex < LBest : LIndex > LBest)) LBest = LIndex;
@@ -295,18 +322,18 @@ void TfcxFastFold::AddRecords(std::span<const int32_t> ASlots, int AFirst,
       const bool LAvg = FAgrFunc == af_Avg;
       if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
         if (FColumn->RecordDoubles() != nullptr)
-          AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg);
+          AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
         else
-          AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg);
+          AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else if (GrowingSums()) {
         if (FColumn->RecordInts() != nullptr)
-          AddGrowingSums<true>(ASlots, AFirst, AAccepted, LAvg);
+          AddGrowingSums<true>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
         else
-          AddGrowingSums<false>(ASlots, AFirst, AAccepted, LAvg);
+          AddGrowingSums<false>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else if (FColumn->RecordInts() != nullptr) {
-        AddSums<false, true>(ASlots, AFirst, AAccepted, LAvg);
+        AddSums<false, true>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else {
-        AddSums<false, false>(ASlots, AFirst, AAccepted, LAvg);
+        AddSums<false, false>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
       }
       return;
     }
@@ -346,12 +373,11 @@ void TfcxFastFold::EnsureMarks() {
 }
 
 void TfcxFastFold::AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, int AFirst,
-                           const uint8_t* AAccepted) const {
+                           const uint8_t* AAccepted, const int32_t* AIndexes) const {
   // Empty values take no part.
-  const int32_t* LIndexes = FColumn->UniqueIndexes().data() + AFirst;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = LIndexes[K];
+    const int32_t LIndex = AIndexes[K];
     if (FColumn->IsNullIndex(LIndex)) continue;
     AMarks[static_cast<size_t>(ASlots[K]) * FMarkWords + (static_cast<uint32_t>(LIndex) >> 6)] |=
         uint64_t{1} << (LIndex & 63);
@@ -499,8 +525,8 @@ TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
 
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
-                                  const uint8_t* AAccepted) const {
-  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
+                                  const uint8_t* AAccepted,
+                                  const int32_t* AIndexes) const {
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   constexpr size_t CAhead = 16;
@@ -508,7 +534,7 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
       if (!LFetchCells) {
       } else if constexpr (ADouble) {
         __builtin_prefetch(&APartial.Doubles[ASlots[K + CAhead]]);
@@ -517,7 +543,7 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
       }
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     if constexpr (ADouble) {
       TPartial::TDouble& P = APartial.Doubles[ASlots[K]];
       if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
@@ -553,19 +579,19 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
 
 template <bool AInOrder>
 void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots,
-                                         int AFirst, const uint8_t* AAccepted) const {
-  const int32_t* LIndexes = AInOrder ? nullptr : FColumn->UniqueIndexes().data() + AFirst;
+                                         int AFirst, const uint8_t* AAccepted,
+                                         const int32_t* AIndexes) const {
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
   constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(LIndexes[K + CAhead]);
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
       if (LFetchCells) __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = AInOrder ? -1 : LIndexes[K];
+    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     TPartial::TSum& P = APartial.Sums[ASlots[K]];
     if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
       if (P.State == pEmpty) P.State = pNull;
@@ -583,22 +609,18 @@ bool TfcxFastFold::GrowingSums() const {
          FColumn->OrdinalType() != rtl::varInt64;
 }
 
-void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
-                              const uint8_t* AAccepted) const {
-  // Sums over record-order values read no indexes (a column of doubles may have none).
-  const int32_t* LIndexes = FColumn != nullptr && !FColumn->UniqueIndexes().empty()
-                                ? FColumn->UniqueIndexes().data() + AFirst
-                                : nullptr;
+void TfcxFastFold::AddRun(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                          const uint8_t* AAccepted, const int32_t* AIndexes) const {
   if (FMark) {
-    AddMarks(APartial.MarkBits.data(), ASlots, AFirst, AAccepted);
+    AddMarks(APartial.MarkBits.data(), ASlots, AFirst, AAccepted, AIndexes);
     return;
   }
   if (FGather) {
     for (size_t K = 0; K < ASlots.size(); ++K) {
       if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-      if (FColumn->IsNullIndex(LIndexes[K])) continue;
+      if (FColumn->IsNullIndex(AIndexes[K])) continue;
       APartial.GatherSlots.push_back(ASlots[K]);
-      APartial.GatherIndexes.push_back(LIndexes[K]);
+      APartial.GatherIndexes.push_back(AIndexes[K]);
     }
     return;
   }
@@ -608,7 +630,7 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
         int32_t& LMark = APartial.Marks[ASlots[K]];
         if (LMark == 0) LMark = 1;
-        if (LIndexes == nullptr || !FColumn->IsNullIndex(LIndexes[K])) ++LMark;
+        if (AIndexes == nullptr || !FColumn->IsNullIndex(AIndexes[K])) ++LMark;
       }
       return;
     case af_Min:
@@ -616,7 +638,7 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
       const bool LMin = FAgrFunc == af_Min;
       for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-        const int32_t LIndex = LIndexes[K];
+        const int32_t LIndex = AIndexes[K];
         if (FColumn->IsNullIndex(LIndex)) continue;
         int32_t& LMark = APartial.Marks[ASlots[K]];
         if (LMark == 0 || (LMin ? LIndex + 1 < LMark : LIndex + 1 > LMark)) LMark = LIndex + 1;
@@ -626,18 +648,18 @@ void TfcxFastFold::AddRecords(TPartial& APartial, std::span<const int32_t> ASlot
     default:
       if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
         if (FColumn->RecordDoubles() != nullptr)
-          AddPartialSums<true, true>(APartial, ASlots, AFirst, AAccepted);
+          AddPartialSums<true, true>(APartial, ASlots, AFirst, AAccepted, AIndexes);
         else
-          AddPartialSums<true, false>(APartial, ASlots, AFirst, AAccepted);
+          AddPartialSums<true, false>(APartial, ASlots, AFirst, AAccepted, AIndexes);
       } else if (GrowingSums()) {
         if (FColumn->RecordInts() != nullptr)
-          AddPartialGrowingSums<true>(APartial, ASlots, AFirst, AAccepted);
+          AddPartialGrowingSums<true>(APartial, ASlots, AFirst, AAccepted, AIndexes);
         else
-          AddPartialGrowingSums<false>(APartial, ASlots, AFirst, AAccepted);
+          AddPartialGrowingSums<false>(APartial, ASlots, AFirst, AAccepted, AIndexes);
       } else if (FColumn->RecordInts() != nullptr) {
-        AddPartialSums<false, true>(APartial, ASlots, AFirst, AAccepted);
+        AddPartialSums<false, true>(APartial, ASlots, AFirst, AAccepted, AIndexes);
       } else {
-        AddPartialSums<false, false>(APartial, ASlots, AFirst, AAccepted);
+        AddPartialSums<false, false>(APartial, ASlots, AFirst, AAccepted, AIndexes);
       }
       return;
   }

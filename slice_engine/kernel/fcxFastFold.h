@@ -112,15 +112,25 @@ class TfcxFastFold {
   // Empty cells again in the storage of the accumulators.
   void RestoreCells();
 
+  // Records are folded in runs of at most this many, each with its records' unique indexes
+  // (AIndexes: that of record AFirst + k at k; nullptr where the fold reads none).
+  static constexpr size_t kRun = 4096;
+  const int32_t* RunIndexes(int AFirst, size_t ACount, int32_t* ABuffer) const;
+  void AddRun(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
+              const int32_t* AIndexes);
+  void AddRun(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+              const uint8_t* AAccepted, const int32_t* AIndexes) const;
+
   // AInOrder: the values come from the column's record order.
   template <bool ADouble, bool AInOrder>
-  void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount);
+  void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount,
+               const int32_t* AIndexes);
   // AddSums over an Integer-family column of one sign: its running sums only grow away from 0, so
   // an Integer sum whose total leaves 32 bits is told at the end (an sInteger state outside 32
   // bits is an Int64 for SumOf and the merges), and Int64 cannot overflow.
   template <bool AInOrder>
   void AddGrowingSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
-                      bool ACount);
+                      bool ACount, const int32_t* AIndexes);
   rtl::Variant SumOf(const TAccumulator& AAcc) const;
   rtl::Variant ValueOf(int32_t AIndex) const;
   // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.
@@ -129,7 +139,7 @@ class TfcxFastFold {
   void EnsureMarks();
   // Marks the unique indexes of the records AFirst.. in the rows of their slots in AMarks.
   void AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, int AFirst,
-                const uint8_t* AAccepted) const;
+                const uint8_t* AAccepted, const int32_t* AIndexes) const;
   // Marks of at most this many words are kept, however few the records.
   static constexpr size_t kFewMarkWords = size_t{1} << 12;
 
@@ -138,10 +148,10 @@ class TfcxFastFold {
   // AddPartialSums over such a column: no running extremes, no overflow (MergeSum knows).
   template <bool AInOrder>
   void AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
-                             const uint8_t* AAccepted) const;
+                             const uint8_t* AAccepted, const int32_t* AIndexes) const;
   template <bool ADouble, bool AInOrder>
   void AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
-                      const uint8_t* AAccepted) const;
+                      const uint8_t* AAccepted, const int32_t* AIndexes) const;
   bool MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t ASlot) const;
 
   TfcxAgrFunc FAgrFunc;

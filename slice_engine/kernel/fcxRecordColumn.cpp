@@ -54,7 +54,7 @@ int64_t OrdinalOf(const rtl::Variant& AValue) {
 
 TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
                                    std::span<const int32_t> AAbsolute)
-    : FField(&AField) {
+    : FField(&AField), FAbsolute(AAbsolute), FCount(ACount) {
   if (dynamic_cast<const TfcxCommonSliceCubeField*>(&AField) != nullptr) {
     ReadCubeField(ACount, AAbsolute);
     if (!FIndexed) return;
@@ -77,8 +77,6 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
   FByIndex = true;
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
   if (const TfcxBaseUniqueValues* LValues = DirectDoubles(LField, ACount, AAbsolute)) {
-    FAbsolute = AAbsolute;
-    FCount = ACount;
     FIndexed = false;
     FNumeric = nkDouble;
     FOrdinalType = rtl::varDouble;
@@ -90,11 +88,10 @@ void TfcxRecordColumn::ReadCubeField(int ACount, std::span<const int32_t> AAbsol
 
 void TfcxRecordColumn::ReadIndexes(int ACount, std::span<const int32_t> AAbsolute) {
   const TfcxCommonField& LField = *static_cast<const TfcxCommonSliceCubeField*>(FField)->CubeField();
-  // Every index is written below, so that the array's pages are touched once.
-  FIndex.resize(ACount);
   const TfcxCommonField& LTop = LField.Level() == 0 ? LField : *LField.MasterFieldsMap()[0];
   const TfcxBaseUniqueValues* LValues = static_cast<const TfcxCommonUVField&>(LTop).UniqueValues();
   if (LValues == nullptr || LField.Cube() == nullptr) {
+    FIndex.resize(ACount);
     std::fill(FIndex.begin(), FIndex.end(), -1);
     return;
   }
@@ -107,6 +104,31 @@ void TfcxRecordColumn::ReadIndexes(int ACount, std::span<const int32_t> AAbsolut
     if (AEntry == fcxNoUV) AEntry = LNullEntry;
     return AEntry != fcxNoUV ? LProcessor.GetIndex(AEntry) : -1;
   };
+  const int LLevel = LField.Level();
+  const auto& LMap = LField.MasterFieldsMap();
+  // A sub-field's index from its top-level field's.
+  const auto LMapped = [&](int32_t AIndex) {
+    for (int K = 1; K < LLevel && AIndex >= 0; ++K) AIndex = LMap[K]->MapFromMasterIndex(AIndex);
+    return AIndex >= 0 ? LField.MapFromMasterIndex(AIndex) : -1;
+  };
+  // A field that may be nearly unique gets an index per record, which the record-order values
+  // are gathered by; any other is read through its slots, whose table is smaller than a sixteenth
+  // of the indexes or than 2^16 entries.
+  const size_t LEntries = static_cast<size_t>(LProcessor.EntryCount());
+  const bool LNearlyUnique = LEntries >= kNearlyUniqueFrom &&
+                             LEntries * kRecordsPerValue >= static_cast<size_t>(ACount);
+  if (!LNearlyUnique && (!AAbsolute.empty() || ACount <= LRecordCount)) {
+    FIndexOfSlot.resize(LEntries + 1);
+    for (size_t E = 0; E <= LEntries; ++E) {
+      const int32_t LIndex = LIndexOf(static_cast<TfcxCommonUV>(E) - 1);
+      FIndexOfSlot[E] = LLevel == 0 || LIndex < 0 ? LIndex : LMapped(LIndex);
+    }
+    FHolder = &LHolder;
+    FHolderColumn = LColumn;
+    return;
+  }
+  // Every index is written below, so that the array's pages are touched once.
+  FIndex.resize(ACount);
   // Every record in order: the column's slots are read in runs at their own width.
   if (AAbsolute.empty() && ACount <= LRecordCount) {
     fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
@@ -127,21 +149,41 @@ void TfcxRecordColumn::ReadIndexes(int ACount, std::span<const int32_t> AAbsolut
       }
     });
   }
-  const int LLevel = LField.Level();
   if (LLevel == 0) return;
-  const auto& LMap = LField.MasterFieldsMap();
-  std::vector<int32_t> LMapped;  // per top-level index; -2 not mapped yet
+  std::vector<int32_t> LMappedOf;  // per top-level index; -2 not mapped yet
   for (int32_t& LIndex : FIndex) {
     if (LIndex < 0) continue;
-    if (static_cast<size_t>(LIndex) >= LMapped.size()) LMapped.resize(LIndex + 1, -2);
-    int32_t& LTarget = LMapped[LIndex];
-    if (LTarget == -2) {
-      int LValue = LIndex;
-      for (int K = 1; K < LLevel && LValue >= 0; ++K) LValue = LMap[K]->MapFromMasterIndex(LValue);
-      LTarget = LValue >= 0 ? LField.MapFromMasterIndex(LValue) : -1;
-    }
+    if (static_cast<size_t>(LIndex) >= LMappedOf.size()) LMappedOf.resize(LIndex + 1, -2);
+    int32_t& LTarget = LMappedOf[LIndex];
+    if (LTarget == -2) LTarget = LMapped(LIndex);
     LIndex = LTarget;
   }
+}
+
+int32_t TfcxRecordColumn::SlotIndex(size_t APos) const {
+  const int32_t LRecord = FAbsolute.empty() ? static_cast<int32_t>(APos) : FAbsolute[APos];
+  if (LRecord < 0 || LRecord >= FHolder->RecordsCount()) return -1;
+  const uint32_t LSlot = FHolder->GetEntry(LRecord, FHolderColumn) + 1;
+  return LSlot < FIndexOfSlot.size() ? FIndexOfSlot[LSlot] : -1;
+}
+
+const int32_t* TfcxRecordColumn::Indexes(size_t AFirst, size_t ACount, int32_t* ABuffer) const {
+  if (FHolder == nullptr) return FIndex.data() + AFirst;
+  if (!FAbsolute.empty()) {
+    for (size_t K = 0; K < ACount; ++K) ABuffer[K] = SlotIndex(AFirst + K);
+    return ABuffer;
+  }
+  const int32_t* LTable = FIndexOfSlot.data();
+  const size_t LSize = FIndexOfSlot.size();
+  FHolder->VisitSlots(static_cast<int>(AFirst), FHolderColumn, ACount,
+                      [&](const auto* ASlots, size_t ARow, size_t ARun) {
+                        int32_t* LOut = ABuffer + (ARow - AFirst);
+                        for (size_t I = 0; I < ARun; ++I) {
+                          const uint32_t LSlot = ASlots[I];
+                          LOut[I] = LSlot < LSize ? LTable[LSlot] : -1;
+                        }
+                      });
+  return ABuffer;
 }
 
 // The values straight from the dictionary's value column by entry, and a null mark per record;
@@ -209,6 +251,10 @@ void TfcxRecordColumn::OwnRecordOrder(size_t ACount) {
 // By record ranges side by side; a mark is only written where it is not set yet, so that the
 // marks of a field of few values are read, not fought over.
 void TfcxRecordColumn::MarkSeen() {
+  if (FHolder != nullptr) {
+    MarkSeenSlots();
+    return;
+  }
   const size_t LCount = FIndex.size();
   const int LParts = fcxRangeParts(LCount);
   std::vector<int32_t> LHighest(LParts, -1);
@@ -227,6 +273,37 @@ void TfcxRecordColumn::MarkSeen() {
       if (LMark.load(std::memory_order_relaxed) == 0) LMark.store(1, std::memory_order_relaxed);
     }
   });
+}
+
+// The slot values met, marked as MarkSeen marks indexes, then turned into indexes.
+void TfcxRecordColumn::MarkSeenSlots() {
+  const size_t LCount = static_cast<size_t>(FCount);
+  const size_t LSize = FIndexOfSlot.size();
+  std::vector<uint8_t> LMet(LSize, 0);
+  const auto Mark = [&LMet, LSize](uint32_t ASlot) {
+    if (ASlot >= LSize) return;
+    std::atomic_ref<uint8_t> LMark(LMet[ASlot]);
+    if (LMark.load(std::memory_order_relaxed) == 0) LMark.store(1, std::memory_order_relaxed);
+  };
+  fcxForRanges(LCount, fcxRangeParts(LCount), 1, [&](int, size_t AFrom, size_t ATo) {
+    if (!FAbsolute.empty()) {
+      const int LRecords = FHolder->RecordsCount();
+      for (size_t P = AFrom; P < ATo; ++P)
+        if (FAbsolute[P] >= 0 && FAbsolute[P] < LRecords)
+          Mark(FHolder->GetEntry(FAbsolute[P], FHolderColumn) + 1);
+      return;
+    }
+    FHolder->VisitSlots(static_cast<int>(AFrom), FHolderColumn, ATo - AFrom,
+                        [&](const auto* ASlots, size_t, size_t ARun) {
+                          for (size_t I = 0; I < ARun; ++I) Mark(ASlots[I]);
+                        });
+  });
+  int32_t LHighest = -1;
+  for (size_t S = 0; S < LSize; ++S)
+    if (LMet[S]) LHighest = std::max(LHighest, FIndexOfSlot[S]);
+  FSeen.resize(static_cast<size_t>(LHighest + 1));
+  for (size_t S = 0; S < LSize; ++S)
+    if (LMet[S] && FIndexOfSlot[S] >= 0) FSeen[FIndexOfSlot[S]] = 1;
 }
 
 void TfcxRecordColumn::EnsureIndexed() {
@@ -357,7 +434,8 @@ const TfcxBaseUniqueValues* TfcxRecordColumn::DirectDoubles(const TfcxCommonFiel
 }
 
 void TfcxRecordColumn::BuildRecordOrder() {
-  if (FNumeric == nkNone) return;
+  // A column read through its slots is not nearly unique.
+  if (FNumeric == nkNone || FHolder != nullptr) return;
   size_t LValues = 0;
   int32_t LNullIndex = -1;
   for (size_t I = 0; I < FSeen.size(); ++I) {
@@ -395,7 +473,7 @@ void TfcxRecordColumn::BuildRecordOrder() {
 
 const rtl::Variant& TfcxRecordColumn::Value(size_t APos) const {
   if (!FByIndex) return FRecordValues[APos];
-  return ValueOfIndex(FIndex[APos]);
+  return ValueOfIndex(UniqueIndex(APos));
 }
 
 const rtl::Variant& TfcxRecordColumn::ValueOfIndex(int32_t AIndex) const {

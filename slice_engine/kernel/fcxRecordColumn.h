@@ -1,6 +1,8 @@
 // One slice field's values in the records a computation visits, read once in bulk: the unique
 // index of every record and, for a cube field, each distinct value turned into a variant once
-// (not once per record). The typed view tells whether the values are plain numbers that a fast
+// (not once per record). A cube field that is not nearly unique keeps no index per record: its
+// indexes are read from the record store's slots (one, two or three bytes a record) through a
+// table per slot value, run by run as a pass asks for them (Indexes). The typed view tells whether the values are plain numbers that a fast
 // fold may add up in machine arithmetic. A nearly unique column of plain numbers without nulls
 // also keeps its values in record order, so that passes over records read them in sequence and
 // not at random in the dictionary. Such a column of doubles is read from the cube's record-order
@@ -21,6 +23,7 @@
 class TfcxBaseUniqueValues;
 class TfcxCommonField;
 class TfcxSliceField;
+class TfcxSourceHolder;
 
 class TfcxRecordColumn {
  public:
@@ -35,9 +38,13 @@ class TfcxRecordColumn {
   TfcxRecordColumn& operator=(const TfcxRecordColumn&) = delete;
 
   const TfcxSliceField* Field() const { return FField; }
+  // The records the column reads.
+  size_t Count() const { return static_cast<size_t>(FCount); }
   // The record's unique index; -1 for none. Requires Indexed().
-  int32_t UniqueIndex(size_t APos) const { return FIndex[APos]; }
-  const TfcxLargeArray<int32_t>& UniqueIndexes() const { return FIndex; }
+  int32_t UniqueIndex(size_t APos) const { return FHolder == nullptr ? FIndex[APos] : SlotIndex(APos); }
+  // The unique indexes of the ACount records from position AFirst: the column's own, or ABuffer
+  // (room for ACount) filled from the record store. Requires Indexed(); may run side by side.
+  const int32_t* Indexes(size_t AFirst, size_t ACount, int32_t* ABuffer) const;
   // Builds the unique indexes and the view per unique index (once; the calling thread):
   // UniqueIndex, IsNullIndex, Ascending, DoubleOf, IntOf and PrefetchIndex need them. Every
   // column has them but one of doubles read straight in record order (Indexed).
@@ -83,6 +90,8 @@ class TfcxRecordColumn {
  private:
   void ReadCubeField(int ACount, std::span<const int32_t> AAbsolute);
   void ReadIndexes(int ACount, std::span<const int32_t> AAbsolute);
+  // The unique index of the record at APos read from its slot (FHolder).
+  int32_t SlotIndex(size_t APos) const;
   void ReadDirect(const TfcxBaseUniqueValues& AValues, int ACount,
                   std::span<const int32_t> AAbsolute);
   // ReadDirect from the cube's record-order values; false when the cube keeps none for the field.
@@ -90,6 +99,7 @@ class TfcxRecordColumn {
   // The record-order arrays the column owns, for the records of the column.
   void OwnRecordOrder(size_t ACount);
   void MarkSeen();
+  void MarkSeenSlots();
   void BuildNumeric();
   bool BuildDoubles(const TfcxCommonField& AField);
   void BuildRecordOrder();
@@ -99,11 +109,15 @@ class TfcxRecordColumn {
                                                    std::span<const int32_t> AAbsolute);
 
   const TfcxSliceField* FField;
+  // The unique index per record, or (FHolder set) per raw slot value of column FHolderColumn.
   TfcxLargeArray<int32_t> FIndex;
+  const TfcxSourceHolder* FHolder = nullptr;
+  int FHolderColumn = -1;
+  std::vector<int32_t> FIndexOfSlot;
   // By index (cube fields): values per unique index; else per record.
   bool FByIndex = false;
   bool FIndexed = true;
-  // The records' absolute numbers and their count, for the indexes read later (EnsureIndexed).
+  // The records' absolute numbers and their count.
   std::span<const int32_t> FAbsolute;
   int FCount = 0;
   std::vector<rtl::Variant> FValues;

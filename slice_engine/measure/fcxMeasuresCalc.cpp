@@ -81,8 +81,10 @@ TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
   if (AAxis.AxisTree().LevelCount() != 1 ||
       !AAxis.SourceTree().NodesOfSlots(LReader.Holder, LReader.Slot, LSourceNodes)) {
     LReader.Holder = nullptr;
-    // The order is made now, on the workers, not by the first range that reads it.
+    // The order and the coordinates are made now, on the workers, not by the first range that
+    // reads them.
     AAxis.SourceTree().SourceOrderIndexes();
+    AAxis.Coordinate();
     return LReader;
   }
   // The axis shows the source nodes that hold passing records.
