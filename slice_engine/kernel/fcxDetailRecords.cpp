@@ -7,7 +7,7 @@
 
 void TfcxDetailRecords::Clear() {
   FPairs = nullptr;
-  FRecordSlots = TfcxSlotArray();
+  FRecordSlots = TfcxRecordSlotArray();
   FAbsolute = TfcxLargeArray<int32_t>();
   FBaseBuilt = false;
   FBaseRecords = TfcxLargeArray<int32_t>();
@@ -46,7 +46,7 @@ void TfcxDetailRecords::BuildDescendants(const std::vector<std::vector<int32_t>>
   }
 }
 
-void TfcxDetailRecords::Prepare(const TfcxLevelPairs& APairs, TfcxSlotArray ARecordSlots,
+void TfcxDetailRecords::Prepare(const TfcxLevelPairs& APairs, TfcxRecordSlotArray ARecordSlots,
                                 std::span<const int32_t> AAbsolute) {
   Clear();
   FPairs = &APairs;
@@ -77,7 +77,7 @@ void TfcxDetailRecords::EnsureBaseRecords() const {
   FBaseStart.resize(LBaseNodes + 1);
   for (int B = 0; B <= LBaseNodes; ++B)
     FBaseStart[B] = LSlotStart[B < LBaseNodes ? LPairs.NodeFirstSlot(LDeepest, B) : LSlots];
-  FRecordSlots = TfcxSlotArray();
+  FRecordSlots = TfcxRecordSlotArray();
   FAbsolute = TfcxLargeArray<int32_t>();
   FBaseBuilt = true;
 }

@@ -16,7 +16,7 @@ class TfcxDetailRecords {
   // ARecordSlots: the records' deepest slots, as APairs.RecordSlots gave them (kept until the
   // lists are built); AAbsolute: the absolute record number of every record position (empty:
   // the position itself), copied.
-  void Prepare(const TfcxLevelPairs& APairs, TfcxSlotArray ARecordSlots,
+  void Prepare(const TfcxLevelPairs& APairs, TfcxRecordSlotArray ARecordSlots,
                std::span<const int32_t> AAbsolute);
   void Clear();
 
@@ -48,7 +48,7 @@ class TfcxDetailRecords {
 
   const TfcxLevelPairs* FPairs = nullptr;
   // Until the base lists are built.
-  mutable TfcxSlotArray FRecordSlots;
+  mutable TfcxRecordSlotArray FRecordSlots;
   mutable TfcxLargeArray<int32_t> FAbsolute;
   mutable bool FBaseBuilt = false;
   mutable TfcxLargeArray<int32_t> FBaseRecords;

@@ -91,7 +91,7 @@ void TfcxLevelPairs::Clear() {
   FDeepWords = 0;
   FDeepBits = TfcxLargeArray<uint64_t>();
   FDeepRank = TfcxSlotArray();
-  FRecordSlots = TfcxSlotArray();
+  FRecordSlots = TfcxRecordSlotArray();
   FBase = {};
   FSecond = {};
 }

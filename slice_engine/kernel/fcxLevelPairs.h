@@ -15,11 +15,15 @@
 #include <vector>
 
 #include "cube_store/base/fcxLargeArray.h"
+#include "slice_engine/kernel/fcxBulkArray.h"
 
 class TfcxAxisTree;
 
 // Per-slot arrays run to millions of entries; their blocks come from the system whole.
 using TfcxSlotArray = TfcxLargeArray<int32_t>;
+// A slot per record: a block kept between computations (a bulk vector's), so that the next one
+// does not fault its pages in again.
+using TfcxRecordSlotArray = TfcxBulkVector<int32_t>;
 
 // The levels of one axis as the cell shape needs them: node counts and parents.
 struct TfcxAxisShape {
@@ -128,7 +132,7 @@ class TfcxLevelPairs {
   // The deepest slot of every record of the build, in record order; nullptr once taken.
   const int32_t* RecordSlots() const { return FRecordSlots.empty() ? nullptr : FRecordSlots.data(); }
   // Hands the records' deepest slots over (RecordSlots is nullptr afterwards).
-  TfcxSlotArray TakeRecordSlots() { return std::move(FRecordSlots); }
+  TfcxRecordSlotArray TakeRecordSlots() { return std::move(FRecordSlots); }
   // Per pair: its slots are wanted for APairs, being one of them or a pair they derive from.
   std::vector<uint8_t> PairsNeeded(std::span<const int> APairs) const;
   // The pair APair's slots derive from; -1 for the deepest.
@@ -234,5 +238,5 @@ class TfcxLevelPairs {
   TfcxSlotArray FDeepRank;
   // Per record of the build its deepest slot: the passes over records read it instead of
   // finding it again.
-  TfcxSlotArray FRecordSlots;
+  TfcxRecordSlotArray FRecordSlots;
 };

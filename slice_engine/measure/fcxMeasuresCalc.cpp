@@ -142,7 +142,7 @@ void TfcxMeasuresCalc::ReadRecords() {
   const TNodeReader LSecondReader = NodeReaderOf(*FSecond);
   // Read twice through the record order, the nodes are gathered once: its maps are read at
   // random, the copies in sequence. Else they are read as the pairs read them.
-  TfcxLargeArray<int32_t> LBaseNodes, LSecondNodes;
+  TfcxBulkVector<int32_t> LBaseNodes, LSecondNodes;
   for (auto [LReader, LNodes] :
        {std::pair{&LBaseReader, &LBaseNodes}, std::pair{&LSecondReader, &LSecondNodes}}) {
     if (LOnce || LReader->Axis == nullptr || LReader->Holder != nullptr) continue;
