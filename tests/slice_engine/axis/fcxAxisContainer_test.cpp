@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "cube_store/filter/fcxFilterManager.h"
@@ -114,6 +115,22 @@ TEST_F(fcxAxisContainerTest, CellsArePreOrderedWithoutTheFilteredBranch) {
   // East has a single child, so its total is dropped.
   EXPECT_EQ(VisibleCells(), (std::vector<int>{0, 2, 3, 4, 5}));
   EXPECT_EQ(Y().VisibleAxisNodes().GetVisibleIndex(3, -1, -1), 2);
+}
+
+// The coordinates are written when first asked for: threads that ask at once all get the one
+// array, written once.
+TEST_F(fcxAxisContainerTest, CoordinatesAskedForFromSeveralThreadsAreWrittenOnce) {
+  FSlice.FilterManager()->AddFilter(std::make_unique<TDropRecordFilter>(FSlice.FilterManager(), 1));
+  PlaceRegionProduct();
+  std::vector<const int32_t*> LSeen(4, nullptr);
+  std::vector<std::thread> LThreads;
+  for (size_t T = 0; T < LSeen.size(); ++T)
+    LThreads.emplace_back([&, T] { LSeen[T] = Y().Coordinate(); });
+  for (std::thread& LThread : LThreads) LThread.join();
+  for (const int32_t* LCoordinate : LSeen) {
+    ASSERT_EQ(LCoordinate, Y().Coordinate());
+    EXPECT_EQ(std::vector<int>(LCoordinate, LCoordinate + 3), (std::vector<int>{0, 1, 2}));
+  }
 }
 
 TEST_F(fcxAxisContainerTest, TotalCaptionsFollowPositionAndStyle) {

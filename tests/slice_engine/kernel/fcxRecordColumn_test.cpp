@@ -17,13 +17,16 @@ namespace {
 
 using rtl::Variant;
 
-// u: nearly unique doubles with nulls; n: nearly unique integers; f: few doubles; t: texts.
+// u: nearly unique doubles with nulls; n: nearly unique integers; f: few doubles; t: texts; g:
+// few integers with nulls; s: few texts.
 TfcxMemTestCube MakeCube(int ARows) {
   return TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
     AData.AddFieldDef("u", rtl::ftFloat);
     AData.AddFieldDef("n", rtl::ftInteger);
     AData.AddFieldDef("f", rtl::ftFloat);
     AData.AddFieldDef("t", rtl::ftString, 10);
+    AData.AddFieldDef("g", rtl::ftInteger);
+    AData.AddFieldDef("s", rtl::ftString, 10);
     AData.CreateDataSet();
     std::mt19937 LRandom(5);
     for (int R = 0; R < ARows; ++R) {
@@ -35,6 +38,11 @@ TfcxMemTestCube MakeCube(int ARows) {
       AData.SetValue(1, Variant(static_cast<int32_t>(LRandom() % 10000000) - 5000000));
       AData.SetValue(2, Variant(static_cast<double>(LRandom() % 10)));
       AData.SetValue(3, Variant(std::to_string(R)));
+      if (R % 7 == 3)
+        AData.SetNull(4);
+      else
+        AData.SetValue(4, Variant(static_cast<int32_t>(LRandom() % 300) - 100));
+      AData.SetValue(5, Variant("s" + std::to_string(LRandom() % 5)));
       AData.Post();
     }
   });
@@ -125,6 +133,56 @@ TEST(fcxRecordColumn, NearlyUniqueNumbersAreKeptInRecordOrder) {
       EXPECT_EQ(LColumn.RecordInts(), nullptr) << LName;
     }
   }
+  TfcxWorkerTeam::SetWorkerCount(LBefore);
+}
+
+// Fields that are not nearly unique keep no index per record: each record's index comes from its
+// slot in the store, one at a time or run by run, as the field itself gives it, for all records
+// and for a subset (a record beyond the cube has none); their values per index agree.
+TEST(fcxRecordColumn, FieldsOfFewValuesReadTheirIndexesFromTheSlots) {
+  constexpr int kRows = 70001;
+  TfcxMemTestCube LCube = MakeCube(kRows);
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  std::vector<int32_t> LEveryThird;
+  for (int R = 1; R < kRows; R += 3) LEveryThird.push_back(R);
+  LEveryThird.push_back(kRows);
+  const int LBefore = TfcxWorkerTeam::WorkerCount();
+  for (const int LWorkers : {1, 4})
+    for (const char* LName : {"f", "g", "s"})
+      for (const bool LSubset : {false, true}) {
+        SCOPED_TRACE(std::string(LName) + ", " + std::to_string(LWorkers) + " workers" +
+                     (LSubset ? ", every third record" : ""));
+        TfcxWorkerTeam::SetWorkerCount(LWorkers);
+        const TfcxSliceField& LField = *LSlice.GetSliceFieldByName(LName);
+        const std::span<const int32_t> LAbsolute =
+            LSubset ? std::span<const int32_t>(LEveryThird) : std::span<const int32_t>();
+        const int LCount = LSubset ? static_cast<int>(LEveryThird.size()) : kRows;
+        TfcxRecordColumn LColumn(LField, LCount, LAbsolute);
+        ASSERT_TRUE(LColumn.Indexed());
+        ASSERT_EQ(LColumn.Count(), static_cast<size_t>(LCount));
+        LColumn.EnsureValues();
+        const auto RecordOf = [&](int P) { return LSubset ? LEveryThird[P] : P; };
+        std::vector<int32_t> LBuffer(LCount);
+        // Runs of odd lengths, the last one cut short.
+        for (int LFirst = 0, LRun = 1; LFirst < LCount; LFirst += LRun, LRun = LRun * 3 + 2) {
+          const int LLength = std::min(LRun, LCount - LFirst);
+          const int32_t* LIndexes = LColumn.Indexes(LFirst, LLength, LBuffer.data());
+          for (int K = 0; K < LLength; ++K) {
+            const int P = LFirst + K;
+            const int LRecord = RecordOf(P);
+            const int32_t LExpected = LRecord < kRows ? LField.GetUVIndexFromRec(LRecord) : -1;
+            ASSERT_EQ(LIndexes[K], LExpected) << "position " << P;
+            ASSERT_EQ(LColumn.UniqueIndex(P), LExpected) << "position " << P;
+            if (LRecord == kRows) continue;
+            const Variant LValue = LField.GetUVValueFromRec(LRecord);
+            ASSERT_EQ(LColumn.IsNullIndex(LExpected), LValue.IsEmptyOrNull()) << "position " << P;
+            ASSERT_TRUE(LColumn.Value(P) == LValue) << "position " << P;
+          }
+        }
+        EXPECT_EQ(LColumn.RecordInts(), nullptr);
+        EXPECT_EQ(LColumn.RecordDoubles(), nullptr);
+      }
   TfcxWorkerTeam::SetWorkerCount(LBefore);
 }
 
