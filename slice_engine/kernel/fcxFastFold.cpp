@@ -43,6 +43,9 @@ int64_t AsBits(double AValue) {
 
 // Per-value and per-slot arrays of up to this many entries stay in the caches during a pass.
 constexpr size_t kCachedEntries = size_t{1} << 14;
+// Cells are fetched ahead from this many on: a pass streams its records' values through the
+// caches, which pushes the cells it meets at random out of them.
+constexpr size_t kCachedCells = size_t{1} << 11;
 
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
 // Int64 (the parts cannot tell the result then).
@@ -147,16 +150,54 @@ void TfcxFastFold::RestoreCells() {
 
 // One step of the variant sum A + v per slot, in the states of TState: an Integer sum stays
 // Integer while it fits 32 bits, becomes Int64 for good, then Double once Int64 overflows.
+// Every record into the one slot (a grand total): the running sum and count stay in registers,
+// so that each addition, which waits for the one before, does not also wait for a store to reach
+// the next load. The additions are the same, in the same order.
+template <bool AInOrder>
+void TfcxFastFold::AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAccepted,
+                                   bool ACountValues, const int32_t* AIndexes) {
+  TAccumulator& LAcc = Acc(0);
+  uint8_t LState = LAcc.State;
+  double LSum = AsDouble(LAcc.Sum);
+  int32_t LValues = LAcc.Count;
+  const double* LDoubles = AInOrder ? FColumn->RecordDoubles() + AFirst : nullptr;
+  for (size_t K = 0; K < ACount; ++K) {
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+      if (!ACountValues && LState == sEmpty) LState = sNull;
+      continue;
+    }
+    if (ACountValues) ++LValues;
+    const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
+    if (LState < sSingle) {
+      LSum = LValue;
+      LState = sSingle;
+    } else {
+      LSum += LValue;
+    }
+  }
+  LAcc.Sum = AsBits(LSum);
+  LAcc.State = LState;
+  LAcc.Count = LValues;
+}
+
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                            bool ACount, const int32_t* AIndexes) {
+  if constexpr (ADouble) {
+    if (FSlots == 1) {
+      AddDoublesToOne<AInOrder>(ASlots.size(), AFirst, AAccepted, ACount, AIndexes);
+      return;
+    }
+  }
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
   constexpr size_t CAhead = 16;
   // What stays in the caches is not fetched ahead.
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
-  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
       if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
@@ -223,7 +264,7 @@ void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
   constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
-  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
       if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
@@ -523,15 +564,43 @@ TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
   return LPartial;
 }
 
+// As AddDoublesToOne, into a partial.
+template <bool AInOrder>
+void TfcxFastFold::AddPartialDoublesToOne(TPartial& APartial, size_t ACount, int AFirst,
+                                          const uint8_t* AAccepted,
+                                          const int32_t* AIndexes) const {
+  TPartial::TDouble LOne = APartial.Doubles[0];
+  const double* LDoubles = AInOrder ? FColumn->RecordDoubles() + AFirst : nullptr;
+  for (size_t K = 0; K < ACount; ++K) {
+    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+      if (LOne.State == pEmpty) LOne.State = pNull;
+      continue;
+    }
+    const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
+    LOne.Sum = LOne.Values == 0 ? LValue : LOne.Sum + LValue;
+    ++LOne.Values;
+    LOne.State = pValues;
+  }
+  APartial.Doubles[0] = LOne;
+}
+
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted,
                                   const int32_t* AIndexes) const {
+  if constexpr (ADouble) {
+    if (FSlots == 1) {
+      AddPartialDoublesToOne<AInOrder>(APartial, ASlots.size(), AFirst, AAccepted, AIndexes);
+      return;
+    }
+  }
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
-  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
       if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
@@ -584,7 +653,7 @@ void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
   constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
-  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedEntries;
+  const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + CAhead < ASlots.size()) {
       if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);

@@ -125,6 +125,13 @@ class TfcxFastFold {
   template <bool ADouble, bool AInOrder>
   void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount,
                const int32_t* AIndexes);
+  // AddSums of doubles where every record goes into the one slot; ACountValues as ACount.
+  template <bool AInOrder>
+  void AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAccepted, bool ACountValues,
+                       const int32_t* AIndexes);
+  template <bool AInOrder>
+  void AddPartialDoublesToOne(TPartial& APartial, size_t ACount, int AFirst,
+                              const uint8_t* AAccepted, const int32_t* AIndexes) const;
   // AddSums over an Integer-family column of one sign: its running sums only grow away from 0, so
   // an Integer sum whose total leaves 32 bits is told at the end (an sInteger state outside 32
   // bits is an Int64 for SumOf and the merges), and Int64 cannot overflow.
