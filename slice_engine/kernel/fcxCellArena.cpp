@@ -3,7 +3,25 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "cube_store/base/fcxLargeArray.h"
+
 TfcxCellArena::TfcxCellArena(size_t AChunkSize) : FChunkSize(std::max<size_t>(AChunkSize, 64)) {}
+
+void TfcxCellArena::TChunkFree::operator()(std::byte* AData) const noexcept {
+  if (Bytes > 0)
+    fcxFreeBlock(AData, Bytes);
+  else
+    delete[] AData;
+}
+
+TfcxCellArena::TChunk TfcxCellArena::NewChunk(size_t ASize) {
+  if (ASize >= fcxLargeBlockFrom)
+    return {std::unique_ptr<std::byte[], TChunkFree>(
+                static_cast<std::byte*>(fcxAllocateBlock(ASize)), TChunkFree{ASize}),
+            ASize};
+  // Value-initialised: zero bytes.
+  return {std::unique_ptr<std::byte[], TChunkFree>(new std::byte[ASize](), TChunkFree{0}), ASize};
+}
 
 void* TfcxCellArena::AllocateSlow(size_t ASize, size_t AAlign) {
   if (AAlign == 0 || AAlign > 16 || (AAlign & (AAlign - 1)) != 0)
@@ -11,7 +29,7 @@ void* TfcxCellArena::AllocateSlow(size_t ASize, size_t AAlign) {
   // A request bigger than a quarter chunk gets a chunk of its own, so that the current chunk's
   // free tail is not thrown away for it.
   if (ASize + AAlign > FChunkSize / 4 && FNext != nullptr) {
-    TChunk LChunk{std::make_unique<std::byte[]>(ASize + AAlign), ASize + AAlign};
+    TChunk LChunk = NewChunk(ASize + AAlign);
     auto LAddress = reinterpret_cast<uintptr_t>(LChunk.Data.get());
     const uintptr_t LAligned = (LAddress + (AAlign - 1)) & ~static_cast<uintptr_t>(AAlign - 1);
     // Keep the current chunk last: it is the one being filled.
@@ -20,8 +38,7 @@ void* TfcxCellArena::AllocateSlow(size_t ASize, size_t AAlign) {
     return reinterpret_cast<void*>(LAligned);
   }
   const size_t LSize = std::max(FChunkSize, ASize + AAlign);
-  // make_unique<T[]> value-initialises: the chunk starts zero-filled.
-  FChunks.push_back({std::make_unique<std::byte[]>(LSize), LSize});
+  FChunks.push_back(NewChunk(LSize));
   FNext = FChunks.back().Data.get();
   FEnd = FNext + LSize;
   return Allocate(ASize, AAlign);

@@ -1,5 +1,8 @@
 // A bump allocator for measure cells and their side arrays: memory comes from big chunks and is
-// given back only as a whole (Clear or destruction), so creating a cell costs no heap block. The
+// given back only as a whole (Clear or destruction), so creating a cell costs no heap block.
+// Chunks of a megabyte and more are the large blocks of TfcxLargeArray: zero bytes that a fresh
+// mapping gives untouched, and that a released one of an earlier computation gives with its pages
+// backed already. The
 // arena runs no destructors: whoever places objects in it destroys them before the arena lets go
 // (the processors' FreeCell). The measures container owns the arena of a computation.
 #pragma once
@@ -25,11 +28,18 @@ class TfcxCellArena {
   size_t AllocatedBytes() const { return FAllocated; }
 
  private:
+  // Gives a chunk back: a large block of ABytes bytes, or (ABytes 0) an array of the heap.
+  struct TChunkFree {
+    size_t Bytes = 0;
+    void operator()(std::byte* AData) const noexcept;
+  };
   struct TChunk {
-    std::unique_ptr<std::byte[]> Data;
+    std::unique_ptr<std::byte[], TChunkFree> Data;
     size_t Size;
   };
 
+  // ASize zero bytes.
+  static TChunk NewChunk(size_t ASize);
   void* AllocateSlow(size_t ASize, size_t AAlign);
 
   size_t FChunkSize;
