@@ -291,4 +291,20 @@ TEST(CellArenaTest, AlignedZeroFilledBlocks) {
   for (int I = 0; I < 64; ++I) ASSERT_EQ(0, LBlock[I]);
 }
 
+// Chunks of a megabyte and more come back zero-filled after an arena that wrote them let go,
+// whether as an ordinary chunk or as a request's own.
+TEST(CellArenaTest, LargeChunksComeBackZeroFilled) {
+  constexpr size_t kLarge = size_t{3} << 20;
+  for (const size_t LChunk : {kLarge, size_t{1024}}) {
+    for (int LRound = 0; LRound < 3; ++LRound) {
+      TfcxCellArena LArena(LChunk);
+      LArena.Allocate(8);
+      auto* LBlock = static_cast<unsigned char*>(LArena.Allocate(kLarge - 64, 16));
+      for (size_t I = 0; I < kLarge - 64; I += 4093) ASSERT_EQ(0, LBlock[I]) << LRound;
+      ASSERT_EQ(0, LBlock[kLarge - 65]);
+      std::memset(LBlock, 0x5A, kLarge - 64);
+    }
+  }
+}
+
 }  // namespace
