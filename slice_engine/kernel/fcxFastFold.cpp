@@ -564,6 +564,20 @@ TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
   return LPartial;
 }
 
+namespace {
+
+// A record into a partial's double sum: a null while it is empty, or a value.
+void AddNull(TfcxFastFold::TPartial::TDouble& APartial) {
+  if (APartial.State == pEmpty) APartial.State = pNull;
+}
+void AddValue(TfcxFastFold::TPartial::TDouble& APartial, double AValue) {
+  APartial.Sum = APartial.Values == 0 ? AValue : APartial.Sum + AValue;
+  ++APartial.Values;
+  APartial.State = pValues;
+}
+
+}  // namespace
+
 // As AddDoublesToOne, into a partial.
 template <bool AInOrder>
 void TfcxFastFold::AddPartialDoublesToOne(TPartial& APartial, size_t ACount, int AFirst,
@@ -574,14 +588,10 @@ void TfcxFastFold::AddPartialDoublesToOne(TPartial& APartial, size_t ACount, int
   for (size_t K = 0; K < ACount; ++K) {
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
-    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
-      if (LOne.State == pEmpty) LOne.State = pNull;
-      continue;
-    }
-    const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
-    LOne.Sum = LOne.Values == 0 ? LValue : LOne.Sum + LValue;
-    ++LOne.Values;
-    LOne.State = pValues;
+    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex))
+      AddNull(LOne);
+    else
+      AddValue(LOne, AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex));
   }
   APartial.Doubles[0] = LOne;
 }
@@ -615,14 +625,10 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     if constexpr (ADouble) {
       TPartial::TDouble& P = APartial.Doubles[ASlots[K]];
-      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
-        if (P.State == pEmpty) P.State = pNull;
-        continue;
-      }
-      const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
-      P.Sum = P.Values == 0 ? LValue : P.Sum + LValue;
-      ++P.Values;
-      P.State = pValues;
+      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex))
+        AddNull(P);
+      else
+        AddValue(P, AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex));
     } else {
       TPartial::TSum& P = APartial.Sums[ASlots[K]];
       if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
