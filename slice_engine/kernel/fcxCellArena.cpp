@@ -4,6 +4,14 @@
 #include <stdexcept>
 
 #include "cube_store/base/fcxLargeArray.h"
+#include "cube_store/base/fcxWorkerTeam.h"
+
+namespace {
+
+// Blocks are backed in parts of at least this many bytes (whole huge pages).
+constexpr size_t kPrefaultPart = size_t{4} << 20;
+
+}  // namespace
 
 TfcxCellArena::TfcxCellArena(size_t AChunkSize) : FChunkSize(std::max<size_t>(AChunkSize, 64)) {}
 
@@ -15,10 +23,20 @@ void TfcxCellArena::TChunkFree::operator()(std::byte* AData) const noexcept {
 }
 
 TfcxCellArena::TChunk TfcxCellArena::NewChunk(size_t ASize) {
-  if (ASize >= fcxLargeBlockFrom)
-    return {std::unique_ptr<std::byte[], TChunkFree>(
-                static_cast<std::byte*>(fcxAllocateBlock(ASize)), TChunkFree{ASize}),
-            ASize};
+  if (ASize >= fcxLargeBlockFrom) {
+    TChunk LChunk{std::unique_ptr<std::byte[], TChunkFree>(
+                      static_cast<std::byte*>(fcxAllocateBlock(ASize)), TChunkFree{ASize}),
+                  ASize};
+    // The pages of a large block of cells are backed by the workers side by side: the fold that
+    // fills it may run on one thread, which would meet each first touch in turn.
+    const int LParts = static_cast<int>(std::min<size_t>(
+        ASize / kPrefaultPart, static_cast<size_t>(TfcxWorkerTeam::WorkerCount())));
+    if (LParts > 1)
+      fcxForRanges(ASize, LParts, kPrefaultPart, [&](int, size_t AFrom, size_t ATo) {
+        fcxPrefaultBlock(LChunk.Data.get(), ASize, AFrom, ATo);
+      });
+    return LChunk;
+  }
   // Value-initialised: zero bytes.
   return {std::unique_ptr<std::byte[], TChunkFree>(new std::byte[ASize](), TChunkFree{0}), ASize};
 }
