@@ -70,7 +70,7 @@ const TfcxBulkVector<int32_t>& TfcxAxisTree::Coordinate() const {
 
 void TfcxAxisTree::FreeCoordinates() {
   FZerosPending.store(false, std::memory_order_release);
-  TfcxBulkVector<int32_t>().swap(FCoordinate);
+  FCoordinate.clear();
 }
 
 void TfcxAxisTree::Clear(bool AKeepLevels) {

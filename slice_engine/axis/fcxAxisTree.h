@@ -71,6 +71,8 @@ class TfcxAxisTree {
   // Per record order position: the record's last-level node (0 on an axis without levels, whose
   // zeros are written when first asked for; thread-safe).
   const TfcxBulkVector<int32_t>& Coordinate() const;
+  // Drops the coordinates. Their block stays for the next build, which writes as many or fewer
+  // into pages already mapped rather than faulting in a fresh block page by page.
   void FreeCoordinates();
 
   // Drops nodes and cells; AKeepLevels keeps the level records (their node lists emptied).
