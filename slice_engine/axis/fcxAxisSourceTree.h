@@ -222,6 +222,11 @@ class TfcxAxisSourceTree {
   // never filled) the node of level 0 its records lie in (-1: none). False for any other tree.
   bool NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASlot,
                     std::vector<int32_t>& ANodeOfSlot) const;
+  // For a filled tree with levels that all read their keys from the record store alone (no Top N
+  // rule, no sub-group level): ANodes tells the last-level node of every record from its slots.
+  // False when a level does not, or when the tables would take more entries than there are
+  // records (and at least 64K).
+  bool SlotNodesOf(TfcxSlotNodes& ANodes) const;
 
   // ---- node line states (the fcxNode* bits) ----
   // The byte of a line: for a node's own and total lines the array of AMeasure when the level
@@ -283,9 +288,6 @@ class TfcxAxisSourceTree {
   void PrepareSource(int ALevel, bool AMembers, TfcxSourceLevelReader& ASource) const;
   // Record number -> filter good index (-1: filtered out).
   std::function<int(int)> GoodIndexFunction() const;
-  // The last-level node of a record read from the store's slots, when every level reads its keys
-  // from the store alone and the tables take no more entries than there are records.
-  bool SlotNodesOf(TfcxSlotNodes& ANodes) const;
   // The good runs of the last-level nodes counted in record order from the filter's bits, the
   // order left to be made when first asked for; false when the nodes are not read from the store.
   bool CountInRecordOrder(std::span<const uint8_t> AFilteredBits);

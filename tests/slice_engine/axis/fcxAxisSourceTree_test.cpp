@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -270,6 +271,39 @@ INSTANTIATE_TEST_SUITE_P(
         TOracleCase{1100000, {100000}, {0}, 90, {}},
         // Too many nodes above the last level for tables of slot values: numbered in tree order.
         TOracleCase{300000, {30000, 20}, {0, 1}, 60, {}}));
+
+// The slots of a record lead to the last-level node that holds it; a tree whose tables of slot
+// values would outgrow the records is refused.
+TEST(TfcxAxisSourceTree, SlotNodesTellTheLastLevelNodeOfEveryRecord) {
+  const struct {
+    int Records;
+    std::vector<int> Cards;
+    bool Read;
+  } LCases[] = {{500, {4, 9}, true},
+                {3000, {6, 5, 4, 300}, true},
+                {2500, {7}, true},
+                {4000, {3000, 3000, 3000}, false}};
+  for (const auto& C : LCases) {
+    SCOPED_TRACE(std::to_string(C.Records) + " records, " + std::to_string(C.Cards.size()) +
+                 " levels");
+    TRandomCube LCube(C.Records, C.Cards, 5);
+    TSliceOnCube S(LCube.Cube());
+    for (size_t K = 0; K < C.Cards.size(); ++K) S.AddToX(S.Field(static_cast<int>(K)));
+    TfcxAxisSourceTree LTree(&S.X());
+    LTree.FillTree();
+    TfcxSlotNodes LNodes;
+    ASSERT_EQ(LTree.SlotNodesOf(LNodes), C.Read);
+    if (!C.Read) continue;
+    const int LLast = LTree.LevelCount() - 1;
+    std::vector<int32_t> LExpected(C.Records, -1);
+    for (int N = 0; N < LTree.NodeCount(LLast); ++N)
+      for (int R : LTree.NodeRecords(LLast, N)) LExpected[R] = N;
+    std::vector<int32_t> LRead(C.Records);
+    for (int R = 0; R < C.Records; R += TfcxSlotNodes::kRun)
+      LNodes.Read(R, std::min(TfcxSlotNodes::kRun, C.Records - R), LRead.data() + R);
+    EXPECT_EQ(LRead, LExpected);
+  }
+}
 
 // A level of value groups reads its keys from the record store too: its good records are
 // numbered as those of plain values are, in one record range or several, show-all nodes
