@@ -101,13 +101,10 @@ void TfcxFilterManager::SetOnlyAvailableSupport(bool AValue) {
 // ---- per-cube structures ----
 
 void TfcxFilterManager::FreeArrays() {
-  FRecBits.reset();
-  FRecBitsSize = 0;
-  FGoodIndex.reset();
-  FGoodIndexSize = 0;
-  FAbsIndex.reset();
+  FRecBits = {};
+  FGoodIndex = {};
+  FAbsIndex = {};
   FAbsIndexSize = 0;
-  FAbsIndexCapacity = 0;
 }
 
 void TfcxFilterManager::CloseStructures() {
@@ -196,18 +193,18 @@ void TfcxFilterManager::ResetAllFilters() {
 // ---- per-record answers ----
 
 bool TfcxFilterManager::GetRecFilter(int ARecIndex) const {
-  if (FRecBits == nullptr || ARecIndex < 0 || ARecIndex >= FRecordCount) return false;
+  if (FRecBits.empty() || ARecIndex < 0 || ARecIndex >= FRecordCount) return false;
   return (FRecBits[ARecIndex >> 3] & (1u << (ARecIndex & 7))) != 0;
 }
 
 int TfcxFilterManager::GetGoodIndex(int ARecIndex) const {
-  if (FGoodIndex == nullptr) return ARecIndex;
+  if (FGoodIndex.empty()) return ARecIndex;
   if (ARecIndex < 0 || ARecIndex >= FRecordCount) return -1;
   return FGoodIndex[ARecIndex];
 }
 
 int TfcxFilterManager::GetAbsIndex(int AGoodIndex) const {
-  if (FAbsIndex != nullptr)
+  if (!FAbsIndex.empty())
     return AGoodIndex >= 0 && AGoodIndex < FGoodRecCount ? FAbsIndex[AGoodIndex] : -1;
   // Without the map either nothing is filtered (identity) or nothing passes.
   return FGoodRecCount > 0 ? AGoodIndex : -1;
@@ -238,11 +235,8 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
   // The good index map is the pass's scratch: per record bit 0 rejected by the unique-value
   // filter, bit 1 by another filter; it then turns into the map in place. Arrays of the same
   // size are kept from the last computation, so a new pass touches no fresh memory.
-  if (FGoodIndex == nullptr || FGoodIndexSize != static_cast<size_t>(LCount)) {
-    FGoodIndexSize = static_cast<size_t>(LCount);
-    FGoodIndex = std::make_unique_for_overwrite<int32_t[]>(FGoodIndexSize);
-  }
-  int32_t* LState = FGoodIndex.get();
+  FGoodIndex.resize(static_cast<size_t>(LCount));
+  int32_t* LState = FGoodIndex.data();
   const int LParts = fcxRangeParts(static_cast<size_t>(LCount));
   fcxForRanges(static_cast<size_t>(LCount), LParts, 1,
                [&](int, size_t AFrom, size_t ATo) { std::fill(LState + AFrom, LState + ATo, 0); });
@@ -268,18 +262,12 @@ void TfcxFilterManager::TestRecords(bool ATestUV, std::span<TfcxFilter* const> A
     TestOthers(true);
   }
   const size_t LBitsSize = static_cast<size_t>(((LCount - 1) >> 3) + 1);
-  if (FRecBits == nullptr || FRecBitsSize != LBitsSize) {
-    FRecBitsSize = LBitsSize;
-    FRecBits = std::make_unique_for_overwrite<uint8_t[]>(FRecBitsSize);
-  }
+  FRecBits.resize(LBitsSize);
   // The absolute map keeps room for every record, so that its size may change without a new
   // block; it reports the passing records only.
-  if (FAbsIndex == nullptr || FAbsIndexCapacity != static_cast<size_t>(LCount)) {
-    FAbsIndexCapacity = static_cast<size_t>(LCount);
-    FAbsIndex = std::make_unique_for_overwrite<int32_t[]>(FAbsIndexCapacity);
-  }
-  uint8_t* LBits = FRecBits.get();
-  int32_t* LAbs = FAbsIndex.get();
+  FAbsIndex.resize(static_cast<size_t>(LCount));
+  uint8_t* LBits = FRecBits.data();
+  int32_t* LAbs = FAbsIndex.data();
   // Ranges of whole bytes of bits side by side: each counts its filtered records, then numbers
   // its passing ones after those of the ranges before it. One range needs no count.
   std::vector<int> LBadBefore(LParts + 1, 0);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 
+#include "cube_store/base/fcxLargeArray.h"
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/component/fcxComponent.h"
 #include "cube_store/filter/fcxFilters.h"
@@ -86,9 +87,9 @@ class TfcxFilterManager : public TfcxComponent {
   // The arrays behind these answers; empty while nothing is filtered. Record i is bit i mod 8 of
   // byte i div 8 (least significant first; set means filtered out); the good index map has one
   // entry per record, the absolute map one per passing record (empty when none passes).
-  std::span<const uint8_t> RecordBits() const { return {FRecBits.get(), FRecBitsSize}; }
-  std::span<const int32_t> GoodIndexMap() const { return {FGoodIndex.get(), FGoodIndexSize}; }
-  std::span<const int32_t> AbsIndexMap() const { return {FAbsIndex.get(), FAbsIndexSize}; }
+  std::span<const uint8_t> RecordBits() const { return {FRecBits.data(), FRecBits.size()}; }
+  std::span<const int32_t> GoodIndexMap() const { return {FGoodIndex.data(), FGoodIndex.size()}; }
+  std::span<const int32_t> AbsIndexMap() const { return {FAbsIndex.data(), FAbsIndexSize}; }
   // Tests every record against the active filters and rebuilds the bits and maps. The
   // unique-value test and the maps are built in record ranges on the engine's workers; the other
   // filters (user code among them) are asked on the calling thread, record by record in order.
@@ -169,14 +170,15 @@ class TfcxFilterManager : public TfcxComponent {
   TfcxCube* FCube = nullptr;
   int FRecordCount = 0;
   int FGoodRecCount = 0;
-  std::unique_ptr<int32_t[]> FGoodIndex;
-  size_t FGoodIndexSize = 0;
-  std::unique_ptr<int32_t[]> FAbsIndex;
+  // Large arrays: the first pass takes a mapping released earlier (a load's, a computation's)
+  // whose pages are mapped already, or a fresh one advised for huge pages, rather than a heap
+  // block faulted in page by page.
+  TfcxLargeArray<int32_t> FGoodIndex;
+  // Room for every record; the first FAbsIndexSize entries are the map.
+  TfcxLargeArray<int32_t> FAbsIndex;
   size_t FAbsIndexSize = 0;
-  size_t FAbsIndexCapacity = 0;
   int FFilterRecCount = 0;
-  std::unique_ptr<uint8_t[]> FRecBits;
-  size_t FRecBitsSize = 0;
+  TfcxLargeArray<uint8_t> FRecBits;
   std::unique_ptr<TfcxFilters> FFilters;
   TfcxUVFilter* FUVFilter = nullptr;
   int FFieldCount = 0;

@@ -183,7 +183,7 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   void BuildLevels(bool AKeepLevels);
   // Drops the display levels (AKeepLevelArrays: the arrays stay allocated).
   void ClearLevels(bool AKeepLevelArrays);
-  // Frees the map from records to last-level nodes.
+  // Drops the map from records to last-level nodes (keeping its block for the next build).
   void FreeCoordinates();
   // Orders the children of every node by the measure values DefaultTypeSort asks for; the tree
   // order when the axis does not sort by measures, there is no computed measure or the selection

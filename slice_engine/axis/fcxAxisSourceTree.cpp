@@ -98,6 +98,19 @@ class TGoodRank {
   std::vector<int32_t> FBefore;
 };
 
+// The key the grouping read for a node of a level that is no sub-group level
+// (TfcxSourceLevelReader::Decode reversed); beyond every key for a node no key gives.
+uint64_t KeyOfNode(const TfcxSourceLevelReader& ASource, TfcxAxisTreeNodeType AType,
+                   int32_t AIndex) {
+  switch (AType) {
+    case fcATNT_GroupValue: return static_cast<uint64_t>(AIndex);
+    case fcATNT_OtherValue: return ASource.OtherKey;
+    case fcATNT_SimpleValue:
+      return static_cast<uint64_t>(int64_t{ASource.GroupCount} + 1 + AIndex);
+    default: return ~uint64_t{0};
+  }
+}
+
 // The good index of a record in the order of the source tree's records (-1: it does not pass):
 // the filter's (from its bits when they are at hand), then a filtering Top N rule's.
 struct TGoodOf {
@@ -220,6 +233,7 @@ void TfcxAxisSourceTree::ClearTree() {
   FSourceOrderIndexes.clear();
   FSourceOrderIndexes.shrink_to_fit();
   FOrderPending.store(false, std::memory_order_release);
+  FNumbering.Clear();
   FGoodStarts.clear();
   FFieldIndexOfLevel.clear();
   FLevelCount = 0;
@@ -497,19 +511,10 @@ bool TfcxAxisSourceTree::NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASl
   TfcxSourceLevelReader LSource;
   PrepareSource(0, false, LSource);
   if (LSource.Holder == nullptr || LSource.TopN != nullptr || LSource.SubGroup) return false;
-  // The key of every node, as the grouping read it (TfcxSourceLevelReader::Decode reversed).
   const TfcxSourceTreeLevel& LL = Level(0);
   std::vector<int32_t> LNodeOfKey(LSource.KeyCount, -1);
   for (int N = 0; N < LL.FFullNodeCount; ++N) {
-    uint64_t LKey = 0;
-    switch (LL.NodeType[N]) {
-      case fcATNT_GroupValue: LKey = static_cast<uint64_t>(LL.Index[N]); break;
-      case fcATNT_OtherValue: LKey = LSource.OtherKey; break;
-      case fcATNT_SimpleValue:
-        LKey = static_cast<uint64_t>(int64_t{LSource.GroupCount} + 1 + LL.Index[N]);
-        break;
-      default: return false;
-    }
+    const uint64_t LKey = KeyOfNode(LSource, LL.NodeType[N], LL.Index[N]);
     if (LKey >= LNodeOfKey.size()) return false;
     LNodeOfKey[LKey] = N;
   }
@@ -522,18 +527,65 @@ bool TfcxAxisSourceTree::NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASl
   return true;
 }
 
+bool TfcxAxisSourceTree::SlotNodesOf(TfcxSlotNodes& ANodes) const {
+  if (!FFilled || FLevelCount == 0) return false;
+  // The tables together stay within the records (and a small floor), so that a sparse tree
+  // falls back to the pass in tree order rather than making tables larger than the data.
+  const size_t LBound = std::max<size_t>(static_cast<size_t>(FFullRecordCount), size_t{1} << 16);
+  size_t LEntries = 0;
+  std::vector<TfcxSourceLevelReader> LSources(FLevelCount);
+  for (int L = 0; L < FLevelCount; ++L) {
+    TfcxSourceLevelReader& S = LSources[L];
+    PrepareSource(L, false, S);
+    if (S.Holder == nullptr || S.TopN != nullptr || S.SubGroup) return false;
+    LEntries += static_cast<size_t>(L == 0 ? 1 : NodeCount(L - 1)) * S.KeyOfEntry.size();
+    if (LEntries > LBound) return false;
+  }
+  TfcxSlotNodes LNodes;
+  for (int L = 0; L < FLevelCount; ++L) {
+    const TfcxSourceLevelReader& S = LSources[L];
+    const TfcxSourceTreeLevel& LParents = Level(L - 1);
+    const TfcxSourceTreeLevel& LChildren = Level(L);
+    const size_t LValues = S.KeyOfEntry.size();
+    std::vector<int32_t> LNodeOf(static_cast<size_t>(LParents.FFullNodeCount) * LValues, -1);
+    // Per parent: its children by key, then each slot value's child.
+    std::vector<int32_t> LChildOfKey(S.KeyCount, -1);
+    for (int P = 0; P < LParents.FFullNodeCount; ++P) {
+      const int LFirst = LParents.FirstChild[P], LEnd = LFirst + LParents.ChildCount[P];
+      for (int C = LFirst; C < LEnd; ++C) {
+        const uint64_t LKey = KeyOfNode(S, LChildren.NodeType[C], LChildren.Index[C]);
+        if (LKey >= LChildOfKey.size()) return false;
+        LChildOfKey[LKey] = C;
+      }
+      int32_t* LRow = LNodeOf.data() + static_cast<size_t>(P) * LValues;
+      for (size_t E = 0; E < LValues; ++E)
+        LRow[E] = S.KeyOfEntry[E] < LChildOfKey.size() ? LChildOfKey[S.KeyOfEntry[E]] : -1;
+      for (int C = LFirst; C < LEnd; ++C)
+        LChildOfKey[KeyOfNode(S, LChildren.NodeType[C], LChildren.Index[C])] = -1;
+    }
+    LNodes.AddLevel(S.Holder, S.Slot, static_cast<uint32_t>(LValues), std::move(LNodeOf));
+  }
+  ANodes = std::move(LNodes);
+  return true;
+}
+
 const int32_t* TfcxAxisSourceTree::SourceOrderIndexes() const {
   if (FOrderPending.load(std::memory_order_acquire)) {
     const std::lock_guard LLock(FOrderLock);
     if (FOrderPending.load(std::memory_order_relaxed)) {
-      EnsureRecords();
-      // Every entry is written here: the records are a permutation of the good ones.
+      // Every entry is written here: the records are a permutation of the good ones, and the
+      // count in record order numbers every good record.
       FSourceOrderIndexes.resize(FGoodRecordCount);
-      fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
-                   [this](int, size_t AFrom, size_t ATo) {
-                     for (size_t P = AFrom; P < ATo; ++P)
-                       FSourceOrderIndexes[FRecords[P]] = static_cast<int32_t>(P);
-                   });
+      if (FNumbering.Ready()) {
+        FNumbering.Number(FSourceOrderIndexes.data());
+      } else {
+        EnsureRecords();
+        fcxForRanges(FFullRecordCount, fcxRangeParts(FFullRecordCount), 1,
+                     [this](int, size_t AFrom, size_t ATo) {
+                       for (size_t P = AFrom; P < ATo; ++P)
+                         FSourceOrderIndexes[FRecords[P]] = static_cast<int32_t>(P);
+                     });
+      }
       FOrderPending.store(false, std::memory_order_release);
     }
   }
@@ -642,45 +694,22 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
   FGoodRecordCount = LManagerFits ? LManager->GoodRecCount() : 0;
   if (LTopNFilters) FGoodRecordCount = LTopNs->SliceRecordCount(FGoodRecordCount);
   // When every record passes, the order is the record order's inverse, which only the node read
-  // through the order needs: it is made when first asked for (SourceOrderIndexes).
+  // through the order needs: it is made when first asked for (SourceOrderIndexes), as is the
+  // order of good records counted in record order.
   FSourceOrderIndexes.clear();
-  FOrderPending.store(FGoodRecordCount == FFullRecordCount, std::memory_order_release);
-  if (FGoodRecordCount != FFullRecordCount) FSourceOrderIndexes.assign(FGoodRecordCount, 0);
-  const std::span<const int32_t> LMap =
-      LManagerFits ? LManager->GoodIndexMap() : std::span<const int32_t>();
-  const int LFilterGoodCount = LManagerFits ? LManager->GoodRecCount() : 0;
-  const TGoodRank LRank(LManagerFits && FGoodRecordCount != FFullRecordCount
-                            ? LManager->RecordBits()
-                            : std::span<const uint8_t>(),
-                        FFullRecordCount);
-  const TGoodOf LGood{LRank, LMap, LFilterGoodCount, LTopNFilters ? LTopNs : nullptr,
-                      FGoodRecordCount};
-
-  // The records lie in tree order: the running position of each good one is its order.
+  FNumbering.Clear();
   FGoodStarts.clear();
-  if (FGoodRecordCount != FFullRecordCount) {
-    // Each range counts its good records, then numbers them from the count of the ranges before
-    // it: the order of one pass in tree order. One range needs no count. The running position
-    // at a node's first record is where its good records start.
-    static const bool LPopcnt = __builtin_cpu_supports("popcnt");
-    EnsureRecords();
-    const std::span<const int32_t> LFirsts(LastLevel().FirstChild.data(),
-                                           static_cast<size_t>(LastLevel().FFullNodeCount));
-    FGoodStarts.assign(LFirsts.size() + 1, FGoodRecordCount);
-    const int LParts = fcxRangeParts(FFullRecordCount);
-    std::vector<int> LStarts(LParts + 1, 0);
-    if (LParts > 1)
-      fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
-        LStarts[APart + 1] = LPopcnt ? CountGoodPopcnt(LGood, FRecords.data(), AFrom, ATo)
-                                     : CountGood(LGood, FRecords.data(), AFrom, ATo);
-      });
-    for (int K = 0; K < LParts; ++K) LStarts[K + 1] += LStarts[K];
-    fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
-      (LPopcnt ? NumberGoodPopcnt : NumberGood)(LGood, FRecords.data(), AFrom, ATo,
-                                                LStarts[APart], LFirsts, FGoodStarts.data(),
-                                                FSourceOrderIndexes.data());
-    });
+  const std::span<const uint8_t> LBits =
+      LManagerFits ? LManager->RecordBits() : std::span<const uint8_t>();
+  bool LPending = FGoodRecordCount == FFullRecordCount;
+  if (!LPending) {
+    LPending = !LTopNFilters && CountInRecordOrder(LBits);
+    if (!LPending)
+      NumberInTreeOrder(LBits, LManagerFits ? LManager->GoodIndexMap() : std::span<const int32_t>(),
+                        LManagerFits ? LManager->GoodRecCount() : 0,
+                        LTopNFilters ? LTopNs : nullptr);
   }
+  FOrderPending.store(LPending, std::memory_order_release);
 
   // Good nodes, from the last level up.
   for (int L = FLevelCount - 1; L >= -1; --L) {
@@ -731,6 +760,56 @@ void TfcxAxisSourceTree::OrderRecords(bool AStoreCollapsed) {
       LField->StoreCollapsed(LField->Collapsed(), LAll);
   }
   if (Level(-1).FGoodNodeCount == 0) Level(-1).FGoodNodeCount = 1;
+}
+
+bool TfcxAxisSourceTree::CountInRecordOrder(std::span<const uint8_t> AFilteredBits) {
+  TfcxSlotNodes LNodes;
+  if (!SlotNodesOf(LNodes)) return false;
+  const int LNodeCount = LastLevel().FFullNodeCount;
+  FGoodStarts.assign(static_cast<size_t>(LNodeCount) + 1, 0);
+  if (FNumbering.Count(std::move(LNodes), AFilteredBits, FFullRecordCount, LNodeCount,
+                       FGoodStarts) &&
+      FGoodStarts.back() == FGoodRecordCount)
+    return true;
+  FNumbering.Clear();
+  FGoodStarts.clear();
+  return false;
+}
+
+void TfcxAxisSourceTree::NumberInTreeOrder(std::span<const uint8_t> AFilteredBits,
+                                           std::span<const int32_t> AMap, int AFilterGoodCount,
+                                           const TfcxTopNs* ATopNs) {
+  const TGoodRank LRank(AFilteredBits, FFullRecordCount);
+  const TGoodOf LGood{LRank, AMap, AFilterGoodCount, ATopNs, FGoodRecordCount};
+  FSourceOrderIndexes.assign(FGoodRecordCount, 0);
+  // Each range counts its good records, then numbers them from the count of the ranges before
+  // it: the order of one pass in tree order. One range needs no count. The running position at a
+  // node's first record is where its good records start.
+  static const bool LPopcnt = __builtin_cpu_supports("popcnt");
+  EnsureRecords();
+  const std::span<const int32_t> LFirsts(LastLevel().FirstChild.data(),
+                                         static_cast<size_t>(LastLevel().FFullNodeCount));
+  FGoodStarts.assign(LFirsts.size() + 1, FGoodRecordCount);
+  const int LParts = fcxRangeParts(FFullRecordCount);
+  std::vector<int> LStarts(LParts + 1, 0);
+  if (LParts > 1)
+    fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+      LStarts[APart + 1] = LPopcnt ? CountGoodPopcnt(LGood, FRecords.data(), AFrom, ATo)
+                                   : CountGood(LGood, FRecords.data(), AFrom, ATo);
+    });
+  for (int K = 0; K < LParts; ++K) LStarts[K + 1] += LStarts[K];
+  fcxForRanges(FFullRecordCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+    (LPopcnt ? NumberGoodPopcnt : NumberGood)(LGood, FRecords.data(), AFrom, ATo, LStarts[APart],
+                                              LFirsts, FGoodStarts.data(),
+                                              FSourceOrderIndexes.data());
+  });
+}
+
+void TfcxAxisSourceTree::DropNumbering() {
+  FGoodStarts.clear();
+  if (!FNumbering.Ready()) return;
+  FNumbering.Clear();
+  FOrderPending.store(false, std::memory_order_release);
 }
 
 // ---- measures and states ----
@@ -890,7 +969,7 @@ bool TfcxAxisSourceTree::SetGroupExpanded(int ALevel, int ANodeIndex, bool AExpa
 }
 
 void TfcxAxisSourceTree::SetSubGroupLevel(int ALevel, bool AOn) {
-  FGoodStarts.clear();
+  DropNumbering();
   if (ALevel < 0 || ALevel >= FLevelCount || Level(ALevel).FLevelType != fcATLT_HasGroup ||
       Level(ALevel).FGSubLevelVisible == AOn)
     return;
@@ -937,7 +1016,7 @@ void TfcxAxisSourceTree::SetSubGroupLevel(int ALevel, bool AOn) {
 void TfcxAxisSourceTree::RebuildSubtree(int ALevel, int ANode) {
   EnsureRecords();
   // The last level's nodes change: their good runs are told again by OrderRecords.
-  FGoodStarts.clear();
+  DropNumbering();
   // The node's descendants form one node range per level below, and one record range.
   const int LBelow = FLevelCount - ALevel - 1;
   std::vector<int> LFrom(LBelow + 1), LTo(LBelow + 1);

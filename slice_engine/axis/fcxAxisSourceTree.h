@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "cube_store/base/fcxTypes.h"
+#include "slice_engine/axis/fcxSlotNumbering.h"
 #include "slice_engine/kernel/fcxBulkArray.h"
 
 class TfcxAxisContainer;
 class TfcxSliceField;
 class TfcxSourceHolder;
+class TfcxTopNs;
 struct TfcxSourceLevelReader;
 
 // State bits of a node line.
@@ -194,7 +196,8 @@ class TfcxAxisSourceTree {
   std::span<const int32_t> Records() const;
   // Per good record (filter good index, or Top N good index when Top N filters): its position in
   // tree order; GoodRecordCount entries. Made on the first call after OrderRecords when every
-  // record passes (on the workers; calls may come from several threads at once).
+  // record passes or the good records were counted in record order (on the workers; calls may
+  // come from several threads at once).
   const int32_t* SourceOrderIndexes() const;
   // The good records of last-level node ANode (of level -1 when there are no levels) hold the
   // positions GoodStart .. GoodStart + GoodCount - 1 in tree order (after OrderRecords; ANode
@@ -219,6 +222,11 @@ class TfcxAxisSourceTree {
   // never filled) the node of level 0 its records lie in (-1: none). False for any other tree.
   bool NodesOfSlots(const TfcxSourceHolder*& AHolder, int& ASlot,
                     std::vector<int32_t>& ANodeOfSlot) const;
+  // For a filled tree with levels that all read their keys from the record store alone (no Top N
+  // rule, no sub-group level): ANodes tells the last-level node of every record from its slots.
+  // False when a level does not, or when the tables would take more entries than there are
+  // records (and at least 64K).
+  bool SlotNodesOf(TfcxSlotNodes& ANodes) const;
 
   // ---- node line states (the fcxNode* bits) ----
   // The byte of a line: for a node's own and total lines the array of AMeasure when the level
@@ -280,6 +288,15 @@ class TfcxAxisSourceTree {
   void PrepareSource(int ALevel, bool AMembers, TfcxSourceLevelReader& ASource) const;
   // Record number -> filter good index (-1: filtered out).
   std::function<int(int)> GoodIndexFunction() const;
+  // The good runs of the last-level nodes counted in record order from the filter's bits, the
+  // order left to be made when first asked for; false when the nodes are not read from the store.
+  bool CountInRecordOrder(std::span<const uint8_t> AFilteredBits);
+  // The good records of the tree's records (in tree order) numbered as they come: the runs, and
+  // the order now.
+  void NumberInTreeOrder(std::span<const uint8_t> AFilteredBits, std::span<const int32_t> AMap,
+                         int AFilterGoodCount, const TfcxTopNs* ATopNs);
+  // The tree's nodes changed: a kept count in record order no longer tells their runs.
+  void DropNumbering();
   void AllocateProperties(TfcxSourceTreeLevel& ALevel) const;
   // Pos type and counts of ALevel anew; the arrays keep their states.
   void ShapeProperties(int ALevel);
@@ -298,9 +315,11 @@ class TfcxAxisSourceTree {
   mutable std::atomic<bool> FRecordsPending{false};
   mutable std::mutex FRecordsLock;
   mutable TfcxBulkVector<int32_t> FSourceOrderIndexes;
-  // The order is still to be made from the records (every record passes).
+  // The order is still to be made: from the records when every record passes, else by the kept
+  // count in record order.
   mutable std::atomic<bool> FOrderPending{false};
   mutable std::mutex FOrderLock;
+  mutable TfcxSlotNumbering FNumbering;
   // GoodStart per last-level node and the good record count after the last one; empty while
   // every record is good (the starts are then the record ranges).
   std::vector<int32_t> FGoodStarts;

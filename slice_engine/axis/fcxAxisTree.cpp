@@ -82,7 +82,7 @@ const TfcxBulkVector<int32_t>& TfcxAxisTree::Coordinate() const {
 
 void TfcxAxisTree::FreeCoordinates() {
   FCoordinatesPending.store(false, std::memory_order_release);
-  TfcxBulkVector<int32_t>().swap(FCoordinate);
+  FCoordinate.clear();
 }
 
 void TfcxAxisTree::Clear(bool AKeepLevels) {

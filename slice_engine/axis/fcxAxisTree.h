@@ -72,6 +72,8 @@ class TfcxAxisTree {
   // Written when first asked for (thread-safe): a computation that reads the nodes from the
   // record store needs none.
   const TfcxBulkVector<int32_t>& Coordinate() const;
+  // Drops the coordinates. Their block stays for the next build, which writes as many or fewer
+  // into pages already mapped rather than faulting in a fresh block page by page.
   void FreeCoordinates();
 
   // Drops nodes and cells; AKeepLevels keeps the level records (their node lists emptied).

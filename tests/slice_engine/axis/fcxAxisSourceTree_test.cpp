@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <random>
@@ -9,7 +10,9 @@
 #include <vector>
 
 #include "cube_store/cube/fcxCube.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxFieldSeams.h"
+#include "cube_store/dictionary/fcxGroupManager.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/filter/fcxFilters.h"
 #include "platform/data/rtlMemDataSet.h"
@@ -52,6 +55,15 @@ class TRecordFilter : public TfcxFilter {
   std::vector<bool> Passes;
 };
 
+// Lets through about APassPercent of ARecords records, at random.
+void FilterRecords(TfcxFilterManager& AManager, int ARecords, int APassPercent) {
+  std::mt19937 LRandom(7);
+  std::vector<bool> LPasses(ARecords);
+  for (int R = 0; R < ARecords; ++R) LPasses[R] = static_cast<int>(LRandom() % 100) < APassPercent;
+  AManager.AddFilter(std::make_unique<TRecordFilter>(&AManager, LPasses));
+  AManager.CalcFilter();
+}
+
 // The tree as nested ordered maps: what the grouping must give.
 struct TOracleNode {
   std::map<int, TOracleNode> Kids;
@@ -93,6 +105,56 @@ struct TSliceOnCube {
   TfcxSlice Slice;
 };
 
+// What the numbering of the good records must give, told from the tree's own records: each good
+// record's running position in tree order, one run of positions per last-level node, and the
+// good nodes.
+void ExpectGoodRuns(const TfcxAxisSourceTree& LTree, const TfcxFilterManager& LManager) {
+  const int L = LTree.LevelCount();
+  std::vector<int> LTreeOrder;
+  for (int N = 0; N < LTree.NodeCount(L - 1); ++N) {
+    auto LRecords = LTree.NodeRecords(L - 1, N);
+    LTreeOrder.insert(LTreeOrder.end(), LRecords.begin(), LRecords.end());
+  }
+  // Good records map to their running position in tree order.
+  ASSERT_EQ(LTree.GoodRecordCount(), LManager.GoodRecCount());
+  int LPosition = 0;
+  for (int R : LTreeOrder) {
+    const int G = LManager.GetGoodIndex(R);
+    if (G >= 0) {
+      EXPECT_EQ(LTree.SourceOrderIndexes()[G], LPosition++);
+    }
+  }
+  EXPECT_EQ(LPosition, LTree.GoodRecordCount());
+  // The good records of each last-level node (the root without levels) are one run of positions.
+  const int LLastLevel = L - 1;
+  int LRun = 0;
+  for (int N = 0; N < LTree.NodeCount(LLastLevel); ++N) {
+    int LGood = 0;
+    for (int R : LTree.NodeRecords(LLastLevel, N)) LGood += LManager.GetGoodIndex(R) >= 0 ? 1 : 0;
+    ASSERT_EQ(LTree.GoodStart(N), LRun) << "node " << N;
+    ASSERT_EQ(LTree.GoodCount(N), LGood) << "node " << N;
+    LRun += LGood;
+  }
+  EXPECT_EQ(LRun, LTree.GoodRecordCount());
+  // Good nodes: those with a good record below them; the root always counts.
+  for (int K = L - 1; K >= 0; --K) {
+    int LGood = 0;
+    for (int N = 0; N < LTree.NodeCount(K); ++N) {
+      bool LAny = false;
+      if (K + 1 == L) {
+        for (int R : LTree.NodeRecords(K, N)) LAny = LAny || LManager.GetGoodIndex(R) >= 0;
+      } else {
+        for (int Ch = 0; Ch < LTree.ChildCount(K, N); ++Ch)
+          LAny = LAny || LTree.NodeIsGood(K + 1, LTree.FirstChild(K, N) + Ch);
+      }
+      EXPECT_EQ(LTree.NodeIsGood(K, N), LAny);
+      LGood += LAny ? 1 : 0;
+    }
+    EXPECT_EQ(LTree.Level(K).FGoodNodeCount, LGood);
+  }
+  EXPECT_EQ(LTree.Level(-1).FGoodNodeCount, 1);
+}
+
 struct TOracleCase {
   int Records;
   std::vector<int> Cards;
@@ -120,14 +182,7 @@ TEST_P(TfcxAxisSourceTreeOracle, TreeEqualsSortedGrouping) {
     }
   }
   TfcxFilterManager& LManager = *S.Slice.FilterManager();
-  if (C.PassPercent < 100) {
-    std::mt19937 LRandom(7);
-    std::vector<bool> LPasses(C.Records);
-    for (int R = 0; R < C.Records; ++R)
-      LPasses[R] = static_cast<int>(LRandom() % 100) < C.PassPercent;
-    LManager.AddFilter(std::make_unique<TRecordFilter>(&LManager, LPasses));
-    LManager.CalcFilter();
-  }
+  if (C.PassPercent < 100) FilterRecords(LManager, C.Records, C.PassPercent);
 
   TfcxAxisSourceTree LTree(&S.X());
   LTree.FillTree();
@@ -176,44 +231,7 @@ TEST_P(TfcxAxisSourceTreeOracle, TreeEqualsSortedGrouping) {
     EXPECT_EQ(LTree.ChildCount(-1, 0), LTree.NodeCount(0));
   }
 
-  // Good records map to their running position in tree order.
-  ASSERT_EQ(LTree.GoodRecordCount(), LManager.GoodRecCount());
-  int LPosition = 0;
-  for (int R : LTreeOrder) {
-    const int G = LManager.GetGoodIndex(R);
-    if (G >= 0) {
-      EXPECT_EQ(LTree.SourceOrderIndexes()[G], LPosition++);
-    }
-  }
-  EXPECT_EQ(LPosition, LTree.GoodRecordCount());
-  // The good records of each last-level node (the root without levels) are one run of positions.
-  const int LLastLevel = L > 0 ? L - 1 : -1;
-  int LRun = 0;
-  for (int N = 0; N < LTree.NodeCount(LLastLevel); ++N) {
-    int LGood = 0;
-    for (int R : LTree.NodeRecords(LLastLevel, N)) LGood += LManager.GetGoodIndex(R) >= 0 ? 1 : 0;
-    ASSERT_EQ(LTree.GoodStart(N), LRun) << "node " << N;
-    ASSERT_EQ(LTree.GoodCount(N), LGood) << "node " << N;
-    LRun += LGood;
-  }
-  EXPECT_EQ(LRun, LTree.GoodRecordCount());
-  // Good nodes: those with a good record below them; the root always counts.
-  for (int K = L - 1; K >= 0; --K) {
-    int LGood = 0;
-    for (int N = 0; N < LTree.NodeCount(K); ++N) {
-      bool LAny = false;
-      if (K + 1 == L) {
-        for (int R : LTree.NodeRecords(K, N)) LAny = LAny || LManager.GetGoodIndex(R) >= 0;
-      } else {
-        for (int Ch = 0; Ch < LTree.ChildCount(K, N); ++Ch)
-          LAny = LAny || LTree.NodeIsGood(K + 1, LTree.FirstChild(K, N) + Ch);
-      }
-      EXPECT_EQ(LTree.NodeIsGood(K, N), LAny);
-      LGood += LAny ? 1 : 0;
-    }
-    EXPECT_EQ(LTree.Level(K).FGoodNodeCount, LGood);
-  }
-  EXPECT_EQ(LTree.Level(-1).FGoodNodeCount, 1);
+  ExpectGoodRuns(LTree, LManager);
   // Every property array is one entry per node and starts zeroed.
   for (int K = -1; K < L; ++K)
     for (const auto& A : LTree.Level(K).PropSelf()) {
@@ -250,7 +268,77 @@ INSTANTIATE_TEST_SUITE_P(
         // Empty show-all nodes between filled ones, across the parts' bounds.
         TOracleCase{1100000, {2000, 200}, {0, 1}, 30, {false, true}},
         // 17 bits of keys over as many records: counted, not radix sorted.
-        TOracleCase{1100000, {100000}, {0}, 90, {}}));
+        TOracleCase{1100000, {100000}, {0}, 90, {}},
+        // Too many nodes above the last level for tables of slot values: numbered in tree order.
+        TOracleCase{300000, {30000, 20}, {0, 1}, 60, {}}));
+
+// The slots of a record lead to the last-level node that holds it; a tree whose tables of slot
+// values would outgrow the records is refused.
+TEST(TfcxAxisSourceTree, SlotNodesTellTheLastLevelNodeOfEveryRecord) {
+  const struct {
+    int Records;
+    std::vector<int> Cards;
+    bool Read;
+  } LCases[] = {{500, {4, 9}, true},
+                {3000, {6, 5, 4, 300}, true},
+                {2500, {7}, true},
+                {4000, {3000, 3000, 3000}, false}};
+  for (const auto& C : LCases) {
+    SCOPED_TRACE(std::to_string(C.Records) + " records, " + std::to_string(C.Cards.size()) +
+                 " levels");
+    TRandomCube LCube(C.Records, C.Cards, 5);
+    TSliceOnCube S(LCube.Cube());
+    for (size_t K = 0; K < C.Cards.size(); ++K) S.AddToX(S.Field(static_cast<int>(K)));
+    TfcxAxisSourceTree LTree(&S.X());
+    LTree.FillTree();
+    TfcxSlotNodes LNodes;
+    ASSERT_EQ(LTree.SlotNodesOf(LNodes), C.Read);
+    if (!C.Read) continue;
+    const int LLast = LTree.LevelCount() - 1;
+    std::vector<int32_t> LExpected(C.Records, -1);
+    for (int N = 0; N < LTree.NodeCount(LLast); ++N)
+      for (int R : LTree.NodeRecords(LLast, N)) LExpected[R] = N;
+    std::vector<int32_t> LRead(C.Records);
+    for (int R = 0; R < C.Records; R += TfcxSlotNodes::kRun)
+      LNodes.Read(R, std::min(TfcxSlotNodes::kRun, C.Records - R), LRead.data() + R);
+    EXPECT_EQ(LRead, LExpected);
+  }
+}
+
+// A level of value groups reads its keys from the record store too: its good records are
+// numbered as those of plain values are, in one record range or several, show-all nodes
+// between them.
+TEST(TfcxAxisSourceTree, GroupedLevelsNumberTheirGoodRecords) {
+  const struct {
+    int Records;
+    int PassPercent;
+    bool ShowAll;
+  } LCases[] = {{400, 60, false}, {400, 0, false}, {300000, 70, false}, {300000, 50, true}};
+  for (const auto& C : LCases) {
+    SCOPED_TRACE(std::to_string(C.Records) + " records, " + std::to_string(C.PassPercent) + "%");
+    TRandomCube LCube(C.Records, {8, 5}, 99);
+    auto& LField = static_cast<TfcxCommonUVField&>(*LCube.Cube().Fields().GetItem(0));
+    LField.SetCanGroup(true);
+    TfcxCommonGroupManager& LGroups = LField.UniqueValues()->GroupManager();
+    for (const auto& LMembers : {std::vector<int>{1, 4}, std::vector<int>{2, 6}}) {
+      const int LGroup = LGroups.CreateGroup("g" + std::to_string(LMembers[0])).Index;
+      for (int V : LMembers) LGroups.AddUVValueInGroup(rtl::Variant(V), LGroup);
+    }
+    TSliceOnCube S(LCube.Cube());
+    S.AddToX(S.Field(0));
+    S.AddToX(S.Field(1));
+    S.Field(1)->SetShowAllValues(C.ShowAll);
+    TfcxFilterManager& LManager = *S.Slice.FilterManager();
+    FilterRecords(LManager, C.Records, C.PassPercent);
+    TfcxAxisSourceTree LTree(&S.X());
+    LTree.FillTree();
+    LTree.OrderRecords(false);
+    ASSERT_EQ(LTree.Level(0).FLevelType, fcATLT_HasGroup);
+    ASSERT_EQ(LTree.NodeType(0, 0), fcATNT_GroupValue);
+    ASSERT_EQ(LTree.NodeType(0, 1), fcATNT_GroupValue);
+    ExpectGoodRuns(LTree, LManager);
+  }
+}
 
 TEST(TfcxAxisSourceTree, LevelPosTypeTable) {
   struct TCase {
