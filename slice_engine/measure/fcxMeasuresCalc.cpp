@@ -5,10 +5,12 @@
 #include <tuple>
 
 #include "cube_store/base/fcxWorkerTeam.h"
+#include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
+#include "slice_engine/axis/fcxSlotNumbering.h"
 #include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/kernel/fcxFastFold.h"
 #include "slice_engine/kernel/fcxSourceTreeGrouping.h"
@@ -37,18 +39,34 @@ void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int3
 
 // How the last-level nodes of the records are read on one axis: node 0 on an axis without
 // levels, through the record store's slots for a level read from the store alone (one table
-// lookup per record, no pass over the record order's maps), else through the record order.
+// lookup per record, no pass over the record order's maps), through the slots of every level
+// when all records pass and every level reads the store (a table lookup per level), else through
+// the record order.
 struct TNodeReader {
   const TfcxAxisContainer* Axis = nullptr;
   const TfcxSourceHolder* Holder = nullptr;
   int Slot = -1;
   // Per raw slot value: the axis node.
   std::vector<int32_t> NodeOfSlot;
+  // Several levels read from the slots: per source node of the last level, the axis node.
+  TfcxSlotNodes SlotNodes;
+  std::vector<int32_t> NodeOfSource;
 
   // The nodes of record positions AFirst.. (record AAbsolute[p], or p itself when empty).
   void Read(std::span<const int32_t> AAbsolute, int AFirst, int ACount, int32_t* ANodes) const {
     if (Axis == nullptr) {
       std::fill_n(ANodes, ACount, 0);
+      return;
+    }
+    if (!SlotNodes.Empty()) {
+      const size_t LSources = NodeOfSource.size();
+      for (int LDone = 0; LDone < ACount; LDone += TfcxSlotNodes::kRun) {
+        const int LRun = std::min(TfcxSlotNodes::kRun, ACount - LDone);
+        int32_t* LNodes = ANodes + LDone;
+        SlotNodes.Read(AFirst + LDone, LRun, LNodes);
+        for (int K = 0; K < LRun; ++K)
+          LNodes[K] = static_cast<uint32_t>(LNodes[K]) < LSources ? NodeOfSource[LNodes[K]] : -1;
+      }
       return;
     }
     if (Holder == nullptr) {
@@ -72,13 +90,25 @@ struct TNodeReader {
   }
 };
 
-TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
+// AAllRecords: the computation reads every record of the store, in order.
+TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis, bool AAllRecords) {
   TNodeReader LReader;
   if (AAxis.NoFields() || AAxis.AxisTree().LevelCount() == 0) return LReader;
   LReader.Axis = &AAxis;
+  const int LLevels = AAxis.AxisTree().LevelCount();
   const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(0);
   std::vector<int32_t> LSourceNodes;
-  if (AAxis.AxisTree().LevelCount() != 1 ||
+  if (LLevels > 1 && AAllRecords && AAxis.SourceTree().SlotNodesOf(LReader.SlotNodes)) {
+    const TfcxAxisTreeLevel* LLast = AAxis.AxisTree().Level(LLevels - 1);
+    LReader.NodeOfSource.assign(AAxis.SourceTree().NodeCount(LLevels - 1), -1);
+    for (int N = 0; N < LLast->Count(); ++N) {
+      const int32_t LSource = LLast->Nodes[N].SSelfNode;
+      if (LSource >= 0 && static_cast<size_t>(LSource) < LReader.NodeOfSource.size())
+        LReader.NodeOfSource[LSource] = N;
+    }
+    return LReader;
+  }
+  if (LLevels != 1 ||
       !AAxis.SourceTree().NodesOfSlots(LReader.Holder, LReader.Slot, LSourceNodes)) {
     LReader.Holder = nullptr;
     // The order and the coordinates are made now, on the workers, not by the first range that
@@ -138,14 +168,20 @@ void TfcxMeasuresCalc::ReadRecords() {
   TfcxAxisShape LBaseShape = TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields());
   TfcxAxisShape LSecondShape = TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields());
   const bool LOnce = TfcxLevelPairs::ReadsNodesOnce(LBaseShape, LSecondShape, FRecordCount);
-  const TNodeReader LBaseReader = NodeReaderOf(*FBase);
-  const TNodeReader LSecondReader = NodeReaderOf(*FSecond);
+  // Every record of the store, in order: no filter and no Top N left any out.
+  const TfcxCube* LCube = FC.Slice()->Cube();
+  const bool LAllRecords = FAbsolute.empty() && LCube != nullptr &&
+                           FRecordCount == LCube->SourceHolder().RecordsCount();
+  const TNodeReader LBaseReader = NodeReaderOf(*FBase, LAllRecords);
+  const TNodeReader LSecondReader = NodeReaderOf(*FSecond, LAllRecords);
   // Read twice through the record order, the nodes are gathered once: its maps are read at
   // random, the copies in sequence. Else they are read as the pairs read them.
   TfcxBulkVector<int32_t> LBaseNodes, LSecondNodes;
   for (auto [LReader, LNodes] :
        {std::pair{&LBaseReader, &LBaseNodes}, std::pair{&LSecondReader, &LSecondNodes}}) {
-    if (LOnce || LReader->Axis == nullptr || LReader->Holder != nullptr) continue;
+    if (LOnce || LReader->Axis == nullptr || LReader->Holder != nullptr ||
+        !LReader->SlotNodes.Empty())
+      continue;
     LNodes->resize(FRecordCount);
     fcxForRanges(FRecordCount, fcxRangeParts(FRecordCount), 1,
                  [&, LReader = LReader, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
