@@ -32,6 +32,21 @@ void TfcxSlotNodes::Read(int AFirst, int ACount, int32_t* ANodes) const {
   }
 }
 
+void TfcxSlotNodes::ReadRecords(const int32_t* ARecords, int ACount, int32_t* ANodes) const {
+  for (size_t L = 0; L < FLevels.size(); ++L) {
+    const TLevel& LLevel = FLevels[L];
+    const int32_t* LNodeOf = LLevel.NodeOf.data();
+    const uint32_t LValues = LLevel.SlotValues;
+    for (int K = 0; K < ACount; ++K) {
+      const uint32_t LSlot = LLevel.Holder->GetEntry(ARecords[K], LLevel.Slot) + 1;
+      const int32_t LParent = L == 0 ? 0 : ANodes[K];
+      ANodes[K] = LParent >= 0 && LSlot < LValues
+                      ? LNodeOf[static_cast<size_t>(LParent) * LValues + LSlot]
+                      : -1;
+    }
+  }
+}
+
 namespace {
 
 // The good records among the 64 from word AWord on (fewer in the last word): their filter bits

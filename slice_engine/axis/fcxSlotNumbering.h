@@ -27,6 +27,8 @@ class TfcxSlotNodes {
   // The last-level nodes of the ACount (<= kRun) records from AFirst on; -1 for a record whose
   // keys lead to no node.
   void Read(int AFirst, int ACount, int32_t* ANodes) const;
+  // The same for the ACount records ARecords[0..] (each below the store's record count).
+  void ReadRecords(const int32_t* ARecords, int ACount, int32_t* ANodes) const;
 
  private:
   struct TLevel {

@@ -5,7 +5,6 @@
 #include <tuple>
 
 #include "cube_store/base/fcxWorkerTeam.h"
-#include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
@@ -40,8 +39,7 @@ void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int3
 // How the last-level nodes of the records are read on one axis: node 0 on an axis without
 // levels, through the record store's slots for a level read from the store alone (one table
 // lookup per record, no pass over the record order's maps), through the slots of every level
-// when all records pass and every level reads the store (a table lookup per level), else through
-// the record order.
+// when every level reads the store (a table lookup per level), else through the record order.
 struct TNodeReader {
   const TfcxAxisContainer* Axis = nullptr;
   const TfcxSourceHolder* Holder = nullptr;
@@ -63,7 +61,10 @@ struct TNodeReader {
       for (int LDone = 0; LDone < ACount; LDone += TfcxSlotNodes::kRun) {
         const int LRun = std::min(TfcxSlotNodes::kRun, ACount - LDone);
         int32_t* LNodes = ANodes + LDone;
-        SlotNodes.Read(AFirst + LDone, LRun, LNodes);
+        if (AAbsolute.empty())
+          SlotNodes.Read(AFirst + LDone, LRun, LNodes);
+        else
+          SlotNodes.ReadRecords(AAbsolute.data() + AFirst + LDone, LRun, LNodes);
         for (int K = 0; K < LRun; ++K)
           LNodes[K] = static_cast<uint32_t>(LNodes[K]) < LSources ? NodeOfSource[LNodes[K]] : -1;
       }
@@ -90,15 +91,14 @@ struct TNodeReader {
   }
 };
 
-// AAllRecords: the computation reads every record of the store, in order.
-TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis, bool AAllRecords) {
+TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
   TNodeReader LReader;
   if (AAxis.NoFields() || AAxis.AxisTree().LevelCount() == 0) return LReader;
   LReader.Axis = &AAxis;
   const int LLevels = AAxis.AxisTree().LevelCount();
   const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(0);
   std::vector<int32_t> LSourceNodes;
-  if (LLevels > 1 && AAllRecords && AAxis.SourceTree().SlotNodesOf(LReader.SlotNodes)) {
+  if (LLevels > 1 && AAxis.SourceTree().SlotNodesOf(LReader.SlotNodes)) {
     const TfcxAxisTreeLevel* LLast = AAxis.AxisTree().Level(LLevels - 1);
     LReader.NodeOfSource.assign(AAxis.SourceTree().NodeCount(LLevels - 1), -1);
     for (int N = 0; N < LLast->Count(); ++N) {
@@ -168,12 +168,8 @@ void TfcxMeasuresCalc::ReadRecords() {
   TfcxAxisShape LBaseShape = TfcxAxisShape::FromTree(FBase->AxisTree(), FBase->NoFields());
   TfcxAxisShape LSecondShape = TfcxAxisShape::FromTree(FSecond->AxisTree(), FSecond->NoFields());
   const bool LOnce = TfcxLevelPairs::ReadsNodesOnce(LBaseShape, LSecondShape, FRecordCount);
-  // Every record of the store, in order: no filter and no Top N left any out.
-  const TfcxCube* LCube = FC.Slice()->Cube();
-  const bool LAllRecords = FAbsolute.empty() && LCube != nullptr &&
-                           FRecordCount == LCube->SourceHolder().RecordsCount();
-  const TNodeReader LBaseReader = NodeReaderOf(*FBase, LAllRecords);
-  const TNodeReader LSecondReader = NodeReaderOf(*FSecond, LAllRecords);
+  const TNodeReader LBaseReader = NodeReaderOf(*FBase);
+  const TNodeReader LSecondReader = NodeReaderOf(*FSecond);
   // Read twice through the record order, the nodes are gathered once: its maps are read at
   // random, the copies in sequence. Else they are read as the pairs read them.
   TfcxBulkVector<int32_t> LBaseNodes, LSecondNodes;
