@@ -5,7 +5,6 @@
 #include <tuple>
 
 #include "cube_store/base/fcxWorkerTeam.h"
-#include "cube_store/cube/fcxSourceHolder.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
@@ -37,16 +36,12 @@ void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int3
 }
 
 // How the last-level nodes of the records are read on one axis: node 0 on an axis without
-// levels, through the record store's slots for a level read from the store alone (one table
-// lookup per record, no pass over the record order's maps), through the slots of every level
-// when every level reads the store (a table lookup per level), else through the record order.
+// levels, through the record store's slots when every level reads the store (a table lookup per
+// level and record, no pass over the record order's maps), else through the record order.
 struct TNodeReader {
   const TfcxAxisContainer* Axis = nullptr;
-  const TfcxSourceHolder* Holder = nullptr;
-  int Slot = -1;
-  // Per raw slot value: the axis node.
-  std::vector<int32_t> NodeOfSlot;
-  // Several levels read from the slots: per source node of the last level, the axis node.
+  // Levels read from the slots (empty: through the record order), and per source node of the
+  // last level the axis node.
   TfcxSlotNodes SlotNodes;
   std::vector<int32_t> NodeOfSource;
 
@@ -56,37 +51,20 @@ struct TNodeReader {
       std::fill_n(ANodes, ACount, 0);
       return;
     }
-    if (!SlotNodes.Empty()) {
-      const size_t LSources = NodeOfSource.size();
-      for (int LDone = 0; LDone < ACount; LDone += TfcxSlotNodes::kRun) {
-        const int LRun = std::min(TfcxSlotNodes::kRun, ACount - LDone);
-        int32_t* LNodes = ANodes + LDone;
-        if (AAbsolute.empty())
-          SlotNodes.Read(AFirst + LDone, LRun, LNodes);
-        else
-          SlotNodes.ReadRecords(AAbsolute.data() + AFirst + LDone, LRun, LNodes);
-        for (int K = 0; K < LRun; ++K)
-          LNodes[K] = static_cast<uint32_t>(LNodes[K]) < LSources ? NodeOfSource[LNodes[K]] : -1;
-      }
-      return;
-    }
-    if (Holder == nullptr) {
+    if (SlotNodes.Empty()) {
       NodesOfRecords(*Axis, AFirst, ACount, ANodes);
       return;
     }
-    const int32_t* LNodeOf = NodeOfSlot.data();
-    if (!AAbsolute.empty()) {
-      const int32_t* LRecords = AAbsolute.data() + AFirst;
-      for (int K = 0; K < ACount; ++K)
-        ANodes[K] = LNodeOf[Holder->GetEntry(LRecords[K], Slot) + 1];
-      return;
-    }
-    constexpr int CRun = 1024;
-    uint32_t LSlots[CRun];
-    for (int LDone = 0; LDone < ACount; LDone += CRun) {
-      const int LRun = std::min(CRun, ACount - LDone);
-      Holder->ReadSlots(AFirst + LDone, Slot, LRun, LSlots);
-      for (int K = 0; K < LRun; ++K) ANodes[LDone + K] = LNodeOf[LSlots[K]];
+    const size_t LSources = NodeOfSource.size();
+    for (int LDone = 0; LDone < ACount; LDone += TfcxSlotNodes::kRun) {
+      const int LRun = std::min(TfcxSlotNodes::kRun, ACount - LDone);
+      int32_t* LNodes = ANodes + LDone;
+      if (AAbsolute.empty())
+        SlotNodes.Read(AFirst + LDone, LRun, LNodes);
+      else
+        SlotNodes.ReadRecords(AAbsolute.data() + AFirst + LDone, LRun, LNodes);
+      for (int K = 0; K < LRun; ++K)
+        LNodes[K] = static_cast<uint32_t>(LNodes[K]) < LSources ? NodeOfSource[LNodes[K]] : -1;
     }
   }
 };
@@ -95,22 +73,8 @@ TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
   TNodeReader LReader;
   if (AAxis.NoFields() || AAxis.AxisTree().LevelCount() == 0) return LReader;
   LReader.Axis = &AAxis;
-  const int LLevels = AAxis.AxisTree().LevelCount();
-  const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(0);
-  std::vector<int32_t> LSourceNodes;
-  if (LLevels > 1 && AAxis.SourceTree().SlotNodesOf(LReader.SlotNodes)) {
-    const TfcxAxisTreeLevel* LLast = AAxis.AxisTree().Level(LLevels - 1);
-    LReader.NodeOfSource.assign(AAxis.SourceTree().NodeCount(LLevels - 1), -1);
-    for (int N = 0; N < LLast->Count(); ++N) {
-      const int32_t LSource = LLast->Nodes[N].SSelfNode;
-      if (LSource >= 0 && static_cast<size_t>(LSource) < LReader.NodeOfSource.size())
-        LReader.NodeOfSource[LSource] = N;
-    }
-    return LReader;
-  }
-  if (LLevels != 1 ||
-      !AAxis.SourceTree().NodesOfSlots(LReader.Holder, LReader.Slot, LSourceNodes)) {
-    LReader.Holder = nullptr;
+  const int LLast = AAxis.AxisTree().LevelCount() - 1;
+  if (!AAxis.SourceTree().SlotNodesOf(LReader.SlotNodes)) {
     // The order and the coordinates are made now, on the workers, not by the first range that
     // reads them.
     AAxis.SourceTree().SourceOrderIndexes();
@@ -118,11 +82,13 @@ TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
     return LReader;
   }
   // The axis shows the source nodes that hold passing records.
-  std::vector<int32_t> LAxisNode(AAxis.SourceTree().NodeCount(0), -1);
-  for (int N = 0; N < LLevel->Count(); ++N) LAxisNode[LLevel->Nodes[N].SSelfNode] = N;
-  LReader.NodeOfSlot.resize(LSourceNodes.size());
-  for (size_t V = 0; V < LSourceNodes.size(); ++V)
-    LReader.NodeOfSlot[V] = LSourceNodes[V] >= 0 ? LAxisNode[LSourceNodes[V]] : -1;
+  const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(LLast);
+  LReader.NodeOfSource.assign(AAxis.SourceTree().NodeCount(LLast), -1);
+  for (int N = 0; N < LLevel->Count(); ++N) {
+    const int32_t LSource = LLevel->Nodes[N].SSelfNode;
+    if (LSource >= 0 && static_cast<size_t>(LSource) < LReader.NodeOfSource.size())
+      LReader.NodeOfSource[LSource] = N;
+  }
   return LReader;
 }
 
@@ -175,9 +141,7 @@ void TfcxMeasuresCalc::ReadRecords() {
   TfcxBulkVector<int32_t> LBaseNodes, LSecondNodes;
   for (auto [LReader, LNodes] :
        {std::pair{&LBaseReader, &LBaseNodes}, std::pair{&LSecondReader, &LSecondNodes}}) {
-    if (LOnce || LReader->Axis == nullptr || LReader->Holder != nullptr ||
-        !LReader->SlotNodes.Empty())
-      continue;
+    if (LOnce || LReader->Axis == nullptr || !LReader->SlotNodes.Empty()) continue;
     LNodes->resize(FRecordCount);
     fcxForRanges(FRecordCount, fcxRangeParts(FRecordCount), 1,
                  [&, LReader = LReader, LNodes = LNodes](int, size_t AFrom, size_t ATo) {
