@@ -22,6 +22,7 @@
 // cube file instead (task=load source=cube). --calc-filter F1,F2,... filters those fields one after
 // the other to the first half of their values and prints task=calc_filter with the time of the
 // filter manager's pass after each, with availability tracked (calc_ms) and without (plain_ms).
+// It runs with its heap on huge pages, as the workbench does (rtlHugePageHeap.h).
 #include <malloc.h>
 #include <sys/resource.h>
 
@@ -48,6 +49,7 @@
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxDataSource.h"
+#include "platform/base/rtlHugePageHeap.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
 #include "platform/db/rtlDBQuery.h"
@@ -314,6 +316,7 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
 }  // namespace
 
 int main(int AArgc, char** AArgv) {
+  rtl::UseHugePageHeap(AArgv);
   const TOptions LOptions = ParseOptions(AArgc, AArgv);
   if (LOptions.Threads > 0) TfcxWorkerTeam::SetWorkerCount(LOptions.Threads);
   try {

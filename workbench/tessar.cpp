@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/rtlHugePageHeap.h"
 #include "workbench/windows/tsrApplication.h"
 #include "workbench/windows/tsrDataModule.h"
 #include "workbench/windows/tsrDialogPrompt.h"
@@ -13,6 +14,7 @@
 #include "workbench/windows/tsrScreenshot.h"
 
 int main(int argc, char** argv) {
+  rtl::UseHugePageHeap(argv);
   const char* screenshot = nullptr;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
