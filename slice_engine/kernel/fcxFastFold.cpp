@@ -108,7 +108,12 @@ bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxReco
 
 TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn,
                            TfcxCell* ABlock, int ASlots) noexcept
-    : FAgrFunc(AAgrFunc), FDistinct(ADistinct), FColumn(AColumn), FBlock(ABlock), FSlots(ASlots) {
+    : FAgrFunc(AAgrFunc),
+      FDistinct(ADistinct),
+      FColumn(AColumn),
+      FBlock(ABlock),
+      FSlots(ASlots),
+      FStates(reinterpret_cast<char*>(ABlock)) {
   const bool LUnique = AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
   // The marks of all slots take no more bytes than the records take unique indexes.
   const size_t LWords = LUnique ? (AColumn->IndexCount() + 63) / 64 : 0;
@@ -139,7 +144,37 @@ void* TfcxFastFold::Storage(size_t ASlot) const {
 }
 
 TfcxFastFold::TAccumulator& TfcxFastFold::Acc(size_t ASlot) const {
-  return *std::launder(static_cast<TAccumulator*>(Storage(ASlot)));
+  return *std::launder(reinterpret_cast<TAccumulator*>(FStates + ASlot * FStateStride));
+}
+
+TfcxFastFold::TLanes::TLanes(std::span<TfcxFastFold* const> AFolds)
+    : FFolds(AFolds.begin(), AFolds.end()) {
+  if (FFolds.empty()) return;
+  const size_t LWidth = std::bit_ceil(FFolds.size()) * sizeof(TAccumulator);
+  const size_t LSlots = static_cast<size_t>(FFolds.front()->FSlots);
+  constexpr size_t CLine = 64;
+  FBlock.resize(LSlots * LWidth + CLine);
+  char* LStart = reinterpret_cast<char*>(
+      (reinterpret_cast<uintptr_t>(FBlock.data()) + CLine - 1) & ~uintptr_t{CLine - 1});
+  for (size_t F = 0; F < FFolds.size(); ++F) {
+    TfcxFastFold& LFold = *FFolds[F];
+    char* LLane = LStart + F * sizeof(TAccumulator);
+    for (size_t S = 0; S < LSlots; ++S)
+      ::new (LLane + S * LWidth) TAccumulator(LFold.Acc(S));
+    LFold.FStates = LLane;
+    LFold.FStateStride = LWidth;
+  }
+}
+
+TfcxFastFold::TLanes::~TLanes() {
+  for (TfcxFastFold* LFold : FFolds) {
+    const char* LLane = LFold->FStates;
+    const size_t LWidth = LFold->FStateStride;
+    LFold->FStates = reinterpret_cast<char*>(LFold->FBlock);
+    LFold->FStateStride = sizeof(TfcxCell);
+    for (int S = 0; S < LFold->FSlots; ++S)
+      LFold->Acc(S) = *std::launder(reinterpret_cast<const TAccumulator*>(LLane + S * LWidth));
+  }
 }
 
 void TfcxFastFold::RestoreCells() {

@@ -77,6 +77,30 @@ class TfcxFastFold {
   // Back to the state before any record (running-state folds).
   void Reset();
 
+  // The running states of several folds over the same slots, kept side by side while records are
+  // folded into the cells (AddRecords): each slot's states of all folds in one cache line, so that
+  // a block of records folded fold after fold meets its slots' lines in the cache from the second
+  // fold on. Where each fold's cells lie far beyond the caches, every record would otherwise miss
+  // them once per fold. The folds take their states back when the lanes go; in between only
+  // AddRecords (into the cells) may be called on them.
+  class TLanes {
+   public:
+    static constexpr size_t kMaxFolds = 4;
+    // Requires Lanable() of every fold, equal slot counts and at most kMaxFolds folds; raises
+    // std::bad_alloc (the folds are as they were then).
+    explicit TLanes(std::span<TfcxFastFold* const> AFolds);
+    TLanes(const TLanes&) = delete;
+    TLanes& operator=(const TLanes&) = delete;
+    ~TLanes();
+
+   private:
+    std::vector<TfcxFastFold*> FFolds;
+    TfcxLargeArray<uint8_t> FBlock;
+  };
+  // The running state lies in the cells (no marks, no gathering), as lanes need it.
+  bool Lanable() const { return FOverlaid && !FMark && !FGather; }
+  int SlotCount() const { return FSlots; }
+
   TfcxAgrFunc AgrFunc() const { return FAgrFunc; }
   // The distinct row of the function.
   bool Distinct() const { return FDistinct; }
@@ -167,6 +191,9 @@ class TfcxFastFold {
   int32_t FInitialCount = 0;
   TfcxCell* FBlock;
   int FSlots;
+  // Where Acc finds the running states: the cells, or a lane of TLanes.
+  char* FStates;
+  size_t FStateStride = sizeof(TfcxCell);
   // The cells hold accumulators (not gathering, EndFinish not reached).
   bool FOverlaid = false;
   // Median and count of unique: per non-empty record its slot and unique index.

@@ -477,8 +477,28 @@ constexpr size_t kPartialBytesPerRecord = 16;
 // Slots merged, and slots finished, by one task.
 constexpr int kMergeSlots = 1 << 16;
 constexpr int kFinishSlots = 1 << 15;
+// Folds of a pair with this many slots keep their states in lanes: their cells lie beyond the
+// caches.
+constexpr int kLaneSlots = 1 << 13;
 
 }  // namespace
+
+std::vector<std::unique_ptr<TfcxFastFold::TLanes>> TfcxMeasuresCalc::LanesOf(
+    std::span<const TTarget* const> ATargets) const {
+  std::map<int, std::vector<TfcxFastFold*>> LOfPair;
+  for (const TTarget* LTarget : ATargets)
+    if (LTarget->Fold->Lanable() &&
+        FComputed.LevelPairs.SlotCount(LTarget->Pair) >= kLaneSlots)
+      LOfPair[LTarget->Pair].push_back(LTarget->Fold.get());
+  std::vector<std::unique_ptr<TfcxFastFold::TLanes>> LLanes;
+  for (const auto& [LPair, LFolds] : LOfPair)
+    for (size_t LFrom = 0; LFrom + 2 <= LFolds.size(); LFrom += TfcxFastFold::TLanes::kMaxFolds) {
+      const size_t LCount = std::min(TfcxFastFold::TLanes::kMaxFolds, LFolds.size() - LFrom);
+      LLanes.push_back(std::make_unique<TfcxFastFold::TLanes>(
+          std::span<TfcxFastFold* const>(LFolds.data() + LFrom, LCount)));
+    }
+  return LLanes;
+}
 
 int TfcxMeasuresCalc::RangeCount(const std::vector<const TTarget*>& ATargets,
                                  int AWorkers) const {
@@ -511,6 +531,7 @@ void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
                       : RangeCount(LRanged, LWorkers - static_cast<int>(LWhole.size()));
   const int LWholeTasks = static_cast<int>(LWhole.size());
   if (LWholeTasks + LRanges <= 1) {
+    const auto LLanes = LanesOf(ATargets);
     Sweep(ATargets, 0, FRecordCount, TSweep::Typed, {});
     return;
   }

@@ -73,6 +73,10 @@ class TfcxMeasuresCalc {
   // in one pass of its own, the others in record ranges side by side (as far as the records and
   // the partials' memory allow), merged in range order.
   void FoldTyped(const std::vector<const TTarget*>& ATargets);
+  // Lanes for the typed targets of ATargets that share a pair of many slots, for a sweep of all of
+  // ATargets into their cells.
+  std::vector<std::unique_ptr<TfcxFastFold::TLanes>> LanesOf(
+      std::span<const TTarget* const> ATargets) const;
   // The ranges for ATargets with at most AWorkers workers.
   int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
   // The targets whose state follows from a target below (the pair of the source), on the

@@ -821,3 +821,93 @@ TEST(fcxMeasuresOracleRanges, UserCodeRunsOnTheCallingThreadAndErrorsLeaveTheSli
 }
 
 }  // namespace
+
+// A row field of many values, whose cells lie beyond the caches: the typed folds of one pair keep
+// their states side by side (two groups of four and one fold alone here) and still give every
+// cell the records folded in record order, on one worker as on several.
+TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
+  constexpr int kKeys = 10000, kRows = 60000;
+  TfcxMemTestCube LCube([&](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("k", rtl::ftInteger);
+    AData.AddFieldDef("vi", rtl::ftInteger);
+    AData.AddFieldDef("vd", rtl::ftFloat);
+    AData.CreateDataSet();
+    std::mt19937 LRandom(3);
+    for (int R = 0; R < kRows; ++R) {
+      AData.Append();
+      AData.SetValue(0, Variant(int32_t(R * 7919 % kKeys)));
+      if (LRandom() % 9 == 0)
+        AData.SetNull(1);
+      else
+        AData.SetValue(1, Variant(int32_t(LRandom() % 251) - 50));
+      if (LRandom() % 9 == 0)
+        AData.SetNull(2);
+      else
+        AData.SetValue(2, Variant(static_cast<double>(LRandom() % 1000000) / 7.0 - 900.0));
+      AData.Post();
+    }
+  });
+  const TRangeMeasure LDefs[] = {{af_Sum, "vi", false},   {af_Sum, "vd", false},
+                                 {af_Avg, "vd", false},   {af_Avg, "vi", false},
+                                 {af_Count, nullptr, false}, {af_Count, "vi", false},
+                                 {af_Min, "vd", false},   {af_Max, "vi", false},
+                                 {af_Min, "vi", false}};
+  // The records folded per node of k (the axis lists k's values in order: node = value).
+  std::vector<std::vector<Variant>> LExpected(std::size(LDefs), std::vector<Variant>(kKeys));
+  {
+    TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
+    TfcxSliceField& LKey = *LSlice.GetSliceFieldByName("k");
+    for (size_t M = 0; M < std::size(LDefs); ++M) {
+      const TRangeMeasure& D = LDefs[M];
+      TfcxSliceField* LField = D.Field ? LSlice.GetSliceFieldByName(D.Field) : nullptr;
+      std::vector<Variant> LSums(kKeys);
+      std::vector<int32_t> LCounts(kKeys, 0);
+      for (int R = 0; R < kRows; ++R) {
+        const int N = LKey.GetUVValueFromRec(R).AsInteger();
+        Variant& A = LExpected[M][N];
+        const Variant LValue = LField ? LField->GetUVValueFromRec(R) : Variant(int32_t{1});
+        if (D.Func == af_Count) {
+          if (!LValue.IsNull()) A = Variant(++LCounts[N]);
+          continue;
+        }
+        if (LValue.IsNull()) {
+          if (D.Func == af_Sum && A.IsEmpty()) A = Variant::Null();
+          continue;
+        }
+        if (D.Func == af_Avg) {
+          ++LCounts[N];
+          LSums[N] = LSums[N].IsEmpty() ? LValue : LSums[N] + LValue;
+          A = LCounts[N] < 2 ? LSums[N] : LSums[N] / Variant(static_cast<uint32_t>(LCounts[N]));
+        } else if (A.IsEmptyOrNull()) {
+          A = LValue;
+        } else if (D.Func == af_Sum) {
+          A = A + LValue;
+        } else if (D.Func == af_Min ? LValue < A : A < LValue) {
+          A = LValue;
+        }
+      }
+    }
+  }
+  for (const int LWorkerCount : {1, 7}) {
+    const TWorkers LWorkers(LWorkerCount);
+    TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
+    LSlice.BeginUpdate();
+    LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("k"));
+    TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+    for (const TRangeMeasure& D : LDefs)
+      LMeasures.AddMeasure(D.Field ? LSlice.GetSliceFieldByName(D.Field) : nullptr, "m", "",
+                           D.Func);
+    LSlice.EndUpdate();
+    for (size_t M = 0; M < std::size(LDefs); ++M)
+      for (int N = 0; N < kKeys; ++N) {
+        const TfcxCell* LCell = LMeasures.BaseAxisIsX() ? LMeasures.GetCells(-1, 0, 0, N, M)
+                                                        : LMeasures.GetCells(0, -1, N, 0, M);
+        ASSERT_NE(LCell, nullptr) << M << " " << N;
+        ASSERT_TRUE(Same(LCell->Value, LExpected[M][N], LooseWith(LWorkerCount, LDefs[M].Func)))
+            << LWorkerCount << " workers, measure " << M << ", node " << N << ": got "
+            << Show(LCell->Value) << ", want " << Show(LExpected[M][N]);
+      }
+  }
+}
