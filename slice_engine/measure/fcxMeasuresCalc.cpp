@@ -478,8 +478,10 @@ constexpr size_t kPartialBytesPerRecord = 16;
 constexpr int kMergeSlots = 1 << 16;
 constexpr int kFinishSlots = 1 << 15;
 // Folds of a pair with this many slots keep their states in lanes: their cells lie beyond the
-// caches.
+// caches. Only where the records are many beside the slots: the lanes are fresh memory to fill
+// and to empty again, paid back by the records that meet each slot.
 constexpr int kLaneSlots = 1 << 13;
+constexpr int kLaneRecordsPerSlot = 16;
 
 }  // namespace
 
@@ -487,8 +489,9 @@ std::vector<std::unique_ptr<TfcxFastFold::TLanes>> TfcxMeasuresCalc::LanesOf(
     std::span<const TTarget* const> ATargets) const {
   std::map<int, std::vector<TfcxFastFold*>> LOfPair;
   for (const TTarget* LTarget : ATargets)
-    if (LTarget->Fold->Lanable() &&
-        FComputed.LevelPairs.SlotCount(LTarget->Pair) >= kLaneSlots)
+    if (const int64_t LSlots = FComputed.LevelPairs.SlotCount(LTarget->Pair);
+        LTarget->Fold->Lanable() && LSlots >= kLaneSlots &&
+        FRecordCount / kLaneRecordsPerSlot >= LSlots)
       LOfPair[LTarget->Pair].push_back(LTarget->Fold.get());
   std::vector<std::unique_ptr<TfcxFastFold::TLanes>> LLanes;
   for (const auto& [LPair, LFolds] : LOfPair)

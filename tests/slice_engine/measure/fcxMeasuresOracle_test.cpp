@@ -826,7 +826,7 @@ TEST(fcxMeasuresOracleRanges, UserCodeRunsOnTheCallingThreadAndErrorsLeaveTheSli
 // their states side by side (two groups of four and one fold alone here) and still give every
 // cell the records folded in record order, on one worker as on several.
 TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
-  constexpr int kKeys = 10000, kRows = 60000;
+  constexpr int kKeys = 8500, kRows = 140000;
   TfcxMemTestCube LCube([&](rtl::TMemDataSet& AData) {
     AData.AddFieldDef("k", rtl::ftInteger);
     AData.AddFieldDef("vi", rtl::ftInteger);
