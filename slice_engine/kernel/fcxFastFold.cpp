@@ -534,33 +534,41 @@ void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
   try {
     for (; S < AToSlot; ++S) {
       const TAccumulator L = Acc(S);
-      rtl::Variant& A = (::new (Storage(S)) TfcxCell())->Value;
-      switch (FAgrFunc) {
-        case af_Count:
-          if (L.Count >= 0) A = rtl::Variant(L.Count);
-          break;
-        case af_Min:
-        case af_Max:
-          if (L.Count >= 0) A = ValueOf(L.Count);
-          break;
-        case af_Sum:
-          if (L.State != sEmpty) A = SumOf(L);
-          break;
-        default:
-          if (L.Count == 0) break;
-          A = SumOf(L);
-          if (L.Count < 2) break;
-          try {
-            A = A / rtl::Variant(static_cast<uint32_t>(L.Count));
-          } catch (const rtl::EVariantError&) {
-            A = rtl::Variant();
-          }
-          break;
-      }
+      ::new (Storage(S)) TfcxCell{CellValue(L)};
     }
   } catch (...) {
-    for (++S; S < AToSlot; ++S) ::new (Storage(S)) TfcxCell();
+    for (; S < AToSlot; ++S) ::new (Storage(S)) TfcxCell();
     throw;
+  }
+}
+
+rtl::Variant TfcxFastFold::CellValue(const TAccumulator& L) const {
+  switch (FAgrFunc) {
+    case af_Count:
+      return L.Count >= 0 ? rtl::Variant(L.Count) : rtl::Variant();
+    case af_Min:
+    case af_Max:
+      return L.Count >= 0 ? ValueOf(L.Count) : rtl::Variant();
+    case af_Sum:
+      return L.State != sEmpty ? SumOf(L) : rtl::Variant();
+    default:
+      break;
+  }
+  if (L.Count == 0) return rtl::Variant();
+  if (L.Count >= 2 && L.State >= sSingle) {
+    // The variant division of the sum by the count, which takes both as doubles.
+    const double LCount = static_cast<double>(static_cast<uint32_t>(L.Count));
+    if (FColumn->Numeric() == TfcxRecordColumn::nkDouble || L.State == sDouble)
+      return rtl::Variant(AsDouble(L.Sum) / LCount);
+    if (L.State == sInteger || L.State == sInt64)
+      return rtl::Variant(static_cast<double>(L.Sum) / LCount);
+  }
+  rtl::Variant A = SumOf(L);
+  if (L.Count < 2) return A;
+  try {
+    return A / rtl::Variant(static_cast<uint32_t>(L.Count));
+  } catch (const rtl::EVariantError&) {
+    return rtl::Variant();
   }
 }
 

@@ -163,6 +163,8 @@ class TfcxFastFold {
   void AddGrowingSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                       bool ACount, const int32_t* AIndexes);
   rtl::Variant SumOf(const TAccumulator& AAcc) const;
+  // The final value of a slot's running state.
+  rtl::Variant CellValue(const TAccumulator& AAcc) const;
   rtl::Variant ValueOf(int32_t AIndex) const;
   // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.
   void FinishGathered();
