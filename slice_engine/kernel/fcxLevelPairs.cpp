@@ -180,11 +180,20 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
   const size_t LBitWords = FDeepBits.size();
   // The bit set is filled by record ranges side by side. Each range sets bits in a set of its own
   // when all of them take no more words than there are records (then the sets are or-ed by word
-  // ranges), else in the shared one: bits set twice are the same, but the cache lines written
-  // from every core would bounce.
+  // ranges). Else the ranges hand their records' bits to the owners of their base nodes (ranges
+  // of base nodes, whose words no other owner writes), which set them: in one shared set the
+  // cache lines written from every core would bounce.
   const int LParts = LBitSet ? fcxRangeParts(FRecordCount) : 1;
   const bool LOwnSets = LParts > 1 && LBitWords * LParts <= static_cast<size_t>(FRecordCount);
+  const bool LOwners = LParts > 1 && !LOwnSets && LBitWords <= (size_t{1} << 26);
   std::vector<std::vector<uint64_t>> LPartBits(LOwnSets ? LParts - 1 : 0);
+  std::vector<uint8_t> LOwnerOf(LOwners ? LBaseNodes : 0);
+  for (int B = 0; B < static_cast<int>(LOwnerOf.size()); ++B)
+    LOwnerOf[B] = static_cast<uint8_t>(int64_t{B} * LParts / LBaseNodes);
+  // Per record its bit and its owner; per range and owner the records handed over.
+  TfcxBulkVector<uint32_t> LBitOf(LOwners ? FRecordCount : 0);
+  TfcxBulkVector<uint8_t> LOwnerOfRecord(LOwners ? FRecordCount : 0);
+  std::vector<size_t> LHanded(LOwners ? static_cast<size_t>(LParts) * LParts : 0, 0);
   std::atomic<bool> LOutside{false};
   fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
     uint64_t* LBits = FDeepBits.data();
@@ -192,7 +201,7 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
       LPartBits[APart - 1].assign(LBitWords, 0);
       LBits = LPartBits[APart - 1].data();
     }
-    const bool LShared = LParts > 1 && !LOwnSets;
+    const bool LShared = LParts > 1 && !LOwnSets && !LOwners;
     std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
     for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
       const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
@@ -212,6 +221,17 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
           LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
         continue;
       }
+      if (LOwners) {
+        size_t* LHandedTo = LHanded.data() + static_cast<size_t>(APart) * LParts;
+        for (int K = 0; K < LCount; ++K) {
+          const uint8_t LOwner = LOwnerOf[LB[K]];
+          LBitOf[LFirst + K] =
+              static_cast<uint32_t>(static_cast<size_t>(LB[K]) * LWords * 64 + LS[K]);
+          LOwnerOfRecord[LFirst + K] = LOwner;
+          ++LHandedTo[LOwner];
+        }
+        continue;
+      }
       for (int K = 0; K < LCount; ++K) {
         const size_t LAt =
             static_cast<size_t>(LB[K]) * LWords + (static_cast<uint32_t>(LS[K]) >> 6);
@@ -225,6 +245,33 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
     }
   });
   if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
+  if (LOwners) {
+    // The records each owner takes, owner after owner, and in each range by range in record
+    // order.
+    std::vector<size_t> LOwnerStart(LParts + 1, 0);
+    size_t LRunning = 0;
+    for (int Q = 0; Q < LParts; ++Q) {
+      LOwnerStart[Q] = LRunning;
+      for (int P = 0; P < LParts; ++P) {
+        size_t& LAt = LHanded[static_cast<size_t>(P) * LParts + Q];
+        const size_t LCount = LAt;
+        LAt = LRunning;
+        LRunning += LCount;
+      }
+    }
+    LOwnerStart[LParts] = LRunning;
+    TfcxBulkVector<uint32_t> LByOwner(FRecordCount);
+    fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
+      std::vector<size_t> LNext(LHanded.begin() + static_cast<ptrdiff_t>(APart) * LParts,
+                                LHanded.begin() + static_cast<ptrdiff_t>(APart + 1) * LParts);
+      for (size_t R = AFrom; R < ATo; ++R) LByOwner[LNext[LOwnerOfRecord[R]]++] = LBitOf[R];
+    });
+    fcxForParts(LParts, [&](int AOwner) {
+      uint64_t* LBits = FDeepBits.data();
+      for (size_t K = LOwnerStart[AOwner]; K < LOwnerStart[AOwner + 1]; ++K)
+        LBits[LByOwner[K] >> 6] |= uint64_t{1} << (LByOwner[K] & 63);
+    });
+  }
   if (LOwnSets)
     fcxForRanges(LBitWords, LParts, 8, [&](int, size_t AFrom, size_t ATo) {
       uint64_t* LBits = FDeepBits.data();
@@ -519,12 +566,13 @@ void TfcxLevelPairs::DerivePair(int APair, int AParts, const int32_t* ADeepSecon
   const int32_t* LSourceCount = LSource.DetailCount.data();
   const int32_t* LSourceStart = SourceStarts(APair, ADeepSecondStarts);
   int32_t* LUpSlots = LUp.data();
-  // The second node of the target that a source slot lands on.
-  auto TargetSecond = [&](int32_t ASlot) {
+  // The second node of the target that a source slot lands on (its values copied, so that the
+  // loops keep them in registers).
+  auto TargetSecond = [LBaseClimb, LSourceSecond, LSecondParents](int32_t ASlot) {
     const int32_t LSecond = LSourceSecond[ASlot];
     return LBaseClimb ? LSecond : LSecondParents[LSecond];
   };
-  auto Present = [&](bool ADense, int32_t ASlot) {
+  auto Present = [LSourceBits](bool ADense, int32_t ASlot) {
     return !ADense || ((LSourceBits[ASlot >> 6] >> (ASlot & 63)) & 1) != 0;
   };
   std::vector<int32_t> LChildStart, LChildren;
@@ -596,7 +644,8 @@ void TfcxLevelPairs::DerivePair(int APair, int AParts, const int32_t* ADeepSecon
   int32_t* LTargetCount = LTarget.DetailCount.data();
   int32_t* LTargetStart = LTarget.DetailStart.data();
   // The source cell ASlot's records join the target cell ATarget's.
-  auto Fold = [&](int32_t ASlot, int32_t ATarget) {
+  auto Fold = [LSourceCount, LSourceStart, LTargetCount, LTargetStart](int32_t ASlot,
+                                                                      int32_t ATarget) {
     const int32_t LCount = LSourceCount[ASlot];
     if (LCount == 0) return;
     LTargetCount[ATarget] += LCount;
@@ -746,7 +795,8 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
   LTarget.DetailStart.resize(static_cast<size_t>(LEnd));
   int32_t* LTargetCount = LTarget.DetailCount.data();
   int32_t* LTargetStart = LTarget.DetailStart.data();
-  auto Fold = [&](int32_t ASlot, int32_t ATarget) {
+  auto Fold = [LSourceCount, LSourceStart, LTargetCount, LTargetStart](int32_t ASlot,
+                                                                      int32_t ATarget) {
     const int32_t LCount = LSourceCount[ASlot];
     if (LCount == 0) return;
     LTargetCount[ATarget] += LCount;
