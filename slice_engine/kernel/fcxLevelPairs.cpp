@@ -21,13 +21,18 @@ class TfcxRangeSlotBits {
       : FBits(ABits),
         FFirstWord(static_cast<size_t>(AFirstSlot) >> 6),
         FLastWord(static_cast<size_t>(ALastSlot) >> 6) {}
-  void Set(int32_t ASlot) const {
+  // True when the bit was not set yet.
+  bool Set(int32_t ASlot) const {
     const size_t LWord = static_cast<size_t>(ASlot) >> 6;
     const uint64_t LBit = uint64_t{1} << (ASlot & 63);
-    if (LWord == FFirstWord || LWord == FLastWord)
-      std::atomic_ref<uint64_t>(FBits[LWord]).fetch_or(LBit, std::memory_order_relaxed);
-    else
-      FBits[LWord] |= LBit;
+    uint64_t LOld;
+    if (LWord == FFirstWord || LWord == FLastWord) {
+      LOld = std::atomic_ref<uint64_t>(FBits[LWord]).fetch_or(LBit, std::memory_order_relaxed);
+    } else {
+      LOld = FBits[LWord];
+      FBits[LWord] = LOld | LBit;
+    }
+    return (LOld & LBit) == 0;
   }
 
  private:
@@ -175,11 +180,20 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
   const size_t LBitWords = FDeepBits.size();
   // The bit set is filled by record ranges side by side. Each range sets bits in a set of its own
   // when all of them take no more words than there are records (then the sets are or-ed by word
-  // ranges), else in the shared one: bits set twice are the same, but the cache lines written
-  // from every core would bounce.
+  // ranges). Else the ranges hand their records' bits to the owners of their base nodes (ranges
+  // of base nodes, whose words no other owner writes), which set them: in one shared set the
+  // cache lines written from every core would bounce.
   const int LParts = LBitSet ? fcxRangeParts(FRecordCount) : 1;
   const bool LOwnSets = LParts > 1 && LBitWords * LParts <= static_cast<size_t>(FRecordCount);
+  const bool LOwners = LParts > 1 && !LOwnSets && LBitWords <= (size_t{1} << 26);
   std::vector<std::vector<uint64_t>> LPartBits(LOwnSets ? LParts - 1 : 0);
+  std::vector<uint8_t> LOwnerOf(LOwners ? LBaseNodes : 0);
+  for (int B = 0; B < static_cast<int>(LOwnerOf.size()); ++B)
+    LOwnerOf[B] = static_cast<uint8_t>(int64_t{B} * LParts / LBaseNodes);
+  // Per record its bit and its owner; per range and owner the records handed over.
+  TfcxBulkVector<uint32_t> LBitOf(LOwners ? FRecordCount : 0);
+  TfcxBulkVector<uint8_t> LOwnerOfRecord(LOwners ? FRecordCount : 0);
+  std::vector<size_t> LHanded(LOwners ? static_cast<size_t>(LParts) * LParts : 0, 0);
   std::atomic<bool> LOutside{false};
   fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
     uint64_t* LBits = FDeepBits.data();
@@ -187,7 +201,7 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
       LPartBits[APart - 1].assign(LBitWords, 0);
       LBits = LPartBits[APart - 1].data();
     }
-    const bool LShared = LParts > 1 && !LOwnSets;
+    const bool LShared = LParts > 1 && !LOwnSets && !LOwners;
     std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
     for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
       const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
@@ -207,6 +221,17 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
           LKeys.push_back(static_cast<uint64_t>(LB[K]) * LSecondNodes + LS[K]);
         continue;
       }
+      if (LOwners) {
+        size_t* LHandedTo = LHanded.data() + static_cast<size_t>(APart) * LParts;
+        for (int K = 0; K < LCount; ++K) {
+          const uint8_t LOwner = LOwnerOf[LB[K]];
+          LBitOf[LFirst + K] =
+              static_cast<uint32_t>(static_cast<size_t>(LB[K]) * LWords * 64 + LS[K]);
+          LOwnerOfRecord[LFirst + K] = LOwner;
+          ++LHandedTo[LOwner];
+        }
+        continue;
+      }
       for (int K = 0; K < LCount; ++K) {
         const size_t LAt =
             static_cast<size_t>(LB[K]) * LWords + (static_cast<uint32_t>(LS[K]) >> 6);
@@ -220,6 +245,33 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
     }
   });
   if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
+  if (LOwners) {
+    // The records each owner takes, owner after owner, and in each range by range in record
+    // order.
+    std::vector<size_t> LOwnerStart(LParts + 1, 0);
+    size_t LRunning = 0;
+    for (int Q = 0; Q < LParts; ++Q) {
+      LOwnerStart[Q] = LRunning;
+      for (int P = 0; P < LParts; ++P) {
+        size_t& LAt = LHanded[static_cast<size_t>(P) * LParts + Q];
+        const size_t LCount = LAt;
+        LAt = LRunning;
+        LRunning += LCount;
+      }
+    }
+    LOwnerStart[LParts] = LRunning;
+    TfcxBulkVector<uint32_t> LByOwner(FRecordCount);
+    fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
+      std::vector<size_t> LNext(LHanded.begin() + static_cast<ptrdiff_t>(APart) * LParts,
+                                LHanded.begin() + static_cast<ptrdiff_t>(APart + 1) * LParts);
+      for (size_t R = AFrom; R < ATo; ++R) LByOwner[LNext[LOwnerOfRecord[R]]++] = LBitOf[R];
+    });
+    fcxForParts(LParts, [&](int AOwner) {
+      uint64_t* LBits = FDeepBits.data();
+      for (size_t K = LOwnerStart[AOwner]; K < LOwnerStart[AOwner + 1]; ++K)
+        LBits[LByOwner[K] >> 6] |= uint64_t{1} << (LByOwner[K] & 63);
+    });
+  }
   if (LOwnSets)
     fcxForRanges(LBitWords, LParts, 8, [&](int, size_t AFrom, size_t ATo) {
       uint64_t* LBits = FDeepBits.data();
@@ -447,46 +499,91 @@ void TfcxLevelPairs::SourceNodes(int ABaseLevel, bool ABaseClimb, std::vector<in
   for (size_t C = 0; C < LParents.size(); ++C) ANodes[LNext[LParents[C]]++] = static_cast<int32_t>(C);
 }
 
+namespace {
+
+// Marks the target second nodes of a run of source slots in a bit set over the target's second
+// nodes, appending each new one to ANew (room for one more than the second nodes): without
+// branches on the data, whose outcome no predictor guesses.
+struct TfcxSeenSeconds {
+  uint64_t* Bits;
+  int32_t* New;
+  int32_t Count = 0;
+  void Mark(int32_t ASecond, bool APresent) {
+    uint64_t& LWord = Bits[static_cast<uint32_t>(ASecond) >> 6];
+    const uint64_t LBit = (uint64_t{1} << (ASecond & 63)) & (uint64_t{0} - APresent);
+    const uint64_t LOld = LWord;
+    LWord = LOld | LBit;
+    New[Count] = ASecond;
+    Count += (~LOld & LBit) != 0;
+  }
+  // Clears the bits of the nodes marked and forgets them.
+  void Clear() {
+    for (int32_t K = 0; K < Count; ++K) Bits[static_cast<uint32_t>(New[K]) >> 6] = 0;
+    Count = 0;
+  }
+};
+
+}  // namespace
+
+const int32_t* TfcxLevelPairs::SourceStarts(int APair, const int32_t* ADeepSecondStarts) const {
+  const TPair& LTarget = FPairs[APair];
+  const TPair& LSource = FPairs[FSourcePair[APair]];
+  if (!FFromBase[APair]) return LSource.DetailStart.data();
+  if (LTarget.SecondLevel != FSecond.LevelCount - 1) return nullptr;
+  return LSource.BaseLevel == FBase.LevelCount - 1 ? ADeepSecondStarts : LSource.DetailStart.data();
+}
+
 // The target's nodes are closed by base-node ranges of about equal source slots, side by side:
-// first each node's present second nodes (kept for a sparse node), then, once the first slots
-// are summed up in node order, its slots and the up slots of its sources.
-void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb, int AParts) {
-  if (ABaseClimb && AParts > 1 && FBase.NodeCount(ABaseLevel) < AParts * kFewNodesPerPart) {
-    DeriveBySeconds(ABaseLevel, ASecondLevel, AParts);
+// first each node's present second nodes (kept for a sparse node; for a dense one only until
+// they reach half of the second level), then, once the first slots are summed up in node order,
+// its slots, the up slots of its sources and the detail counts and starts of its cells.
+void TfcxLevelPairs::DerivePair(int APair, int AParts, const int32_t* ADeepSecondStarts) {
+  const bool LBaseClimb = FFromBase[APair] != 0;
+  TPair& LTarget = FPairs[APair];
+  TPair& LSource = FPairs[FSourcePair[APair]];
+  const int LBaseLevel = LSource.BaseLevel - (LBaseClimb ? 1 : 0);
+  const int LSecondLevel = LSource.SecondLevel - (LBaseClimb ? 0 : 1);
+  if (LBaseClimb && AParts > 1 && FBase.NodeCount(LBaseLevel) < AParts * kFewNodesPerPart) {
+    DeriveBySeconds(APair, AParts, ADeepSecondStarts);
     return;
   }
-  TPair& LTarget = PairAt(ABaseLevel, ASecondLevel);
-  InitPair(LTarget, ABaseLevel, ASecondLevel);
-  TPair& LSource =
-      ABaseClimb ? PairAt(ABaseLevel + 1, ASecondLevel) : PairAt(ABaseLevel, ASecondLevel + 1);
-  TfcxSlotArray& LUp = ABaseClimb ? LSource.UpBase : LSource.UpSecond;
+  InitPair(LTarget, LBaseLevel, LSecondLevel);
+  TfcxSlotArray& LUp = LBaseClimb ? LSource.UpBase : LSource.UpSecond;
   // Written whole by the ranges (-1 for the absent slots of dense nodes), so that their fresh
   // pages are touched there.
   LUp.clear();
   LUp.resize(LSource.First.back());
   const int LBaseNodes = LTarget.BaseNodes;
   const int LSecondNodes = LTarget.SecondNodes;
-  const bool LGrand = ABaseLevel == -1 && ASecondLevel == -1;
-  const int32_t* LSecondParents = ABaseClimb ? nullptr : FSecond.Parents[ASecondLevel + 1].data();
-  // The second node of the target that a present source slot lands on.
-  auto TargetSecond = [&](int32_t ASlot) {
-    const int32_t LSecond = LSource.SlotSecond[ASlot];
-    return ABaseClimb ? LSecond : LSecondParents[LSecond];
+  const bool LGrand = LBaseLevel == -1 && LSecondLevel == -1;
+  // A node with this many present second nodes is dense.
+  const int32_t LDenseFrom = LGrand ? 0 : LSecondNodes / 2;
+  const int32_t* LSecondParents = LBaseClimb ? nullptr : FSecond.Parents[LSecondLevel + 1].data();
+  const int32_t* LSourceFirst = LSource.First.data();
+  const uint8_t* LSourceDense = LSource.Dense.data();
+  const int32_t* LSourceSecond = LSource.SlotSecond.data();
+  const uint64_t* LSourceBits = LSource.SlotBits.data();
+  const int32_t* LSourceCount = LSource.DetailCount.data();
+  const int32_t* LSourceStart = SourceStarts(APair, ADeepSecondStarts);
+  int32_t* LUpSlots = LUp.data();
+  // The second node of the target that a source slot lands on (its values copied, so that the
+  // loops keep them in registers).
+  auto TargetSecond = [LBaseClimb, LSourceSecond, LSecondParents](int32_t ASlot) {
+    const int32_t LSecond = LSourceSecond[ASlot];
+    return LBaseClimb ? LSecond : LSecondParents[LSecond];
   };
-  auto ForPresent = [&](int ASourceNode, auto&& AVisit) {
-    const bool LDense = LSource.Dense[ASourceNode] != 0;
-    for (int32_t S = LSource.First[ASourceNode]; S < LSource.First[ASourceNode + 1]; ++S)
-      if (!LDense || ((LSource.SlotBits[S >> 6] >> (S & 63)) & 1)) AVisit(S);
+  auto Present = [LSourceBits](bool ADense, int32_t ASlot) {
+    return !ADense || ((LSourceBits[ASlot >> 6] >> (ASlot & 63)) & 1) != 0;
   };
   std::vector<int32_t> LChildStart, LChildren;
-  SourceNodes(ABaseLevel, ABaseClimb, LChildStart, LChildren);
+  SourceNodes(LBaseLevel, LBaseClimb, LChildStart, LChildren);
   // Range bounds: target nodes cut where their source slots (and one per source node) reach
   // each range's share.
   const int LParts = std::clamp(AParts, 1, std::max(LBaseNodes, 1));
   auto WorkOf = [&](int B) {
     int64_t LWork = 0;
     for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-      LWork += LSource.First[LChildren[K] + 1] - LSource.First[LChildren[K]] + 1;
+      LWork += LSourceFirst[LChildren[K] + 1] - LSourceFirst[LChildren[K]] + 1;
     return LWork;
   };
   std::vector<int> LBound(LParts + 1, LBaseNodes);
@@ -507,58 +604,104 @@ void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClim
     else
       TfcxWorkerTeam::RunShared(LParts, AWork);
   };
-  // Per range: the sorted present second nodes of its sparse nodes, node after node.
+  // Per range: the sorted present second nodes of its sparse nodes, node after node; a sparse
+  // node has no more of them than source slots.
   std::vector<std::vector<int32_t>> LFound(LParts);
   ForParts([&](int APart) {
-    TScratch LScratch;
-    LScratch.Reset(LSecondNodes);
+    std::vector<uint64_t> LBits((static_cast<size_t>(LSecondNodes) + 63) / 64, 0);
+    TfcxBulkVector<int32_t> LNew(static_cast<size_t>(LSecondNodes) + 1);
+    TfcxSeenSeconds LSeen{LBits.data(), LNew.data()};
+    int64_t LSourceSlots = 0;
+    for (int32_t K = LChildStart[LBound[APart]]; K < LChildStart[LBound[APart + 1]]; ++K)
+      LSourceSlots += LSourceFirst[LChildren[K] + 1] - LSourceFirst[LChildren[K]];
+    LFound[APart].reserve(static_cast<size_t>(LSourceSlots));
+    // Runs of source slots between two looks at the count: a dense node is known as soon as it
+    // reaches the bound, and its count is taken when its slots are set.
+    constexpr int32_t kRun = 256;
     for (int B = LBound[APart]; B < LBound[APart + 1]; ++B) {
-      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-        ForPresent(LChildren[K], [&](int32_t S) { LScratch.Mark(TargetSecond(S)); });
-      const int LPresent = static_cast<int>(LScratch.Found.size());
-      const bool LDense = LGrand || LSecondNodes / 2 < LPresent + 1;
-      LTarget.Present[B] = LPresent;
-      LTarget.Dense[B] = LDense ? 1 : 0;
-      for (const int32_t LSecond : LScratch.Found) LScratch.Bits[LSecond >> 6] = 0;
-      if (!LDense) {
-        std::sort(LScratch.Found.begin(), LScratch.Found.end());
-        LFound[APart].insert(LFound[APart].end(), LScratch.Found.begin(), LScratch.Found.end());
+      bool LDense = LSeen.Count >= LDenseFrom;
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1] && !LDense; ++K) {
+        const int32_t C = LChildren[K];
+        const bool LSourceIsDense = LSourceDense[C] != 0;
+        for (int32_t LFrom = LSourceFirst[C]; LFrom < LSourceFirst[C + 1] && !LDense; LFrom += kRun) {
+          const int32_t LTo = std::min(LSourceFirst[C + 1], LFrom + kRun);
+          for (int32_t S = LFrom; S < LTo; ++S) LSeen.Mark(TargetSecond(S), Present(LSourceIsDense, S));
+          LDense = LSeen.Count >= LDenseFrom;
+        }
       }
-      LScratch.Found.clear();
+      LTarget.Dense[B] = LDense ? 1 : 0;
+      if (!LDense) {
+        LTarget.Present[B] = LSeen.Count;
+        std::sort(LNew.data(), LNew.data() + LSeen.Count);
+        LFound[APart].insert(LFound[APart].end(), LNew.data(), LNew.data() + LSeen.Count);
+      }
+      LSeen.Clear();
     }
   });
   LayOutSlots(LTarget, LBaseNodes, LSecondNodes);
+  LTarget.DetailCount.resize(LTarget.First.back());
+  LTarget.DetailStart.resize(LTarget.First.back());
+  int32_t* LTargetCount = LTarget.DetailCount.data();
+  int32_t* LTargetStart = LTarget.DetailStart.data();
+  // The source cell ASlot's records join the target cell ATarget's.
+  auto Fold = [LSourceCount, LSourceStart, LTargetCount, LTargetStart](int32_t ASlot,
+                                                                      int32_t ATarget) {
+    const int32_t LCount = LSourceCount[ASlot];
+    if (LCount == 0) return;
+    LTargetCount[ATarget] += LCount;
+    if (LSourceStart == nullptr) return;
+    int32_t& LStart = LTargetStart[ATarget];
+    if (LStart < 0 || LSourceStart[ASlot] < LStart) LStart = LSourceStart[ASlot];
+  };
   ForParts([&](int APart) {
     const int LFrom = LBound[APart], LTo = LBound[APart + 1];
     int32_t* LSlotSecond = LTarget.SlotSecond.data();
     const TfcxRangeSlotBits LSlotBits(LTarget.SlotBits.data(), LTarget.First[LFrom],
-                                  LTarget.First[LTo]);
-    auto SetBit = [&](int32_t ASlot) { LSlotBits.Set(ASlot); };
+                                      LTarget.First[LTo]);
+    std::fill(LTargetStart + LTarget.First[LFrom], LTargetStart + LTarget.First[LTo], -1);
     std::vector<int32_t> LPosition(LSecondNodes);
     const int32_t* LNextFound = LFound[APart].data();
     for (int B = LFrom; B < LTo; ++B) {
       const int32_t LFirst = LTarget.First[B];
-      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-        if (const int32_t C = LChildren[K]; LSource.Dense[C])
-          std::fill(LUp.data() + LSource.First[C], LUp.data() + LSource.First[C + 1], -1);
       if (LTarget.Dense[B]) {
         for (int32_t S = 0; S < LSecondNodes; ++S) LSlotSecond[LFirst + S] = S;
-        for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-          ForPresent(LChildren[K], [&](int32_t S) {
+        int32_t LPresent = 0;
+        for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K) {
+          const int32_t C = LChildren[K];
+          const bool LSourceIsDense = LSourceDense[C] != 0;
+          for (int32_t S = LSourceFirst[C]; S < LSourceFirst[C + 1]; ++S) {
+            if (!Present(LSourceIsDense, S)) {
+              LUpSlots[S] = -1;
+              continue;
+            }
             const int32_t LSlot = LFirst + TargetSecond(S);
-            LUp[S] = LSlot;
-            SetBit(LSlot);
-          });
+            LUpSlots[S] = LSlot;
+            LPresent += LSlotBits.Set(LSlot) ? 1 : 0;
+            Fold(S, LSlot);
+          }
+        }
+        LTarget.Present[B] = LPresent;
         continue;
       }
       for (int K = 0; K < LTarget.Present[B]; ++K) {
         LSlotSecond[LFirst + K] = LNextFound[K];
         LPosition[LNextFound[K]] = LFirst + K;
-        SetBit(LFirst + K);
+        LSlotBits.Set(LFirst + K);
       }
       LNextFound += LTarget.Present[B];
-      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-        ForPresent(LChildren[K], [&](int32_t S) { LUp[S] = LPosition[TargetSecond(S)]; });
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K) {
+        const int32_t C = LChildren[K];
+        const bool LSourceIsDense = LSourceDense[C] != 0;
+        for (int32_t S = LSourceFirst[C]; S < LSourceFirst[C + 1]; ++S) {
+          if (!Present(LSourceIsDense, S)) {
+            LUpSlots[S] = -1;
+            continue;
+          }
+          const int32_t LSlot = LPosition[TargetSecond(S)];
+          LUpSlots[S] = LSlot;
+          Fold(S, LSlot);
+        }
+      }
     }
   });
   FinishPair(LTarget);
@@ -568,10 +711,12 @@ void TfcxLevelPairs::DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClim
 // instead (a target node's second nodes are those of its sources). Each range counts and keeps
 // the present second nodes of every target node in its cut; once every node's form and first
 // slot are known, a sparse node's cells of a range follow those of the ranges before it.
-void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int AParts) {
-  TPair& LTarget = PairAt(ABaseLevel, ASecondLevel);
-  InitPair(LTarget, ABaseLevel, ASecondLevel);
-  TPair& LSource = PairAt(ABaseLevel + 1, ASecondLevel);
+void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeepSecondStarts) {
+  TPair& LTarget = FPairs[APair];
+  TPair& LSource = FPairs[FSourcePair[APair]];
+  const int LBaseLevel = LSource.BaseLevel - 1;
+  const int LSecondLevel = LSource.SecondLevel;
+  InitPair(LTarget, LBaseLevel, LSecondLevel);
   TfcxSlotArray& LUp = LSource.UpBase;
   // Written whole by the ranges (-1 for the absent slots of dense nodes), so that their fresh
   // pages are touched there.
@@ -579,50 +724,57 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
   LUp.resize(LSource.First.back());
   const int LBaseNodes = LTarget.BaseNodes;
   const int LSecondNodes = LTarget.SecondNodes;
-  const bool LGrand = ABaseLevel == -1 && ASecondLevel == -1;
+  const bool LGrand = LBaseLevel == -1 && LSecondLevel == -1;
+  const int32_t* LSourceFirst = LSource.First.data();
+  const uint8_t* LSourceDense = LSource.Dense.data();
+  const int32_t* LSourceSecond = LSource.SlotSecond.data();
+  const uint64_t* LSourceBits = LSource.SlotBits.data();
+  const int32_t* LSourceCount = LSource.DetailCount.data();
+  const int32_t* LSourceStart = SourceStarts(APair, ADeepSecondStarts);
+  int32_t* LUpSlots = LUp.data();
   std::vector<int32_t> LChildStart, LChildren;
-  SourceNodes(ABaseLevel, true, LChildStart, LChildren);
+  SourceNodes(LBaseLevel, true, LChildStart, LChildren);
   const int LParts = std::clamp(AParts, 1, std::max(LSecondNodes, 1));
   auto SecondBound = [&](int APart) {
     return static_cast<int32_t>(int64_t{LSecondNodes} * APart / LParts);
   };
-  // The present slots of source node C with second nodes in [AFrom, ATo), in order.
-  auto ForPresentIn = [&](int C, int32_t AFrom, int32_t ATo, auto&& AVisit) {
-    const int32_t LFirst = LSource.First[C], LEnd = LSource.First[C + 1];
-    if (LSource.Dense[C]) {
+  // The source slots of node C with second nodes in [AFrom, ATo), in order, with their second
+  // nodes; a dense node's absent ones included (AVisit tells them by APresent).
+  auto ForSlotsIn = [&](int C, int32_t AFrom, int32_t ATo, auto&& AVisit) {
+    const int32_t LFirst = LSourceFirst[C], LEnd = LSourceFirst[C + 1];
+    if (LSourceDense[C]) {
       for (int32_t S = LFirst + AFrom; S < LFirst + ATo; ++S)
-        if ((LSource.SlotBits[S >> 6] >> (S & 63)) & 1) AVisit(S, S - LFirst);
+        AVisit(S, S - LFirst, ((LSourceBits[S >> 6] >> (S & 63)) & 1) != 0);
       return;
     }
-    const int32_t* LSeconds = LSource.SlotSecond.data();
-    const int32_t LBegin =
-        static_cast<int32_t>(std::lower_bound(LSeconds + LFirst, LSeconds + LEnd, AFrom) - LSeconds);
-    for (int32_t S = LBegin; S < LEnd && LSeconds[S] < ATo; ++S) AVisit(S, LSeconds[S]);
+    const int32_t LBegin = static_cast<int32_t>(
+        std::lower_bound(LSourceSecond + LFirst, LSourceSecond + LEnd, AFrom) - LSourceSecond);
+    for (int32_t S = LBegin; S < LEnd && LSourceSecond[S] < ATo; ++S)
+      AVisit(S, LSourceSecond[S], true);
   };
   // Per range and target node: present second nodes in the range; per range its found second
-  // nodes, node after node (sorted once the node is known to be sparse).
+  // nodes, node after node (sorted once the node is known to be sparse). A range finds no more
+  // than its width for each node.
   std::vector<int32_t> LCounts(static_cast<size_t>(LParts) * LBaseNodes, 0);
-  std::vector<std::vector<int32_t>> LFound(LParts);
+  std::vector<TfcxBulkVector<int32_t>> LFound(LParts);
   TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
     const int32_t LFrom = SecondBound(APart), LTo = SecondBound(APart + 1);
     std::vector<uint64_t> LBits((static_cast<size_t>(LTo - LFrom) + 63) / 64, 0);
-    std::vector<int32_t>& LOut = LFound[APart];
+    TfcxBulkVector<int32_t>& LOut = LFound[APart];
+    LOut.resize(std::min(static_cast<size_t>(LBaseNodes) * (LTo - LFrom),
+                         static_cast<size_t>(LSource.First.back())) + 1);
+    TfcxSeenSeconds LSeen{LBits.data(), LOut.data()};
     for (int B = 0; B < LBaseNodes; ++B) {
-      const size_t LStart = LOut.size();
-      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K) {
-        ForPresentIn(LChildren[K], LFrom, LTo, [&](int32_t, int32_t ASecond) {
-          const int32_t LAt = ASecond - LFrom;
-          uint64_t& LWord = LBits[LAt >> 6];
-          const uint64_t LBit = uint64_t{1} << (LAt & 63);
-          if (LWord & LBit) return;
-          LWord |= LBit;
-          LOut.push_back(ASecond);
+      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
+        ForSlotsIn(LChildren[K], LFrom, LTo, [&](int32_t, int32_t ASecond, bool APresent) {
+          LSeen.Mark(ASecond - LFrom, APresent);
         });
-      }
-      for (size_t K = LStart; K < LOut.size(); ++K) LBits[(LOut[K] - LFrom) >> 6] = 0;
-      LCounts[static_cast<size_t>(APart) * LBaseNodes + B] =
-          static_cast<int32_t>(LOut.size() - LStart);
+      const int32_t LCount = LSeen.Count;
+      LCounts[static_cast<size_t>(APart) * LBaseNodes + B] = LCount;
+      LSeen.Clear();
+      LSeen.New += LCount;
     }
+    for (int32_t* LAt = LOut.data(); LAt < LSeen.New; ++LAt) *LAt += LFrom;
   });
   LTarget.First.resize(static_cast<size_t>(LBaseNodes) + 1);
   int64_t LEnd = 0;
@@ -639,6 +791,19 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
   LTarget.First[LBaseNodes] = static_cast<int32_t>(LEnd);
   LTarget.SlotSecond.resize(static_cast<size_t>(LEnd));
   LTarget.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
+  LTarget.DetailCount.resize(static_cast<size_t>(LEnd));
+  LTarget.DetailStart.resize(static_cast<size_t>(LEnd));
+  int32_t* LTargetCount = LTarget.DetailCount.data();
+  int32_t* LTargetStart = LTarget.DetailStart.data();
+  auto Fold = [LSourceCount, LSourceStart, LTargetCount, LTargetStart](int32_t ASlot,
+                                                                      int32_t ATarget) {
+    const int32_t LCount = LSourceCount[ASlot];
+    if (LCount == 0) return;
+    LTargetCount[ATarget] += LCount;
+    if (LSourceStart == nullptr) return;
+    int32_t& LStart = LTargetStart[ATarget];
+    if (LStart < 0 || LSourceStart[ASlot] < LStart) LStart = LSourceStart[ASlot];
+  };
   TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
     const int32_t LFrom = SecondBound(APart), LTo = SecondBound(APart + 1);
     int32_t* LSlotSecond = LTarget.SlotSecond.data();
@@ -653,18 +818,19 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
     for (int B = 0; B < LBaseNodes; ++B) {
       const int32_t LFirst = LTarget.First[B];
       const int32_t LCount = LCounts[static_cast<size_t>(APart) * LBaseNodes + B];
-      for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-        if (const int32_t C = LChildren[K]; LSource.Dense[C])
-          std::fill(LUp.data() + LSource.First[C] + LFrom, LUp.data() + LSource.First[C] + LTo, -1);
       if (LTarget.Dense[B]) {
+        std::fill(LTargetStart + LFirst + LFrom, LTargetStart + LFirst + LTo, -1);
         for (int32_t S = LFrom; S < LTo; ++S) LSlotSecond[LFirst + S] = S;
         for (int32_t K = 0; K < LCount; ++K) SetBit(LFirst + LNextFound[K]);
         for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-          ForPresentIn(LChildren[K], LFrom, LTo,
-                       [&](int32_t S, int32_t ASecond) { LUp[S] = LFirst + ASecond; });
+          ForSlotsIn(LChildren[K], LFrom, LTo, [&](int32_t S, int32_t ASecond, bool APresent) {
+            LUpSlots[S] = APresent ? LFirst + ASecond : -1;
+            if (APresent) Fold(S, LFirst + ASecond);
+          });
       } else {
         int32_t LOffset = LFirst;
         for (int P = 0; P < APart; ++P) LOffset += LCounts[static_cast<size_t>(P) * LBaseNodes + B];
+        std::fill(LTargetStart + LOffset, LTargetStart + LOffset + LCount, -1);
         std::sort(LNextFound, LNextFound + LCount);
         for (int32_t K = 0; K < LCount; ++K) {
           LSlotSecond[LOffset + K] = LNextFound[K];
@@ -672,8 +838,10 @@ void TfcxLevelPairs::DeriveBySeconds(int ABaseLevel, int ASecondLevel, int APart
           SetBit(LOffset + K);
         }
         for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
-          ForPresentIn(LChildren[K], LFrom, LTo,
-                       [&](int32_t S, int32_t ASecond) { LUp[S] = LPosition[ASecond - LFrom]; });
+          ForSlotsIn(LChildren[K], LFrom, LTo, [&](int32_t S, int32_t ASecond, bool APresent) {
+            LUpSlots[S] = APresent ? LPosition[ASecond - LFrom] : -1;
+            if (APresent) Fold(S, LUpSlots[S]);
+          });
       }
       LNextFound += LCount;
     }
@@ -716,17 +884,15 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int AReco
       FFromBase[FPairOrder.back()] = 1;
     }
   }
-  const bool LCounted = ReadsNodesOnce(FBase, FSecond, FRecordCount);
-  if (LCounted)
+  if (ReadsNodesOnce(FBase, FSecond, FRecordCount)) {
     BuildDeepestCounted(ANodes);
-  else
+  } else {
     BuildDeepest(ANodes);
-  const int LColumns = FSecond.LevelCount + 1;
-  ForPairWaves([&](int APair, int AParts) {
-    DerivePair(APair / LColumns - 1, APair % LColumns - 1, FFromBase[APair] != 0, AParts);
-  });
-  if (!LCounted) CountDeepest(ANodes);
-  CountDetails();
+    CountDeepest(ANodes);
+  }
+  TfcxSlotArray LSecondStarts;
+  StartDeepest(LSecondStarts);
+  ForPairWaves([&](int APair, int AParts) { DerivePair(APair, AParts, LSecondStarts.data()); });
 }
 
 bool TfcxLevelPairs::ReadsNodesOnce(const TfcxAxisShape& ABase, const TfcxAxisShape& ASecond,
@@ -839,59 +1005,6 @@ void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair, int AParts
   }
 }
 
-std::vector<std::vector<std::pair<int32_t, int32_t>>> TfcxLevelPairs::SourceRanges(
-    int APair, int AParts) const {
-  const TPair& LTarget = FPairs[APair];
-  const TPair& LSource = FPairs[FSourcePair[APair]];
-  const bool LBaseClimb = FFromBase[APair] != 0;
-  const int LBaseNodes = LTarget.BaseNodes;
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> LRanges;
-  if (LBaseClimb && LBaseNodes < AParts * kFewNodesPerPart) {
-    // Onto few nodes: by second nodes, which a base climb keeps.
-    const int LSecondNodes = LTarget.SecondNodes;
-    const int LParts = std::clamp(AParts, 1, std::max(LSecondNodes, 1));
-    LRanges.resize(LParts);
-    const int32_t* LSeconds = LSource.SlotSecond.data();
-    for (int P = 0; P < LParts; ++P) {
-      const int32_t LFrom = static_cast<int32_t>(int64_t{LSecondNodes} * P / LParts);
-      const int32_t LTo = static_cast<int32_t>(int64_t{LSecondNodes} * (P + 1) / LParts);
-      for (int C = 0; C < LSource.BaseNodes; ++C) {
-        const int32_t LFirst = LSource.First[C], LEnd = LSource.First[C + 1];
-        if (LSource.Dense[C]) {
-          LRanges[P].emplace_back(LFirst + LFrom, LFirst + LTo);
-          continue;
-        }
-        LRanges[P].emplace_back(
-            static_cast<int32_t>(std::lower_bound(LSeconds + LFirst, LSeconds + LEnd, LFrom) - LSeconds),
-            static_cast<int32_t>(std::lower_bound(LSeconds + LFirst, LSeconds + LEnd, LTo) - LSeconds));
-      }
-    }
-    return LRanges;
-  }
-  // By target base nodes of about equal source slots: each takes the slots of its source nodes.
-  std::vector<int32_t> LChildStart, LChildren;
-  SourceNodes(LTarget.BaseLevel, LBaseClimb, LChildStart, LChildren);
-  const int64_t LTotal = LSource.First.back();
-  const int LParts = std::clamp(AParts, 1, std::max(LBaseNodes, 1));
-  LRanges.resize(LParts);
-  int64_t LRunning = 0;
-  int LPart = 0;
-  for (int B = 0; B < LBaseNodes; ++B)
-    for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K) {
-      const int32_t C = LChildren[K];
-      const int32_t LFirst = LSource.First[C], LEnd = LSource.First[C + 1];
-      if (LRanges[LPart].empty() || LRanges[LPart].back().second != LFirst)
-        LRanges[LPart].emplace_back(LFirst, LEnd);
-      else
-        LRanges[LPart].back().second = LEnd;
-      LRunning += LEnd - LFirst;
-      // A part ends only after a whole target node.
-      if (K + 1 == LChildStart[B + 1] && LPart + 1 < LParts && LRunning * LParts >= LTotal * (LPart + 1))
-        ++LPart;
-    }
-  return LRanges;
-}
-
 void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
   TPair& LDeepest = PairAt(FBase.LevelCount - 1, FSecond.LevelCount - 1);
   const int32_t LSlots = LDeepest.First.back();
@@ -922,106 +1035,106 @@ void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
                });
 }
 
-void TfcxLevelPairs::CountDetails() {
-  const int LLastBase = FBase.LevelCount - 1;
-  const int LLastSecond = FSecond.LevelCount - 1;
-  TPair& LDeepest = PairAt(LLastBase, LLastSecond);
+void TfcxLevelPairs::StartDeepest(TfcxSlotArray& ASecondStarts) {
+  TPair& LDeepest = PairAt(FBase.LevelCount - 1, FSecond.LevelCount - 1);
   const int32_t LSlots = LDeepest.First.back();
-  LDeepest.DetailStart.resize(LSlots);
-  // The deepest cells' offsets in their base node's list, and in their second node's list, by
-  // base-node ranges side by side: each range runs its second nodes' offsets from 0, then adds
-  // what the ranges before it hold of each second node.
-  // Read only where a cell has records; DetailStart's -1 for the others is written by the ranges,
-  // so that their fresh pages are touched there.
-  TfcxSlotArray LSecondStart;
-  LSecondStart.resize(LSlots);
+  const int LBaseNodes = LDeepest.BaseNodes;
   const int LSecondNodes = LDeepest.SecondNodes;
-  int LStartParts = fcxRangeParts(static_cast<size_t>(LSlots));
-  while (LStartParts > 1 && static_cast<size_t>(LStartParts) * LSecondNodes > static_cast<size_t>(LSlots))
-    --LStartParts;
-  std::vector<int> LNodeBound(LStartParts + 1);
-  for (int P = 0; P <= LStartParts; ++P)
-    LNodeBound[P] = static_cast<int>(
-        std::lower_bound(LDeepest.First.begin(), LDeepest.First.end() - 1,
-                         static_cast<int32_t>(int64_t{LSlots} * P / LStartParts)) -
-        LDeepest.First.begin());
-  LNodeBound[LStartParts] = LDeepest.BaseNodes;
-  std::vector<int32_t> LHeld(static_cast<size_t>(LStartParts) * LSecondNodes, 0);
-  auto ForStartParts = [&](const std::function<void(int)>& AWork) {
-    if (LStartParts == 1)
+  const int32_t* LFirst = LDeepest.First.data();
+  const int32_t* LCounts = LDeepest.DetailCount.data();
+  const int32_t* LSeconds = LDeepest.SlotSecond.data();
+  // Both are written by the ranges (DetailStart whole, with -1 for the cells without records),
+  // so that their fresh pages are touched there.
+  LDeepest.DetailStart.resize(LSlots);
+  int32_t* LStarts = LDeepest.DetailStart.data();
+  ASecondStarts.resize(LSlots);
+  int32_t* LSecondStarts = ASecondStarts.data();
+  const int LParts = fcxRangeParts(static_cast<size_t>(LSlots));
+  // Base-node ranges of about equal slots.
+  auto NodeBounds = [&](int AParts) {
+    std::vector<int> LBound(AParts + 1);
+    for (int P = 0; P < AParts; ++P)
+      LBound[P] = static_cast<int>(
+          std::lower_bound(LFirst, LFirst + LBaseNodes,
+                           static_cast<int32_t>(int64_t{LSlots} * P / AParts)) - LFirst);
+    LBound[AParts] = LBaseNodes;
+    return LBound;
+  };
+  auto ForParts = [&](int AParts, const std::function<void(int)>& AWork) {
+    if (AParts == 1)
       AWork(0);
     else
-      TfcxWorkerTeam::RunShared(LStartParts, AWork);
+      TfcxWorkerTeam::RunShared(AParts, AWork);
   };
-  ForStartParts([&](int APart) {
-    int32_t* LRunningOf = LHeld.data() + static_cast<size_t>(APart) * LSecondNodes;
+  // In the base node's list: the node's cells one after the other.
+  const std::vector<int> LNodeBound = NodeBounds(LParts);
+  ForParts(LParts, [&](int APart) {
     for (int B = LNodeBound[APart]; B < LNodeBound[APart + 1]; ++B) {
       int32_t LRunning = 0;
-      for (int32_t S = LDeepest.First[B]; S < LDeepest.First[B + 1]; ++S) {
-        const int32_t LCount = LDeepest.DetailCount[S];
-        if (LCount == 0) {
-          LDeepest.DetailStart[S] = -1;
-          continue;
-        }
-        LDeepest.DetailStart[S] = LRunning;
-        LRunning += LCount;
-        int32_t& LSecond = LRunningOf[LDeepest.SlotSecond[S]];
-        LSecondStart[S] = LSecond;
-        LSecond += LCount;
+      for (int32_t S = LFirst[B]; S < LFirst[B + 1]; ++S) {
+        LStarts[S] = LCounts[S] == 0 ? -1 : LRunning;
+        LRunning += LCounts[S];
       }
     }
   });
-  if (LStartParts > 1) {
-    for (int S = 0; S < LSecondNodes; ++S) {
-      int32_t LBefore = 0;
-      for (int P = 0; P < LStartParts; ++P) {
-        int32_t& LOf = LHeld[static_cast<size_t>(P) * LSecondNodes + S];
-        const int32_t LOwn = LOf;
-        LOf = LBefore;
-        LBefore += LOwn;
-      }
-    }
-    ForStartParts([&](int APart) {
-      if (APart == 0) return;
-      const int32_t* LBefore = LHeld.data() + static_cast<size_t>(APart) * LSecondNodes;
-      for (int32_t S = LDeepest.First[LNodeBound[APart]]; S < LDeepest.First[LNodeBound[APart + 1]]; ++S)
-        if (LDeepest.DetailCount[S] != 0) LSecondStart[S] += LBefore[LDeepest.SlotSecond[S]];
-    });
-  }
-  // A target cell's records are those of the source cells below it, in any order: each range
-  // of source slots (SourceRanges) folds into target cells no other range reaches.
-  auto Fold = [&](int APair, int AParts) {
-    TPair& LTarget = FPairs[APair];
-    const TPair& LSource = FPairs[FSourcePair[APair]];
-    const TfcxSlotArray& LUp = FFromBase[APair] ? LSource.UpBase : LSource.UpSecond;
-    const TfcxSlotArray* LSourceStart = &LSource.DetailStart;
-    if (FFromBase[APair])
-      LSourceStart = LTarget.SecondLevel != LLastSecond ? nullptr
-                     : LSource.BaseLevel == LLastBase   ? &LSecondStart
-                                                        : &LSource.DetailStart;
-    LTarget.DetailCount.resize(LTarget.First.back());
-    LTarget.DetailStart.resize(LTarget.First.back(), -1);
-    auto FoldSlots = [&](int32_t AFrom, int32_t ATo) {
-      for (int32_t S = AFrom; S < ATo; ++S) {
-        if (LUp[S] < 0 || LSource.DetailCount[S] == 0) continue;
-        LTarget.DetailCount[LUp[S]] += LSource.DetailCount[S];
-        if (LSourceStart != nullptr) {
-          int32_t& LStart = LTarget.DetailStart[LUp[S]];
-          const int32_t LFrom = (*LSourceStart)[S];
-          if (LStart < 0 || LFrom < LStart) LStart = LFrom;
+  // In the second node's list, base node after base node. Beside many slots, few base nodes are
+  // walked by every range of second nodes, each running the offsets of its own second nodes.
+  if (LParts > 1 && int64_t{LBaseNodes} * LParts <= LSlots) {
+    const int LSecondParts = std::clamp(LParts, 1, std::max(LSecondNodes, 1));
+    TfcxWorkerTeam::RunShared(LSecondParts, [&](int APart) {
+      const int32_t LFrom = static_cast<int32_t>(int64_t{LSecondNodes} * APart / LSecondParts);
+      const int32_t LTo = static_cast<int32_t>(int64_t{LSecondNodes} * (APart + 1) / LSecondParts);
+      std::vector<int32_t> LRunningOf(static_cast<size_t>(LTo - LFrom), 0);
+      for (int B = 0; B < LBaseNodes; ++B) {
+        int32_t LBegin = LFirst[B] + LFrom, LEnd = LFirst[B] + LTo;
+        if (!LDeepest.Dense[B]) {
+          LBegin = static_cast<int32_t>(
+              std::lower_bound(LSeconds + LFirst[B], LSeconds + LFirst[B + 1], LFrom) - LSeconds);
+          LEnd = static_cast<int32_t>(
+              std::lower_bound(LSeconds + LBegin, LSeconds + LFirst[B + 1], LTo) - LSeconds);
+        }
+        for (int32_t S = LBegin; S < LEnd; ++S) {
+          if (LCounts[S] == 0) continue;
+          int32_t& LRunning = LRunningOf[LSeconds[S] - LFrom];
+          LSecondStarts[S] = LRunning;
+          LRunning += LCounts[S];
         }
       }
-    };
-    if (AParts <= 1) {
-      FoldSlots(0, static_cast<int32_t>(LUp.size()));
-      return;
-    }
-    const std::vector<std::vector<std::pair<int32_t, int32_t>>> LRanges = SourceRanges(APair, AParts);
-    TfcxWorkerTeam::RunShared(static_cast<int>(LRanges.size()), [&](int APart) {
-      for (const auto& [LFrom, LTo] : LRanges[APart]) FoldSlots(LFrom, LTo);
     });
-  };
-  ForPairWaves(Fold);
+    return;
+  }
+  // Else by base-node ranges: each range runs its second nodes' offsets from 0, then adds what
+  // the ranges before it hold of each second node.
+  int LStartParts = LParts;
+  while (LStartParts > 1 && static_cast<size_t>(LStartParts) * LSecondNodes > static_cast<size_t>(LSlots))
+    --LStartParts;
+  const std::vector<int> LStartBound = NodeBounds(LStartParts);
+  std::vector<int32_t> LHeld(static_cast<size_t>(LStartParts) * LSecondNodes, 0);
+  ForParts(LStartParts, [&](int APart) {
+    int32_t* LRunningOf = LHeld.data() + static_cast<size_t>(APart) * LSecondNodes;
+    for (int32_t S = LFirst[LStartBound[APart]]; S < LFirst[LStartBound[APart + 1]]; ++S) {
+      if (LCounts[S] == 0) continue;
+      int32_t& LSecond = LRunningOf[LSeconds[S]];
+      LSecondStarts[S] = LSecond;
+      LSecond += LCounts[S];
+    }
+  });
+  if (LStartParts == 1) return;
+  for (int S = 0; S < LSecondNodes; ++S) {
+    int32_t LBefore = 0;
+    for (int P = 0; P < LStartParts; ++P) {
+      int32_t& LOf = LHeld[static_cast<size_t>(P) * LSecondNodes + S];
+      const int32_t LOwn = LOf;
+      LOf = LBefore;
+      LBefore += LOwn;
+    }
+  }
+  ForParts(LStartParts, [&](int APart) {
+    if (APart == 0) return;
+    const int32_t* LBefore = LHeld.data() + static_cast<size_t>(APart) * LSecondNodes;
+    for (int32_t S = LFirst[LStartBound[APart]]; S < LFirst[LStartBound[APart + 1]]; ++S)
+      if (LCounts[S] != 0) LSecondStarts[S] += LBefore[LSeconds[S]];
+  });
 }
 
 // ---- reading ----

@@ -200,24 +200,25 @@ class TfcxLevelPairs {
   // second nodes plus second node), or from the presence bits, whose word ranks it fills.
   void CloseDeepestFromKeys(TPair& APair, const std::vector<uint64_t>& AKeys) const;
   void CloseDeepestFromBits(TPair& APair);
-  // The pair (i, j) from (i + 1, j) (ABaseClimb) or the pair (last base level, j) from (…, j + 1),
-  // in AParts ranges of base nodes side by side (1: here, in order).
-  void DerivePair(int ABaseLevel, int ASecondLevel, bool ABaseClimb, int AParts);
+  // The pair APair from its source pair, in AParts ranges of base nodes side by side (1: here,
+  // in order), with the detail counts and starts of its cells (ADeepSecondStarts: StartDeepest's).
+  void DerivePair(int APair, int AParts, const int32_t* ADeepSecondStarts);
   // Base-node ranges balance badly below this many target nodes a range: a base climb onto
   // fewer is cut by second nodes (DeriveBySeconds).
   static constexpr int kFewNodesPerPart = 16;
-  void DeriveBySeconds(int ABaseLevel, int ASecondLevel, int AParts);
+  void DeriveBySeconds(int APair, int AParts, const int32_t* ADeepSecondStarts);
+  // The detail starts of APair's source pair its cells' starts are the least of; nullptr when its
+  // cells have none.
+  const int32_t* SourceStarts(int APair, const int32_t* ADeepSecondStarts) const;
   // The source nodes of every target node of base level ABaseLevel, ANodes[AStart[b] ..
   // AStart[b + 1]) for node b: its children on a base climb, itself otherwise.
   void SourceNodes(int ABaseLevel, bool ABaseClimb, std::vector<int32_t>& AStart,
                    std::vector<int32_t>& ANodes) const;
-  // Ranges of the source slots of the derived pair APair for up to AParts workers, such that the
-  // cells of the pair each range reaches are reached by no other range.
-  std::vector<std::vector<std::pair<int32_t, int32_t>>> SourceRanges(int APair, int AParts) const;
   // The records' deepest slots and the deepest detail counts, after BuildDeepest.
   void CountDeepest(const TfcxRecordNodes& ANodes);
-  // The detail starts of the deepest pair, and the counts and starts of the others from them.
-  void CountDetails();
+  // The detail starts of the deepest pair, and per deepest slot with records where the cell's
+  // records start in its second node's list (base node after base node) into ASecondStarts.
+  void StartDeepest(TfcxSlotArray& ASecondStarts);
   // AWork(pair, parts) for every pair but the deepest, each after its source pair: a pair whose
   // source has many slots alone with parts > 1 (its ranges on the engine's workers), the other
   // pairs whose sources are done side by side with parts 1.

@@ -91,7 +91,7 @@ TfcxAxisShape TwoLevels(int AParents, int ACount) {
 
 // Enough records for the build to take them in ranges side by side: the node combinations
 // counted (few of them, some nodes sparse), the presence bits (more nodes, set per range; yet
-// more, set in one shared set) or keys (many), the pairs derived by base-node
+// more, set by the owners of base-node ranges) or keys (many), the pairs derived by base-node
 // ranges and, onto the three first-level nodes, by second-node ranges, the record counts and
 // every record's slot come out as on one worker.
 TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
@@ -102,7 +102,8 @@ TEST(fcxLevelPairs, RecordRangesSideBySideBuildTheOneWorkerShape) {
   constexpr int kRecords = 900000;
   const int LBefore = TfcxWorkerTeam::WorkerCount();
   for (const TCase& C :
-       {TCase{30, 400}, TCase{4000, 4000}, TCase{60, 20000}, TCase{2000, 40000}}) {
+       {TCase{30, 400}, TCase{4000, 4000}, TCase{60, 20000}, TCase{1000, 20000},
+        TCase{2000, 40000}}) {
     std::mt19937 LRandom(11);
     std::vector<int32_t> LBase(kRecords), LSecond(kRecords);
     for (int R = 0; R < kRecords; ++R) {
