@@ -3,9 +3,11 @@
 // row there (its IndexInProp), so it survives display rebuilds; the tree reads and marks them.
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <span>
 #include <stdexcept>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/component/fcxComponent.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
@@ -95,6 +97,13 @@ TfcxTotalPosition TfcxAxisContainer::TotalPositionOf(int ALevel, int AMeasure) c
 // The visible-node pass. The facts of every level and measure (total positions, additional
 // totals, sort order, state arrays) are looked up once, so that the walk over the nodes, which
 // meets every node of a large axis, reads plain arrays.
+//
+// On a large axis the subtrees of one level (the split level) are walked side by side, each part
+// of them into a list of its own: which nodes of that level the walk enters follows from the
+// states of their paths alone, and a subtree's lines, marks and first positions depend on
+// nothing outside it. The walk from the grand total then takes each subtree's visibility from its
+// part and leaves room for its lines, which are copied there afterwards, their first positions
+// moved by as much. The lists are the same for any worker count.
 class TfcxVisibleNodesPass {
  public:
   explicit TfcxVisibleNodesPass(TfcxAxisContainer& AAxis);
@@ -102,6 +111,40 @@ class TfcxVisibleNodesPass {
   void Run();
 
  private:
+  struct TPart;
+  // A walk of AOther's facts into APart.
+  TfcxVisibleNodesPass(const TfcxVisibleNodesPass& AOther, TPart& APart);
+  TfcxVisibleNodesPass(const TfcxVisibleNodesPass&) = default;
+
+  // A subtree walked by a part: its node of the split level and its cells, where its lines lie
+  // in its part's list, and whether it shows anything.
+  struct TUnit {
+    int Node = 0;
+    int FirstCell = 0;
+    int LastCell = 0;
+    int Part = 0;
+    int Start = 0;
+    int Count = 0;
+    bool Visible = false;
+  };
+  struct TPart {
+    TfcxVisibleAxisNodes List;
+    std::vector<uint8_t> LevelVisible;
+  };
+  // A subtree's lines in the axis's list: unit AUnit from position AStart on.
+  struct THole {
+    int Unit = 0;
+    int Start = 0;
+  };
+  // The units of the split level, their parts, and where the walk from the grand total left
+  // room for them.
+  struct TSplit {
+    std::vector<int32_t> UnitOfNode;
+    std::vector<TUnit> Units;
+    std::unique_ptr<TPart[]> Parts;
+    std::vector<THole> Holes;
+  };
+
   struct TLevel {
     const TfcxAxisTreeNode* Nodes = nullptr;
     int Count = 0;
@@ -142,11 +185,29 @@ class TfcxVisibleNodesPass {
     return LSlot < static_cast<int>(LOrder.size()) ? LOrder[LSlot] : LSlot;
   }
   uint8_t State(const TfcxNodeStateRef& ARef) const { return FSource.NodeState(ARef); }
+  // A child that is neither hidden nor on the last level shows as one line rather than walked.
+  static bool CollapsedLine(const TLevel& ALevel, int AProp, uint8_t ASelf) {
+    if (!Collapsed(ASelf)) return false;
+    const TfcxAxisTreeNodeType LType = AProp >= 0 ? ALevel.Types[AProp] : fcATNT_SimpleValue;
+    return LType != fcATNT_EmptyValue && !(LType == fcATNT_GroupValue && GroupExpanded(ASelf));
+  }
   void SetFirst(int ACell, int AMeasure, int APosition);
   void SetLevelVisible(int ALevel) {
     if (ALevel + 1 < static_cast<int>(FLevels.size()) && LevelOf(ALevel).HasTreeLevel)
-      FLevelVisible[ALevel + 1] = 1;
+      (*FLevelVisible)[ALevel + 1] = 1;
   }
+
+  // The level whose subtrees are walked side by side; -1 for one walk.
+  int SplitLevel() const;
+  // The nodes of ASplitLevel the walk from the grand total enters, in level order.
+  std::vector<int> EnteredNodes(int ASplitLevel) const;
+  // Walks the subtrees of ASplitLevel on the workers into ASplit; false when there are too few
+  // to share.
+  bool WalkUnits(int ASplitLevel, TSplit& ASplit);
+  // The walk reaches unit node ANode of the split level: its visibility, and room for its lines.
+  bool TakeUnit(int ANode);
+  // Copies the units' lines into their room and moves their first positions.
+  void FillHoles();
 
   // Adds the lines of node (ALevel, AIndex) for measure AMeasure (-1 above the measures level or
   // without measures here) and marks what shows; true when the node shows anything.
@@ -163,7 +224,9 @@ class TfcxVisibleNodesPass {
 
   TfcxAxisContainer& FAxis;
   TfcxAxisSourceTree& FSource;
-  TfcxVisibleAxisNodes& FOut;
+  // The axis's list, which holds every first position, and the list the walk adds lines to.
+  TfcxVisibleAxisNodes& FList;
+  TfcxVisibleAxisNodes* FOut;
   int FLevelCount = 0;
   bool FMeasuresHere = false;
   int FMeasuresCount = 0;
@@ -175,16 +238,32 @@ class TfcxVisibleNodesPass {
   std::vector<uint8_t> FMeasureVisible;
   // Entry 0 is level -1.
   std::vector<TLevel> FLevels;
-  std::vector<uint8_t> FLevelVisible;
+  std::vector<uint8_t> FAxisLevelVisible;
+  std::vector<uint8_t>* FLevelVisible = &FAxisLevelVisible;
+  // The walk from the grand total while units were walked side by side.
+  int FSplitLevel = -1;
+  TSplit* FSplit = nullptr;
 };
 
+TfcxVisibleNodesPass::TfcxVisibleNodesPass(const TfcxVisibleNodesPass& AOther, TPart& APart)
+    : TfcxVisibleNodesPass(AOther) {
+  FOut = &APart.List;
+  APart.LevelVisible.assign(FAxisLevelVisible.size(), 0);
+  FLevelVisible = &APart.LevelVisible;
+  FSplitLevel = -1;
+  FSplit = nullptr;
+}
+
 TfcxVisibleNodesPass::TfcxVisibleNodesPass(TfcxAxisContainer& AAxis)
-    : FAxis(AAxis), FSource(*AAxis.FAxisSourceTree), FOut(AAxis.FVisibleAxisNodes) {
+    : FAxis(AAxis),
+      FSource(*AAxis.FAxisSourceTree),
+      FList(AAxis.FVisibleAxisNodes),
+      FOut(&AAxis.FVisibleAxisNodes) {
   FLevelCount = AAxis.LevelCount();
   FMeasuresHere = AAxis.MeasuresHere();
   FMeasuresCount = AAxis.MeasuresCountHere();
   FMeasuresLevel = FMeasuresHere ? AAxis.GetMeasuresLevel() : -1;
-  FSlots = FOut.MeasureSlots();
+  FSlots = FList.MeasureSlots();
   FTree = AAxis.FAxisType == at_Tree;
   FStandard = AAxis.FAxisType == at_Standard;
   const TfcxSlice* LSlice = AAxis.Slice();
@@ -193,7 +272,7 @@ TfcxVisibleNodesPass::TfcxVisibleNodesPass(TfcxAxisContainer& AAxis)
   for (int M = 0; M < FMeasuresCount; ++M) FMeasureVisible[M] = AAxis.MeasureVisible(M);
   const int LRows = std::max(FMeasuresCount, 1);
   FLevels.resize(FLevelCount + 1);
-  FLevelVisible.assign(FLevelCount + 1, 0);
+  FAxisLevelVisible.assign(FLevelCount + 1, 0);
   for (int L = -1; L < FLevelCount; ++L) {
     TLevel& LL = FLevels[L + 1];
     TfcxAxisTreeLevel* LTreeLevel = AAxis.FAxisTree.Level(L);
@@ -221,23 +300,180 @@ TfcxVisibleNodesPass::TfcxVisibleNodesPass(TfcxAxisContainer& AAxis)
 }
 
 void TfcxVisibleNodesPass::Run() {
-  TfcxVisibleAxisNodes::ResetFirsts(FOut.FFirstPositions, FAxis.CellsCount(), FSlots);
+  TfcxVisibleAxisNodes::ResetFirsts(FList.FFirstPositions, FAxis.CellsCount(), FSlots);
+  TSplit LSplit;
+  const int LSplitLevel = SplitLevel();
+  if (LSplitLevel >= 0 && WalkUnits(LSplitLevel, LSplit)) {
+    FSplitLevel = LSplitLevel;
+    FSplit = &LSplit;
+  }
   AddNode(-1, 0, -1, TotalPositionOf(-1, -1));
+  if (FSplit != nullptr) FillHoles();
   for (int L = 0; L < FLevelCount; ++L)
-    if (FLevelVisible[L + 1] != 0) FAxis.FAxisTree.Level(L)->Visible = true;
+    if (FAxisLevelVisible[L + 1] != 0) FAxis.FAxisTree.Level(L)->Visible = true;
 }
 
 void TfcxVisibleNodesPass::SetFirst(int ACell, int AMeasure, int APosition) {
   if (ACell < 0) return;
   const size_t LSlot = static_cast<size_t>(ACell) * FSlots + MeasureRow(AMeasure);
-  if (LSlot < FOut.FFirstPositions.size()) FOut.FFirstPositions[LSlot] = APosition;
+  if (LSlot < FList.FFirstPositions.size()) FList.FFirstPositions[LSlot] = APosition;
+}
+
+int TfcxVisibleNodesPass::SplitLevel() const {
+  // Below this many cells one walk is quicker than handing out parts.
+  constexpr int CMinCells = 1 << 14;
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  if (LWorkers < 2 || FAxis.CellsCount() < CMinCells) return -1;
+  // The subtrees of a level above the measures are entered once, without a measure; a subtree
+  // of the last level is a single line.
+  int LSplit = -1;
+  for (int L = 0; L < FLevelCount - 1 && (FMeasuresLevel < 0 || L < FMeasuresLevel); ++L) {
+    if (LevelOf(L).Count >= 2) LSplit = L;
+    // Enough subtrees to share out evenly.
+    if (LevelOf(L).Count >= 16 * LWorkers) break;
+  }
+  return LSplit;
+}
+
+std::vector<int> TfcxVisibleNodesPass::EnteredNodes(int ASplitLevel) const {
+  // AddNode's choice for a child of every level down to the split level: entered when its path
+  // is entered, unless it is hidden or shows collapsed (no level here is the last one); the
+  // grand total's collapsed total keeps its children out.
+  std::vector<uint8_t> LEntered(1, !Collapsed(State(LevelOf(-1).Total[0].Ref(PropOf(-1, 0)))));
+  for (int L = 0; L <= ASplitLevel; ++L) {
+    const TLevel& LL = LevelOf(L);
+    std::vector<uint8_t> LNext(LL.Count);
+    for (int N = 0; N < LL.Count; ++N) {
+      const int LParent = LL.Nodes[N].IndParent;
+      if (LParent < 0 || LParent >= static_cast<int>(LEntered.size()) || LEntered[LParent] == 0)
+        continue;
+      const int LProp = PropOf(L, N);
+      const uint8_t LSelf = State(LL.Self[0].Ref(LProp));
+      LNext[N] = !Hidden(LSelf) && !CollapsedLine(LL, LProp, LSelf);
+    }
+    LEntered.swap(LNext);
+  }
+  std::vector<int> LNodes;
+  for (int N = 0; N < static_cast<int>(LEntered.size()); ++N)
+    if (LEntered[N] != 0) LNodes.push_back(N);
+  return LNodes;
+}
+
+bool TfcxVisibleNodesPass::WalkUnits(int ASplitLevel, TSplit& ASplit) {
+  std::vector<TUnit>& LUnits = ASplit.Units;
+  const std::vector<int> LNodes = EnteredNodes(ASplitLevel);
+  if (LNodes.size() < 2) return false;
+  LUnits.resize(LNodes.size());
+  ASplit.UnitOfNode.assign(LevelOf(ASplitLevel).Count, -1);
+  size_t LCells = 0;
+  for (size_t U = 0; U < LNodes.size(); ++U) {
+    TUnit& LUnit = LUnits[U];
+    LUnit.Node = LNodes[U];
+    ASplit.UnitOfNode[LUnit.Node] = static_cast<int32_t>(U);
+    // A subtree's cells run from its node's to that of its last node in pre-order.
+    int LLevel = ASplitLevel, LIndex = LUnit.Node;
+    while (LLevel + 1 < FLevelCount && LevelOf(LLevel).Nodes[LIndex].IndFirst >= 0) {
+      LIndex = LevelOf(LLevel).Nodes[LIndex].IndLast;
+      ++LLevel;
+    }
+    LUnit.FirstCell = CellOf(ASplitLevel, LUnit.Node);
+    LUnit.LastCell = CellOf(LLevel, LIndex);
+    LCells += static_cast<size_t>(std::max(LUnit.LastCell - LUnit.FirstCell + 1, 1));
+  }
+  // Parts of about equal cells, a few per worker so that uneven subtrees even out.
+  const int LParts = static_cast<int>(std::min<size_t>(
+      LNodes.size(), static_cast<size_t>(4 * TfcxWorkerTeam::WorkerCount())));
+  std::vector<int> LFirstUnit(LParts + 1, static_cast<int>(LUnits.size()));
+  size_t LSeen = 0;
+  int LPart = 0;
+  LFirstUnit[0] = 0;
+  for (size_t U = 0; U < LUnits.size(); ++U) {
+    while (LPart + 1 < LParts && LSeen >= LCells * (LPart + 1) / LParts)
+      LFirstUnit[++LPart] = static_cast<int>(U);
+    LUnits[U].Part = LPart;
+    LSeen += static_cast<size_t>(std::max(LUnits[U].LastCell - LUnits[U].FirstCell + 1, 1));
+  }
+  for (int P = LPart + 1; P < LParts; ++P) LFirstUnit[P] = static_cast<int>(LUnits.size());
+  // The measure lines' first positions are written from several parts: the table is made now.
+  if (FMeasuresHere && FMeasuresLevel >= 0)
+    TfcxVisibleAxisNodes::ResetFirsts(FList.FMeasureFirstPositions, FAxis.CellsCount(), FSlots);
+  ASplit.Parts = std::make_unique<TPart[]>(LParts);
+  TfcxWorkerTeam::RunShared(LParts, [&](int P) {
+    TfcxVisibleNodesPass LWalk(*this, ASplit.Parts[P]);
+    for (int U = LFirstUnit[P]; U < LFirstUnit[P + 1]; ++U) {
+      TUnit& LUnit = LUnits[U];
+      LUnit.Start = LWalk.FOut->Count();
+      LUnit.Visible =
+          LWalk.AddNode(ASplitLevel, LUnit.Node, -1, TotalPositionOf(ASplitLevel, -1));
+      LUnit.Count = LWalk.FOut->Count() - LUnit.Start;
+    }
+  });
+  for (int K = 0; K < LParts; ++K) {
+    const TPart& P = ASplit.Parts[K];
+    for (size_t L = 0; L < FAxisLevelVisible.size(); ++L)
+      FAxisLevelVisible[L] |= P.LevelVisible[L];
+    FList.FDropped = FList.FDropped || P.List.FDropped;
+    FList.FWithMeasures = FList.FWithMeasures || P.List.FWithMeasures;
+    FList.FWithAdditional = FList.FWithAdditional || P.List.FWithAdditional;
+  }
+  return true;
+}
+
+bool TfcxVisibleNodesPass::TakeUnit(int ANode) {
+  const int LUnit = FSplit->UnitOfNode[ANode];
+  if (LUnit < 0) return AddNode(FSplitLevel, ANode, -1, TotalPositionOf(FSplitLevel, -1));
+  TfcxVisibleAxisNodes& L = FList;
+  FSplit->Holes.push_back({LUnit, L.Count()});
+  const size_t LSize = L.FIndexes.size() + FSplit->Units[LUnit].Count;
+  L.FIndexes.resize(LSize);
+  L.FNodeLines.resize(LSize);
+  if (L.FWithMeasures) L.FMeasureIndexes.resize(LSize);
+  if (L.FWithAdditional) L.FAdditionalTotalsIndexes.resize(LSize);
+  return FSplit->Units[LUnit].Visible;
+}
+
+void TfcxVisibleNodesPass::FillHoles() {
+  TfcxVisibleAxisNodes& L = FList;
+  const TSplit& LSplit = *FSplit;
+  const int LParts = fcxRangeParts(static_cast<size_t>(L.Count()));
+  fcxForRanges(LSplit.Holes.size(), LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t H = AFrom; H < ATo; ++H) {
+      const TUnit& LUnit = LSplit.Units[LSplit.Holes[H].Unit];
+      const TfcxVisibleAxisNodes& LFrom = LSplit.Parts[LUnit.Part].List;
+      const size_t LTo = LSplit.Holes[H].Start, LStart = LUnit.Start, LCount = LUnit.Count;
+      std::copy_n(LFrom.FIndexes.begin() + LStart, LCount, L.FIndexes.begin() + LTo);
+      std::copy_n(LFrom.FNodeLines.begin() + LStart, LCount, L.FNodeLines.begin() + LTo);
+      if (L.FWithMeasures) {
+        if (LFrom.FWithMeasures)
+          std::copy_n(LFrom.FMeasureIndexes.begin() + LStart, LCount, L.FMeasureIndexes.begin() + LTo);
+        else
+          std::fill_n(L.FMeasureIndexes.begin() + LTo, LCount, int16_t{0});
+      }
+      if (L.FWithAdditional) {
+        if (LFrom.FWithAdditional)
+          std::copy_n(LFrom.FAdditionalTotalsIndexes.begin() + LStart, LCount,
+                      L.FAdditionalTotalsIndexes.begin() + LTo);
+        else
+          std::fill_n(L.FAdditionalTotalsIndexes.begin() + LTo, LCount, int16_t{-1});
+      }
+      // The subtree's first positions were counted in its part's list.
+      const int32_t LShift = static_cast<int32_t>(LTo) - static_cast<int32_t>(LStart);
+      if (LUnit.FirstCell < 0 || LUnit.LastCell < LUnit.FirstCell) continue;
+      for (TfcxLargeArray<int32_t>* LFirsts : {&L.FFirstPositions, &L.FMeasureFirstPositions}) {
+        const size_t LEnd =
+            std::min(LFirsts->size(), static_cast<size_t>(LUnit.LastCell + 1) * FSlots);
+        for (size_t S = static_cast<size_t>(LUnit.FirstCell) * FSlots; S < LEnd; ++S)
+          if ((*LFirsts)[S] >= 0) (*LFirsts)[S] += LShift;
+      }
+    }
+  });
 }
 
 void TfcxVisibleNodesPass::AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals) {
   const int LAdditional = AWithTotals ? LevelOf(ALevel).Additional : 0;
   auto AddFor = [&](int AMeasureIndex) {
-    FOut.AddPosition(ACell, AMeasureIndex, -1, !AWithTotals);
-    for (int K = 0; K < LAdditional; ++K) FOut.AddPosition(ACell, AMeasureIndex, K);
+    FOut->AddPosition(ACell, AMeasureIndex, -1, !AWithTotals);
+    for (int K = 0; K < LAdditional; ++K) FOut->AddPosition(ACell, AMeasureIndex, K);
   };
   if (AMeasure >= 0 || !FMeasuresHere) {
     AddFor(std::max(AMeasure, 0));
@@ -264,7 +500,7 @@ bool TfcxVisibleNodesPass::AddNode(int ALevel, int AIndex, int AMeasure,
   const int LCell = CellOf(ALevel, AIndex);
   // Where the node's lines start, for traversals that begin inside them; a node above the
   // measures level spans the lines of every measure.
-  if (AMeasure < 0 || ALevel >= FMeasuresLevel) SetFirst(LCell, AMeasure, FOut.Count());
+  if (AMeasure < 0 || ALevel >= FMeasuresLevel) SetFirst(LCell, AMeasure, FOut->Count());
 
   // A node of the base level above the measures: one measure line per visible measure, each
   // walked as the node itself with that measure.
@@ -272,17 +508,17 @@ bool TfcxVisibleNodesPass::AddNode(int ALevel, int AIndex, int AMeasure,
     bool LAny = false;
     for (int M = 0; M < FMeasuresCount; ++M) {
       if (FMeasureVisible[M] == 0) continue;
-      FOut.SetMeasureFirstPosition(LCell, M, FOut.Count());
+      FList.SetMeasureFirstPosition(LCell, M, FOut->Count());
       const TfcxNodeStateRef LMeasureLine = LL.Measure[M].Ref(LProp);
       const uint8_t LMeasureState = State(LMeasureLine);
       if (Hidden(LMeasureState)) continue;
       bool LVisible;
       if (ALevel == FLevelCount - 1) {
         LVisible = true;
-        FOut.AddPosition(LCell, M, -1, true);
+        FOut->AddPosition(LCell, M, -1, true);
       } else if (Collapsed(LMeasureState)) {
         LVisible = AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
-        if (LVisible) FOut.AddPosition(LCell, M, -1, true);
+        if (LVisible) FOut->AddPosition(LCell, M, -1, true);
       } else {
         LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
       }
@@ -298,14 +534,14 @@ bool TfcxVisibleNodesPass::AddNode(int ALevel, int AIndex, int AMeasure,
   const bool LTotalAllowed =
       TotalLineAllowed(ALevel, LProp, State(LL.Self[LRow].Ref(LProp)), LTotal);
   const int LAdditional = LL.Additional;
-  const int LStart = FOut.Count();
+  const int LStart = FOut->Count();
   bool LTotalShown = false;
   if ((ATotalPosition == fctp_Before || FTree) && LTotalAllowed) {
     LTotalShown = true;
     AddLinePositions(LCell, ALevel, AMeasure, true);
     SetLevelVisible(ALevel + 1);
   }
-  const int LTotalPositions = FOut.Count() - LStart;
+  const int LTotalPositions = FOut->Count() - LStart;
 
   int LVisibleChildren = 0;
   const bool LNoChildren = ALevel == -1 && Collapsed(LTotal);
@@ -325,21 +561,16 @@ bool TfcxVisibleNodesPass::AddNode(int ALevel, int AIndex, int AMeasure,
       const uint8_t LChildSelf = State(LChildLine);
       bool LVisible = false;
       if (!Hidden(LChildSelf)) {
-        bool LCollapsed = false;
-        if (!LLast && Collapsed(LChildSelf)) {
-          const TfcxAxisTreeNodeType LType =
-              LChildProp >= 0 ? LChildren.Types[LChildProp] : fcATNT_SimpleValue;
-          LCollapsed = LType != fcATNT_EmptyValue &&
-                       !(LType == fcATNT_GroupValue && GroupExpanded(LChildSelf));
-        }
-        if (LLast || LCollapsed) {
+        if (LLast || CollapsedLine(LChildren, LChildProp, LChildSelf)) {
           // A collapsed node shows as one line when anything below it would show.
           LVisible = LLast || AnyLineVisible(LChildLevel, LChild, AMeasure, LChildTotalPosition);
           if (LVisible) {
             const int LChildCell = CellOf(LChildLevel, LChild);
-            if (LChildFirsts) SetFirst(LChildCell, AMeasure, FOut.Count());
+            if (LChildFirsts) SetFirst(LChildCell, AMeasure, FOut->Count());
             AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
           }
+        } else if (LChildLevel == FSplitLevel) {
+          LVisible = TakeUnit(LChild);
         } else {
           LVisible = AddNode(LChildLevel, LChild, AMeasure, LChildTotalPosition);
         }
@@ -355,7 +586,7 @@ bool TfcxVisibleNodesPass::AddNode(int ALevel, int AIndex, int AMeasure,
   const bool LSingle =
       FHideSingleTotals && FStandard && LVisibleChildren == 1 && LAdditional == 0;
   if (LSingle) {
-    FOut.DropPositions(LStart, LTotalPositions);
+    FOut->DropPositions(LStart, LTotalPositions);
     LTotalShown = false;
   } else if (ATotalPosition == fctp_After && FStandard && LTotalAllowed) {
     LTotalShown = true;
