@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "cube_store/base/fcxLargeArray.h"
 #include "cube_store/base/fcxTypes.h"
 #include "cube_store/script/fcxExpression.h"
 #include "platform/base/rtlVariant.h"
@@ -28,7 +29,7 @@ enum class TfcxNodeLine : uint8_t;
 
 // The visible header positions of an axis in display order: the cell behind each, its measure
 // and its additional-total index (-1: the node's own line), with the map back from a line of a
-// cell to its position (built by MapPositions).
+// cell to its position (built by MapPositions). Its arrays keep their blocks between fills.
 class TfcxVisibleAxisNodes {
  public:
   explicit TfcxVisibleAxisNodes(TfcxAxisContainer* AAxisContainer = nullptr)
@@ -73,26 +74,43 @@ class TfcxVisibleAxisNodes {
   void MapPositions();
 
  private:
-  // Slots of ACell in the map: (A + 1) per measure, or one per measure on the last level.
-  int SlotsOfCell(int ACell) const;
+  friend class TfcxVisibleNodesPass;
+
+  // Slots of a cell of ALevel in the map: (A + 1) per measure, or one per measure on the last
+  // level.
+  int SlotsOfLevel(int ALevel, int ASlots) const;
   int MeasureSlots() const;
+  // The map's slots of ACell: FVisIndexes[SlotStart(ACell) .. SlotStart(ACell + 1) - 1].
+  size_t SlotStart(int ACell) const {
+    return FUniformSlots > 0 ? static_cast<size_t>(ACell) * FUniformSlots
+                             : static_cast<size_t>(FVisOffsets[ACell]);
+  }
   void CompactDropped();
-  static int FirstOf(const std::vector<int32_t>& AFirst, size_t ASlot);
-  void SetFirstIn(std::vector<int32_t>& AFirst, int ACell, int AMeasureIndex, int APosition);
+  static int FirstOf(const TfcxLargeArray<int32_t>& AFirst, size_t ASlot);
+  void SetFirstIn(TfcxLargeArray<int32_t>& AFirst, int ACell, int AMeasureIndex, int APosition);
+  // Every first position -1, in a table of ACells cells of ASlots measure slots.
+  static void ResetFirsts(TfcxLargeArray<int32_t>& AFirst, int ACells, int ASlots);
 
   TfcxAxisContainer* FAxisContainer;
-  std::vector<int32_t> FIndexes;
-  std::vector<int16_t> FMeasureIndexes;
-  std::vector<int16_t> FAdditionalTotalsIndexes;
+  TfcxLargeArray<int32_t> FIndexes;
+  // Kept from the first measure index other than 0 (additional-total index other than -1) on:
+  // an axis without measures or additional totals lists only its cells and line kinds.
+  bool FWithMeasures = false;
+  bool FWithAdditional = false;
+  TfcxLargeArray<int16_t> FMeasureIndexes;
+  TfcxLargeArray<int16_t> FAdditionalTotalsIndexes;
   // 1 a node's own line, 0 a total line, 2 taken back.
-  std::vector<uint8_t> FNodeLines;
+  TfcxLargeArray<uint8_t> FNodeLines;
   bool FDropped = false;
   // Per cell (and measure slot) the first position of its lines.
-  std::vector<int32_t> FFirstPositions;
-  std::vector<int32_t> FMeasureFirstPositions;
-  // Per cell the first slot in FVisIndexes (one more entry than cells).
-  std::vector<int32_t> FVisOffsets;
-  std::vector<int32_t> FVisIndexes;
+  TfcxLargeArray<int32_t> FFirstPositions;
+  TfcxLargeArray<int32_t> FMeasureFirstPositions;
+  // The cells the map covers (0: not built). Every cell has FUniformSlots slots when that is
+  // not 0; else FVisOffsets holds per cell its first slot (one more entry than cells).
+  int FMappedCells = 0;
+  int FUniformSlots = 0;
+  TfcxLargeArray<int32_t> FVisOffsets;
+  TfcxLargeArray<int32_t> FVisIndexes;
 };
 
 // What a header level of an axis shows: a field level, its sub-group level or the measures.
@@ -394,6 +412,8 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
  private:
   friend class TfcxVisibleAxisNodes;
   friend class TfcxAxisWalk;
+  // The visible-node pass (fcxAxisLines.cpp).
+  friend class TfcxVisibleNodesPass;
   // A display node's level and row in the property arrays of the source tree; unknown (row -1)
   // outside the filled tree.
   struct TNodeRef {
@@ -434,21 +454,6 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   // display-tree order while the axis does not sort by measure values.
   int SortedChild(int ALevel, int AIndexInLevel, int AOrder) const;
   int SortedPosition(int ALevel, int AIndexInLevel) const;
-  // The visible-node pass: adds the lines of node (ALevel, AIndex) for measure AMeasure (-1
-  // above the measures level or without measures here) and marks what shows. True when the
-  // node shows anything.
-  bool AddNode(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition);
-  // The total line of node (ALevel, AIndex) with self and total states ASelf and ATotal may
-  // show: neither line is hidden, and while the level's sub-group level is open only an
-  // expanded group has one.
-  bool TotalLineAllowed(int ALevel, int AIndex, const TNodeRef& ARef, uint8_t ASelf,
-                        uint8_t ATotal) const;
-  // Whether AddNode would show anything of the node (its total line or a line below it); adds
-  // nothing and changes no state. Asked for collapsed nodes, whose lines below stay unlisted.
-  bool AnyLineVisible(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition) const;
-  // The line of ACell (with AWithTotals its additional totals), once per visible measure when
-  // AMeasure is -1 and the measures stand here.
-  void AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals);
   bool ReadCell(const TfcxDataCellPos& APos, rtl::Variant& AValue) const;
   // The level field's Collapsed (CollapsedSubGroup) from the states of tree level ALevel.
   void StoreLevelCollapsed(int ALevel);
@@ -480,3 +485,23 @@ class TfcxAxisContainer : public TfcxFieldsContainer {
   int FSelectedAdditionalTotalIndex = -1;
   TfcxAxisCellReader FCellReader;
 };
+
+// ---- inline: the visible-node pass adds positions by the million ----
+
+inline void TfcxVisibleAxisNodes::AddPosition(int ACell, int AMeasureIndex,
+                                              int AAdditionalTotalIndex, bool ANodeLine) {
+  const int16_t LMeasure = static_cast<int16_t>(AMeasureIndex < 0 ? 0 : AMeasureIndex);
+  const int16_t LAdditional = static_cast<int16_t>(AAdditionalTotalIndex);
+  if (LMeasure != 0 && !FWithMeasures) {
+    FWithMeasures = true;
+    FMeasureIndexes.resize(FIndexes.size());
+  }
+  if (LAdditional != -1 && !FWithAdditional) {
+    FWithAdditional = true;
+    FAdditionalTotalsIndexes.resize(FIndexes.size(), int16_t{-1});
+  }
+  FNodeLines.push_back(ANodeLine ? 1 : 0);
+  FIndexes.push_back(ACell);
+  if (FWithMeasures) FMeasureIndexes.push_back(LMeasure);
+  if (FWithAdditional) FAdditionalTotalsIndexes.push_back(LAdditional);
+}

@@ -3,8 +3,11 @@
 // row there (its IndexInProp), so it survives display rebuilds; the tree reads and marks them.
 #include <algorithm>
 #include <limits>
+#include <memory>
+#include <span>
 #include <stdexcept>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/component/fcxComponent.h"
 #include "slice_engine/axis/fcxAxisContainer.h"
 #include "slice_engine/axis/fcxAxisSourceTree.h"
@@ -91,153 +94,519 @@ TfcxTotalPosition TfcxAxisContainer::TotalPositionOf(int ALevel, int AMeasure) c
   return LField->TotalPosition();
 }
 
-void TfcxAxisContainer::AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals) {
-  const int LAdditional = AWithTotals ? GetCountAdditionalTotalFunctionsInLevel(ALevel) : 0;
-  auto AddFor = [&](int AMeasureIndex) {
-    FVisibleAxisNodes.AddPosition(ACell, AMeasureIndex, -1, !AWithTotals);
-    for (int K = 0; K < LAdditional; ++K) FVisibleAxisNodes.AddPosition(ACell, AMeasureIndex, K);
+// The visible-node pass. The facts of every level and measure (total positions, additional
+// totals, sort order, state arrays) are looked up once, so that the walk over the nodes, which
+// meets every node of a large axis, reads plain arrays.
+//
+// On a large axis the subtrees of one level (the split level) are walked side by side, each part
+// of them into a list of its own: which nodes of that level the walk enters follows from the
+// states of their paths alone, and a subtree's lines, marks and first positions depend on
+// nothing outside it. The walk from the grand total then takes each subtree's visibility from its
+// part and leaves room for its lines, which are copied there afterwards, their first positions
+// moved by as much. The lists are the same for any worker count.
+class TfcxVisibleNodesPass {
+ public:
+  explicit TfcxVisibleNodesPass(TfcxAxisContainer& AAxis);
+  // Lists the lines of the tree from the grand total and marks what shows.
+  void Run();
+
+ private:
+  struct TPart;
+  // A walk of AOther's facts into APart.
+  TfcxVisibleNodesPass(const TfcxVisibleNodesPass& AOther, TPart& APart);
+  TfcxVisibleNodesPass(const TfcxVisibleNodesPass&) = default;
+
+  // A subtree walked by a part: its node of the split level and its cells, where its lines lie
+  // in its part's list, and whether it shows anything.
+  struct TUnit {
+    int Node = 0;
+    int FirstCell = 0;
+    int LastCell = 0;
+    int Part = 0;
+    int Start = 0;
+    int Count = 0;
+    bool Visible = false;
   };
-  if (AMeasure >= 0 || !MeasuresHere()) {
+  struct TPart {
+    TfcxVisibleAxisNodes List;
+    std::vector<uint8_t> LevelVisible;
+  };
+  // A subtree's lines in the axis's list: unit AUnit from position AStart on.
+  struct THole {
+    int Unit = 0;
+    int Start = 0;
+  };
+  // The units of the split level, their parts, and where the walk from the grand total left
+  // room for them.
+  struct TSplit {
+    std::vector<int32_t> UnitOfNode;
+    std::vector<TUnit> Units;
+    std::unique_ptr<TPart[]> Parts;
+    std::vector<THole> Holes;
+  };
+
+  struct TLevel {
+    const TfcxAxisTreeNode* Nodes = nullptr;
+    int Count = 0;
+    const int32_t* Cells = nullptr;
+    int CellCount = 0;
+    // The level's nodes have rows in the source tree.
+    bool Known = false;
+    const TfcxAxisTreeNodeType* Types = nullptr;
+    bool HasTreeLevel = false;
+    bool GSubLevelVisible = false;
+    int Additional = 0;
+    // The children of the level above are walked from the last.
+    bool Desc = false;
+    std::span<const int32_t> Order;
+    // Per measure + 1 (-1: none).
+    std::vector<TfcxTotalPosition> TotalPositions;
+    // Per measure (-1 as 0).
+    std::vector<TfcxNodeStateRow> Self, Total, Measure;
+  };
+
+  const TLevel& LevelOf(int ALevel) const { return FLevels[ALevel + 1]; }
+  static int MeasureRow(int AMeasure) { return AMeasure > 0 ? AMeasure : 0; }
+  TfcxTotalPosition TotalPositionOf(int ALevel, int AMeasure) const {
+    return LevelOf(ALevel).TotalPositions[AMeasure + 1];
+  }
+  // The node's row in the source tree; -1 when unknown.
+  int PropOf(int ALevel, int AIndex) const {
+    const TLevel& LL = LevelOf(ALevel);
+    return LL.Known ? LL.Nodes[AIndex].SSelfNode : -1;
+  }
+  int CellOf(int ALevel, int AIndex) const {
+    const TLevel& LL = LevelOf(ALevel);
+    return AIndex < LL.CellCount ? LL.Cells[AIndex] : -1;
+  }
+  int SortedChild(const TfcxAxisTreeNode& ANode, int AChildLevel, int AOrder) const {
+    const int LSlot = ANode.IndFirst + AOrder;
+    const std::span<const int32_t> LOrder = LevelOf(AChildLevel).Order;
+    return LSlot < static_cast<int>(LOrder.size()) ? LOrder[LSlot] : LSlot;
+  }
+  uint8_t State(const TfcxNodeStateRef& ARef) const { return FSource.NodeState(ARef); }
+  // A child that is neither hidden nor on the last level shows as one line rather than walked.
+  static bool CollapsedLine(const TLevel& ALevel, int AProp, uint8_t ASelf) {
+    if (!Collapsed(ASelf)) return false;
+    const TfcxAxisTreeNodeType LType = AProp >= 0 ? ALevel.Types[AProp] : fcATNT_SimpleValue;
+    return LType != fcATNT_EmptyValue && !(LType == fcATNT_GroupValue && GroupExpanded(ASelf));
+  }
+  void SetFirst(int ACell, int AMeasure, int APosition);
+  void SetLevelVisible(int ALevel) {
+    if (ALevel + 1 < static_cast<int>(FLevels.size()) && LevelOf(ALevel).HasTreeLevel)
+      (*FLevelVisible)[ALevel + 1] = 1;
+  }
+
+  // The level whose subtrees are walked side by side; -1 for one walk.
+  int SplitLevel() const;
+  // The nodes of ASplitLevel the walk from the grand total enters, in level order.
+  std::vector<int> EnteredNodes(int ASplitLevel) const;
+  // Walks the subtrees of ASplitLevel on the workers into ASplit; false when there are too few
+  // to share.
+  bool WalkUnits(int ASplitLevel, TSplit& ASplit);
+  // The walk reaches unit node ANode of the split level: its visibility, and room for its lines.
+  bool TakeUnit(int ANode);
+  // Copies the units' lines into their room and moves their first positions.
+  void FillHoles();
+
+  // Adds the lines of node (ALevel, AIndex) for measure AMeasure (-1 above the measures level or
+  // without measures here) and marks what shows; true when the node shows anything.
+  bool AddNode(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition);
+  // The total line of the node with self and total states ASelf and ATotal may show: neither
+  // line is hidden, and while the level's sub-group level is open only an expanded group has one.
+  bool TotalLineAllowed(int ALevel, int AProp, uint8_t ASelf, uint8_t ATotal) const;
+  // Whether AddNode would show anything of the node (its total line or a line below it); adds
+  // nothing and changes no state. Asked for collapsed nodes, whose lines below stay unlisted.
+  bool AnyLineVisible(int ALevel, int AIndex, int AMeasure, TfcxTotalPosition ATotalPosition) const;
+  // The line of ACell (with AWithTotals its additional totals), once per visible measure when
+  // AMeasure is -1 and the measures stand here.
+  void AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals);
+
+  TfcxAxisContainer& FAxis;
+  TfcxAxisSourceTree& FSource;
+  // The axis's list, which holds every first position, and the list the walk adds lines to.
+  TfcxVisibleAxisNodes& FList;
+  TfcxVisibleAxisNodes* FOut;
+  int FLevelCount = 0;
+  bool FMeasuresHere = false;
+  int FMeasuresCount = 0;
+  int FMeasuresLevel = -1;
+  int FSlots = 1;
+  bool FTree = false;
+  bool FStandard = false;
+  bool FHideSingleTotals = false;
+  std::vector<uint8_t> FMeasureVisible;
+  // Entry 0 is level -1.
+  std::vector<TLevel> FLevels;
+  std::vector<uint8_t> FAxisLevelVisible;
+  std::vector<uint8_t>* FLevelVisible = &FAxisLevelVisible;
+  // The walk from the grand total while units were walked side by side.
+  int FSplitLevel = -1;
+  TSplit* FSplit = nullptr;
+};
+
+TfcxVisibleNodesPass::TfcxVisibleNodesPass(const TfcxVisibleNodesPass& AOther, TPart& APart)
+    : TfcxVisibleNodesPass(AOther) {
+  FOut = &APart.List;
+  APart.LevelVisible.assign(FAxisLevelVisible.size(), 0);
+  FLevelVisible = &APart.LevelVisible;
+  FSplitLevel = -1;
+  FSplit = nullptr;
+}
+
+TfcxVisibleNodesPass::TfcxVisibleNodesPass(TfcxAxisContainer& AAxis)
+    : FAxis(AAxis),
+      FSource(*AAxis.FAxisSourceTree),
+      FList(AAxis.FVisibleAxisNodes),
+      FOut(&AAxis.FVisibleAxisNodes) {
+  FLevelCount = AAxis.LevelCount();
+  FMeasuresHere = AAxis.MeasuresHere();
+  FMeasuresCount = AAxis.MeasuresCountHere();
+  FMeasuresLevel = FMeasuresHere ? AAxis.GetMeasuresLevel() : -1;
+  FSlots = FList.MeasureSlots();
+  FTree = AAxis.FAxisType == at_Tree;
+  FStandard = AAxis.FAxisType == at_Standard;
+  const TfcxSlice* LSlice = AAxis.Slice();
+  FHideSingleTotals = LSlice != nullptr && LSlice->HideTotalForSingleValue();
+  FMeasureVisible.resize(FMeasuresCount);
+  for (int M = 0; M < FMeasuresCount; ++M) FMeasureVisible[M] = AAxis.MeasureVisible(M);
+  const int LRows = std::max(FMeasuresCount, 1);
+  FLevels.resize(FLevelCount + 1);
+  FAxisLevelVisible.assign(FLevelCount + 1, 0);
+  for (int L = -1; L < FLevelCount; ++L) {
+    TLevel& LL = FLevels[L + 1];
+    TfcxAxisTreeLevel* LTreeLevel = AAxis.FAxisTree.Level(L);
+    if (LTreeLevel != nullptr) {
+      LL.HasTreeLevel = true;
+      LL.Nodes = LTreeLevel->Nodes.data();
+      LL.Count = LTreeLevel->Count();
+      LL.Cells = LTreeLevel->IndexInLastLevel.data();
+      LL.CellCount = static_cast<int>(LTreeLevel->IndexInLastLevel.size());
+      LL.GSubLevelVisible = LTreeLevel->GSubLevelVisible;
+    }
+    LL.Known = FSource.Filled() && L < FSource.LevelCount();
+    if (LL.Known) LL.Types = FSource.Level(L).NodeType.data();
+    LL.Additional = AAxis.GetCountAdditionalTotalFunctionsInLevel(L);
+    const TfcxAxisField* LField = AAxis.FieldOfLevel(L);
+    LL.Desc = LField != nullptr && LField->SortDirection() == fcsd_Desc;
+    LL.Order = AAxis.FSortTree.Order(L);
+    for (int M = -1; M < FMeasuresCount; ++M) LL.TotalPositions.push_back(AAxis.TotalPositionOf(L, M));
+    for (int M = 0; M < LRows; ++M) {
+      LL.Self.push_back(FSource.NodeStateRow(TfcxNodeLine::Self, L, M));
+      LL.Total.push_back(FSource.NodeStateRow(TfcxNodeLine::Total, L, M));
+      LL.Measure.push_back(FSource.NodeStateRow(TfcxNodeLine::Measure, L, M));
+    }
+  }
+}
+
+void TfcxVisibleNodesPass::Run() {
+  TfcxVisibleAxisNodes::ResetFirsts(FList.FFirstPositions, FAxis.CellsCount(), FSlots);
+  TSplit LSplit;
+  const int LSplitLevel = SplitLevel();
+  if (LSplitLevel >= 0 && WalkUnits(LSplitLevel, LSplit)) {
+    FSplitLevel = LSplitLevel;
+    FSplit = &LSplit;
+  }
+  AddNode(-1, 0, -1, TotalPositionOf(-1, -1));
+  if (FSplit != nullptr) FillHoles();
+  for (int L = 0; L < FLevelCount; ++L)
+    if (FAxisLevelVisible[L + 1] != 0) FAxis.FAxisTree.Level(L)->Visible = true;
+}
+
+void TfcxVisibleNodesPass::SetFirst(int ACell, int AMeasure, int APosition) {
+  if (ACell < 0) return;
+  const size_t LSlot = static_cast<size_t>(ACell) * FSlots + MeasureRow(AMeasure);
+  if (LSlot < FList.FFirstPositions.size()) FList.FFirstPositions[LSlot] = APosition;
+}
+
+int TfcxVisibleNodesPass::SplitLevel() const {
+  // Below this many cells one walk is quicker than handing out parts.
+  constexpr int CMinCells = 1 << 14;
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  if (LWorkers < 2 || FAxis.CellsCount() < CMinCells) return -1;
+  // The subtrees of a level above the measures are entered once, without a measure; a subtree
+  // of the last level is a single line.
+  int LSplit = -1;
+  for (int L = 0; L < FLevelCount - 1 && (FMeasuresLevel < 0 || L < FMeasuresLevel); ++L) {
+    if (LevelOf(L).Count >= 2) LSplit = L;
+    // Enough subtrees to share out evenly.
+    if (LevelOf(L).Count >= 16 * LWorkers) break;
+  }
+  return LSplit;
+}
+
+std::vector<int> TfcxVisibleNodesPass::EnteredNodes(int ASplitLevel) const {
+  // AddNode's choice for a child of every level down to the split level: entered when its path
+  // is entered, unless it is hidden or shows collapsed (no level here is the last one); the
+  // grand total's collapsed total keeps its children out.
+  std::vector<uint8_t> LEntered(1, !Collapsed(State(LevelOf(-1).Total[0].Ref(PropOf(-1, 0)))));
+  for (int L = 0; L <= ASplitLevel; ++L) {
+    const TLevel& LL = LevelOf(L);
+    std::vector<uint8_t> LNext(LL.Count);
+    for (int N = 0; N < LL.Count; ++N) {
+      const int LParent = LL.Nodes[N].IndParent;
+      if (LParent < 0 || LParent >= static_cast<int>(LEntered.size()) || LEntered[LParent] == 0)
+        continue;
+      const int LProp = PropOf(L, N);
+      const uint8_t LSelf = State(LL.Self[0].Ref(LProp));
+      LNext[N] = !Hidden(LSelf) && !CollapsedLine(LL, LProp, LSelf);
+    }
+    LEntered.swap(LNext);
+  }
+  std::vector<int> LNodes;
+  for (int N = 0; N < static_cast<int>(LEntered.size()); ++N)
+    if (LEntered[N] != 0) LNodes.push_back(N);
+  return LNodes;
+}
+
+bool TfcxVisibleNodesPass::WalkUnits(int ASplitLevel, TSplit& ASplit) {
+  std::vector<TUnit>& LUnits = ASplit.Units;
+  const std::vector<int> LNodes = EnteredNodes(ASplitLevel);
+  if (LNodes.size() < 2) return false;
+  LUnits.resize(LNodes.size());
+  ASplit.UnitOfNode.assign(LevelOf(ASplitLevel).Count, -1);
+  size_t LCells = 0;
+  for (size_t U = 0; U < LNodes.size(); ++U) {
+    TUnit& LUnit = LUnits[U];
+    LUnit.Node = LNodes[U];
+    ASplit.UnitOfNode[LUnit.Node] = static_cast<int32_t>(U);
+    // A subtree's cells run from its node's to that of its last node in pre-order.
+    int LLevel = ASplitLevel, LIndex = LUnit.Node;
+    while (LLevel + 1 < FLevelCount && LevelOf(LLevel).Nodes[LIndex].IndFirst >= 0) {
+      LIndex = LevelOf(LLevel).Nodes[LIndex].IndLast;
+      ++LLevel;
+    }
+    LUnit.FirstCell = CellOf(ASplitLevel, LUnit.Node);
+    LUnit.LastCell = CellOf(LLevel, LIndex);
+    LCells += static_cast<size_t>(std::max(LUnit.LastCell - LUnit.FirstCell + 1, 1));
+  }
+  // Parts of about equal cells, a few per worker so that uneven subtrees even out.
+  const int LParts = static_cast<int>(std::min<size_t>(
+      LNodes.size(), static_cast<size_t>(4 * TfcxWorkerTeam::WorkerCount())));
+  std::vector<int> LFirstUnit(LParts + 1, static_cast<int>(LUnits.size()));
+  size_t LSeen = 0;
+  int LPart = 0;
+  LFirstUnit[0] = 0;
+  for (size_t U = 0; U < LUnits.size(); ++U) {
+    while (LPart + 1 < LParts && LSeen >= LCells * (LPart + 1) / LParts)
+      LFirstUnit[++LPart] = static_cast<int>(U);
+    LUnits[U].Part = LPart;
+    LSeen += static_cast<size_t>(std::max(LUnits[U].LastCell - LUnits[U].FirstCell + 1, 1));
+  }
+  for (int P = LPart + 1; P < LParts; ++P) LFirstUnit[P] = static_cast<int>(LUnits.size());
+  // The measure lines' first positions are written from several parts: the table is made now.
+  if (FMeasuresHere && FMeasuresLevel >= 0)
+    TfcxVisibleAxisNodes::ResetFirsts(FList.FMeasureFirstPositions, FAxis.CellsCount(), FSlots);
+  ASplit.Parts = std::make_unique<TPart[]>(LParts);
+  TfcxWorkerTeam::RunShared(LParts, [&](int P) {
+    TfcxVisibleNodesPass LWalk(*this, ASplit.Parts[P]);
+    for (int U = LFirstUnit[P]; U < LFirstUnit[P + 1]; ++U) {
+      TUnit& LUnit = LUnits[U];
+      LUnit.Start = LWalk.FOut->Count();
+      LUnit.Visible =
+          LWalk.AddNode(ASplitLevel, LUnit.Node, -1, TotalPositionOf(ASplitLevel, -1));
+      LUnit.Count = LWalk.FOut->Count() - LUnit.Start;
+    }
+  });
+  for (int K = 0; K < LParts; ++K) {
+    const TPart& P = ASplit.Parts[K];
+    for (size_t L = 0; L < FAxisLevelVisible.size(); ++L)
+      FAxisLevelVisible[L] |= P.LevelVisible[L];
+    FList.FDropped = FList.FDropped || P.List.FDropped;
+    FList.FWithMeasures = FList.FWithMeasures || P.List.FWithMeasures;
+    FList.FWithAdditional = FList.FWithAdditional || P.List.FWithAdditional;
+  }
+  return true;
+}
+
+bool TfcxVisibleNodesPass::TakeUnit(int ANode) {
+  const int LUnit = FSplit->UnitOfNode[ANode];
+  if (LUnit < 0) return AddNode(FSplitLevel, ANode, -1, TotalPositionOf(FSplitLevel, -1));
+  TfcxVisibleAxisNodes& L = FList;
+  FSplit->Holes.push_back({LUnit, L.Count()});
+  const size_t LSize = L.FIndexes.size() + FSplit->Units[LUnit].Count;
+  L.FIndexes.resize(LSize);
+  L.FNodeLines.resize(LSize);
+  if (L.FWithMeasures) L.FMeasureIndexes.resize(LSize);
+  if (L.FWithAdditional) L.FAdditionalTotalsIndexes.resize(LSize);
+  return FSplit->Units[LUnit].Visible;
+}
+
+void TfcxVisibleNodesPass::FillHoles() {
+  TfcxVisibleAxisNodes& L = FList;
+  const TSplit& LSplit = *FSplit;
+  const int LParts = fcxRangeParts(static_cast<size_t>(L.Count()));
+  fcxForRanges(LSplit.Holes.size(), LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t H = AFrom; H < ATo; ++H) {
+      const TUnit& LUnit = LSplit.Units[LSplit.Holes[H].Unit];
+      const TfcxVisibleAxisNodes& LFrom = LSplit.Parts[LUnit.Part].List;
+      const size_t LTo = LSplit.Holes[H].Start, LStart = LUnit.Start, LCount = LUnit.Count;
+      std::copy_n(LFrom.FIndexes.begin() + LStart, LCount, L.FIndexes.begin() + LTo);
+      std::copy_n(LFrom.FNodeLines.begin() + LStart, LCount, L.FNodeLines.begin() + LTo);
+      if (L.FWithMeasures) {
+        if (LFrom.FWithMeasures)
+          std::copy_n(LFrom.FMeasureIndexes.begin() + LStart, LCount, L.FMeasureIndexes.begin() + LTo);
+        else
+          std::fill_n(L.FMeasureIndexes.begin() + LTo, LCount, int16_t{0});
+      }
+      if (L.FWithAdditional) {
+        if (LFrom.FWithAdditional)
+          std::copy_n(LFrom.FAdditionalTotalsIndexes.begin() + LStart, LCount,
+                      L.FAdditionalTotalsIndexes.begin() + LTo);
+        else
+          std::fill_n(L.FAdditionalTotalsIndexes.begin() + LTo, LCount, int16_t{-1});
+      }
+      // The subtree's first positions were counted in its part's list.
+      const int32_t LShift = static_cast<int32_t>(LTo) - static_cast<int32_t>(LStart);
+      if (LUnit.FirstCell < 0 || LUnit.LastCell < LUnit.FirstCell) continue;
+      for (TfcxLargeArray<int32_t>* LFirsts : {&L.FFirstPositions, &L.FMeasureFirstPositions}) {
+        const size_t LEnd =
+            std::min(LFirsts->size(), static_cast<size_t>(LUnit.LastCell + 1) * FSlots);
+        for (size_t S = static_cast<size_t>(LUnit.FirstCell) * FSlots; S < LEnd; ++S)
+          if ((*LFirsts)[S] >= 0) (*LFirsts)[S] += LShift;
+      }
+    }
+  });
+}
+
+void TfcxVisibleNodesPass::AddLinePositions(int ACell, int ALevel, int AMeasure, bool AWithTotals) {
+  const int LAdditional = AWithTotals ? LevelOf(ALevel).Additional : 0;
+  auto AddFor = [&](int AMeasureIndex) {
+    FOut->AddPosition(ACell, AMeasureIndex, -1, !AWithTotals);
+    for (int K = 0; K < LAdditional; ++K) FOut->AddPosition(ACell, AMeasureIndex, K);
+  };
+  if (AMeasure >= 0 || !FMeasuresHere) {
     AddFor(std::max(AMeasure, 0));
     return;
   }
   // Above the measures level a line repeats for every visible measure.
-  for (int M = 0; M < MeasuresCountHere(); ++M)
-    if (MeasureVisible(M)) AddFor(M);
+  for (int M = 0; M < FMeasuresCount; ++M)
+    if (FMeasureVisible[M] != 0) AddFor(M);
 }
 
-bool TfcxAxisContainer::TotalLineAllowed(int ALevel, int AIndex, const TNodeRef& ARef,
-                                         uint8_t ASelf, uint8_t ATotal) const {
+bool TfcxVisibleNodesPass::TotalLineAllowed(int ALevel, int AProp, uint8_t ASelf,
+                                            uint8_t ATotal) const {
   if (Hidden(ASelf) || Hidden(ATotal)) return false;
-  const TfcxAxisTreeLevel* LTreeLevel = FAxisTree.Level(ALevel);
-  if (LTreeLevel == nullptr || !LTreeLevel->GSubLevelVisible) return true;
-  return ARef.Known() && GroupExpanded(ASelf) &&
-         FAxisSourceTree->NodeType(ALevel, FAxisTree.Node(ALevel, AIndex)->SSelfNode) ==
-             fcATNT_GroupValue;
+  const TLevel& LL = LevelOf(ALevel);
+  if (!LL.HasTreeLevel || !LL.GSubLevelVisible) return true;
+  return AProp >= 0 && GroupExpanded(ASelf) && LL.Types[AProp] == fcATNT_GroupValue;
 }
 
-bool TfcxAxisContainer::AddNode(int ALevel, int AIndex, int AMeasure,
-                                TfcxTotalPosition ATotalPosition) {
-  const int LLevelCount = LevelCount();
-  const TNodeRef LRef = NodeOf(ALevel, AIndex);
-  const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
-  const int LCell = GetCellOfNode(ALevel, AIndex);
-  const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
+bool TfcxVisibleNodesPass::AddNode(int ALevel, int AIndex, int AMeasure,
+                                   TfcxTotalPosition ATotalPosition) {
+  const TLevel& LL = LevelOf(ALevel);
+  const TfcxAxisTreeNode& LNode = LL.Nodes[AIndex];
+  const int LProp = PropOf(ALevel, AIndex);
+  const int LCell = CellOf(ALevel, AIndex);
   // Where the node's lines start, for traversals that begin inside them; a node above the
   // measures level spans the lines of every measure.
-  if (AMeasure < 0 || ALevel >= LMeasuresLevel)
-    FVisibleAxisNodes.SetFirstPosition(LCell, AMeasure, FVisibleAxisNodes.Count());
+  if (AMeasure < 0 || ALevel >= FMeasuresLevel) SetFirst(LCell, AMeasure, FOut->Count());
 
   // A node of the base level above the measures: one measure line per visible measure, each
   // walked as the node itself with that measure.
-  if (AMeasure < 0 && LMeasuresLevel >= 0 && ALevel + 1 == LMeasuresLevel) {
+  if (AMeasure < 0 && FMeasuresLevel >= 0 && ALevel + 1 == FMeasuresLevel) {
     bool LAny = false;
-    for (int M = 0; M < MeasuresCountHere(); ++M) {
-      if (!MeasureVisible(M)) continue;
-      FVisibleAxisNodes.SetMeasureFirstPosition(LCell, M, FVisibleAxisNodes.Count());
-      const TfcxNodeStateRef LMeasureLine = StateRefOf(TfcxNodeLine::Measure, LRef, M);
-      const uint8_t LMeasureState = FAxisSourceTree->NodeState(LMeasureLine);
+    for (int M = 0; M < FMeasuresCount; ++M) {
+      if (FMeasureVisible[M] == 0) continue;
+      FList.SetMeasureFirstPosition(LCell, M, FOut->Count());
+      const TfcxNodeStateRef LMeasureLine = LL.Measure[M].Ref(LProp);
+      const uint8_t LMeasureState = State(LMeasureLine);
       if (Hidden(LMeasureState)) continue;
       bool LVisible;
-      if (ALevel == LLevelCount - 1) {
+      if (ALevel == FLevelCount - 1) {
         LVisible = true;
-        FVisibleAxisNodes.AddPosition(LCell, M, -1, true);
+        FOut->AddPosition(LCell, M, -1, true);
       } else if (Collapsed(LMeasureState)) {
         LVisible = AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
-        if (LVisible) FVisibleAxisNodes.AddPosition(LCell, M, -1, true);
+        if (LVisible) FOut->AddPosition(LCell, M, -1, true);
       } else {
         LVisible = AddNode(ALevel, AIndex, M, TotalPositionOf(ALevel, M));
       }
-      FAxisSourceTree->MarkNodeState(LMeasureLine, fcxNodeHasVisible, LVisible);
+      FSource.MarkNodeState(LMeasureLine, fcxNodeHasVisible, LVisible);
       LAny = LAny || LVisible;
     }
     return LAny;
   }
 
-  const TfcxNodeStateRef LTotalLine = StateRefOf(TfcxNodeLine::Total, LRef, AMeasure);
-  const uint8_t LTotal = FAxisSourceTree->NodeState(LTotalLine);
+  const int LRow = MeasureRow(AMeasure);
+  const TfcxNodeStateRef LTotalLine = LL.Total[LRow].Ref(LProp);
+  const uint8_t LTotal = State(LTotalLine);
   const bool LTotalAllowed =
-      TotalLineAllowed(ALevel, AIndex, LRef, StateOf(TfcxNodeLine::Self, LRef, AMeasure), LTotal);
-  const int LAdditional = GetCountAdditionalTotalFunctionsInLevel(ALevel);
-  const int LStart = FVisibleAxisNodes.Count();
+      TotalLineAllowed(ALevel, LProp, State(LL.Self[LRow].Ref(LProp)), LTotal);
+  const int LAdditional = LL.Additional;
+  const int LStart = FOut->Count();
   bool LTotalShown = false;
-  if ((ATotalPosition == fctp_Before || FAxisType == at_Tree) && LTotalAllowed) {
+  if ((ATotalPosition == fctp_Before || FTree) && LTotalAllowed) {
     LTotalShown = true;
     AddLinePositions(LCell, ALevel, AMeasure, true);
-    if (TfcxAxisTreeLevel* LBelow = FAxisTree.Level(ALevel + 1)) LBelow->Visible = true;
+    SetLevelVisible(ALevel + 1);
   }
-  const int LTotalPositions = FVisibleAxisNodes.Count() - LStart;
+  const int LTotalPositions = FOut->Count() - LStart;
 
   int LVisibleChildren = 0;
   const bool LNoChildren = ALevel == -1 && Collapsed(LTotal);
-  if (!LNoChildren && LNode->IndFirst >= 0) {
+  if (!LNoChildren && LNode.IndFirst >= 0) {
     const int LChildLevel = ALevel + 1;
-    const TfcxAxisField* LChildField = FieldOfLevel(LChildLevel);
-    const bool LDesc = LChildField != nullptr && LChildField->SortDirection() == fcsd_Desc;
-    const int LCount = LNode->IndLast - LNode->IndFirst + 1;
-    TfcxAxisTreeLevel* LChildTreeLevel = FAxisTree.Level(LChildLevel);
-    const bool LChildOnBase = AMeasure < 0 && LMeasuresLevel == LChildLevel + 1;
-    const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
+    const TLevel& LChildren = LevelOf(LChildLevel);
+    const int LCount = LNode.IndLast - LNode.IndFirst + 1;
+    const bool LChildOnBase = AMeasure < 0 && FMeasuresLevel == LChildLevel + 1;
+    const bool LLast = LChildLevel == FLevelCount - 1 && !LChildOnBase;
+    const TfcxTotalPosition LChildTotalPosition = TotalPositionOf(LChildLevel, AMeasure);
+    const TfcxNodeStateRow& LChildSelfRow = LChildren.Self[LRow];
+    const bool LChildFirsts = AMeasure < 0 || LChildLevel >= FMeasuresLevel;
     for (int K = 0; K < LCount; ++K) {
-      const int LChild = SortedChild(ALevel, AIndex, LDesc ? LCount - 1 - K : K);
-      const TNodeRef LChildRef = NodeOf(LChildLevel, LChild);
-      const int LChildCell = GetCellOfNode(LChildLevel, LChild);
-      const int LChildSource = FAxisTree.Node(LChildLevel, LChild)->SSelfNode;
-      const TfcxNodeStateRef LChildLine = StateRefOf(TfcxNodeLine::Self, LChildRef, AMeasure);
-      const uint8_t LChildSelf = FAxisSourceTree->NodeState(LChildLine);
-      const TfcxAxisTreeNodeType LType = LChildRef.Known()
-                                             ? FAxisSourceTree->NodeType(LChildLevel, LChildSource)
-                                             : fcATNT_SimpleValue;
-      const bool LCollapsed = !LLast && Collapsed(LChildSelf) && LType != fcATNT_EmptyValue &&
-                              !(LType == fcATNT_GroupValue && GroupExpanded(LChildSelf));
+      const int LChild = SortedChild(LNode, LChildLevel, LChildren.Desc ? LCount - 1 - K : K);
+      const int LChildProp = PropOf(LChildLevel, LChild);
+      const TfcxNodeStateRef LChildLine = LChildSelfRow.Ref(LChildProp);
+      const uint8_t LChildSelf = State(LChildLine);
       bool LVisible = false;
-      if (LLast || LCollapsed) {
-        // A collapsed node shows as one line when anything below it would show.
-        if (!Hidden(LChildSelf)) {
-          LVisible = LLast || AnyLineVisible(LChildLevel, LChild, AMeasure,
-                                             TotalPositionOf(LChildLevel, AMeasure));
+      if (!Hidden(LChildSelf)) {
+        if (LLast || CollapsedLine(LChildren, LChildProp, LChildSelf)) {
+          // A collapsed node shows as one line when anything below it would show.
+          LVisible = LLast || AnyLineVisible(LChildLevel, LChild, AMeasure, LChildTotalPosition);
           if (LVisible) {
-            if (AMeasure < 0 || LChildLevel >= LMeasuresLevel)
-              FVisibleAxisNodes.SetFirstPosition(LChildCell, AMeasure, FVisibleAxisNodes.Count());
+            const int LChildCell = CellOf(LChildLevel, LChild);
+            if (LChildFirsts) SetFirst(LChildCell, AMeasure, FOut->Count());
             AddLinePositions(LChildCell, LChildLevel, AMeasure, false);
           }
+        } else if (LChildLevel == FSplitLevel) {
+          LVisible = TakeUnit(LChild);
+        } else {
+          LVisible = AddNode(LChildLevel, LChild, AMeasure, LChildTotalPosition);
         }
-      } else if (!Hidden(LChildSelf)) {
-        LVisible = AddNode(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure));
       }
-      FAxisSourceTree->MarkNodeState(LChildLine, fcxNodeHasVisible, LVisible);
-      if (LVisible && LChildTreeLevel != nullptr) LChildTreeLevel->Visible = true;
-      if (LVisible) ++LVisibleChildren;
+      FSource.MarkNodeState(LChildLine, fcxNodeHasVisible, LVisible);
+      if (LVisible) {
+        SetLevelVisible(LChildLevel);
+        ++LVisibleChildren;
+      }
     }
   }
 
-  const TfcxSlice* LSlice = Slice();
-  const bool LSingle = LSlice != nullptr && LSlice->HideTotalForSingleValue() &&
-                       FAxisType == at_Standard && LVisibleChildren == 1 && LAdditional == 0;
+  const bool LSingle =
+      FHideSingleTotals && FStandard && LVisibleChildren == 1 && LAdditional == 0;
   if (LSingle) {
-    FVisibleAxisNodes.DropPositions(LStart, LTotalPositions);
+    FOut->DropPositions(LStart, LTotalPositions);
     LTotalShown = false;
-  } else if (ATotalPosition == fctp_After && FAxisType == at_Standard && LTotalAllowed) {
+  } else if (ATotalPosition == fctp_After && FStandard && LTotalAllowed) {
     LTotalShown = true;
     AddLinePositions(LCell, ALevel, AMeasure, true);
   }
-  FAxisSourceTree->MarkNodeState(LTotalLine, fcxNodeHasVisible, LTotalShown);
-  if (ALevel == -1 && LRef.Known())
-    FAxisSourceTree->MarkAdditionalTotalStates(LRef.Level, LRef.Prop, fcxNodeHasVisible,
-                                               LTotalShown);
+  FSource.MarkNodeState(LTotalLine, fcxNodeHasVisible, LTotalShown);
+  if (ALevel == -1 && LProp >= 0)
+    FSource.MarkAdditionalTotalStates(ALevel, LProp, fcxNodeHasVisible, LTotalShown);
   return LTotalShown || LVisibleChildren > 0;
 }
 
-bool TfcxAxisContainer::AnyLineVisible(int ALevel, int AIndex, int AMeasure,
-                                       TfcxTotalPosition ATotalPosition) const {
+bool TfcxVisibleNodesPass::AnyLineVisible(int ALevel, int AIndex, int AMeasure,
+                                          TfcxTotalPosition ATotalPosition) const {
   // AddNode's decisions without its side effects: the first line found answers.
-  const int LLevelCount = LevelCount();
-  const TNodeRef LRef = NodeOf(ALevel, AIndex);
-  const int LMeasuresLevel = MeasuresHere() ? GetMeasuresLevel() : -1;
-  if (AMeasure < 0 && LMeasuresLevel >= 0 && ALevel + 1 == LMeasuresLevel) {
-    for (int M = 0; M < MeasuresCountHere(); ++M) {
-      if (!MeasureVisible(M) || Hidden(StateOf(TfcxNodeLine::Measure, LRef, M))) continue;
-      if (ALevel == LLevelCount - 1 ||
+  const TLevel& LL = LevelOf(ALevel);
+  const int LProp = PropOf(ALevel, AIndex);
+  if (AMeasure < 0 && FMeasuresLevel >= 0 && ALevel + 1 == FMeasuresLevel) {
+    for (int M = 0; M < FMeasuresCount; ++M) {
+      if (FMeasureVisible[M] == 0 || Hidden(State(LL.Measure[M].Ref(LProp)))) continue;
+      if (ALevel == FLevelCount - 1 ||
           AnyLineVisible(ALevel, AIndex, M, TotalPositionOf(ALevel, M)))
         return true;
     }
@@ -245,21 +614,22 @@ bool TfcxAxisContainer::AnyLineVisible(int ALevel, int AIndex, int AMeasure,
   }
 
   // Without a visible child the total shows wherever it stands; with one the node shows anyway.
-  const bool LTotalPlaced = ATotalPosition == fctp_Before || FAxisType == at_Tree ||
-                            (ATotalPosition == fctp_After && FAxisType == at_Standard);
-  const uint8_t LTotal = StateOf(TfcxNodeLine::Total, LRef, AMeasure);
-  if (LTotalPlaced &&
-      TotalLineAllowed(ALevel, AIndex, LRef, StateOf(TfcxNodeLine::Self, LRef, AMeasure), LTotal))
+  const bool LTotalPlaced = ATotalPosition == fctp_Before || FTree ||
+                            (ATotalPosition == fctp_After && FStandard);
+  const int LRow = MeasureRow(AMeasure);
+  const uint8_t LTotal = State(LL.Total[LRow].Ref(LProp));
+  if (LTotalPlaced && TotalLineAllowed(ALevel, LProp, State(LL.Self[LRow].Ref(LProp)), LTotal))
     return true;
-  const TfcxAxisTreeNode* LNode = FAxisTree.Node(ALevel, AIndex);
-  if ((ALevel == -1 && Collapsed(LTotal)) || LNode->IndFirst < 0) return false;
+  const TfcxAxisTreeNode& LNode = LL.Nodes[AIndex];
+  if ((ALevel == -1 && Collapsed(LTotal)) || LNode.IndFirst < 0) return false;
   const int LChildLevel = ALevel + 1;
-  const bool LChildOnBase = AMeasure < 0 && LMeasuresLevel == LChildLevel + 1;
-  const bool LLast = LChildLevel == LLevelCount - 1 && !LChildOnBase;
-  const int LCount = LNode->IndLast - LNode->IndFirst + 1;
+  const TLevel& LChildren = LevelOf(LChildLevel);
+  const bool LChildOnBase = AMeasure < 0 && FMeasuresLevel == LChildLevel + 1;
+  const bool LLast = LChildLevel == FLevelCount - 1 && !LChildOnBase;
+  const int LCount = LNode.IndLast - LNode.IndFirst + 1;
   for (int K = 0; K < LCount; ++K) {
-    const int LChild = SortedChild(ALevel, AIndex, K);
-    if (Hidden(StateOf(TfcxNodeLine::Self, NodeOf(LChildLevel, LChild), AMeasure))) continue;
+    const int LChild = SortedChild(LNode, LChildLevel, K);
+    if (Hidden(State(LChildren.Self[LRow].Ref(PropOf(LChildLevel, LChild))))) continue;
     if (LLast ||
         AnyLineVisible(LChildLevel, LChild, AMeasure, TotalPositionOf(LChildLevel, AMeasure)))
       return true;
@@ -296,7 +666,7 @@ void TfcxAxisContainer::FillVisibleNodes() {
         FVisibleAxisNodes.AddPosition(0, 0, -1);
       }
     } else {
-      AddNode(-1, 0, -1, TotalPositionOf(-1, -1));
+      TfcxVisibleNodesPass(*this).Run();
     }
   }
   FVisibleAxisNodes.MapPositions();

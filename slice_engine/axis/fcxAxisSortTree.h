@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <vector>
 
 #include "platform/base/rtlVariant.h"
@@ -33,6 +34,11 @@ class TfcxAxisSortTree {
   // The node at slot ASlot of ALevel (slot = IndFirst of the parent + place among siblings); the
   // slot itself in tree order.
   int NodeAt(int ALevel, int ASlot) const;
+  // NodeAt of all slots of ALevel: the node at a slot below its size, else the slot itself.
+  std::span<const int32_t> Order(int ALevel) const {
+    if (ALevel < 0 || ALevel >= static_cast<int>(FOrder.size())) return {};
+    return FOrder[ALevel];
+  }
   // The slot of node AIndexInLevel of ALevel; the index itself in tree order.
   int SlotOf(int ALevel, int AIndexInLevel) const;
 

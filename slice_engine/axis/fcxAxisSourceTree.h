@@ -116,8 +116,25 @@ class TfcxNodeStateRef {
 
  private:
   friend class TfcxAxisSourceTree;
+  friend class TfcxNodeStateRow;
   explicit TfcxNodeStateRef(uint8_t* AState) : FState(AState) {}
   uint8_t* FState = nullptr;
+};
+
+// The state bytes of one kind of line of one measure for every node of a level, resolved once
+// for a pass over many nodes: Ref(ANode) is the tree's NodeStateRef of that line of ANode.
+class TfcxNodeStateRow {
+ public:
+  TfcxNodeStateRow() = default;
+  TfcxNodeStateRef Ref(int ANode) const {
+    return TfcxNodeStateRef(ANode >= 0 && ANode < FCount ? FStates + ANode : nullptr);
+  }
+
+ private:
+  friend class TfcxAxisSourceTree;
+  TfcxNodeStateRow(uint8_t* AStates, int ACount) : FStates(AStates), FCount(ACount) {}
+  uint8_t* FStates = nullptr;
+  int FCount = 0;
 };
 
 class TfcxAxisSourceTree {
@@ -241,6 +258,8 @@ class TfcxAxisSourceTree {
                      bool AOn);
   // The line resolved once, then read and marked as above.
   TfcxNodeStateRef NodeStateRef(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure);
+  // The lines ALine of measure AMeasure of all nodes of ALevel; an empty row outside the tree.
+  TfcxNodeStateRow NodeStateRow(TfcxNodeLine ALine, int ALevel, int AMeasure);
   uint8_t NodeState(TfcxNodeStateRef ARef) const;
   void MarkNodeState(TfcxNodeStateRef ARef, uint8_t ABits, bool AOn);
   // The same for every additional-total line of a node.
@@ -276,6 +295,8 @@ class TfcxAxisSourceTree {
   // Entry ARow of array AArray of AArrays; nullptr outside either.
   template <class T>
   static const T* EntryOf(const std::vector<std::vector<T>>& AArrays, int AArray, int ARow);
+  // The state array of a line kind and measure on ALevel; nullptr where the level keeps none.
+  const std::vector<uint8_t>* StateArray(TfcxNodeLine ALine, int ALevel, int AMeasure) const;
   const uint8_t* StateEntry(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure) const;
   uint8_t* StateEntry(TfcxNodeLine ALine, int ALevel, int ANode, int AMeasure);
   const int16_t* SizeEntry(bool AWidths, int ALevel, int ANode, int AMeasure,
@@ -342,20 +363,36 @@ inline const T* TfcxAxisSourceTree::EntryOf(const std::vector<std::vector<T>>& A
   return ARow >= 0 && ARow < static_cast<int>(LArray.size()) ? &LArray[ARow] : nullptr;
 }
 
-inline const uint8_t* TfcxAxisSourceTree::StateEntry(TfcxNodeLine ALine, int ALevel, int ANode,
-                                                     int AMeasure) const {
+inline const std::vector<uint8_t>* TfcxAxisSourceTree::StateArray(TfcxNodeLine ALine, int ALevel,
+                                                                   int AMeasure) const {
   if (ALevel < -1 || ALevel >= FLevelCount) return nullptr;
   const TfcxSourceTreeLevel& LL = Level(ALevel);
   const int LMeasure = AMeasure > 0 ? AMeasure : 0;
+  const std::vector<std::vector<uint8_t>>* LArrays = nullptr;
+  int LArray = LMeasure;
   switch (ALine) {
     case TfcxNodeLine::Self:
-      return EntryOf(LL.FPropSelf, LL.FPropSelfCount > 1 ? LMeasure : 0, ANode);
+      LArrays = &LL.FPropSelf;
+      if (LL.FPropSelfCount <= 1) LArray = 0;
+      break;
     case TfcxNodeLine::Total:
-      return EntryOf(LL.FPropTotalSelf, LL.FPropTotalSelfCount > 1 ? LMeasure : 0, ANode);
+      LArrays = &LL.FPropTotalSelf;
+      if (LL.FPropTotalSelfCount <= 1) LArray = 0;
+      break;
     case TfcxNodeLine::Measure:
-      return EntryOf(LL.FPropMeasures, LMeasure, ANode);
+      LArrays = &LL.FPropMeasures;
+      break;
   }
-  return nullptr;
+  if (LArrays == nullptr || LArray >= static_cast<int>(LArrays->size())) return nullptr;
+  return &(*LArrays)[LArray];
+}
+
+inline const uint8_t* TfcxAxisSourceTree::StateEntry(TfcxNodeLine ALine, int ALevel, int ANode,
+                                                     int AMeasure) const {
+  const std::vector<uint8_t>* LArray = StateArray(ALine, ALevel, AMeasure);
+  return LArray != nullptr && ANode >= 0 && ANode < static_cast<int>(LArray->size())
+             ? &(*LArray)[ANode]
+             : nullptr;
 }
 
 inline uint8_t* TfcxAxisSourceTree::StateEntry(TfcxNodeLine ALine, int ALevel, int ANode,
@@ -378,6 +415,14 @@ inline uint8_t TfcxAxisSourceTree::NodeState(TfcxNodeLine ALine, int ALevel, int
 inline TfcxNodeStateRef TfcxAxisSourceTree::NodeStateRef(TfcxNodeLine ALine, int ALevel, int ANode,
                                                          int AMeasure) {
   return TfcxNodeStateRef(StateEntry(ALine, ALevel, ANode, AMeasure));
+}
+
+inline TfcxNodeStateRow TfcxAxisSourceTree::NodeStateRow(TfcxNodeLine ALine, int ALevel,
+                                                          int AMeasure) {
+  std::vector<uint8_t>* LArray = const_cast<std::vector<uint8_t>*>(
+      static_cast<const TfcxAxisSourceTree*>(this)->StateArray(ALine, ALevel, AMeasure));
+  if (LArray == nullptr) return {};
+  return TfcxNodeStateRow(LArray->data(), static_cast<int>(LArray->size()));
 }
 
 inline uint8_t TfcxAxisSourceTree::NodeState(TfcxNodeStateRef ARef) const {

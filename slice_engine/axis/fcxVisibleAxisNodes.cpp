@@ -17,11 +17,11 @@ int TfcxVisibleAxisNodes::MeasureSlots() const {
 
 int TfcxVisibleAxisNodes::GetMeasureIndex(int AIndex) const {
   if (AIndex < 0 || AIndex >= Count()) return -1;
-  return MeasureSlots() > 1 ? FMeasureIndexes[AIndex] : 0;
+  return MeasureSlots() > 1 && FWithMeasures ? FMeasureIndexes[AIndex] : 0;
 }
 
 int TfcxVisibleAxisNodes::GetAdditionalTotalIndex(int AIndex) const {
-  return AIndex >= 0 && AIndex < Count() ? FAdditionalTotalsIndexes[AIndex] : -1;
+  return AIndex >= 0 && AIndex < Count() && FWithAdditional ? FAdditionalTotalsIndexes[AIndex] : -1;
 }
 
 int TfcxVisibleAxisNodes::GetLevelOf(int AIndex) const {
@@ -29,18 +29,17 @@ int TfcxVisibleAxisNodes::GetLevelOf(int AIndex) const {
   return LCell >= 0 && FAxisContainer != nullptr ? FAxisContainer->GetLevelOf(LCell) : -1;
 }
 
-int TfcxVisibleAxisNodes::SlotsOfCell(int ACell) const {
-  const int LLevel = FAxisContainer->GetLevelOf(ACell);
-  if (LLevel >= 0 && LLevel == FAxisContainer->LevelCount() - 1) return MeasureSlots();
-  return (FAxisContainer->GetCountAdditionalTotalFunctionsInLevel(LLevel) + 1) * MeasureSlots();
+int TfcxVisibleAxisNodes::SlotsOfLevel(int ALevel, int ASlots) const {
+  if (ALevel >= 0 && ALevel == FAxisContainer->LevelCount() - 1) return ASlots;
+  return (FAxisContainer->GetCountAdditionalTotalFunctionsInLevel(ALevel) + 1) * ASlots;
 }
 
 int TfcxVisibleAxisNodes::GetVisibleIndex(int ACell, int AMeasureIndex,
                                           int AAdditionalTotalIndex) const {
   if (ACell < 0) ACell = 0;
   if (AMeasureIndex < 0) AMeasureIndex = 0;
-  if (FAxisContainer == nullptr || AMeasureIndex >= MeasureSlots() ||
-      ACell + 1 >= static_cast<int>(FVisOffsets.size()) || ACell >= FAxisContainer->CellsCount())
+  if (FAxisContainer == nullptr || AMeasureIndex >= MeasureSlots() || ACell >= FMappedCells ||
+      ACell >= FAxisContainer->CellsCount())
     return 0;
   const int LLevel = FAxisContainer->GetLevelOf(ACell);
   int LSlot;
@@ -51,8 +50,8 @@ int TfcxVisibleAxisNodes::GetVisibleIndex(int ACell, int AMeasureIndex,
     if (AAdditionalTotalIndex < -1 || AAdditionalTotalIndex >= LAdditional) return 0;
     LSlot = (LAdditional + 1) * AMeasureIndex + AAdditionalTotalIndex + 1;
   }
-  const int LIndex = FVisOffsets[ACell] + LSlot;
-  if (LIndex >= FVisOffsets[ACell + 1]) return 0;
+  const size_t LIndex = SlotStart(ACell) + LSlot;
+  if (LIndex >= SlotStart(ACell + 1)) return 0;
   const int LPosition = FVisIndexes[LIndex];
   return LPosition >= 0 ? LPosition : 0;
 }
@@ -61,15 +60,21 @@ bool TfcxVisibleAxisNodes::IsNodeLine(int AIndex) const {
   return AIndex >= 0 && AIndex < Count() && FNodeLines[AIndex] != 0;
 }
 
-int TfcxVisibleAxisNodes::FirstOf(const std::vector<int32_t>& AFirst, size_t ASlot) {
+int TfcxVisibleAxisNodes::FirstOf(const TfcxLargeArray<int32_t>& AFirst, size_t ASlot) {
   return ASlot < AFirst.size() ? AFirst[ASlot] : -1;
 }
 
-void TfcxVisibleAxisNodes::SetFirstIn(std::vector<int32_t>& AFirst, int ACell, int AMeasureIndex,
+void TfcxVisibleAxisNodes::ResetFirsts(TfcxLargeArray<int32_t>& AFirst, int ACells, int ASlots) {
+  AFirst.clear();
+  AFirst.resize(static_cast<size_t>(ACells) * ASlots);
+  std::fill(AFirst.begin(), AFirst.end(), -1);
+}
+
+void TfcxVisibleAxisNodes::SetFirstIn(TfcxLargeArray<int32_t>& AFirst, int ACell, int AMeasureIndex,
                                       int APosition) {
   if (FAxisContainer == nullptr || ACell < 0) return;
   const int LSlots = MeasureSlots();
-  if (AFirst.empty()) AFirst.assign(static_cast<size_t>(FAxisContainer->CellsCount()) * LSlots, -1);
+  if (AFirst.empty()) ResetFirsts(AFirst, FAxisContainer->CellsCount(), LSlots);
   const size_t LSlot = static_cast<size_t>(ACell) * LSlots + (AMeasureIndex > 0 ? AMeasureIndex : 0);
   if (LSlot < AFirst.size()) AFirst[LSlot] = APosition;
 }
@@ -94,21 +99,13 @@ void TfcxVisibleAxisNodes::SetMeasureFirstPosition(int ACell, int AMeasureIndex,
   SetFirstIn(FMeasureFirstPositions, ACell, AMeasureIndex, APosition);
 }
 
-void TfcxVisibleAxisNodes::AddPosition(int ACell, int AMeasureIndex, int AAdditionalTotalIndex,
-                                       bool ANodeLine) {
-  FNodeLines.push_back(ANodeLine ? 1 : 0);
-  FIndexes.push_back(ACell);
-  FMeasureIndexes.push_back(static_cast<int16_t>(AMeasureIndex < 0 ? 0 : AMeasureIndex));
-  FAdditionalTotalsIndexes.push_back(static_cast<int16_t>(AAdditionalTotalIndex));
-}
-
 void TfcxVisibleAxisNodes::RemovePosition(int AIndex) {
   if (AIndex < 0 || AIndex >= Count())
     throw std::out_of_range("TfcxVisibleAxisNodes::RemovePosition: index out of range");
-  FIndexes.erase(FIndexes.begin() + AIndex);
-  FNodeLines.erase(FNodeLines.begin() + AIndex);
-  FMeasureIndexes.erase(FMeasureIndexes.begin() + AIndex);
-  FAdditionalTotalsIndexes.erase(FAdditionalTotalsIndexes.begin() + AIndex);
+  FIndexes.erase(AIndex);
+  FNodeLines.erase(AIndex);
+  if (FWithMeasures) FMeasureIndexes.erase(AIndex);
+  if (FWithAdditional) FAdditionalTotalsIndexes.erase(AIndex);
 }
 
 void TfcxVisibleAxisNodes::DropPositions(int AIndex, int ACount) {
@@ -122,30 +119,35 @@ void TfcxVisibleAxisNodes::CompactDropped() {
   if (!FDropped) return;
   FDropped = false;
   const int LCount = Count();
-  std::vector<int32_t> LKeptBefore(LCount + 1);
+  TfcxLargeArray<int32_t> LKeptBefore;
+  LKeptBefore.resize(LCount + 1);
   int LKept = 0;
   for (int K = 0; K < LCount; ++K) {
     LKeptBefore[K] = LKept;
     if (FNodeLines[K] == 2) continue;
     FIndexes[LKept] = FIndexes[K];
-    FMeasureIndexes[LKept] = FMeasureIndexes[K];
-    FAdditionalTotalsIndexes[LKept] = FAdditionalTotalsIndexes[K];
+    if (FWithMeasures) FMeasureIndexes[LKept] = FMeasureIndexes[K];
+    if (FWithAdditional) FAdditionalTotalsIndexes[LKept] = FAdditionalTotalsIndexes[K];
     FNodeLines[LKept] = FNodeLines[K];
     ++LKept;
   }
   LKeptBefore[LCount] = LKept;
   FIndexes.resize(LKept);
-  FMeasureIndexes.resize(LKept);
-  FAdditionalTotalsIndexes.resize(LKept);
+  if (FWithMeasures) FMeasureIndexes.resize(LKept);
+  if (FWithAdditional) FAdditionalTotalsIndexes.resize(LKept);
   FNodeLines.resize(LKept);
   // A first position on a dropped line becomes the next line kept.
-  for (std::vector<int32_t>* LFirsts : {&FFirstPositions, &FMeasureFirstPositions})
+  for (TfcxLargeArray<int32_t>* LFirsts : {&FFirstPositions, &FMeasureFirstPositions})
     for (int32_t& LFirst : *LFirsts)
       if (LFirst >= 0) LFirst = LKeptBefore[std::min(LFirst, LCount)];
 }
 
 void TfcxVisibleAxisNodes::ClearPositions() {
   FDropped = false;
+  FWithMeasures = false;
+  FWithAdditional = false;
+  FMappedCells = 0;
+  FUniformSlots = 0;
   FIndexes.clear();
   FNodeLines.clear();
   FFirstPositions.clear();
@@ -160,27 +162,55 @@ void TfcxVisibleAxisNodes::MapPositions() {
   CompactDropped();
   FVisOffsets.clear();
   FVisIndexes.clear();
+  FMappedCells = 0;
+  FUniformSlots = 0;
   if (FAxisContainer == nullptr) return;
   const int LCells = FAxisContainer->CellsCount();
-  FVisOffsets.resize(LCells + 1);
-  int LTotal = 0;
-  for (int C = 0; C < LCells; ++C) {
-    FVisOffsets[C] = LTotal;
-    LTotal += SlotsOfCell(C);
+  const int LMeasureSlots = MeasureSlots();
+  const int LLevelCount = FAxisContainer->LevelCount();
+  // Slots per level (from -1): every cell has as many as the measures unless a level has
+  // additional totals, and then the offsets of the cells are listed.
+  std::vector<int> LLevelSlots(LLevelCount + 1);
+  bool LUniform = true;
+  for (int L = -1; L < LLevelCount; ++L) {
+    LLevelSlots[L + 1] = SlotsOfLevel(L, LMeasureSlots);
+    LUniform = LUniform && LLevelSlots[L + 1] == LMeasureSlots;
   }
-  FVisOffsets[LCells] = LTotal;
-  FVisIndexes.assign(LTotal, -1);
-  const bool LPerMeasure = MeasureSlots() > 1;
+  auto LevelOf = [&](int ACell) {
+    const int LLevel = FAxisContainer->GetLevelOf(ACell);
+    return LLevel >= -1 && LLevel < LLevelCount ? LLevel : -1;
+  };
+  size_t LTotal;
+  if (LUniform) {
+    FUniformSlots = LMeasureSlots;
+    LTotal = static_cast<size_t>(LCells) * LMeasureSlots;
+  } else {
+    FVisOffsets.resize(LCells + 1);
+    LTotal = 0;
+    for (int C = 0; C < LCells; ++C) {
+      FVisOffsets[C] = static_cast<int32_t>(LTotal);
+      LTotal += LLevelSlots[LevelOf(C) + 1];
+    }
+    FVisOffsets[LCells] = static_cast<int32_t>(LTotal);
+  }
+  FMappedCells = LCells;
+  FVisIndexes.resize(LTotal);
+  std::fill(FVisIndexes.begin(), FVisIndexes.end(), -1);
+  const bool LPerMeasure = LMeasureSlots > 1 && FWithMeasures;
   for (int K = 0; K < Count(); ++K) {
     const int LCell = FIndexes[K];
     if (LCell < 0 || LCell >= LCells) continue;
     const int LMeasure = LPerMeasure ? FMeasureIndexes[K] : 0;
-    const int LLevel = FAxisContainer->GetLevelOf(LCell);
+    const int LAdditional = FWithAdditional ? FAdditionalTotalsIndexes[K] : -1;
     int LSlot = LMeasure;
-    if (!(LLevel >= 0 && LLevel == FAxisContainer->LevelCount() - 1))
-      LSlot = (FAxisContainer->GetCountAdditionalTotalFunctionsInLevel(LLevel) + 1) * LMeasure +
-              FAdditionalTotalsIndexes[K] + 1;
-    const int LIndex = FVisOffsets[LCell] + LSlot;
-    if (LIndex >= FVisOffsets[LCell] && LIndex < FVisOffsets[LCell + 1]) FVisIndexes[LIndex] = K;
+    // On a level without additional totals a node's own line has the slot of its measure.
+    if (!LUniform || LAdditional != -1) {
+      const int LLevel = FAxisContainer->GetLevelOf(LCell);
+      if (!(LLevel >= 0 && LLevel == LLevelCount - 1))
+        LSlot = (FAxisContainer->GetCountAdditionalTotalFunctionsInLevel(LLevel) + 1) * LMeasure +
+                LAdditional + 1;
+    }
+    const size_t LIndex = SlotStart(LCell) + LSlot;
+    if (LSlot >= 0 && LIndex < SlotStart(LCell + 1)) FVisIndexes[LIndex] = K;
   }
 }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/filter/fcxFilters.h"
 #include "platform/xml/rpXML.h"
@@ -15,6 +17,7 @@
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
 #include "tests/slice_engine/support/fcxRegionTestKit.h"
+#include "tests/cube_store/support/fcxMemTestCube.h"
 #include "tests/slice_engine/support/fcxSliceTestCube.h"
 
 namespace {
@@ -511,6 +514,105 @@ TEST_F(fcxAxisContainerTest, ACollapsedNodeShowsWhileAnyLineBelowItWould) {
     Y().ShowAllHidden();
     for (const THide& H : C.Hidden) Y().SetHidden(H.Level, H.Index, -1, H.Total, -1);
     EXPECT_EQ(VisibleCells(), C.Cells) << C.Hidden.size();
+  }
+}
+
+// A cube whose axis of a, b and c has 8 x 40 x 60 leaves: large enough for the visible-node pass
+// to walk subtrees on several workers.
+TfcxMemTestCube& LargeAxisCube() {
+  static TfcxMemTestCube LCube([](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("a", rtl::ftInteger);
+    AData.AddFieldDef("b", rtl::ftInteger);
+    AData.AddFieldDef("c", rtl::ftInteger);
+    AData.AddFieldDef("v", rtl::ftFloat);
+    AData.CreateDataSet();
+    for (int R = 0; R < 8 * 40 * 60; ++R)
+      AData.AppendRecord({int32_t(R / 2400), int32_t(R / 60 % 40), int32_t(R % 60), R * 0.5});
+  });
+  return LCube;
+}
+
+// Everything the pass leaves: the positions, the first positions and the map of every cell and
+// measure, the visible levels and the state bytes it marks.
+std::vector<int> FilledAxis(TfcxAxisContainer& AAxis) {
+  const TfcxVisibleAxisNodes& V = AAxis.VisibleAxisNodes();
+  std::vector<int> LSeen{V.Count(), AAxis.VisibleLevelCount()};
+  for (int P = 0; P < V.Count(); ++P)
+    LSeen.insert(LSeen.end(), {V.GetIndex(P), V.GetMeasureIndex(P), V.GetAdditionalTotalIndex(P),
+                               V.IsNodeLine(P)});
+  for (int C = 0; C < AAxis.CellsCount(); ++C)
+    for (int M = 0; M < 2; ++M)
+      LSeen.insert(LSeen.end(), {V.FirstPositionOf(C, M), V.MeasureFirstPositionOf(C, M),
+                                 V.GetVisibleIndex(C, M, -1), V.GetVisibleIndex(C, M, 0)});
+  const TfcxAxisSourceTree& LSource = AAxis.SourceTree();
+  for (int L = -1; L < LSource.LevelCount(); ++L)
+    for (int N = 0; N < LSource.NodeCount(L); ++N)
+      for (int M = 0; M < 2; ++M)
+        for (TfcxNodeLine LLine : {TfcxNodeLine::Self, TfcxNodeLine::Total, TfcxNodeLine::Measure})
+          LSeen.push_back(LSource.NodeState(LLine, L, N, M));
+  return LSeen;
+}
+
+// The pass walks subtrees side by side on a large axis: collapsed, hidden and single-valued
+// nodes, totals after, additional totals and measures on the axis list the same lines, first
+// positions and marks on one worker and on several.
+TEST(fcxAxisContainerWorkers, ALargeAxisFillsAlikeOnOneAndOnSeveralWorkers) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TfcxSlice&)> Arrange;
+  };
+  const TCase LCases[] = {
+      {"plain", [](TfcxSlice&) {}},
+      {"collapsed, hidden, totals after",
+       [](TfcxSlice& S) {
+         TfcxAxisContainer& Y = *S.YAxisContainer();
+         for (int N = 0; N < 320; N += 7) Y.SetExpanded(1, N, -1, false);
+         for (int N = 3; N < 320; N += 11) Y.SetHidden(1, N, -1, false, -1);
+         for (int N = 5; N < 19200; N += 13) Y.SetHidden(2, N, -1, false, -1);
+         Y.SetHidden(0, 2, -1, true, -1);
+         Y.SetExpanded(0, 4, -1, false);
+         Y.Fields()[1]->SetTotalPosition(fctp_After);
+         Y.Fields()[0]->SetSortDirection(fcsd_Desc);
+       }},
+      {"single values and additional totals",
+       [](TfcxSlice& S) {
+         TfcxAxisContainer& Y = *S.YAxisContainer();
+         for (int N = 0; N < 19200; ++N)
+           if (N % 60 != 0 && N / 60 % 3 == 0) Y.SetHidden(2, N, -1, false, -1);
+         S.SetHideTotalForSingleValue(true);
+         Y.Fields()[0]->SetAdditionalTotalFunctions({af_Max});
+       }},
+      {"measures on the axis",
+       [](TfcxSlice& S) {
+         TfcxMeasuresContainer& LMeasures = *S.MeasuresContainer();
+         LMeasures.AddMeasure(S.GetSliceFieldByName("v"), "sum", "Sum", af_Sum);
+         LMeasures.AddMeasure(S.GetSliceFieldByName("v"), "max", "Max", af_Max);
+         TfcxAxisContainer& Y = *S.YAxisContainer();
+         Y.InsertMeasuresField(2);
+         for (int N = 0; N < 320; N += 9) Y.SetExpanded(1, N, 1, false);
+         for (int N = 1; N < 19200; N += 17) Y.SetHidden(3, N, 0, false, -1);
+       }},
+  };
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  for (const TCase& C : LCases) {
+    std::vector<int> LFilled[2];
+    for (int W = 0; W < 2; ++W) {
+      TfcxWorkerTeam::SetWorkerCount(W == 0 ? 1 : 4);
+      TfcxSlice LSlice;
+      LSlice.SetCube(&LargeAxisCube().Cube());
+      TfcxAxisContainer& Y = *LSlice.YAxisContainer();
+      LSlice.BeginUpdate();
+      for (const char* LName : {"a", "b", "c"}) Y.AddDimension(LSlice.GetSliceFieldByName(LName));
+      LSlice.EndUpdate();
+      ASSERT_EQ(Y.CellsCount(), 1 + 8 + 320 + 19200);
+      LSlice.BeginUpdate();
+      C.Arrange(LSlice);
+      LSlice.EndUpdate();
+      LFilled[W] = FilledAxis(Y);
+    }
+    TfcxWorkerTeam::SetWorkerCount(LWorkers);
+    EXPECT_GT(LFilled[0][0], 1000) << C.Name;
+    EXPECT_TRUE(LFilled[0] == LFilled[1]) << C.Name;
   }
 }
 
