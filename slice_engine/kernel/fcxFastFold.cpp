@@ -46,6 +46,9 @@ constexpr size_t kCachedEntries = size_t{1} << 14;
 // Cells are fetched ahead from this many on: a pass streams its records' values through the
 // caches, which pushes the cells it meets at random out of them.
 constexpr size_t kCachedCells = size_t{1} << 11;
+// Cells and values are fetched this many records ahead: a miss beyond the caches takes as long as
+// folding dozens of records.
+constexpr size_t kAhead = 64;
 
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
 // Int64 (the parts cannot tell the result then).
@@ -229,14 +232,13 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
-  constexpr size_t CAhead = 16;
   // What stays in the caches is not fetched ahead.
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
-    if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
-      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
+    if (K + kAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
+      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + kAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
@@ -297,13 +299,12 @@ void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted, bool ACount,
                                   const int32_t* AIndexes) {
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
-  constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
-    if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
-      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + CAhead]));
+    if (K + kAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
+      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + kAhead]));
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
@@ -651,17 +652,16 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   }
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
-  constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
-    if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
+    if (K + kAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
       if (!LFetchCells) {
       } else if constexpr (ADouble) {
-        __builtin_prefetch(&APartial.Doubles[ASlots[K + CAhead]]);
+        __builtin_prefetch(&APartial.Doubles[ASlots[K + kAhead]]);
       } else {
-        __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
+        __builtin_prefetch(&APartial.Sums[ASlots[K + kAhead]]);
       }
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
@@ -700,13 +700,12 @@ void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int
                                          int AFirst, const uint8_t* AAccepted,
                                          const int32_t* AIndexes) const {
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
-  constexpr size_t CAhead = 16;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
-    if (K + CAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + CAhead]);
-      if (LFetchCells) __builtin_prefetch(&APartial.Sums[ASlots[K + CAhead]]);
+    if (K + kAhead < ASlots.size()) {
+      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
+      if (LFetchCells) __builtin_prefetch(&APartial.Sums[ASlots[K + kAhead]]);
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
