@@ -41,6 +41,23 @@ class TfcxRangeSlotBits {
   size_t FLastWord;
 };
 
+// The records of a source cell joining a target cell's: the counts add up, and the target's
+// records start where the earliest of its sources' do (no starts: none are kept).
+struct TDetailFold {
+  const int32_t* SourceCount;
+  const int32_t* SourceStart;
+  int32_t* TargetCount;
+  int32_t* TargetStart;
+  void operator()(int32_t ASlot, int32_t ATarget) const {
+    const int32_t LCount = SourceCount[ASlot];
+    if (LCount == 0) return;
+    TargetCount[ATarget] += LCount;
+    if (SourceStart == nullptr) return;
+    int32_t& LStart = TargetStart[ATarget];
+    if (LStart < 0 || SourceStart[ASlot] < LStart) LStart = SourceStart[ASlot];
+  }
+};
+
 }  // namespace
 
 TfcxAxisShape TfcxAxisShape::FromTree(const TfcxAxisTree& ATree, bool ANoFields) {
@@ -641,24 +658,14 @@ void TfcxLevelPairs::DerivePair(int APair, int AParts, const int32_t* ADeepSecon
   LayOutSlots(LTarget, LBaseNodes, LSecondNodes);
   LTarget.DetailCount.resize(LTarget.First.back());
   LTarget.DetailStart.resize(LTarget.First.back());
-  int32_t* LTargetCount = LTarget.DetailCount.data();
-  int32_t* LTargetStart = LTarget.DetailStart.data();
-  // The source cell ASlot's records join the target cell ATarget's.
-  auto Fold = [LSourceCount, LSourceStart, LTargetCount, LTargetStart](int32_t ASlot,
-                                                                      int32_t ATarget) {
-    const int32_t LCount = LSourceCount[ASlot];
-    if (LCount == 0) return;
-    LTargetCount[ATarget] += LCount;
-    if (LSourceStart == nullptr) return;
-    int32_t& LStart = LTargetStart[ATarget];
-    if (LStart < 0 || LSourceStart[ASlot] < LStart) LStart = LSourceStart[ASlot];
-  };
+  const TDetailFold Fold{LSourceCount, LSourceStart, LTarget.DetailCount.data(),
+                         LTarget.DetailStart.data()};
   ForParts([&](int APart) {
     const int LFrom = LBound[APart], LTo = LBound[APart + 1];
     int32_t* LSlotSecond = LTarget.SlotSecond.data();
     const TfcxRangeSlotBits LSlotBits(LTarget.SlotBits.data(), LTarget.First[LFrom],
                                       LTarget.First[LTo]);
-    std::fill(LTargetStart + LTarget.First[LFrom], LTargetStart + LTarget.First[LTo], -1);
+    std::fill(Fold.TargetStart + LTarget.First[LFrom], Fold.TargetStart + LTarget.First[LTo], -1);
     std::vector<int32_t> LPosition(LSecondNodes);
     const int32_t* LNextFound = LFound[APart].data();
     for (int B = LFrom; B < LTo; ++B) {
@@ -793,17 +800,8 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
   LTarget.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
   LTarget.DetailCount.resize(static_cast<size_t>(LEnd));
   LTarget.DetailStart.resize(static_cast<size_t>(LEnd));
-  int32_t* LTargetCount = LTarget.DetailCount.data();
-  int32_t* LTargetStart = LTarget.DetailStart.data();
-  auto Fold = [LSourceCount, LSourceStart, LTargetCount, LTargetStart](int32_t ASlot,
-                                                                      int32_t ATarget) {
-    const int32_t LCount = LSourceCount[ASlot];
-    if (LCount == 0) return;
-    LTargetCount[ATarget] += LCount;
-    if (LSourceStart == nullptr) return;
-    int32_t& LStart = LTargetStart[ATarget];
-    if (LStart < 0 || LSourceStart[ASlot] < LStart) LStart = LSourceStart[ASlot];
-  };
+  const TDetailFold Fold{LSourceCount, LSourceStart, LTarget.DetailCount.data(),
+                         LTarget.DetailStart.data()};
   TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
     const int32_t LFrom = SecondBound(APart), LTo = SecondBound(APart + 1);
     int32_t* LSlotSecond = LTarget.SlotSecond.data();
@@ -819,7 +817,7 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
       const int32_t LFirst = LTarget.First[B];
       const int32_t LCount = LCounts[static_cast<size_t>(APart) * LBaseNodes + B];
       if (LTarget.Dense[B]) {
-        std::fill(LTargetStart + LFirst + LFrom, LTargetStart + LFirst + LTo, -1);
+        std::fill(Fold.TargetStart + LFirst + LFrom, Fold.TargetStart + LFirst + LTo, -1);
         for (int32_t S = LFrom; S < LTo; ++S) LSlotSecond[LFirst + S] = S;
         for (int32_t K = 0; K < LCount; ++K) SetBit(LFirst + LNextFound[K]);
         for (int32_t K = LChildStart[B]; K < LChildStart[B + 1]; ++K)
@@ -830,7 +828,7 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
       } else {
         int32_t LOffset = LFirst;
         for (int P = 0; P < APart; ++P) LOffset += LCounts[static_cast<size_t>(P) * LBaseNodes + B];
-        std::fill(LTargetStart + LOffset, LTargetStart + LOffset + LCount, -1);
+        std::fill(Fold.TargetStart + LOffset, Fold.TargetStart + LOffset + LCount, -1);
         std::sort(LNextFound, LNextFound + LCount);
         for (int32_t K = 0; K < LCount; ++K) {
           LSlotSecond[LOffset + K] = LNextFound[K];
