@@ -12,6 +12,12 @@ void TfcxSlotNodes::AddLevel(const TfcxSourceHolder* AHolder, int ASlot, uint32_
   FLevels.push_back({AHolder, ASlot, ASlotValues, std::move(ANodeOf)});
 }
 
+void TfcxSlotNodes::MapLastLevel(std::span<const int32_t> ANodeOf) {
+  if (FLevels.empty()) return;
+  for (int32_t& LNode : FLevels.back().NodeOf)
+    LNode = static_cast<uint32_t>(LNode) < ANodeOf.size() ? ANodeOf[LNode] : -1;
+}
+
 void TfcxSlotNodes::Read(int AFirst, int ACount, int32_t* ANodes) const {
   for (size_t L = 0; L < FLevels.size(); ++L) {
     const TLevel& LLevel = FLevels[L];

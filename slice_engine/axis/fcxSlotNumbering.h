@@ -24,6 +24,9 @@ class TfcxSlotNodes {
   void AddLevel(const TfcxSourceHolder* AHolder, int ASlot, uint32_t ASlotValues,
                 std::vector<int32_t> ANodeOf);
   bool Empty() const { return FLevels.empty(); }
+  // The last level's nodes become ANodeOf[node] (-1 for a node outside ANodeOf): Read then gives
+  // those instead, with no lookup of its own per record.
+  void MapLastLevel(std::span<const int32_t> ANodeOf);
   // The last-level nodes of the ACount (<= kRun) records from AFirst on; -1 for a record whose
   // keys lead to no node.
   void Read(int AFirst, int ACount, int32_t* ANodes) const;

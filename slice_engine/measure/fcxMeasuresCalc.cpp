@@ -40,10 +40,9 @@ void NodesOfRecords(const TfcxAxisContainer& AAxis, int AFirst, int ACount, int3
 // level and record, no pass over the record order's maps), else through the record order.
 struct TNodeReader {
   const TfcxAxisContainer* Axis = nullptr;
-  // Levels read from the slots (empty: through the record order), and per source node of the
-  // last level the axis node.
+  // Levels read from the slots (empty: through the record order), their last level giving axis
+  // nodes.
   TfcxSlotNodes SlotNodes;
-  std::vector<int32_t> NodeOfSource;
 
   // The nodes of record positions AFirst.. (record AAbsolute[p], or p itself when empty).
   void Read(std::span<const int32_t> AAbsolute, int AFirst, int ACount, int32_t* ANodes) const {
@@ -55,7 +54,6 @@ struct TNodeReader {
       NodesOfRecords(*Axis, AFirst, ACount, ANodes);
       return;
     }
-    const size_t LSources = NodeOfSource.size();
     for (int LDone = 0; LDone < ACount; LDone += TfcxSlotNodes::kRun) {
       const int LRun = std::min(TfcxSlotNodes::kRun, ACount - LDone);
       int32_t* LNodes = ANodes + LDone;
@@ -63,8 +61,6 @@ struct TNodeReader {
         SlotNodes.Read(AFirst + LDone, LRun, LNodes);
       else
         SlotNodes.ReadRecords(AAbsolute.data() + AFirst + LDone, LRun, LNodes);
-      for (int K = 0; K < LRun; ++K)
-        LNodes[K] = static_cast<uint32_t>(LNodes[K]) < LSources ? NodeOfSource[LNodes[K]] : -1;
     }
   }
 };
@@ -83,12 +79,13 @@ TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
   }
   // The axis shows the source nodes that hold passing records.
   const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(LLast);
-  LReader.NodeOfSource.assign(AAxis.SourceTree().NodeCount(LLast), -1);
+  std::vector<int32_t> LNodeOfSource(AAxis.SourceTree().NodeCount(LLast), -1);
   for (int N = 0; N < LLevel->Count(); ++N) {
     const int32_t LSource = LLevel->Nodes[N].SSelfNode;
-    if (LSource >= 0 && static_cast<size_t>(LSource) < LReader.NodeOfSource.size())
-      LReader.NodeOfSource[LSource] = N;
+    if (LSource >= 0 && static_cast<size_t>(LSource) < LNodeOfSource.size())
+      LNodeOfSource[LSource] = N;
   }
+  LReader.SlotNodes.MapLastLevel(LNodeOfSource);
   return LReader;
 }
 
