@@ -99,7 +99,6 @@ class TfcxFastFold {
   };
   // The running state lies in the cells (no marks, no gathering), as lanes need it.
   bool Lanable() const { return FOverlaid && !FMark && !FGather; }
-  int SlotCount() const { return FSlots; }
 
   TfcxAgrFunc AgrFunc() const { return FAgrFunc; }
   // The distinct row of the function.
