@@ -275,29 +275,35 @@ void TfcxRecordColumn::MarkSeen() {
   });
 }
 
-// The slot values met, marked as MarkSeen marks indexes, then turned into indexes.
+// The slot values met, marked as MarkSeen marks indexes, then turned into indexes. Over every
+// record of the store each entry counts as met: an entry no record holds only takes part in the
+// typed view, which it can make stricter but not different, and the pass over the records is
+// saved.
 void TfcxRecordColumn::MarkSeenSlots() {
   const size_t LCount = static_cast<size_t>(FCount);
   const size_t LSize = FIndexOfSlot.size();
-  std::vector<uint8_t> LMet(LSize, 0);
+  const bool LEveryRecord =
+      FAbsolute.empty() && FCount == FHolder->RecordsCount() && LSize <= LCount;
+  std::vector<uint8_t> LMet(LSize, LEveryRecord ? 1 : 0);
   const auto Mark = [&LMet, LSize](uint32_t ASlot) {
     if (ASlot >= LSize) return;
     std::atomic_ref<uint8_t> LMark(LMet[ASlot]);
     if (LMark.load(std::memory_order_relaxed) == 0) LMark.store(1, std::memory_order_relaxed);
   };
-  fcxForRanges(LCount, fcxRangeParts(LCount), 1, [&](int, size_t AFrom, size_t ATo) {
-    if (!FAbsolute.empty()) {
-      const int LRecords = FHolder->RecordsCount();
-      for (size_t P = AFrom; P < ATo; ++P)
-        if (FAbsolute[P] >= 0 && FAbsolute[P] < LRecords)
-          Mark(FHolder->GetEntry(FAbsolute[P], FHolderColumn) + 1);
-      return;
-    }
-    FHolder->VisitSlots(static_cast<int>(AFrom), FHolderColumn, ATo - AFrom,
-                        [&](const auto* ASlots, size_t, size_t ARun) {
-                          for (size_t I = 0; I < ARun; ++I) Mark(ASlots[I]);
-                        });
-  });
+  if (!LEveryRecord)
+    fcxForRanges(LCount, fcxRangeParts(LCount), 1, [&](int, size_t AFrom, size_t ATo) {
+      if (!FAbsolute.empty()) {
+        const int LRecords = FHolder->RecordsCount();
+        for (size_t P = AFrom; P < ATo; ++P)
+          if (FAbsolute[P] >= 0 && FAbsolute[P] < LRecords)
+            Mark(FHolder->GetEntry(FAbsolute[P], FHolderColumn) + 1);
+        return;
+      }
+      FHolder->VisitSlots(static_cast<int>(AFrom), FHolderColumn, ATo - AFrom,
+                          [&](const auto* ASlots, size_t, size_t ARun) {
+                            for (size_t I = 0; I < ARun; ++I) Mark(ASlots[I]);
+                          });
+    });
   int32_t LHighest = -1;
   for (size_t S = 0; S < LSize; ++S)
     if (LMet[S]) LHighest = std::max(LHighest, FIndexOfSlot[S]);

@@ -186,4 +186,32 @@ TEST(fcxRecordColumn, FieldsOfFewValuesReadTheirIndexesFromTheSlots) {
   TfcxWorkerTeam::SetWorkerCount(LBefore);
 }
 
+// Over every record the entries count as seen without a pass over the slots; the typed view is the
+// one that marking the records' slots gives (all records named one by one).
+TEST(fcxRecordColumn, EveryRecordGivesTheTypedViewOfTheRecordsMarked) {
+  constexpr int kRows = 5003;
+  TfcxMemTestCube LCube = MakeCube(kRows);
+  TfcxSlice LSlice;
+  LSlice.SetCube(&LCube.Cube());
+  std::vector<int32_t> LEvery(kRows);
+  for (int R = 0; R < kRows; ++R) LEvery[R] = R;
+  for (const char* LName : {"f", "g", "s"}) {
+    SCOPED_TRACE(LName);
+    const TfcxSliceField& LField = *LSlice.GetSliceFieldByName(LName);
+    TfcxRecordColumn LAll(LField, kRows, {});
+    TfcxRecordColumn LMarked(LField, kRows, LEvery);
+    LAll.EnsureValues();
+    LMarked.EnsureValues();
+    EXPECT_EQ(LAll.Numeric(), LMarked.Numeric());
+    EXPECT_EQ(LAll.OrdinalType(), LMarked.OrdinalType());
+    EXPECT_EQ(LAll.Ascending(), LMarked.Ascending());
+    EXPECT_EQ(LAll.OneSigned(), LMarked.OneSigned());
+    ASSERT_EQ(LAll.IndexCount(), LMarked.IndexCount());
+    for (int32_t I = 0; I < static_cast<int32_t>(LAll.IndexCount()); ++I) {
+      ASSERT_EQ(LAll.IsNullIndex(I), LMarked.IsNullIndex(I)) << "index " << I;
+      ASSERT_TRUE(LAll.ValueOfIndex(I) == LMarked.ValueOfIndex(I)) << "index " << I;
+    }
+  }
+}
+
 }  // namespace
