@@ -50,6 +50,28 @@ constexpr size_t kCachedCells = size_t{1} << 11;
 // folding dozens of records.
 constexpr size_t kAhead = 64;
 
+// The column's typed view in plain pointers. A fold's byte stores could change any member as far
+// as the compiler knows, so a loop reading the column's members reads them again for every record.
+struct TView {
+  explicit TView(const TfcxRecordColumn* AColumn)
+      : Null(AColumn != nullptr ? AColumn->NullMarks() : nullptr),
+        Doubles(AColumn != nullptr ? AColumn->Doubles() : nullptr),
+        Ints(AColumn != nullptr ? AColumn->Ints() : nullptr),
+        RecordNulls(AColumn != nullptr ? AColumn->RecordNulls() : nullptr) {}
+  bool IsNullIndex(int32_t AIndex) const { return AIndex < 0 || Null[AIndex] != 0; }
+  bool RecordNull(size_t APos) const { return (RecordNulls[APos >> 6] >> (APos & 63)) & 1; }
+  void Prefetch(int32_t AIndex) const {
+    if (AIndex < 0) return;
+    __builtin_prefetch(Null + AIndex);
+    if (Doubles != nullptr) __builtin_prefetch(Doubles + AIndex);
+    if (Ints != nullptr) __builtin_prefetch(Ints + AIndex);
+  }
+  const uint8_t* Null;
+  const double* Doubles;
+  const int64_t* Ints;
+  const uint64_t* RecordNulls;
+};
+
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
 // Int64 (the parts cannot tell the result then).
 enum TPartialState : uint8_t { pEmpty, pNull, pValues, pOverflow };
@@ -194,6 +216,7 @@ void TfcxFastFold::RestoreCells() {
 template <bool AInOrder>
 void TfcxFastFold::AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAccepted,
                                    bool ACountValues, const int32_t* AIndexes) {
+  const TView LView(FColumn);
   TAccumulator& LAcc = Acc(0);
   uint8_t LState = LAcc.State;
   double LSum = AsDouble(LAcc.Sum);
@@ -202,12 +225,12 @@ void TfcxFastFold::AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAc
   for (size_t K = 0; K < ACount; ++K) {
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
-    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+    if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
       if (!ACountValues && LState == sEmpty) LState = sNull;
       continue;
     }
     if (ACountValues) ++LValues;
-    const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
+    const double LValue = AInOrder ? LDoubles[K] : LView.Doubles[LIndex];
     if (LState < sSingle) {
       LSum = LValue;
       LState = sSingle;
@@ -223,6 +246,8 @@ void TfcxFastFold::AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAc
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                            bool ACount, const int32_t* AIndexes) {
+  const TView LView(FColumn);
+  const TStateView LStates = States();
   if constexpr (ADouble) {
     if (FSlots == 1) {
       AddDoublesToOne<AInOrder>(ASlots.size(), AFirst, AAccepted, ACount, AIndexes);
@@ -237,22 +262,22 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
-      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + kAhead]));
+      if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
+      if (LFetchCells) __builtin_prefetch(&LStates[ASlots[K + kAhead]]);
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
-    TAccumulator& LAcc = Acc(ASlots[K]);
+    TAccumulator& LAcc = LStates[ASlots[K]];
     uint8_t& LState = LAcc.State;
     int64_t& LSum = LAcc.Sum;
-    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+    if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
       // The sum takes the null it meets while empty; the average skips it.
       if (!ACount && LState == sEmpty) LState = sNull;
       continue;
     }
     if (ACount) ++LAcc.Count;
     if constexpr (ADouble) {
-      const double LValue = AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex);
+      const double LValue = AInOrder ? LDoubles[K] : LView.Doubles[LIndex];
       if (LState < sSingle) {
         LSum = AsBits(LValue);
         LState = sSingle;
@@ -260,7 +285,7 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
         LSum = AsBits(AsDouble(LSum) + LValue);
       }
     } else {
-      const int64_t LValue = AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+      const int64_t LValue = AInOrder ? LInts[K] : LView.Ints[LIndex];
       switch (LState) {
         case sEmpty:
         case sNull:
@@ -298,23 +323,25 @@ template <bool AInOrder>
 void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted, bool ACount,
                                   const int32_t* AIndexes) {
+  const TView LView(FColumn);
+  const TStateView LStates = States();
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
-      if (LFetchCells) __builtin_prefetch(&Acc(ASlots[K + kAhead]));
+      if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
+      if (LFetchCells) __builtin_prefetch(&LStates[ASlots[K + kAhead]]);
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
-    TAccumulator& LAcc = Acc(ASlots[K]);
-    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+    TAccumulator& LAcc = LStates[ASlots[K]];
+    if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
       if (!ACount && LAcc.State == sEmpty) LAcc.State = sNull;
       continue;
     }
     if (ACount) ++LAcc.Count;
-    const int64_t LValue = AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+    const int64_t LValue = AInOrder ? LInts[K] : LView.Ints[LIndex];
     if (LAcc.State < sSingle) {
       LAcc.Sum = LValue;
       LAcc.State = sSingle;
@@ -373,24 +400,26 @@ void TfcxFastFold::AddRun(std::span<const int32_t> ASlots, int AFirst, const uin
     }
     return;
   }
+  const TView LView(FColumn);
+  const TStateView LStates = States();
   switch (FAgrFunc) {
     case af_Count: {
       for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-        int32_t& LCount = Acc(ASlots[K]).Count;
+        int32_t& LCount = LStates[ASlots[K]].Count;
         if (LCount < 0) LCount = 0;
-        if (AIndexes == nullptr || !FColumn->IsNullIndex(AIndexes[K])) ++LCount;
+        if (AIndexes == nullptr || !LView.IsNullIndex(AIndexes[K])) ++LCount;
       }
       return;
     }
     case af_Min:
     case af_Max: {
       const bool LMin = FAgrFunc == af_Min;
-        for (size_t K = 0; K < ASlots.size(); ++K) {
+      for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
         const int32_t LIndex = AIndexes[K];
-        if (FColumn->IsNullIndex(LIndex)) continue;
-        int32_t& LBest = Acc(ASlots[K]).Count;
+        if (LView.IsNullIndex(LIndex)) continue;
+        int32_t& LBest = LStates[ASlots[K]].Count;
         if (LBest < 0 || (LMin ? LIndex < LBest : LIndex > LBest)) LBest = LIndex;
       }
       return;
@@ -627,15 +656,16 @@ template <bool AInOrder>
 void TfcxFastFold::AddPartialDoublesToOne(TPartial& APartial, size_t ACount, int AFirst,
                                           const uint8_t* AAccepted,
                                           const int32_t* AIndexes) const {
+  const TView LView(FColumn);
   TPartial::TDouble LOne = APartial.Doubles[0];
   const double* LDoubles = AInOrder ? FColumn->RecordDoubles() + AFirst : nullptr;
   for (size_t K = 0; K < ACount; ++K) {
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
-    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex))
+    if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex))
       AddNull(LOne);
     else
-      AddValue(LOne, AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex));
+      AddValue(LOne, AInOrder ? LDoubles[K] : LView.Doubles[LIndex]);
   }
   APartial.Doubles[0] = LOne;
 }
@@ -644,6 +674,9 @@ template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted,
                                   const int32_t* AIndexes) const {
+  const TView LView(FColumn);
+  TPartial::TDouble* const LDoubleSums = APartial.Doubles.data();
+  TPartial::TSum* const LSums = APartial.Sums.data();
   if constexpr (ADouble) {
     if (FSlots == 1) {
       AddPartialDoublesToOne<AInOrder>(APartial, ASlots.size(), AFirst, AAccepted, AIndexes);
@@ -656,30 +689,30 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
+      if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
       if (!LFetchCells) {
       } else if constexpr (ADouble) {
-        __builtin_prefetch(&APartial.Doubles[ASlots[K + kAhead]]);
+        __builtin_prefetch(LDoubleSums + ASlots[K + kAhead]);
       } else {
-        __builtin_prefetch(&APartial.Sums[ASlots[K + kAhead]]);
+        __builtin_prefetch(LSums + ASlots[K + kAhead]);
       }
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     if constexpr (ADouble) {
-      TPartial::TDouble& P = APartial.Doubles[ASlots[K]];
-      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex))
+      TPartial::TDouble& P = LDoubleSums[ASlots[K]];
+      if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex))
         AddNull(P);
       else
-        AddValue(P, AInOrder ? LDoubles[K] : FColumn->DoubleOf(LIndex));
+        AddValue(P, AInOrder ? LDoubles[K] : LView.Doubles[LIndex]);
     } else {
-      TPartial::TSum& P = APartial.Sums[ASlots[K]];
-      if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+      TPartial::TSum& P = LSums[ASlots[K]];
+      if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
         if (P.State == pEmpty) P.State = pNull;
         continue;
       }
       if (P.State == pOverflow) continue;
-      const int64_t LValue = AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+      const int64_t LValue = AInOrder ? LInts[K] : LView.Ints[LIndex];
       if (P.Values == 0) {
         P.Sum = P.Low = P.High = LValue;
       } else if (__builtin_add_overflow(P.Sum, LValue, &P.Sum)) {
@@ -699,23 +732,25 @@ template <bool AInOrder>
 void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots,
                                          int AFirst, const uint8_t* AAccepted,
                                          const int32_t* AIndexes) const {
+  const TView LView(FColumn);
+  TPartial::TSum* const LSums = APartial.Sums.data();
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
-      if (LFetchValues) FColumn->PrefetchIndex(AIndexes[K + kAhead]);
-      if (LFetchCells) __builtin_prefetch(&APartial.Sums[ASlots[K + kAhead]]);
+      if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
+      if (LFetchCells) __builtin_prefetch(LSums + ASlots[K + kAhead]);
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
-    TPartial::TSum& P = APartial.Sums[ASlots[K]];
-    if (AInOrder ? FColumn->RecordNull(AFirst + K) : FColumn->IsNullIndex(LIndex)) {
+    TPartial::TSum& P = LSums[ASlots[K]];
+    if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
       if (P.State == pEmpty) P.State = pNull;
       continue;
     }
     // The sum starts from zero bytes.
-    P.Sum += AInOrder ? LInts[K] : FColumn->IntOf(LIndex);
+    P.Sum += AInOrder ? LInts[K] : LView.Ints[LIndex];
     ++P.Values;
     P.State = pValues;
   }
@@ -741,13 +776,15 @@ void TfcxFastFold::AddRun(TPartial& APartial, std::span<const int32_t> ASlots, i
     }
     return;
   }
+  const TView LView(FColumn);
+  int32_t* const LMarks = APartial.Marks.data();
   switch (FAgrFunc) {
     case af_Count:
       for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-        int32_t& LMark = APartial.Marks[ASlots[K]];
+        int32_t& LMark = LMarks[ASlots[K]];
         if (LMark == 0) LMark = 1;
-        if (AIndexes == nullptr || !FColumn->IsNullIndex(AIndexes[K])) ++LMark;
+        if (AIndexes == nullptr || !LView.IsNullIndex(AIndexes[K])) ++LMark;
       }
       return;
     case af_Min:
@@ -756,8 +793,8 @@ void TfcxFastFold::AddRun(TPartial& APartial, std::span<const int32_t> ASlots, i
       for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
         const int32_t LIndex = AIndexes[K];
-        if (FColumn->IsNullIndex(LIndex)) continue;
-        int32_t& LMark = APartial.Marks[ASlots[K]];
+        if (LView.IsNullIndex(LIndex)) continue;
+        int32_t& LMark = LMarks[ASlots[K]];
         if (LMark == 0 || (LMin ? LIndex + 1 < LMark : LIndex + 1 > LMark)) LMark = LIndex + 1;
       }
       return;

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -132,6 +133,17 @@ class TfcxFastFold {
   static_assert(sizeof(TAccumulator) <= sizeof(TfcxCell) && alignof(TAccumulator) <= alignof(TfcxCell));
   void* Storage(size_t ASlot) const;
   TAccumulator& Acc(size_t ASlot) const;
+  // Acc in locals, for the loops over records: a state's byte store could change the fold's
+  // members as far as the compiler knows, so Acc would read them again for every record.
+  struct TStateView {
+    char* At;
+    size_t Stride;
+    TAccumulator& operator[](int32_t ASlot) const {
+      char* LState = At + static_cast<size_t>(ASlot) * Stride;
+      return *std::launder(reinterpret_cast<TAccumulator*>(LState));
+    }
+  };
+  TStateView States() const { return {FStates, FStateStride}; }
   // Empty cells again in the storage of the accumulators.
   void RestoreCells();
 

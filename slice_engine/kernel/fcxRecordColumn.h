@@ -79,6 +79,12 @@ class TfcxRecordColumn {
   }
   // Unique indexes with a place in the view per unique index.
   size_t IndexCount() const { return FNull.size(); }
+  // The arrays IsNullIndex, DoubleOf, IntOf and RecordNull read (nullptr where there are none),
+  // for loops that keep them in registers.
+  const uint8_t* NullMarks() const { return FNull.data(); }
+  const double* Doubles() const { return FDoubles.data(); }
+  const int64_t* Ints() const { return FInts.data(); }
+  const uint64_t* RecordNulls() const { return FRecordNullsAt; }
   // The value of a unique index of a by-index column.
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
   // The typed values per record position (nkDouble: RecordDoubles, nkOrdinal: RecordInts), or
