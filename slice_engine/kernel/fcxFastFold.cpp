@@ -560,11 +560,45 @@ void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
   }
   if (!FOverlaid) return;
   // Each slot's cell is made again in place from its accumulator; a failure leaves the rest empty.
+  // The common states are made here, in the loop; CellValue makes the others.
   int S = AFromSlot;
-  try {
+  const TStateView LStates = States();
+  const auto Make = [&](auto&& AValueOf) {
     for (; S < AToSlot; ++S) {
-      const TAccumulator L = Acc(S);
-      ::new (Storage(S)) TfcxCell{CellValue(L)};
+      const TAccumulator L = LStates[S];
+      ::new (Storage(S)) TfcxCell{AValueOf(L)};
+    }
+  };
+  const bool LDoubles = FColumn != nullptr && FColumn->Numeric() == TfcxRecordColumn::nkDouble;
+  try {
+    switch (FAgrFunc) {
+      case af_Count:
+        Make([](const TAccumulator& L) {
+          return L.Count >= 0 ? rtl::Variant(L.Count) : rtl::Variant();
+        });
+        break;
+      case af_Sum:
+        Make([&](const TAccumulator& L) {
+          if (LDoubles && (L.State == sSingle || L.State == sDouble))
+            return rtl::Variant(AsDouble(L.Sum));
+          if (!LDoubles && L.State == sInteger && L.Sum >= INT32_MIN && L.Sum <= INT32_MAX)
+            return rtl::Variant(static_cast<int32_t>(L.Sum));
+          return CellValue(L);
+        });
+        break;
+      case af_Avg:
+        Make([&](const TAccumulator& L) {
+          const double LCount = static_cast<double>(static_cast<uint32_t>(L.Count));
+          if (L.Count >= 2 && LDoubles && L.State >= sSingle)
+            return rtl::Variant(AsDouble(L.Sum) / LCount);
+          if (L.Count >= 2 && (L.State == sInteger || L.State == sInt64))
+            return rtl::Variant(static_cast<double>(L.Sum) / LCount);
+          return CellValue(L);
+        });
+        break;
+      default:
+        Make([&](const TAccumulator& L) { return CellValue(L); });
+        break;
     }
   } catch (...) {
     for (; S < AToSlot; ++S) ::new (Storage(S)) TfcxCell();
@@ -953,14 +987,16 @@ bool TfcxFastFold::DeriveFrom(const TfcxFastFold& ASource, std::span<const int32
     }
     return true;
   }
+  const TStateView LSources = ASource.States();
+  const TStateView LTargets = States();
   if (FAgrFunc == af_Count || FAgrFunc == af_Min || FAgrFunc == af_Max) {
     const bool LMin = FAgrFunc == af_Min;
     for (size_t S = 0; S < LCount; ++S) {
       const int32_t LTarget = AUp[S];
       if (LTarget < 0) continue;
-      const int32_t LFrom = ASource.Acc(S).Count;
+      const int32_t LFrom = LSources[static_cast<int32_t>(S)].Count;
       if (LFrom < 0) continue;
-      int32_t& LTo = Acc(LTarget).Count;
+      int32_t& LTo = LTargets[LTarget].Count;
       if (FAgrFunc == af_Count)
         LTo = std::max(LTo, 0) + LFrom;
       else if (LTo < 0 || (LMin ? LFrom < LTo : LFrom > LTo))
@@ -975,9 +1011,9 @@ bool TfcxFastFold::DeriveFrom(const TfcxFastFold& ASource, std::span<const int32
   for (size_t S = 0; S < LCount; ++S) {
     const int32_t LTarget = AUp[S];
     if (LTarget < 0) continue;
-    const TAccumulator& LFrom = ASource.Acc(S);
+    const TAccumulator& LFrom = LSources[static_cast<int32_t>(S)];
     if (LFrom.State == sEmpty) continue;
-    TAccumulator& LTo = Acc(LTarget);
+    TAccumulator& LTo = LTargets[LTarget];
     if (LFrom.State == sNull) {
       if (!LAvg && LTo.State == sEmpty) LTo.State = sNull;
       continue;
