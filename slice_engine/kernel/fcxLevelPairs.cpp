@@ -478,15 +478,23 @@ void TfcxLevelPairs::SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* AS
 
 void TfcxLevelPairs::SlotsOfDeepest(const int32_t* ADeepestSlots, int ACount,
                                     const std::vector<uint8_t>& ANeeded,
-                                    std::vector<std::vector<int32_t>>& APairSlots) const {
+                                    std::vector<std::vector<int32_t>>& AStore,
+                                    std::vector<std::span<const int32_t>>& APairSlots) const {
+  AStore.resize(FPairs.size());
   APairSlots.resize(FPairs.size());
   for (const int LPair : FPairOrder) {
     if (!ANeeded[LPair]) continue;
-    std::vector<int32_t>& LSlots = APairSlots[LPair];
-    LSlots.resize(ACount);
     const int LSource = FSourcePair[LPair];
     if (LSource < 0) {
-      std::copy_n(ADeepestSlots, ACount, LSlots.data());
+      APairSlots[LPair] = {ADeepestSlots, static_cast<size_t>(ACount)};
+      continue;
+    }
+    std::vector<int32_t>& LSlots = AStore[LPair];
+    LSlots.resize(ACount);
+    APairSlots[LPair] = LSlots;
+    // Every record reached its deepest cell, so one slot holds them all.
+    if (SlotCount(LPair) == 1) {
+      std::fill(LSlots.begin(), LSlots.end(), 0);
       continue;
     }
     const TfcxSlotArray& LUp = FFromBase[LPair] ? FPairs[LSource].UpBase : FPairs[LSource].UpSecond;

@@ -126,9 +126,12 @@ class TfcxLevelPairs {
   void SlotsOfRecords(const int32_t* ABaseNodes, const int32_t* ASecondNodes, int ACount,
                       const std::vector<uint8_t>& ANeeded,
                       std::vector<std::vector<int32_t>>& APairSlots) const;
-  // As SlotsOfRecords, from the records' deepest slots (RecordSlots) instead of their nodes.
+  // As SlotsOfRecords, from the records' deepest slots (RecordSlots) instead of their nodes, into
+  // views APairSlots[pair]: the deepest pair's are ADeepestSlots themselves, the other pairs' lie
+  // in AStore[pair].
   void SlotsOfDeepest(const int32_t* ADeepestSlots, int ACount, const std::vector<uint8_t>& ANeeded,
-                      std::vector<std::vector<int32_t>>& APairSlots) const;
+                      std::vector<std::vector<int32_t>>& AStore,
+                      std::vector<std::span<const int32_t>>& APairSlots) const;
   // The deepest slot of every record of the build, in record order; nullptr once taken.
   const int32_t* RecordSlots() const { return FRecordSlots.empty() ? nullptr : FRecordSlots.data(); }
   // Hands the records' deepest slots over (RecordSlots is nullptr afterwards).

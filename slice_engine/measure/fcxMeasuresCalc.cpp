@@ -439,17 +439,18 @@ void TfcxMeasuresCalc::FoldRecords(const TTarget& ATarget, std::span<const int32
 // record order as if they were folded one by one.
 void TfcxMeasuresCalc::Sweep(std::span<const TTarget* const> ATargets, int AFrom, int ATo,
                              TSweep AKind, std::span<TfcxFastFold::TPartial* const> APartials) {
-  std::vector<std::vector<int32_t>> LSlots;
+  std::vector<std::vector<int32_t>> LStore;
+  std::vector<std::span<const int32_t>> LSlots;
   std::vector<int> LPairs;
   for (const TTarget* LTarget : ATargets) LPairs.push_back(LTarget->Pair);
   const std::vector<uint8_t> LNeeded = FComputed.LevelPairs.PairsNeeded(LPairs);
   for (int LFirst = AFrom; LFirst < ATo; LFirst += TfcxLevelPairs::kBlockSize) {
     const int LCount = std::min(TfcxLevelPairs::kBlockSize, ATo - LFirst);
     FComputed.LevelPairs.SlotsOfDeepest(FComputed.LevelPairs.RecordSlots() + LFirst, LCount,
-                                        LNeeded, LSlots);
+                                        LNeeded, LStore, LSlots);
     for (size_t T = 0; T < ATargets.size(); ++T) {
       const TTarget& LTarget = *ATargets[T];
-      const std::span<const int32_t> LBlock(LSlots[LTarget.Pair]);
+      const std::span<const int32_t> LBlock = LSlots[LTarget.Pair];
       if (AKind == TSweep::Typed) {
         const TInputs& LInputs = FInputs[LTarget.Measure];
         const uint8_t* LAccepted = LInputs.Accepted.empty() ? nullptr : LInputs.Accepted.data();
