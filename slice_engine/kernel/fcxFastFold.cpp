@@ -97,8 +97,16 @@ class TfcxFastFold::TPartial {
     uint8_t State;
   };
 
+  // A sum over an Integer-family column of one sign needs no extremes (AddPartialGrowingSums).
+  struct TGrowing {
+    int64_t Sum;
+    int32_t Values;
+    uint8_t State;
+  };
+
   TfcxLargeArray<TSum> Sums;
   TfcxLargeArray<TDouble> Doubles;
+  TfcxLargeArray<TGrowing> Growing;
   // Count: the count + 1; minimum and maximum: the best unique index + 1; 0 while untouched.
   TfcxLargeArray<int32_t> Marks;
   TfcxLargeArray<int32_t> GatherSlots;
@@ -645,6 +653,7 @@ size_t TfcxFastFold::PartialBytesPerSlot() const {
   if (FMark) return FMarkWords * sizeof(uint64_t);
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg)
     return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(TPartial::TDouble)
+           : GrowingSums()                                  ? sizeof(TPartial::TGrowing)
                                                             : sizeof(TPartial::TSum);
   return sizeof(int32_t);
 }
@@ -663,6 +672,8 @@ TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
   if (FAgrFunc == af_Sum || FAgrFunc == af_Avg) {
     if (FColumn->Numeric() == TfcxRecordColumn::nkDouble)
       LPartial->Doubles.resize(static_cast<size_t>(FSlots));
+    else if (GrowingSums())
+      LPartial->Growing.resize(static_cast<size_t>(FSlots));
     else
       LPartial->Sums.resize(static_cast<size_t>(FSlots));
   } else {
@@ -767,7 +778,7 @@ void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int
                                          int AFirst, const uint8_t* AAccepted,
                                          const int32_t* AIndexes) const {
   const TView LView(FColumn);
-  TPartial::TSum* const LSums = APartial.Sums.data();
+  TPartial::TGrowing* const LSums = APartial.Growing.data();
   const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
@@ -778,7 +789,7 @@ void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
-    TPartial::TSum& P = LSums[ASlots[K]];
+    TPartial::TGrowing& P = LSums[ASlots[K]];
     if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
       if (P.State == pEmpty) P.State = pNull;
       continue;
@@ -868,7 +879,15 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
     AAcc.State = sSingle;
     return true;
   }
-  const TPartial::TSum& P = APartial.Sums[ASlot];
+  // A growing partial keeps no running extremes: its running sums lie between 0 and its total,
+  // and so do those of the sums before it, so 0 and the total decide as the extremes would.
+  const bool LGrowing = GrowingSums();
+  const TPartial::TSum P = [&] {
+    if (!LGrowing) return APartial.Sums[ASlot];
+    const TPartial::TGrowing& G = APartial.Growing[ASlot];
+    return TPartial::TSum{G.Sum, std::min<int64_t>(G.Sum, 0), std::max<int64_t>(G.Sum, 0),
+                          G.Values, G.State};
+  }();
   if (P.State == pEmpty) return true;
   if (P.State == pNull) {
     if (!LAvg && AAcc.State == sEmpty) AAcc.State = sNull;
@@ -876,11 +895,8 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
   }
   if (P.State == pOverflow || AAcc.State == sDouble) return false;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
-  // A growing partial keeps no running extremes: its running sums lie between 0 and its total,
-  // and so do those of the sums before it, so 0 and the total decide as the extremes would.
-  const bool LGrowing = GrowingSums();
-  const int64_t LPartLow = LGrowing ? std::min<int64_t>(P.Sum, 0) : P.Low;
-  const int64_t LPartHigh = LGrowing ? std::max<int64_t>(P.Sum, 0) : P.High;
+  const int64_t LPartLow = P.Low;
+  const int64_t LPartHigh = P.High;
   if (LAvg) AAcc.Count += P.Values;
   if (AAcc.State < sSingle) {
     AAcc.Sum = P.Sum;

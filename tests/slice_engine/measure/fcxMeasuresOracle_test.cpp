@@ -659,16 +659,17 @@ const TRangeMeasure kRangeMeasures[] = {
     {af_Avg, "vp", false},   {af_CountOfUnique, "c", false},
 };
 
-// Every cell of a slice over ACube (X: a, Y: b, c; additional totals on a) computed with the
-// engine's worker count at AWorkers, pair by pair, node by node, measure by measure.
-std::vector<Variant> RangeCells(TfcxCube& ACube, int AWorkers) {
+// Every cell of a slice over ACube (X: a, Y: b, c, or b alone without AWithC; additional totals
+// on a) computed with the engine's worker count at AWorkers, pair by pair, node by node, measure
+// by measure.
+std::vector<Variant> RangeCells(TfcxCube& ACube, int AWorkers, bool AWithC = true) {
   const TWorkers LWorkers(AWorkers);
   TfcxSlice LSlice;
   LSlice.SetCube(&ACube);
   LSlice.BeginUpdate();
   LSlice.XAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
   LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("b"));
-  LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("c"));
+  if (AWithC) LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("c"));
   LSlice.XAxisContainer()->Fields()[0]->SetAdditionalTotalFunctions({af_Count, af_Sum, af_Max});
   TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
   for (const TRangeMeasure& D : kRangeMeasures) {
@@ -721,6 +722,25 @@ TEST(fcxMeasuresOracleRanges, RangesSideBySideGiveTheOneWorkerCells) {
     if (LCase.Rows > 0) {
       EXPECT_GT(LOne.size(), 0u);
     }
+  }
+}
+
+// Cells far fewer than the records (a x b): every measure's deepest cells are folded in ranges
+// side by side, the integer sums of one sign (vp, which widen to Int64) among them, and merged
+// into the one-worker cells.
+TEST(fcxMeasuresOracleRanges, FewCellsFoldedInRangesGiveTheOneWorkerCells) {
+  constexpr int B = TfcxLevelPairs::kBlockSize;
+  const std::pair<int, int> LCases[] = {{3 * B, 2}, {7 * B + 1, 7}, {20 * B + 5, 7}};
+  for (const auto& [LRows, LWorkerCount] : LCases) {
+    TRangeCube LCube(LRows);
+    const std::vector<Variant> LOne = RangeCells(LCube.Cube(), 1, false);
+    const std::vector<Variant> LMany = RangeCells(LCube.Cube(), LWorkerCount, false);
+    ASSERT_EQ(LOne.size(), LMany.size()) << LRows;
+    ASSERT_GT(LOne.size(), 0u);
+    for (size_t K = 0; K < LOne.size(); ++K)
+      ASSERT_TRUE(Same(LMany[K], LOne[K], LOne[K].VarType() == rtl::varDouble))
+          << LRows << " records, " << LWorkerCount << " workers, value " << K << ": got "
+          << Show(LMany[K]) << ", want " << Show(LOne[K]);
   }
 }
 
