@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <type_traits>
 
 #include "platform/base/rtlExceptions.h"
 #include "slice_engine/kernel/fcxRecordColumn.h"
@@ -70,6 +71,43 @@ struct TView {
   const double* Doubles;
   const int64_t* Ints;
   const uint64_t* RecordNulls;
+};
+
+// Where a growing sum finds the number of record AFirst + k (k from 0 on): the column's record
+// order, the records' unique indexes, or the raw slots of the record store.
+struct TInOrderReader {
+  TView View;
+  const int64_t* Ints;
+  size_t First;
+  void Prefetch(size_t) const {}
+  bool Null(size_t K) const { return View.RecordNull(First + K); }
+  int64_t Value(size_t K) const { return Ints[First + K]; }
+};
+
+struct TIndexReader {
+  TView View;
+  const int32_t* Indexes;
+  // The view per unique index lies beyond the caches.
+  bool Fetch;
+  void Prefetch(size_t K) const {
+    if (Fetch) View.Prefetch(Indexes[K]);
+  }
+  bool Null(size_t K) const { return View.IsNullIndex(Indexes[K]); }
+  int64_t Value(size_t K) const { return View.Ints[Indexes[K]]; }
+};
+
+template <class TSlot>
+struct TSlotReader {
+  const TSlot* Raw;
+  const uint8_t* Nulls;
+  const int64_t* Ints;
+  uint32_t Count;
+  void Prefetch(size_t) const {}
+  bool Null(size_t K) const {
+    const uint32_t LSlot = Raw[K];
+    return LSlot >= Count || Nulls[LSlot] != 0;
+  }
+  int64_t Value(size_t K) const { return Ints[static_cast<uint32_t>(Raw[K])]; }
 };
 
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
@@ -327,29 +365,57 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   }
 }
 
-template <bool AInOrder>
+template <class TFold>
+void TfcxFastFold::WithGrowingReader(std::span<const int32_t> ASlots, int AFirst,
+                                     const int32_t* AIndexes, TFold&& AFold) const {
+  const TView LView(FColumn);
+  if (const int64_t* LInts = FColumn->RecordInts()) {
+    AFold(ASlots, AFirst, TInOrderReader{LView, LInts, static_cast<size_t>(AFirst)});
+    return;
+  }
+  if (AIndexes != nullptr) {
+    AFold(ASlots, AFirst, TIndexReader{LView, AIndexes, FColumn->IndexCount() > kCachedEntries});
+    return;
+  }
+  const uint8_t* LNulls = FColumn->SlotNulls();
+  const int64_t* LSlotInts = FColumn->SlotInts();
+  const uint32_t LCount = static_cast<uint32_t>(FColumn->SlotValueCount());
+  FColumn->VisitSlotRuns(static_cast<size_t>(AFirst), ASlots.size(),
+                         [&](const auto* ARaw, size_t AFrom, size_t ARun) {
+                           using TSlot = std::remove_cv_t<std::remove_pointer_t<decltype(ARaw)>>;
+                           const size_t LAt = AFrom - static_cast<size_t>(AFirst);
+                           AFold(ASlots.subspan(LAt, ARun), static_cast<int>(AFrom),
+                                 TSlotReader<TSlot>{ARaw, LNulls, LSlotInts, LCount});
+                         });
+}
+
 void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted, bool ACount,
                                   const int32_t* AIndexes) {
-  const TView LView(FColumn);
+  WithGrowingReader(ASlots, AFirst, AIndexes,
+                    [&](std::span<const int32_t> ARun, int ARunFirst, const auto& AReader) {
+                      FoldGrowing(ARun, ARunFirst, AAccepted, ACount, AReader);
+                    });
+}
+
+template <class TReader>
+void TfcxFastFold::FoldGrowing(std::span<const int32_t> ASlots, int AFirst,
+                               const uint8_t* AAccepted, bool ACount, const TReader& AReader) {
   const TStateView LStates = States();
-  const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
-  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
-      if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
+      AReader.Prefetch(K + kAhead);
       if (LFetchCells) __builtin_prefetch(&LStates[ASlots[K + kAhead]]);
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     TAccumulator& LAcc = LStates[ASlots[K]];
-    if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
+    if (AReader.Null(K)) {
       if (!ACount && LAcc.State == sEmpty) LAcc.State = sNull;
       continue;
     }
     if (ACount) ++LAcc.Count;
-    const int64_t LValue = AInOrder ? LInts[K] : LView.Ints[LIndex];
+    const int64_t LValue = AReader.Value(K);
     if (LAcc.State < sSingle) {
       LAcc.Sum = LValue;
       LAcc.State = sSingle;
@@ -367,6 +433,8 @@ const int32_t* TfcxFastFold::RunIndexes(int AFirst, size_t ACount, int32_t* ABuf
                      FAgrFunc != af_Max;
   if (LSums && (FColumn->RecordDoubles() != nullptr || FColumn->RecordInts() != nullptr))
     return nullptr;
+  // Growing sums read the numbers of the slots themselves where the column has them.
+  if (LSums && GrowingSums() && FColumn->HasSlotValues()) return nullptr;
   return FColumn->Indexes(static_cast<size_t>(AFirst), ACount, ABuffer);
 }
 
@@ -440,10 +508,7 @@ void TfcxFastFold::AddRun(std::span<const int32_t> ASlots, int AFirst, const uin
         else
           AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else if (GrowingSums()) {
-        if (FColumn->RecordInts() != nullptr)
-          AddGrowingSums<true>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
-        else
-          AddGrowingSums<false>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
+        AddGrowingSums(ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else if (FColumn->RecordInts() != nullptr) {
         AddSums<false, true>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else {
@@ -773,29 +838,34 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   }
 }
 
-template <bool AInOrder>
 void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots,
                                          int AFirst, const uint8_t* AAccepted,
                                          const int32_t* AIndexes) const {
-  const TView LView(FColumn);
+  WithGrowingReader(ASlots, AFirst, AIndexes,
+                    [&](std::span<const int32_t> ARun, int ARunFirst, const auto& AReader) {
+                      FoldPartialGrowing(APartial, ARun, ARunFirst, AAccepted, AReader);
+                    });
+}
+
+template <class TReader>
+void TfcxFastFold::FoldPartialGrowing(TPartial& APartial, std::span<const int32_t> ASlots,
+                                      int AFirst, const uint8_t* AAccepted,
+                                      const TReader& AReader) const {
   TPartial::TGrowing* const LSums = APartial.Growing.data();
-  const int64_t* LInts = AInOrder ? FColumn->RecordInts() + AFirst : nullptr;
-  const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
-      if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
+      AReader.Prefetch(K + kAhead);
       if (LFetchCells) __builtin_prefetch(LSums + ASlots[K + kAhead]);
     }
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    const int32_t LIndex = AInOrder ? -1 : AIndexes[K];
     TPartial::TGrowing& P = LSums[ASlots[K]];
-    if (AInOrder ? LView.RecordNull(AFirst + K) : LView.IsNullIndex(LIndex)) {
+    if (AReader.Null(K)) {
       if (P.State == pEmpty) P.State = pNull;
       continue;
     }
     // The sum starts from zero bytes.
-    P.Sum += AInOrder ? LInts[K] : LView.Ints[LIndex];
+    P.Sum += AReader.Value(K);
     ++P.Values;
     P.State = pValues;
   }
@@ -851,10 +921,7 @@ void TfcxFastFold::AddRun(TPartial& APartial, std::span<const int32_t> ASlots, i
         else
           AddPartialSums<true, false>(APartial, ASlots, AFirst, AAccepted, AIndexes);
       } else if (GrowingSums()) {
-        if (FColumn->RecordInts() != nullptr)
-          AddPartialGrowingSums<true>(APartial, ASlots, AFirst, AAccepted, AIndexes);
-        else
-          AddPartialGrowingSums<false>(APartial, ASlots, AFirst, AAccepted, AIndexes);
+        AddPartialGrowingSums(APartial, ASlots, AFirst, AAccepted, AIndexes);
       } else if (FColumn->RecordInts() != nullptr) {
         AddPartialSums<false, true>(APartial, ASlots, AFirst, AAccepted, AIndexes);
       } else {

@@ -169,10 +169,14 @@ class TfcxFastFold {
                               const uint8_t* AAccepted, const int32_t* AIndexes) const;
   // AddSums over an Integer-family column of one sign: its running sums only grow away from 0, so
   // an Integer sum whose total leaves 32 bits is told at the end (an sInteger state outside 32
-  // bits is an Int64 for SumOf and the merges), and Int64 cannot overflow.
-  template <bool AInOrder>
+  // bits is an Int64 for SumOf and the merges), and Int64 cannot overflow. The numbers come from
+  // the column's record order, its slot values (AIndexes nullptr) or the records' unique indexes.
   void AddGrowingSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                       bool ACount, const int32_t* AIndexes);
+  // AddGrowingSums with the numbers read by AReader (see the source).
+  template <class TReader>
+  void FoldGrowing(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
+                   bool ACount, const TReader& AReader);
   rtl::Variant SumOf(const TAccumulator& AAcc) const;
   // The final value of a slot's running state.
   rtl::Variant CellValue(const TAccumulator& AAcc) const;
@@ -190,9 +194,16 @@ class TfcxFastFold {
   // An Integer-family column of one sign (AddGrowingSums).
   bool GrowingSums() const;
   // AddPartialSums over such a column: no running extremes, no overflow (MergeSum knows).
-  template <bool AInOrder>
   void AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                              const uint8_t* AAccepted, const int32_t* AIndexes) const;
+  template <class TReader>
+  void FoldPartialGrowing(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
+                          const uint8_t* AAccepted, const TReader& AReader) const;
+  // Calls AFold(slots, first, reader) for the records AFirst .. of ASlots with the reader of the
+  // column's numbers, as AddGrowingSums reads them.
+  template <class TFold>
+  void WithGrowingReader(std::span<const int32_t> ASlots, int AFirst, const int32_t* AIndexes,
+                         TFold&& AFold) const;
   template <bool ADouble, bool AInOrder>
   void AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                       const uint8_t* AAccepted, const int32_t* AIndexes) const;

@@ -60,6 +60,7 @@ TfcxRecordColumn::TfcxRecordColumn(const TfcxSliceField& AField, int ACount,
     if (!FIndexed) return;
     MarkSeen();
     BuildNumeric();
+    BuildSlotValues();
     BuildRecordOrder();
     return;
   }
@@ -317,6 +318,7 @@ void TfcxRecordColumn::EnsureIndexed() {
   ReadIndexes(FCount, FAbsolute);
   MarkSeen();
   BuildNumeric();
+  BuildSlotValues();
   FIndexed = true;
 }
 
@@ -358,6 +360,19 @@ bool TfcxRecordColumn::BuildDoubles(const TfcxCommonField& AField) {
   FOrdinalType = LAny ? rtl::varDouble : rtl::varEmpty;
   FAscending = LAscending;
   return true;
+}
+
+void TfcxRecordColumn::BuildSlotValues() {
+  if (FHolder == nullptr || !FAbsolute.empty() || FNumeric != nkOrdinal) return;
+  FSlotNulls.assign(FIndexOfSlot.size(), 1);
+  FSlotInts.assign(FIndexOfSlot.size(), 0);
+  for (size_t S = 0; S < FIndexOfSlot.size(); ++S) {
+    const int32_t LIndex = FIndexOfSlot[S];
+    // An entry no record holds may lie beyond the view.
+    if (static_cast<size_t>(LIndex) >= FNull.size() || IsNullIndex(LIndex)) continue;
+    FSlotNulls[S] = 0;
+    FSlotInts[S] = FInts[LIndex];
+  }
 }
 
 // The typed view from each seen value, read once (the variants are not kept).

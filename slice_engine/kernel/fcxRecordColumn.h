@@ -18,12 +18,12 @@
 #include <vector>
 
 #include "cube_store/base/fcxLargeArray.h"
+#include "cube_store/cube/fcxSourceHolder.h"
 #include "platform/base/rtlVariant.h"
 
 class TfcxBaseUniqueValues;
 class TfcxCommonField;
 class TfcxSliceField;
-class TfcxSourceHolder;
 
 class TfcxRecordColumn {
  public:
@@ -85,6 +85,20 @@ class TfcxRecordColumn {
   const double* Doubles() const { return FDoubles.data(); }
   const int64_t* Ints() const { return FInts.data(); }
   const uint64_t* RecordNulls() const { return FRecordNullsAt; }
+  // An Integer-family column read through the record store's slots, every record in order: per
+  // raw slot value (SlotValueCount of them) its number (IntOf; 0 for none) and whether it has
+  // none, so that a pass takes a record's number from its slot, without its unique index.
+  bool HasSlotValues() const { return !FSlotNulls.empty(); }
+  size_t SlotValueCount() const { return FSlotNulls.size(); }
+  const uint8_t* SlotNulls() const { return FSlotNulls.data(); }
+  const int64_t* SlotInts() const { return FSlotInts.data(); }
+  // Requires HasSlotValues(). AVisit(ARaw, AFrom, ARun) for runs of the positions AFirst ..
+  // AFirst + ACount - 1, ARaw[k] being the raw slot value of position AFrom + k (a const
+  // uint8_t*, uint16_t*, TfcxSlot24* or uint32_t*, each converting to uint32_t).
+  template <class TVisit>
+  void VisitSlotRuns(size_t AFirst, size_t ACount, TVisit&& AVisit) const {
+    FHolder->VisitSlots(static_cast<int>(AFirst), FHolderColumn, ACount, AVisit);
+  }
   // The value of a unique index of a by-index column.
   const rtl::Variant& ValueOfIndex(int32_t AIndex) const;
   // The typed values per record position (nkDouble: RecordDoubles, nkOrdinal: RecordInts), or
@@ -107,6 +121,7 @@ class TfcxRecordColumn {
   void MarkSeen();
   void MarkSeenSlots();
   void BuildNumeric();
+  void BuildSlotValues();
   bool BuildDoubles(const TfcxCommonField& AField);
   void BuildRecordOrder();
   // The dictionary of a top-level double field that is nearly unique for ACount records;
@@ -120,6 +135,8 @@ class TfcxRecordColumn {
   const TfcxSourceHolder* FHolder = nullptr;
   int FHolderColumn = -1;
   std::vector<int32_t> FIndexOfSlot;
+  std::vector<uint8_t> FSlotNulls;
+  std::vector<int64_t> FSlotInts;
   // By index (cube fields): values per unique index; else per record.
   bool FByIndex = false;
   bool FIndexed = true;
