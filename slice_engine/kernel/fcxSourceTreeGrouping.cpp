@@ -245,6 +245,40 @@ class TGrouping {
         return false;
     return true;
   }
+  // The one level that makes the keys of AStage when they are that level's keys of the record
+  // store's slots, every record in order, and its slot values are not many more than the
+  // buckets; -1 otherwise.
+  int SlotCountedLevel(const TStage& AStage, size_t ABuckets) const {
+    if (!FIdentity || !ReadsStoreOnly(AStage) || (AStage.LevelBits < 64 && !FDenseOf.empty()))
+      return -1;
+    int LLevel = -1;
+    for (int L = AStage.First; L < AStage.End; ++L) {
+      if (FBits[L] == 0) continue;
+      if (LLevel >= 0) return -1;
+      LLevel = L;
+    }
+    if (LLevel < 0 || FSources[LLevel]->KeyOfEntry.size() > 2 * ABuckets) return -1;
+    return LLevel;
+  }
+  // The records' counts per key of ASource, each of AParts parts (as ForKeyBlocks cuts them)
+  // into its own ABuckets counts of ACounts: counted by raw slot value, then moved to the slots'
+  // keys, so that no key is looked up per record.
+  void CountBySlots(const TfcxSourceLevelReader& ASource, int AParts, size_t ABuckets,
+                    std::vector<uint32_t>& ACounts) const {
+    const std::vector<uint32_t>& LKeyOf = ASource.KeyOfEntry;
+    const size_t LSlots = LKeyOf.size();
+    std::vector<uint32_t> LBySlot(static_cast<size_t>(AParts) * LSlots, 0);
+    fcxForRanges(FCount, AParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
+      uint32_t* LCount = LBySlot.data() + APart * LSlots;
+      ASource.Holder->VisitSlots(static_cast<int>(AFrom), ASource.Slot, ATo - AFrom,
+                                 [&](const auto* ASlotValues, size_t, size_t ARun) {
+                                   for (size_t J = 0; J < ARun; ++J) ++LCount[ASlotValues[J]];
+                                 });
+    });
+    for (int P = 0; P < AParts; ++P)
+      for (size_t E = 0; E < LSlots; ++E)
+        ACounts[P * ABuckets + LKeyOf[E]] += LBySlot[P * LSlots + E];
+  }
   // A last stage is counted when its buckets, one set per part, take no more than a word per
   // record: one read pass and one scatter instead of the radix sort's (key, position) pairs.
   bool Counted(const TStage& AStage) const {
@@ -362,12 +396,16 @@ class TGrouping {
     // Keys read from the record store alone are read again for the scatter; others are kept.
     const bool LReread = ReadsStoreOnly(AStage);
     TfcxBulkVector<uint32_t> LKeys(LReread ? 0 : N);
-    ForKeyBlocks<uint32_t>(AStage, LParts, [&](int APart, size_t AFirst, const uint32_t* AKeys,
-                                               size_t ASize) {
-      uint32_t* LCount = LCounts.data() + APart * LBuckets;
-      if (!LReread) std::copy(AKeys, AKeys + ASize, LKeys.data() + AFirst);
-      for (size_t I = 0; I < ASize; ++I) ++LCount[AKeys[I]];
-    });
+    if (const int LLevel = SlotCountedLevel(AStage, LBuckets); LLevel >= 0) {
+      CountBySlots(*FSources[LLevel], LParts, LBuckets, LCounts);
+    } else {
+      ForKeyBlocks<uint32_t>(AStage, LParts, [&](int APart, size_t AFirst, const uint32_t* AKeys,
+                                                 size_t ASize) {
+        uint32_t* LCount = LCounts.data() + APart * LBuckets;
+        if (!LReread) std::copy(AKeys, AKeys + ASize, LKeys.data() + AFirst);
+        for (size_t I = 0; I < ASize; ++I) ++LCount[AKeys[I]];
+      });
+    }
     // LStart[C]: the first place of bucket C; each part's count becomes its first place.
     std::vector<uint32_t> LStart(LBuckets + 1, 0);
     uint32_t LSum = 0;
