@@ -267,9 +267,11 @@ class TGrouping {
                     std::vector<uint32_t>& ACounts) const {
     const std::vector<uint32_t>& LKeyOf = ASource.KeyOfEntry;
     const size_t LSlots = LKeyOf.size();
-    std::vector<uint32_t> LBySlot(static_cast<size_t>(AParts) * LSlots, 0);
+    // The parts' counts a cache line apart at least, so that no two parts count in one line.
+    const size_t LStride = (LSlots + 15) / 16 * 16 + 16;
+    std::vector<uint32_t> LBySlot(static_cast<size_t>(AParts) * LStride, 0);
     fcxForRanges(FCount, AParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
-      uint32_t* LCount = LBySlot.data() + APart * LSlots;
+      uint32_t* LCount = LBySlot.data() + APart * LStride;
       ASource.Holder->VisitSlots(static_cast<int>(AFrom), ASource.Slot, ATo - AFrom,
                                  [&](const auto* ASlotValues, size_t, size_t ARun) {
                                    for (size_t J = 0; J < ARun; ++J) ++LCount[ASlotValues[J]];
@@ -277,7 +279,7 @@ class TGrouping {
     });
     for (int P = 0; P < AParts; ++P)
       for (size_t E = 0; E < LSlots; ++E)
-        ACounts[P * ABuckets + LKeyOf[E]] += LBySlot[P * LSlots + E];
+        ACounts[P * ABuckets + LKeyOf[E]] += LBySlot[P * LStride + E];
   }
   // A last stage is counted when its buckets, one set per part, take no more than a word per
   // record: one read pass and one scatter instead of the radix sort's (key, position) pairs.
