@@ -292,14 +292,14 @@ void TfcxFastFold::AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAc
 template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
                            bool ACount, const int32_t* AIndexes) {
-  const TView LView(FColumn);
-  const TStateView LStates = States();
   if constexpr (ADouble) {
     if (FSlots == 1) {
       AddDoublesToOne<AInOrder>(ASlots.size(), AFirst, AAccepted, ACount, AIndexes);
       return;
     }
   }
+  const TView LView(FColumn);
+  const TStateView LStates = States();
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
@@ -784,15 +784,15 @@ template <bool ADouble, bool AInOrder>
 void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                                   const uint8_t* AAccepted,
                                   const int32_t* AIndexes) const {
-  const TView LView(FColumn);
-  TPartial::TDouble* const LDoubleSums = APartial.Doubles.data();
-  TPartial::TSum* const LSums = APartial.Sums.data();
   if constexpr (ADouble) {
     if (FSlots == 1) {
       AddPartialDoublesToOne<AInOrder>(APartial, ASlots.size(), AFirst, AAccepted, AIndexes);
       return;
     }
   }
+  const TView LView(FColumn);
+  TPartial::TDouble* const LDoubleSums = APartial.Doubles.data();
+  TPartial::TSum* const LSums = APartial.Sums.data();
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;

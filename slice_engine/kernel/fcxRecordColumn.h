@@ -48,8 +48,8 @@ class TfcxRecordColumn {
   // (room for ACount) filled from the record store. Requires Indexed(); may run side by side.
   const int32_t* Indexes(size_t AFirst, size_t ACount, int32_t* ABuffer) const;
   // Builds the unique indexes and the view per unique index (once; the calling thread):
-  // UniqueIndex, IsNullIndex, Ascending, DoubleOf, IntOf and PrefetchIndex need them. Every
-  // column has them but one of doubles read straight in record order (Indexed).
+  // UniqueIndex, IsNullIndex, Ascending, DoubleOf and IntOf need them. Every column has them
+  // but one of doubles read straight in record order (Indexed).
   void EnsureIndexed();
   bool Indexed() const { return FIndexed; }
   // Turns the values of a by-index column into variants (once, with EnsureIndexed); Value and
@@ -71,14 +71,6 @@ class TfcxRecordColumn {
   bool IsNullIndex(int32_t AIndex) const { return AIndex < 0 || FNull[AIndex] != 0; }
   double DoubleOf(int32_t AIndex) const { return FDoubles[AIndex]; }
   int64_t IntOf(int32_t AIndex) const { return FInts[AIndex]; }
-  // Starts fetching what IsNullIndex, DoubleOf and IntOf read for AIndex: a pass over records in
-  // their order meets the values of a mostly distinct field far apart.
-  void PrefetchIndex(int32_t AIndex) const {
-    if (AIndex < 0 || static_cast<size_t>(AIndex) >= FNull.size()) return;
-    __builtin_prefetch(FNull.data() + AIndex);
-    if (static_cast<size_t>(AIndex) < FDoubles.size()) __builtin_prefetch(FDoubles.data() + AIndex);
-    if (static_cast<size_t>(AIndex) < FInts.size()) __builtin_prefetch(FInts.data() + AIndex);
-  }
   // Unique indexes with a place in the view per unique index.
   size_t IndexCount() const { return FNull.size(); }
   // The arrays IsNullIndex, DoubleOf, IntOf and RecordNull read (nullptr where there are none),
