@@ -110,9 +110,95 @@ struct TSlotReader {
   int64_t Value(size_t K) const { return Ints[static_cast<uint32_t>(Raw[K])]; }
 };
 
+// Where a sum of doubles finds the value of record AFirst + k: the column's record order or the
+// records' unique indexes.
+struct TDoublesInOrderReader {
+  TView View;
+  const double* Doubles;
+  size_t First;
+  void Prefetch(size_t) const {}
+  bool Null(size_t K) const { return View.RecordNull(First + K); }
+  double Value(size_t K) const { return Doubles[K]; }
+};
+
+struct TDoublesIndexReader {
+  TView View;
+  const int32_t* Indexes;
+  bool Fetch;
+  void Prefetch(size_t K) const {
+    if (Fetch) View.Prefetch(Indexes[K]);
+  }
+  bool Null(size_t K) const { return View.IsNullIndex(Indexes[K]); }
+  double Value(size_t K) const { return View.Doubles[Indexes[K]]; }
+};
+
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
 // Int64 (the parts cannot tell the result then).
 enum TPartialState : uint8_t { pEmpty, pNull, pValues, pOverflow };
+
+// AFold(k) for the records 0 .. ACount - 1 of a run, those far enough from its end fetching the
+// reader's value and (AFetchCells) the cell of the record kAhead further on.
+template <bool AFetchCells, class TStates, class TReader, class TFold>
+void ForRecordsAhead(const TStates& AStates, const int32_t* ASlots, size_t ACount,
+                     const TReader& AReader, TFold&& AFold) {
+  const size_t LAheadEnd = ACount > kAhead ? ACount - kAhead : 0;
+  size_t K = 0;
+  for (; K < LAheadEnd; ++K) {
+    AReader.Prefetch(K + kAhead);
+    if constexpr (AFetchCells) __builtin_prefetch(&AStates[ASlots[K + kAhead]]);
+    AFold(K);
+  }
+  for (; K < ACount; ++K) AFold(K);
+}
+
+// A growing sum's records without a filter: a tight loop, templated on what it must do per
+// record, so that its pointers stay in registers and no test runs that the fold does not need.
+// The sum of a state below sSingle starts from 0.
+template <bool ACount, bool AFetchCells, class TStates, class TReader>
+void FoldGrowingRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
+                    const TReader& AReader) {
+  constexpr uint8_t LEmpty = 0, LNull = 1, LSingle = 2, LInteger = 3;
+  ForRecordsAhead<AFetchCells>(AStates, ASlots, ACountOf, AReader, [&](size_t K) {
+    auto& LAcc = AStates[ASlots[K]];
+    const uint8_t LState = LAcc.State;
+    if (AReader.Null(K)) {
+      if (!ACount && LState == LEmpty) LAcc.State = LNull;
+      return;
+    }
+    if constexpr (ACount) ++LAcc.Count;
+    LAcc.Sum = (LState < LSingle ? 0 : LAcc.Sum) + AReader.Value(K);
+    LAcc.State = LState < LSingle ? LSingle : LInteger;
+  });
+}
+
+// The same for a sum of doubles, which stays in sSingle from its first value on: a state below
+// it starts from -0.0, which gives back every value added to it as it is (also -0.0).
+template <bool ACount, bool AFetchCells, class TStates, class TReader>
+void FoldDoublesRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
+                    const TReader& AReader) {
+  constexpr uint8_t LEmpty = 0, LNull = 1, LSingle = 2;
+  ForRecordsAhead<AFetchCells>(AStates, ASlots, ACountOf, AReader, [&](size_t K) {
+    auto& LAcc = AStates[ASlots[K]];
+    const uint8_t LState = LAcc.State;
+    if (AReader.Null(K)) {
+      if (!ACount && LState == LEmpty) LAcc.State = LNull;
+      return;
+    }
+    if constexpr (ACount) ++LAcc.Count;
+    const double LFrom = LState < LSingle ? -0.0 : AsDouble(LAcc.Sum);
+    LAcc.Sum = AsBits(LFrom + AReader.Value(K));
+    LAcc.State = LSingle;
+  });
+}
+
+// Run(bool_constant<ACount>, bool_constant<AFetchCells>) with the flags as constants.
+template <class TRun>
+void WithFlags(bool ACount, bool AFetchCells, TRun&& ARun) {
+  if (ACount)
+    AFetchCells ? ARun(std::true_type{}, std::true_type{}) : ARun(std::true_type{}, std::false_type{});
+  else
+    AFetchCells ? ARun(std::false_type{}, std::true_type{}) : ARun(std::false_type{}, std::false_type{});
+}
 
 }  // namespace
 
@@ -306,6 +392,20 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   // What stays in the caches is not fetched ahead.
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
+  if constexpr (ADouble) {
+    if (AAccepted == nullptr) {
+      WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
+        if constexpr (AInOrder)
+          FoldDoublesRun<ACounts(), AFetches()>(
+              LStates, ASlots.data(), ASlots.size(),
+              TDoublesInOrderReader{LView, LDoubles, static_cast<size_t>(AFirst)});
+        else
+          FoldDoublesRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(),
+                                                TDoublesIndexReader{LView, AIndexes, LFetchValues});
+      });
+      return;
+    }
+  }
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
       if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
@@ -401,14 +501,21 @@ void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
 template <class TReader>
 void TfcxFastFold::FoldGrowing(std::span<const int32_t> ASlots, int AFirst,
                                const uint8_t* AAccepted, bool ACount, const TReader& AReader) {
+  static_assert(sEmpty == 0 && sNull == 1 && sSingle == 2 && sInteger == 3);
   const TStateView LStates = States();
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
+  if (AAccepted == nullptr) {
+    WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
+      FoldGrowingRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
+    });
+    return;
+  }
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
       AReader.Prefetch(K + kAhead);
       if (LFetchCells) __builtin_prefetch(&LStates[ASlots[K + kAhead]]);
     }
-    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
+    if (AAccepted[AFirst + K] == 0) continue;
     TAccumulator& LAcc = LStates[ASlots[K]];
     if (AReader.Null(K)) {
       if (!ACount && LAcc.State == sEmpty) LAcc.State = sNull;
@@ -797,6 +904,27 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LFetchValues = !AInOrder && FColumn->IndexCount() > kCachedEntries;
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
+  if constexpr (ADouble) {
+    if (AAccepted == nullptr) {
+      auto Fold = [&](const auto& AReader) {
+        WithFlags(false, LFetchCells, [&](auto, auto AFetches) {
+          ForRecordsAhead<AFetches()>(LDoubleSums, ASlots.data(), ASlots.size(), AReader,
+                                      [&](size_t K) {
+                                        TPartial::TDouble& P = LDoubleSums[ASlots[K]];
+                                        if (AReader.Null(K))
+                                          AddNull(P);
+                                        else
+                                          AddValue(P, AReader.Value(K));
+                                      });
+        });
+      };
+      if constexpr (AInOrder)
+        Fold(TDoublesInOrderReader{LView, LDoubles, static_cast<size_t>(AFirst)});
+      else
+        Fold(TDoublesIndexReader{LView, AIndexes, LFetchValues});
+      return;
+    }
+  }
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
       if (LFetchValues) LView.Prefetch(AIndexes[K + kAhead]);
@@ -853,6 +981,21 @@ void TfcxFastFold::FoldPartialGrowing(TPartial& APartial, std::span<const int32_
                                       const TReader& AReader) const {
   TPartial::TGrowing* const LSums = APartial.Growing.data();
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
+  if (AAccepted == nullptr) {
+    WithFlags(false, LFetchCells, [&](auto, auto AFetches) {
+      ForRecordsAhead<AFetches()>(LSums, ASlots.data(), ASlots.size(), AReader, [&](size_t K) {
+        TPartial::TGrowing& P = LSums[ASlots[K]];
+        if (AReader.Null(K)) {
+          if (P.State == pEmpty) P.State = pNull;
+          return;
+        }
+        P.Sum += AReader.Value(K);
+        ++P.Values;
+        P.State = pValues;
+      });
+    });
+    return;
+  }
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (K + kAhead < ASlots.size()) {
       AReader.Prefetch(K + kAhead);

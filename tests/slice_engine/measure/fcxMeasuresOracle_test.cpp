@@ -36,7 +36,8 @@ using rtl::Variant;
 
 // Dimensions a, b, c (c with nulls), filter field f, values vi (with nulls), vd (with nulls),
 // vs (texts), vb (integers near the 32-bit limit), the weight w (with nulls and zeros), and the
-// positive vp (whose sums leave 32 bits) and vq (Int64, whose sums leave it), both with nulls.
+// positive vp (whose sums leave 32 bits) and vq (Int64, whose sums leave it), both with nulls, and
+// the Smallint vw of one sign with nulls (a cell of one value keeps its type).
 class TRandomCube : public TfcxMemTestCube {
  public:
   TRandomCube(unsigned ASeed, int ARows)
@@ -52,6 +53,7 @@ class TRandomCube : public TfcxMemTestCube {
           AData.AddFieldDef("w", rtl::ftFloat);
           AData.AddFieldDef("vp", rtl::ftInteger);
           AData.AddFieldDef("vq", rtl::ftLargeint);
+          AData.AddFieldDef("vw", rtl::ftSmallint);
           AData.CreateDataSet();
           std::mt19937 LRandom(ASeed);
           auto Pick = [&](int N) { return static_cast<int>(LRandom() % N); };
@@ -88,6 +90,10 @@ class TRandomCube : public TfcxMemTestCube {
               AData.SetNull(10);
             else
               AData.SetValue(10, Variant((int64_t{1} << 61) + Pick(1000)));
+            if (Pick(6) == 0)
+              AData.SetNull(11);
+            else
+              AData.SetValue(11, Variant(int16_t(Pick(200))));
             AData.Post();
           }
         }) {}
@@ -369,8 +375,9 @@ std::vector<TMeasureDef> AllMeasures() {
     for (const bool LDistinct : {false, true}) LDefs.push_back({LFunc, "vs", LDistinct});
   for (const TfcxAgrFunc LFunc : {af_Count, af_Sum, af_Avg, af_Max})
     LDefs.push_back({LFunc, nullptr, false});
-  // Totals told from the cells below: sums of one sign that widen, and that leave Int64.
-  for (const char* LField : {"vp", "vq"})
+  // Totals told from the cells below: sums of one sign that widen, that leave Int64, and that
+  // start from a Smallint.
+  for (const char* LField : {"vp", "vq", "vw"})
     for (const TfcxAgrFunc LFunc : {af_Sum, af_Avg, af_Count, af_Min, af_Max})
       LDefs.push_back({LFunc, LField, false});
   LDefs.push_back({af_WeightedMean, "vd", false, "w"});
