@@ -132,6 +132,11 @@ struct TDoublesIndexReader {
   double Value(size_t K) const { return View.Doubles[Indexes[K]]; }
 };
 
+// A fold that reads no values ahead (a count).
+struct TNoValues {
+  void Prefetch(size_t) const {}
+};
+
 // The state of a range's sum in a partial: nothing, nulls only, values, an integer sum that left
 // Int64 (the parts cannot tell the result then).
 enum TPartialState : uint8_t { pEmpty, pNull, pValues, pOverflow };
@@ -191,13 +196,18 @@ void FoldDoublesRun(const TStates& AStates, const int32_t* ASlots, size_t ACount
   });
 }
 
-// Run(bool_constant<ACount>, bool_constant<AFetchCells>) with the flags as constants.
+// ARun(bool_constant<AFlag>): the flag as a constant.
 template <class TRun>
-void WithFlags(bool ACount, bool AFetchCells, TRun&& ARun) {
-  if (ACount)
-    AFetchCells ? ARun(std::true_type{}, std::true_type{}) : ARun(std::true_type{}, std::false_type{});
+void WithFlag(bool AFlag, TRun&& ARun) {
+  if (AFlag)
+    ARun(std::true_type{});
   else
-    AFetchCells ? ARun(std::false_type{}, std::true_type{}) : ARun(std::false_type{}, std::false_type{});
+    ARun(std::false_type{});
+}
+
+template <class TRun>
+void WithFlags(bool AFirst, bool ASecond, TRun&& ARun) {
+  WithFlag(AFirst, [&](auto A) { WithFlag(ASecond, [&](auto B) { ARun(A, B); }); });
 }
 
 }  // namespace
@@ -587,6 +597,19 @@ void TfcxFastFold::AddRun(std::span<const int32_t> ASlots, int AFirst, const uin
   const TStateView LStates = States();
   switch (FAgrFunc) {
     case af_Count: {
+      if (AAccepted == nullptr) {
+        const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
+        WithFlags(AIndexes != nullptr, LFetchCells, [&](auto AOfValues, auto AFetches) {
+          ForRecordsAhead<AFetches()>(LStates, ASlots.data(), ASlots.size(), TNoValues{},
+                                      [&](size_t K) {
+                                        int32_t& LCount = LStates[ASlots[K]].Count;
+                                        const bool LValue =
+                                            !AOfValues() || !LView.IsNullIndex(AIndexes[K]);
+                                        LCount = (LCount < 0 ? 0 : LCount) + LValue;
+                                      });
+        });
+        return;
+      }
       for (size_t K = 0; K < ASlots.size(); ++K) {
         if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
         int32_t& LCount = LStates[ASlots[K]].Count;
@@ -907,7 +930,7 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
   if constexpr (ADouble) {
     if (AAccepted == nullptr) {
       auto Fold = [&](const auto& AReader) {
-        WithFlags(false, LFetchCells, [&](auto, auto AFetches) {
+        WithFlag(LFetchCells, [&](auto AFetches) {
           ForRecordsAhead<AFetches()>(LDoubleSums, ASlots.data(), ASlots.size(), AReader,
                                       [&](size_t K) {
                                         TPartial::TDouble& P = LDoubleSums[ASlots[K]];
@@ -982,7 +1005,7 @@ void TfcxFastFold::FoldPartialGrowing(TPartial& APartial, std::span<const int32_
   TPartial::TGrowing* const LSums = APartial.Growing.data();
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   if (AAccepted == nullptr) {
-    WithFlags(false, LFetchCells, [&](auto, auto AFetches) {
+    WithFlag(LFetchCells, [&](auto AFetches) {
       ForRecordsAhead<AFetches()>(LSums, ASlots.data(), ASlots.size(), AReader, [&](size_t K) {
         TPartial::TGrowing& P = LSums[ASlots[K]];
         if (AReader.Null(K)) {
