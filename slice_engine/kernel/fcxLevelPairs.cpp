@@ -868,7 +868,7 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond,
 }
 
 void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int ARecordCount,
-                           const TfcxRecordNodes& ANodes) {
+                           const TfcxRecordNodes& ANodes, std::span<const int32_t> ANodeCounts) {
   Clear();
   FBase = std::move(ABase);
   FSecond = std::move(ASecond);
@@ -890,8 +890,16 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int AReco
       FFromBase[FPairOrder.back()] = 1;
     }
   }
-  if (ReadsNodesOnce(FBase, FSecond, FRecordCount)) {
-    BuildDeepestCounted(ANodes);
+  // With one axis of no levels, the combinations of last-level nodes are the other's nodes.
+  int64_t LGivenRecords = 0;
+  for (const int32_t LCount : ANodeCounts) LGivenRecords += std::max(LCount, 0);
+  const bool LGiven =
+      (FBase.LevelCount == 0 || FSecond.LevelCount == 0) &&
+      ANodeCounts.size() == static_cast<size_t>(FBase.NodeCount(LLastBase)) *
+                                static_cast<size_t>(FSecond.NodeCount(LLastSecond)) &&
+      LGivenRecords == FRecordCount;
+  if (LGiven || ReadsNodesOnce(FBase, FSecond, FRecordCount)) {
+    BuildDeepestCounted(ANodes, LGiven ? ANodeCounts : std::span<const int32_t>());
   } else {
     BuildDeepest(ANodes);
     CountDeepest(ANodes);
@@ -915,15 +923,17 @@ bool TfcxLevelPairs::ReadsNodesOnce(const TfcxAxisShape& ABase, const TfcxAxisSh
 // number as its slot. The presence bits follow from the counts, and so do the deepest detail
 // counts. A combination's number is its slot when every node is dense; otherwise the numbers
 // are turned into slots afterwards.
-void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
+void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes,
+                                         std::span<const int32_t> AGiven) {
   TPair& LPair = PairAt(FBase.LevelCount - 1, FSecond.LevelCount - 1);
   InitPair(LPair, FBase.LevelCount - 1, FSecond.LevelCount - 1);
   const int LBaseNodes = LPair.BaseNodes;
   const int LSecondNodes = LPair.SecondNodes;
   const size_t LCombinations = static_cast<size_t>(LBaseNodes) * LSecondNodes;
   const int LParts = fcxRangeParts(FRecordCount);
+  const bool LCounting = AGiven.empty();
   // The ranges' counts a cache line apart at least, so that no two ranges count in one line.
-  const size_t LStride = (LCombinations + 15) / 16 * 16 + 16;
+  const size_t LStride = LCounting ? (LCombinations + 15) / 16 * 16 + 16 : 0;
   std::vector<int32_t> LCounts(LStride * LParts, 0);
   FRecordSlots.resize(FRecordCount);
   std::atomic<bool> LOutside{false};
@@ -947,6 +957,10 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
         return;
       }
       int32_t* LSlots = FRecordSlots.data() + LFirst;
+      if (!LCounting) {
+        for (int K = 0; K < LSize; ++K) LSlots[K] = LB[K] * LSecondNodes + LS[K];
+        continue;
+      }
       for (int K = 0; K < LSize; ++K) {
         const int32_t LKey = LB[K] * LSecondNodes + LS[K];
         LSlots[K] = LKey;
@@ -955,7 +969,8 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes) {
     }
   });
   if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
-  for (int P = 1; P < LParts; ++P)
+  if (!LCounting) LCounts.assign(AGiven.begin(), AGiven.end());
+  for (int P = 1; P < LParts && LCounting; ++P)
     for (size_t C = 0; C < LCombinations; ++C) LCounts[C] += LCounts[LStride * P + C];
   const size_t LWords = (static_cast<size_t>(LSecondNodes) + 63) / 64;
   FDeepWords = static_cast<int>(LWords);

@@ -59,9 +59,12 @@ class TfcxLevelPairs {
   // Builds every pair from the last-level nodes of ARecordCount records, read through ANodes
   // block by block (once when ReadsNodesOnce, else twice). Raises std::invalid_argument for a
   // node outside its level and std::length_error when a pair would need more than 2^31 - 1
-  // slots.
+  // slots. ANodeCounts may tell, when one axis has no levels, the records at each last-level node
+  // of the other (one entry per node, as that axis counted them): the build then reads the nodes
+  // once and takes those counts instead of counting; counts that do not add up to ARecordCount
+  // are not taken.
   void Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, int ARecordCount,
-             const TfcxRecordNodes& ANodes);
+             const TfcxRecordNodes& ANodes, std::span<const int32_t> ANodeCounts = {});
   // The same from node lists of equal lengths.
   void Build(TfcxAxisShape ABase, TfcxAxisShape ASecond, std::span<const int32_t> ABaseNodes,
              std::span<const int32_t> ASecondNodes);
@@ -195,8 +198,8 @@ class TfcxLevelPairs {
   static void LayOutSlots(TPair& APair, int ABaseNodes, int ASecondNodes);
   void BuildDeepest(const TfcxRecordNodes& ANodes);
   // The deepest pair, the records' slots and the deepest detail counts in one read of the nodes
-  // (ReadsNodesOnce).
-  void BuildDeepestCounted(const TfcxRecordNodes& ANodes);
+  // (ReadsNodesOnce, or AGiven: the records of every combination, which are then not counted).
+  void BuildDeepestCounted(const TfcxRecordNodes& ANodes, std::span<const int32_t> AGiven);
   // Counted at most this many combinations, however few the records.
   static constexpr int kFewCombinations = 1 << 16;
   // Closes every node of the deepest pair APair from the sorted distinct keys (base node times

@@ -89,6 +89,27 @@ TNodeReader NodeReaderOf(const TfcxAxisContainer& AAxis) {
   return LReader;
 }
 
+// The records of each last-level node of an axis, as its source tree counted them, when they are
+// the ARecordCount records of the computation (every good record, no Top N rule filtering) and
+// each node stands for a source node of its own; empty otherwise.
+std::vector<int32_t> LastLevelCounts(const TfcxAxisContainer& AAxis, int ARecordCount,
+                                     bool ATopNFilters) {
+  if (ATopNFilters || AAxis.NoFields() || AAxis.AxisTree().LevelCount() == 0) return {};
+  const TfcxAxisSourceTree& LSource = AAxis.SourceTree();
+  const int LLast = AAxis.AxisTree().LevelCount() - 1;
+  if (LSource.GoodRecordCount() != ARecordCount || LSource.LevelCount() != LLast + 1) return {};
+  const TfcxAxisTreeLevel* LLevel = AAxis.AxisTree().Level(LLast);
+  std::vector<uint8_t> LTaken(LSource.NodeCount(LLast), 0);
+  std::vector<int32_t> LCounts(LLevel->Count());
+  for (int N = 0; N < LLevel->Count(); ++N) {
+    const int32_t LNode = LLevel->Nodes[N].SSelfNode;
+    if (LNode < 0 || static_cast<size_t>(LNode) >= LTaken.size() || LTaken[LNode] != 0) return {};
+    LTaken[LNode] = 1;
+    LCounts[N] = LSource.GoodCount(LNode);
+  }
+  return LCounts;
+}
+
 std::vector<TfcxAgrFunc> AdditionalTotalsOf(const TfcxAxisContainer& AAxis, int ALevel) {
   std::vector<TfcxAgrFunc> LFunctions;
   const int LCount = AAxis.GetCountAdditionalTotalFunctionsInLevel(ALevel);
@@ -156,7 +177,16 @@ void TfcxMeasuresCalc::ReadRecords() {
         std::copy_n(LFrom->data() + AFirst, ACount, LTo);
     }
   };
-  FComputed.LevelPairs.Build(std::move(LBaseShape), std::move(LSecondShape), FRecordCount, LNodes);
+  // With one axis of no levels the other axis's node counts are the cells': the records need not
+  // be counted again.
+  const bool LTopNFilters = LTopNs != nullptr && LTopNs->FiltersRecords();
+  std::vector<int32_t> LNodeCounts;
+  if (LSecondShape.LevelCount == 0)
+    LNodeCounts = LastLevelCounts(*FBase, FRecordCount, LTopNFilters);
+  else if (LBaseShape.LevelCount == 0)
+    LNodeCounts = LastLevelCounts(*FSecond, FRecordCount, LTopNFilters);
+  FComputed.LevelPairs.Build(std::move(LBaseShape), std::move(LSecondShape), FRecordCount, LNodes,
+                             LNodeCounts);
   FLastBase = FComputed.LevelPairs.BaseLevelCount() - 1;
   FLastSecond = FComputed.LevelPairs.SecondLevelCount() - 1;
 }

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <span>
 #include <stdexcept>
 #include <vector>
 
@@ -139,6 +141,49 @@ TEST(fcxLevelPairs, NodesOutsideTheirLevelAreRefused) {
                std::invalid_argument);
   EXPECT_THROW(LPairs.Build(F.Base, F.Second, std::vector<int32_t>{0}, std::vector<int32_t>{}),
                std::invalid_argument);
+}
+
+// With one axis of no levels the records at the other's nodes may be given instead of counted:
+// the shape is the counted one, on either axis and on several workers; counts that do not add up
+// to the records are not taken.
+TEST(fcxLevelPairs, GivenNodeCountsBuildTheCountedShape) {
+  constexpr int kRecords = 300000;
+  constexpr int kNodes = 5000;
+  std::mt19937 LRandom(5);
+  std::vector<int32_t> LNodes(kRecords), LZeros(kRecords, 0);
+  std::vector<int32_t> LCounts(kNodes, 0);
+  for (int32_t& LNode : LNodes) ++LCounts[LNode = static_cast<int32_t>(LRandom() % (kNodes - 1))];
+  std::vector<int32_t> LShort = LCounts;
+  --LShort[7];
+  const TfcxAxisShape LLevels = TwoLevels(40, kNodes);
+  const TfcxAxisShape LNone = TfcxAxisShape::FromParents({});
+  auto ShapeOf = [&](bool ABaseHasLevels, std::span<const int32_t> AGiven) {
+    TfcxLevelPairs LPairs;
+    const std::vector<int32_t>& LBase = ABaseHasLevels ? LNodes : LZeros;
+    const std::vector<int32_t>& LSecond = ABaseHasLevels ? LZeros : LNodes;
+    LPairs.Build(ABaseHasLevels ? LLevels : LNone, ABaseHasLevels ? LNone : LLevels, kRecords,
+                 [&](int AFirst, int ACount, int32_t* ABaseOut, int32_t* ASecondOut) {
+                   std::copy_n(LBase.begin() + AFirst, ACount, ABaseOut);
+                   std::copy_n(LSecond.begin() + AFirst, ACount, ASecondOut);
+                 },
+                 AGiven);
+    std::vector<int32_t> LShape(LPairs.RecordSlots(), LPairs.RecordSlots() + kRecords);
+    for (int P = 0; P < LPairs.PairCount(); ++P)
+      for (int S = 0; S < LPairs.SlotCount(P); ++S)
+        LShape.insert(LShape.end(), {LPairs.SecondOfSlot(P, S), LPairs.SlotPresent(P, S),
+                                     LPairs.DetailCount(P, S), LPairs.DetailStart(P, S)});
+    return LShape;
+  };
+  const int LBefore = TfcxWorkerTeam::WorkerCount();
+  for (const int LWorkers : {1, 4}) {
+    TfcxWorkerTeam::SetWorkerCount(LWorkers);
+    for (const bool LBaseHasLevels : {true, false}) {
+      const std::vector<int32_t> LCounted = ShapeOf(LBaseHasLevels, {});
+      EXPECT_EQ(ShapeOf(LBaseHasLevels, LCounts), LCounted) << LWorkers << " " << LBaseHasLevels;
+      EXPECT_EQ(ShapeOf(LBaseHasLevels, LShort), LCounted) << LWorkers << " " << LBaseHasLevels;
+    }
+  }
+  TfcxWorkerTeam::SetWorkerCount(LBefore);
 }
 
 TEST(fcxLevelPairs, NoRecordsLeaveOnlyTheGrandTotalSlot) {
