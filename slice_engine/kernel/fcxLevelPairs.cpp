@@ -862,8 +862,8 @@ void TfcxLevelPairs::Build(TfcxAxisShape ABase, TfcxAxisShape ASecond,
     throw std::invalid_argument("the node lists of the two axes differ in length");
   Build(std::move(ABase), std::move(ASecond), static_cast<int>(ABaseNodes.size()),
         [&](int AFirst, int ACount, int32_t* ABaseOut, int32_t* ASecondOut) {
-          std::copy_n(ABaseNodes.begin() + AFirst, ACount, ABaseOut);
-          std::copy_n(ASecondNodes.begin() + AFirst, ACount, ASecondOut);
+          if (ABaseOut != nullptr) std::copy_n(ABaseNodes.begin() + AFirst, ACount, ABaseOut);
+          if (ASecondOut != nullptr) std::copy_n(ASecondNodes.begin() + AFirst, ACount, ASecondOut);
         });
 }
 
@@ -937,11 +937,26 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes,
   std::vector<int32_t> LCounts(LStride * LParts, 0);
   FRecordSlots.resize(FRecordCount);
   std::atomic<bool> LOutside{false};
+  // Given counts: one axis has no levels, and a record's slot is its node on the other, read
+  // straight into its place.
+  const bool LOnBase = FSecond.LevelCount == 0;
+  const uint32_t LNodesOfSlots = static_cast<uint32_t>(LOnBase ? LBaseNodes : LSecondNodes);
   fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
     int32_t* LCount = LCounts.data() + LStride * APart;
-    std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
+    std::vector<int32_t> LBase(LCounting ? kBlockSize : 0), LSecond(LCounting ? kBlockSize : 0);
     for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
       const int LSize = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
+      int32_t* LSlots = FRecordSlots.data() + LFirst;
+      if (!LCounting) {
+        ANodes(LFirst, LSize, LOnBase ? LSlots : nullptr, LOnBase ? nullptr : LSlots);
+        uint32_t LBad = 0;
+        for (int K = 0; K < LSize; ++K) LBad |= static_cast<uint32_t>(LSlots[K]) >= LNodesOfSlots;
+        if (LBad != 0) {
+          LOutside = true;
+          return;
+        }
+        continue;
+      }
       ANodes(LFirst, LSize, LBase.data(), LSecond.data());
       const int32_t* LB = LBase.data();
       const int32_t* LS = LSecond.data();
@@ -955,11 +970,6 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes,
       if (LBad != 0) {
         LOutside = true;
         return;
-      }
-      int32_t* LSlots = FRecordSlots.data() + LFirst;
-      if (!LCounting) {
-        for (int K = 0; K < LSize; ++K) LSlots[K] = LB[K] * LSecondNodes + LS[K];
-        continue;
       }
       for (int K = 0; K < LSize; ++K) {
         const int32_t LKey = LB[K] * LSecondNodes + LS[K];

@@ -43,7 +43,8 @@ struct TfcxAxisShape {
 };
 
 // Fills the last-level nodes on the base and the second axis of the ACount records from AFirst
-// (record order) into ABaseNodes and ASecondNodes.
+// (record order) into ABaseNodes and ASecondNodes; nullptr for an axis with no levels, whose
+// nodes are not wanted (every record is at its node 0).
 using TfcxRecordNodes = std::function<void(int AFirst, int ACount, int32_t* ABaseNodes,
                                            int32_t* ASecondNodes)>;
 

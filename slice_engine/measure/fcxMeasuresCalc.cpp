@@ -171,6 +171,7 @@ void TfcxMeasuresCalc::ReadRecords() {
                                      int32_t* ASecondNodes) {
     for (auto [LReader, LFrom, LTo] : {std::tuple{&LBaseReader, &LBaseNodes, ABaseNodes},
                                        std::tuple{&LSecondReader, &LSecondNodes, ASecondNodes}}) {
+      if (LTo == nullptr) continue;
       if (LFrom->empty())
         LReader->Read(FAbsolute, AFirst, ACount, LTo);
       else

@@ -163,8 +163,10 @@ TEST(fcxLevelPairs, GivenNodeCountsBuildTheCountedShape) {
     const std::vector<int32_t>& LSecond = ABaseHasLevels ? LZeros : LNodes;
     LPairs.Build(ABaseHasLevels ? LLevels : LNone, ABaseHasLevels ? LNone : LLevels, kRecords,
                  [&](int AFirst, int ACount, int32_t* ABaseOut, int32_t* ASecondOut) {
-                   std::copy_n(LBase.begin() + AFirst, ACount, ABaseOut);
-                   std::copy_n(LSecond.begin() + AFirst, ACount, ASecondOut);
+                   // The axis of no levels may be left out.
+                   if (ABaseOut != nullptr) std::copy_n(LBase.begin() + AFirst, ACount, ABaseOut);
+                   if (ASecondOut != nullptr)
+                     std::copy_n(LSecond.begin() + AFirst, ACount, ASecondOut);
                  },
                  AGiven);
     std::vector<int32_t> LShape(LPairs.RecordSlots(), LPairs.RecordSlots() + kRecords);
