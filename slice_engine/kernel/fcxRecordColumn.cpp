@@ -381,6 +381,16 @@ void TfcxRecordColumn::BuildNumeric() {
   if (BuildDoubles(LField)) return;
   const size_t LCount = FSeen.size();
   FNull.resize(LCount, 1);
+  // Texts have no typed view, and only the null entry has no value: no value need be made.
+  const auto* LTexts = dynamic_cast<const TfcxCommonUVField*>(&LField);
+  const TfcxBaseUniqueValues* LDictionary = LTexts != nullptr ? LTexts->UniqueValues() : nullptr;
+  if (LDictionary != nullptr &&
+      (LDictionary->DataTypeProcessor().DataType() == fcdt_String ||
+       LDictionary->DataTypeProcessor().DataType() == fcdt_WideString)) {
+    for (size_t I = 0; I < LCount; ++I)
+      if (FSeen[I]) FNull[I] = LDictionary->IsNull(static_cast<int>(I)) ? 1 : 0;
+    return;
+  }
   TNumeric LKind = nkNone;
   rtl::TVarType LType = rtl::varEmpty;
   bool LAscending = true;

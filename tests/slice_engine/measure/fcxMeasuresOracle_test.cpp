@@ -373,6 +373,10 @@ std::vector<TMeasureDef> AllMeasures() {
   for (const TfcxAgrFunc LFunc : {af_Sum, af_Count, af_Min, af_Max, af_FirstValue, af_LastValue,
                                   af_CountOfUnique, af_ListOfUnique, af_Avg})
     for (const bool LDistinct : {false, true}) LDefs.push_back({LFunc, "vs", LDistinct});
+  // Texts with nulls.
+  for (const TfcxAgrFunc LFunc :
+       {af_Count, af_Min, af_CountOfUnique, af_FirstValue, af_ListOfUnique})
+    for (const bool LDistinct : {false, true}) LDefs.push_back({LFunc, "c", LDistinct});
   for (const TfcxAgrFunc LFunc : {af_Count, af_Sum, af_Avg, af_Max})
     LDefs.push_back({LFunc, nullptr, false});
   // Totals told from the cells below: sums of one sign that widen, that leave Int64, and that
