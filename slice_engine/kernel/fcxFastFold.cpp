@@ -282,8 +282,12 @@ TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecor
       FSlots(ASlots),
       FStates(reinterpret_cast<char*>(ABlock)) {
   const bool LUnique = AAgrFunc == af_CountOfUnique || (ADistinct && AAgrFunc == af_Count);
-  // The marks of all slots take no more bytes than the records take unique indexes.
-  const size_t LWords = LUnique ? (AColumn->IndexCount() + 63) / 64 : 0;
+  // Marks by raw slot value where the column has them, by unique index otherwise. The marks of
+  // all slots take no more bytes than the records take unique indexes.
+  FMarkSlots = LUnique && AColumn->HasSlotValues();
+  const size_t LMarked =
+      FMarkSlots ? AColumn->SlotValueCount() : LUnique ? AColumn->IndexCount() : 0;
+  const size_t LWords = (LMarked + 63) / 64;
   FMark = LUnique && static_cast<size_t>(ASlots) * LWords <=
                          std::max(AColumn->Count() / 8, kFewMarkWords);
   FGather = !FMark && (AAgrFunc == af_Median || LUnique);
@@ -544,7 +548,7 @@ void TfcxFastFold::FoldGrowing(std::span<const int32_t> ASlots, int AFirst,
 }
 
 const int32_t* TfcxFastFold::RunIndexes(int AFirst, size_t ACount, int32_t* ABuffer) const {
-  if (FColumn == nullptr || !FColumn->Indexed()) return nullptr;
+  if (FColumn == nullptr || !FColumn->Indexed() || (FMark && FMarkSlots)) return nullptr;
   // Sums over record-order values read no indexes.
   const bool LSums = !FMark && !FGather && FAgrFunc != af_Count && FAgrFunc != af_Min &&
                      FAgrFunc != af_Max;
@@ -684,6 +688,23 @@ void TfcxFastFold::EnsureMarks() {
 void TfcxFastFold::AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, int AFirst,
                            const uint8_t* AAccepted, const int32_t* AIndexes) const {
   // Empty values take no part.
+  if (FMarkSlots) {
+    const uint8_t* LNulls = FColumn->SlotNulls();
+    const uint32_t LValues = static_cast<uint32_t>(FColumn->SlotValueCount());
+    const size_t LWords = FMarkWords;
+    FColumn->VisitSlotRuns(static_cast<size_t>(AFirst), ASlots.size(),
+                           [&](const auto* ARaw, size_t AFrom, size_t ARun) {
+                             const int32_t* LSlots = ASlots.data() + (AFrom - AFirst);
+                             for (size_t K = 0; K < ARun; ++K) {
+                               if (AAccepted != nullptr && AAccepted[AFrom + K] == 0) continue;
+                               const uint32_t LRaw = ARaw[K];
+                               if (LRaw >= LValues || LNulls[LRaw] != 0) continue;
+                               AMarks[static_cast<size_t>(LSlots[K]) * LWords + (LRaw >> 6)] |=
+                                   uint64_t{1} << (LRaw & 63);
+                             }
+                           });
+    return;
+  }
   for (size_t K = 0; K < ASlots.size(); ++K) {
     if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
     const int32_t LIndex = AIndexes[K];

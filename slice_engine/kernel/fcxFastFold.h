@@ -224,8 +224,10 @@ class TfcxFastFold {
   bool FGather = false;
   TfcxLargeArray<int32_t> FGatherSlots;
   TfcxLargeArray<int32_t> FGatherIndexes;
-  // Count of unique by marks: per slot a row of FMarkWords words, a bit per unique index.
+  // Count of unique by marks: per slot a row of FMarkWords words, a bit per unique index, or per
+  // raw slot value (FMarkSlots) where the column reads the record store's slots in order.
   bool FMark = false;
+  bool FMarkSlots = false;
   size_t FMarkWords = 0;
   TfcxLargeArray<uint64_t> FMarks;
 };

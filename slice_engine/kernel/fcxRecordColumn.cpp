@@ -363,15 +363,16 @@ bool TfcxRecordColumn::BuildDoubles(const TfcxCommonField& AField) {
 }
 
 void TfcxRecordColumn::BuildSlotValues() {
-  if (FHolder == nullptr || !FAbsolute.empty() || FNumeric != nkOrdinal) return;
+  if (FHolder == nullptr || !FAbsolute.empty()) return;
+  const bool LInts = FNumeric == nkOrdinal;
   FSlotNulls.assign(FIndexOfSlot.size(), 1);
-  FSlotInts.assign(FIndexOfSlot.size(), 0);
+  if (LInts) FSlotInts.assign(FIndexOfSlot.size(), 0);
   for (size_t S = 0; S < FIndexOfSlot.size(); ++S) {
     const int32_t LIndex = FIndexOfSlot[S];
     // An entry no record holds may lie beyond the view.
     if (static_cast<size_t>(LIndex) >= FNull.size() || IsNullIndex(LIndex)) continue;
     FSlotNulls[S] = 0;
-    FSlotInts[S] = FInts[LIndex];
+    if (LInts) FSlotInts[S] = FInts[LIndex];
   }
 }
 

@@ -2,9 +2,10 @@
 // index of every record and, for a cube field, each distinct value turned into a variant once
 // (not once per record). A cube field that is not nearly unique keeps no index per record: its
 // indexes are read from the record store's slots (one, two or three bytes a record) through a
-// table per slot value, run by run as a pass asks for them (Indexes); over every record, one of
-// integers also keeps each slot value's number (SlotInts). The typed view tells whether the
-// values are plain numbers that a fast fold may add up in machine arithmetic. A nearly unique
+// table per slot value, run by run as a pass asks for them (Indexes); over every record, it also
+// keeps whether each slot value is null, and one of integers each slot value's number
+// (SlotInts). The typed view tells whether the values are plain numbers that a fast fold may add
+// up in machine arithmetic. A nearly unique
 // column of plain numbers without nulls also keeps its values in record order, so that passes
 // over records read them in sequence and not at random in the dictionary. Such a column of
 // doubles is read from the cube's record-order values where the cube keeps them (all records: no
@@ -79,12 +80,15 @@ class TfcxRecordColumn {
   const double* Doubles() const { return FDoubles.data(); }
   const int64_t* Ints() const { return FInts.data(); }
   const uint64_t* RecordNulls() const { return FRecordNullsAt; }
-  // An Integer-family column read through the record store's slots, every record in order: per
-  // raw slot value (SlotValueCount of them) its number (IntOf; 0 for none) and whether it has
-  // none, so that a pass takes a record's number from its slot, without its unique index.
+  // A column read through the record store's slots, every record in order: per raw slot value
+  // (SlotValueCount of them) whether it has no value and, for an Integer-family column, its
+  // number (IntOf; 0 for none), so that a pass takes a record's number from its slot, without its
+  // unique index. Raw slot values stand for distinct unique indexes, so they also tell distinct
+  // values apart.
   bool HasSlotValues() const { return !FSlotNulls.empty(); }
   size_t SlotValueCount() const { return FSlotNulls.size(); }
   const uint8_t* SlotNulls() const { return FSlotNulls.data(); }
+  // Requires OrdinalType in the Integer family.
   const int64_t* SlotInts() const { return FSlotInts.data(); }
   // Requires HasSlotValues(). AVisit(ARaw, AFrom, ARun) for runs of the positions AFirst ..
   // AFirst + ACount - 1, ARaw[k] being the raw slot value of position AFrom + k (a const
