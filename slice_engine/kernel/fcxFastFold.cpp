@@ -73,17 +73,19 @@ struct TView {
   const uint64_t* RecordNulls;
 };
 
-// Where a growing sum finds the number of record AFirst + k (k from 0 on): the column's record
-// order, the records' unique indexes, or the raw slots of the record store.
+// Where a sum finds the number of record AFirst + k (k from 0 on): the column's record order, the
+// records' unique indexes, or (a growing sum) the raw slots of the record store.
+template <class TValue>
 struct TInOrderReader {
   TView View;
-  const int64_t* Ints;
+  const TValue* Values;
   size_t First;
   void Prefetch(size_t) const {}
   bool Null(size_t K) const { return View.RecordNull(First + K); }
-  int64_t Value(size_t K) const { return Ints[First + K]; }
+  TValue Value(size_t K) const { return Values[First + K]; }
 };
 
+template <class TValue>
 struct TIndexReader {
   TView View;
   const int32_t* Indexes;
@@ -93,7 +95,12 @@ struct TIndexReader {
     if (Fetch) View.Prefetch(Indexes[K]);
   }
   bool Null(size_t K) const { return View.IsNullIndex(Indexes[K]); }
-  int64_t Value(size_t K) const { return View.Ints[Indexes[K]]; }
+  TValue Value(size_t K) const {
+    if constexpr (std::is_same_v<TValue, double>)
+      return View.Doubles[Indexes[K]];
+    else
+      return View.Ints[Indexes[K]];
+  }
 };
 
 template <class TSlot>
@@ -108,28 +115,6 @@ struct TSlotReader {
     return LSlot >= Count || Nulls[LSlot] != 0;
   }
   int64_t Value(size_t K) const { return Ints[static_cast<uint32_t>(Raw[K])]; }
-};
-
-// Where a sum of doubles finds the value of record AFirst + k: the column's record order or the
-// records' unique indexes.
-struct TDoublesInOrderReader {
-  TView View;
-  const double* Doubles;
-  size_t First;
-  void Prefetch(size_t) const {}
-  bool Null(size_t K) const { return View.RecordNull(First + K); }
-  double Value(size_t K) const { return Doubles[K]; }
-};
-
-struct TDoublesIndexReader {
-  TView View;
-  const int32_t* Indexes;
-  bool Fetch;
-  void Prefetch(size_t K) const {
-    if (Fetch) View.Prefetch(Indexes[K]);
-  }
-  bool Null(size_t K) const { return View.IsNullIndex(Indexes[K]); }
-  double Value(size_t K) const { return View.Doubles[Indexes[K]]; }
 };
 
 // A fold that reads no values ahead (a count).
@@ -156,32 +141,17 @@ void ForRecordsAhead(const TStates& AStates, const int32_t* ASlots, size_t ACoun
   for (; K < ACount; ++K) AFold(K);
 }
 
-// A growing sum's records without a filter: a tight loop, templated on what it must do per
-// record, so that its pointers stay in registers and no test runs that the fold does not need.
-// The sum of a state below sSingle starts from 0.
+// A sum's records without a filter: a tight loop, templated on what it must do per record, so that
+// its pointers stay in registers and no test runs that the fold does not need. A state below
+// sSingle starts from the value itself: a growing integer sum adds it to 0, a sum of doubles
+// (which stays in sSingle from its first value on) to -0.0, which gives back every value as it
+// is (also -0.0).
 template <bool ACount, bool AFetchCells, class TStates, class TReader>
-void FoldGrowingRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
-                    const TReader& AReader) {
-  constexpr uint8_t LEmpty = 0, LNull = 1, LSingle = 2, LInteger = 3;
-  ForRecordsAhead<AFetchCells>(AStates, ASlots, ACountOf, AReader, [&](size_t K) {
-    auto& LAcc = AStates[ASlots[K]];
-    const uint8_t LState = LAcc.State;
-    if (AReader.Null(K)) {
-      if (!ACount && LState == LEmpty) LAcc.State = LNull;
-      return;
-    }
-    if constexpr (ACount) ++LAcc.Count;
-    LAcc.Sum = (LState < LSingle ? 0 : LAcc.Sum) + AReader.Value(K);
-    LAcc.State = LState < LSingle ? LSingle : LInteger;
-  });
-}
-
-// The same for a sum of doubles, which stays in sSingle from its first value on: a state below
-// it starts from -0.0, which gives back every value added to it as it is (also -0.0).
-template <bool ACount, bool AFetchCells, class TStates, class TReader>
-void FoldDoublesRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
-                    const TReader& AReader) {
+void FoldSumsRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
+                 const TReader& AReader) {
   constexpr uint8_t LEmpty = 0, LNull = 1, LSingle = 2;
+  [[maybe_unused]] constexpr uint8_t LInteger = 3;
+  constexpr bool LDoubles = std::is_same_v<decltype(AReader.Value(0)), double>;
   ForRecordsAhead<AFetchCells>(AStates, ASlots, ACountOf, AReader, [&](size_t K) {
     auto& LAcc = AStates[ASlots[K]];
     const uint8_t LState = LAcc.State;
@@ -190,9 +160,14 @@ void FoldDoublesRun(const TStates& AStates, const int32_t* ASlots, size_t ACount
       return;
     }
     if constexpr (ACount) ++LAcc.Count;
-    const double LFrom = LState < LSingle ? -0.0 : AsDouble(LAcc.Sum);
-    LAcc.Sum = AsBits(LFrom + AReader.Value(K));
-    LAcc.State = LSingle;
+    if constexpr (LDoubles) {
+      const double LFrom = LState < LSingle ? -0.0 : AsDouble(LAcc.Sum);
+      LAcc.Sum = AsBits(LFrom + AReader.Value(K));
+      LAcc.State = LSingle;
+    } else {
+      LAcc.Sum = (LState < LSingle ? 0 : LAcc.Sum) + AReader.Value(K);
+      LAcc.State = LState < LSingle ? LSingle : LInteger;
+    }
   });
 }
 
@@ -408,15 +383,15 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   if constexpr (ADouble) {
     if (AAccepted == nullptr) {
-      WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
-        if constexpr (AInOrder)
-          FoldDoublesRun<ACounts(), AFetches()>(
-              LStates, ASlots.data(), ASlots.size(),
-              TDoublesInOrderReader{LView, LDoubles, static_cast<size_t>(AFirst)});
-        else
-          FoldDoublesRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(),
-                                                TDoublesIndexReader{LView, AIndexes, LFetchValues});
-      });
+      auto Fold = [&](const auto& AReader) {
+        WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
+          FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
+        });
+      };
+      if constexpr (AInOrder)
+        Fold(TInOrderReader<double>{LView, FColumn->RecordDoubles(), static_cast<size_t>(AFirst)});
+      else
+        Fold(TIndexReader<double>{LView, AIndexes, LFetchValues});
       return;
     }
   }
@@ -484,11 +459,12 @@ void TfcxFastFold::WithGrowingReader(std::span<const int32_t> ASlots, int AFirst
                                      const int32_t* AIndexes, TFold&& AFold) const {
   const TView LView(FColumn);
   if (const int64_t* LInts = FColumn->RecordInts()) {
-    AFold(ASlots, AFirst, TInOrderReader{LView, LInts, static_cast<size_t>(AFirst)});
+    AFold(ASlots, AFirst, TInOrderReader<int64_t>{LView, LInts, static_cast<size_t>(AFirst)});
     return;
   }
   if (AIndexes != nullptr) {
-    AFold(ASlots, AFirst, TIndexReader{LView, AIndexes, FColumn->IndexCount() > kCachedEntries});
+    AFold(ASlots, AFirst,
+          TIndexReader<int64_t>{LView, AIndexes, FColumn->IndexCount() > kCachedEntries});
     return;
   }
   const uint8_t* LNulls = FColumn->SlotNulls();
@@ -520,7 +496,7 @@ void TfcxFastFold::FoldGrowing(std::span<const int32_t> ASlots, int AFirst,
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   if (AAccepted == nullptr) {
     WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
-      FoldGrowingRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
+      FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
     });
     return;
   }
@@ -963,9 +939,9 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
         });
       };
       if constexpr (AInOrder)
-        Fold(TDoublesInOrderReader{LView, LDoubles, static_cast<size_t>(AFirst)});
+        Fold(TInOrderReader<double>{LView, FColumn->RecordDoubles(), static_cast<size_t>(AFirst)});
       else
-        Fold(TDoublesIndexReader{LView, AIndexes, LFetchValues});
+        Fold(TIndexReader<double>{LView, AIndexes, LFetchValues});
       return;
     }
   }
@@ -1025,18 +1001,20 @@ void TfcxFastFold::FoldPartialGrowing(TPartial& APartial, std::span<const int32_
                                       const TReader& AReader) const {
   TPartial::TGrowing* const LSums = APartial.Growing.data();
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
+  // The sum starts from zero bytes.
+  auto Fold = [&](size_t K) {
+    TPartial::TGrowing& P = LSums[ASlots[K]];
+    if (AReader.Null(K)) {
+      if (P.State == pEmpty) P.State = pNull;
+      return;
+    }
+    P.Sum += AReader.Value(K);
+    ++P.Values;
+    P.State = pValues;
+  };
   if (AAccepted == nullptr) {
     WithFlag(LFetchCells, [&](auto AFetches) {
-      ForRecordsAhead<AFetches()>(LSums, ASlots.data(), ASlots.size(), AReader, [&](size_t K) {
-        TPartial::TGrowing& P = LSums[ASlots[K]];
-        if (AReader.Null(K)) {
-          if (P.State == pEmpty) P.State = pNull;
-          return;
-        }
-        P.Sum += AReader.Value(K);
-        ++P.Values;
-        P.State = pValues;
-      });
+      ForRecordsAhead<AFetches()>(LSums, ASlots.data(), ASlots.size(), AReader, Fold);
     });
     return;
   }
@@ -1045,16 +1023,7 @@ void TfcxFastFold::FoldPartialGrowing(TPartial& APartial, std::span<const int32_
       AReader.Prefetch(K + kAhead);
       if (LFetchCells) __builtin_prefetch(LSums + ASlots[K + kAhead]);
     }
-    if (AAccepted != nullptr && AAccepted[AFirst + K] == 0) continue;
-    TPartial::TGrowing& P = LSums[ASlots[K]];
-    if (AReader.Null(K)) {
-      if (P.State == pEmpty) P.State = pNull;
-      continue;
-    }
-    // The sum starts from zero bytes.
-    P.Sum += AReader.Value(K);
-    ++P.Values;
-    P.State = pValues;
+    if (AAccepted[AFirst + K] != 0) Fold(K);
   }
 }
 
