@@ -171,6 +171,39 @@ void FoldSumsRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
   });
 }
 
+// FoldSumsRun of doubles that also folds every record into ATotal, a grand total's state, kept in
+// registers for the run: its additions, in record order, run beside the cells'.
+template <bool ACount, bool AFetchCells, class TStates, class TReader, class TAcc>
+void FoldSumsWithTotalRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
+                          const TReader& AReader, TAcc& ATotal) {
+  constexpr uint8_t LEmpty = 0, LNull = 1, LSingle = 2;
+  double LTotal = ATotal.State < LSingle ? -0.0 : AsDouble(ATotal.Sum);
+  int32_t LTotalCount = ATotal.Count;
+  uint8_t LTotalState = ATotal.State;
+  ForRecordsAhead<AFetchCells>(AStates, ASlots, ACountOf, AReader, [&](size_t K) {
+    auto& LAcc = AStates[ASlots[K]];
+    const uint8_t LState = LAcc.State;
+    if (AReader.Null(K)) {
+      if (!ACount && LState == LEmpty) LAcc.State = LNull;
+      if (!ACount && LTotalState == LEmpty) LTotalState = LNull;
+      return;
+    }
+    const double LValue = AReader.Value(K);
+    if constexpr (ACount) {
+      ++LAcc.Count;
+      ++LTotalCount;
+    }
+    const double LFrom = LState < LSingle ? -0.0 : AsDouble(LAcc.Sum);
+    LAcc.Sum = AsBits(LFrom + LValue);
+    LAcc.State = LSingle;
+    LTotal += LValue;
+    LTotalState = LSingle;
+  });
+  if (LTotalState >= LSingle) ATotal.Sum = AsBits(LTotal);
+  ATotal.Count = LTotalCount;
+  ATotal.State = LTotalState;
+}
+
 // ARun(bool_constant<AFlag>): the flag as a constant.
 template <class TRun>
 void WithFlag(bool AFlag, TRun&& ARun) {
@@ -385,7 +418,11 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
     if (AAccepted == nullptr) {
       auto Fold = [&](const auto& AReader) {
         WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
-          FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
+          if (FAlongside != nullptr)
+            FoldSumsWithTotalRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(),
+                                                        AReader, FAlongside->Acc(0));
+          else
+            FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
         });
       };
       if constexpr (AInOrder)
@@ -1195,6 +1232,14 @@ void TfcxFastFold::Reset() {
 }
 
 // ---- totals from the cells below ----
+
+bool TfcxFastFold::CanFoldAlongside(const TfcxFastFold& ATotal) const {
+  return &ATotal != this && ATotal.FSlots == 1 && FSlots > 1 && ATotal.FAgrFunc == FAgrFunc &&
+         (FAgrFunc == af_Sum || FAgrFunc == af_Avg) && !FDistinct && !ATotal.FDistinct &&
+         FColumn != nullptr && ATotal.FColumn == FColumn &&
+         FColumn->Numeric() == TfcxRecordColumn::nkDouble && FOverlaid && ATotal.FOverlaid &&
+         !FMark && !FGather && !ATotal.FMark && !ATotal.FGather;
+}
 
 bool TfcxFastFold::Derivable() const {
   if (FMark) return true;

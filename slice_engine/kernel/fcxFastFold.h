@@ -101,6 +101,15 @@ class TfcxFastFold {
   // The running state lies in the cells (no marks, no gathering), as lanes need it.
   bool Lanable() const { return FOverlaid && !FMark && !FGather; }
 
+  // ATotal, a fold of the same function over the same column into one slot (a grand total), can
+  // take its records in this fold's passes: a sum or an average of doubles read in record order.
+  bool CanFoldAlongside(const TfcxFastFold& ATotal) const;
+  // Requires CanFoldAlongside(ATotal). From now on AddRecords into the cells also folds the same
+  // records into ATotal's slot, in record order, as ATotal's own AddRecords would; the one chain
+  // of additions of the total then runs beside this fold's. ATotal must not fold records itself
+  // meanwhile, and must outlive those passes.
+  void FoldAlongside(TfcxFastFold& ATotal) { FAlongside = &ATotal; }
+
   TfcxAgrFunc AgrFunc() const { return FAgrFunc; }
   // The distinct row of the function.
   bool Distinct() const { return FDistinct; }
@@ -215,6 +224,8 @@ class TfcxFastFold {
   int32_t FInitialCount = 0;
   TfcxCell* FBlock;
   int FSlots;
+  // The grand total folded in this fold's passes (FoldAlongside), or nullptr.
+  TfcxFastFold* FAlongside = nullptr;
   // Where Acc finds the running states: the cells, or a lane of TLanes.
   char* FStates;
   size_t FStateStride = sizeof(TfcxCell);

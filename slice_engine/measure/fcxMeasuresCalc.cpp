@@ -532,6 +532,28 @@ std::vector<std::unique_ptr<TfcxFastFold::TLanes>> TfcxMeasuresCalc::LanesOf(
   return LLanes;
 }
 
+std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::AlongsideTotals(
+    const std::vector<const TTarget*>& ATargets) const {
+  auto Unfiltered = [&](const TTarget* ATarget) {
+    return FInputs[ATarget->Measure].Accepted.empty();
+  };
+  std::vector<const TTarget*> LTaken;
+  for (const TTarget* LTarget : ATargets) {
+    if (!Unfiltered(LTarget)) continue;
+    for (const TTarget* LTotal : ATargets)
+      if (Unfiltered(LTotal) && std::find(LTaken.begin(), LTaken.end(), LTotal) == LTaken.end() &&
+          LTarget->Fold->CanFoldAlongside(*LTotal->Fold)) {
+        LTarget->Fold->FoldAlongside(*LTotal->Fold);
+        LTaken.push_back(LTotal);
+        break;
+      }
+  }
+  std::vector<const TTarget*> LSwept;
+  for (const TTarget* LTarget : ATargets)
+    if (std::find(LTaken.begin(), LTaken.end(), LTarget) == LTaken.end()) LSwept.push_back(LTarget);
+  return LSwept;
+}
+
 int TfcxMeasuresCalc::RangeCount(const std::vector<const TTarget*>& ATargets,
                                  int AWorkers) const {
   // Ranges are made of whole blocks of the pass, at most one range a worker.
@@ -564,7 +586,7 @@ void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
   const int LWholeTasks = static_cast<int>(LWhole.size());
   if (LWholeTasks + LRanges <= 1) {
     const auto LLanes = LanesOf(ATargets);
-    Sweep(ATargets, 0, FRecordCount, TSweep::Typed, {});
+    Sweep(AlongsideTotals(ATargets), 0, FRecordCount, TSweep::Typed, {});
     return;
   }
   // Range bounds on block bounds: blocks are spread evenly over the ranges.

@@ -77,6 +77,9 @@ class TfcxMeasuresCalc {
   // ATargets into their cells.
   std::vector<std::unique_ptr<TfcxFastFold::TLanes>> LanesOf(
       std::span<const TTarget* const> ATargets) const;
+  // For a sweep of all records into the cells: each unfiltered grand total of doubles that another
+  // of ATargets folds alongside (TfcxFastFold::FoldAlongside) is left out; the other targets.
+  std::vector<const TTarget*> AlongsideTotals(const std::vector<const TTarget*>& ATargets) const;
   // The ranges for ATargets with at most AWorkers workers.
   int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
   // The targets whose state follows from a target below (the pair of the source), on the

@@ -755,6 +755,58 @@ TEST(fcxMeasuresOracleRanges, FewCellsFoldedInRangesGiveTheOneWorkerCells) {
   }
 }
 
+// A double field with values only where a is 2 (AValues) or nowhere: the sum of a cell whose
+// records hold nulls only is Null, its average Empty, in the cells of a and in the grand total
+// that folds beside them.
+TEST(fcxMeasuresOracleRanges, SumsOfNullsOnlyAreNull) {
+  for (const bool AValues : {false, true}) {
+    TfcxMemTestCube LCube([&](rtl::TMemDataSet& AData) {
+      AData.AddFieldDef("a", rtl::ftInteger);
+      AData.AddFieldDef("v", rtl::ftFloat);
+      AData.CreateDataSet();
+      for (int R = 0; R < 60; ++R) {
+        AData.Append();
+        AData.SetValue(0, Variant(int32_t(R % 3)));
+        if (AValues && R % 3 == 2)
+          AData.SetValue(1, Variant(R / 4.0));
+        else
+          AData.SetNull(1);
+        AData.Post();
+      }
+    });
+    const TWorkers LWorkers(1);
+    TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
+    LSlice.BeginUpdate();
+    LSlice.XAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
+    TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+    LMeasures.AddMeasure(LSlice.GetSliceFieldByName("v"), "s", "", af_Sum);
+    LMeasures.AddMeasure(LSlice.GetSliceFieldByName("v"), "m", "", af_Avg);
+    LSlice.EndUpdate();
+    double LTotal = 0;
+    for (int R = 2; R < 60; R += 3) LTotal += R / 4.0;
+    for (int N = -1; N < 3; ++N) {
+      const bool LHasValues = AValues && (N == -1 || N == 2);
+      const int LLevel = N < 0 ? -1 : 0, LNode = std::max(N, 0);
+      const TfcxCell* LSum = LMeasures.BaseAxisIsX()
+                                 ? LMeasures.GetCells(LLevel, -1, LNode, 0, 0)
+                                 : LMeasures.GetCells(-1, LLevel, 0, LNode, 0);
+      const TfcxCell* LAvg = LMeasures.BaseAxisIsX()
+                                 ? LMeasures.GetCells(LLevel, -1, LNode, 0, 1)
+                                 : LMeasures.GetCells(-1, LLevel, 0, LNode, 1);
+      ASSERT_NE(LSum, nullptr) << N;
+      ASSERT_NE(LAvg, nullptr) << N;
+      if (!LHasValues) {
+        EXPECT_TRUE(LSum->Value.IsNull()) << AValues << " " << N << ": " << Show(LSum->Value);
+        EXPECT_TRUE(LAvg->Value.IsEmpty()) << AValues << " " << N << ": " << Show(LAvg->Value);
+      } else {
+        EXPECT_TRUE(Same(LSum->Value, Variant(LTotal))) << N << ": " << Show(LSum->Value);
+        EXPECT_TRUE(Same(LAvg->Value, Variant(LTotal / 20))) << N << ": " << Show(LAvg->Value);
+      }
+    }
+  }
+}
+
 // A nearly unique value field (vd, with nulls) is read in record order: its sums and averages per
 // node of a equal the records' values summed here, and its minimum and count (which read the
 // column by unique index) the records' too.
