@@ -145,63 +145,56 @@ void ForRecordsAhead(const TStates& AStates, const int32_t* ASlots, size_t ACoun
 // its pointers stay in registers and no test runs that the fold does not need. A state below
 // sSingle starts from the value itself: a growing integer sum adds it to 0, a sum of doubles
 // (which stays in sSingle from its first value on) to -0.0, which gives back every value as it
-// is (also -0.0).
-template <bool ACount, bool AFetchCells, class TStates, class TReader>
+// is (also -0.0). A sum of doubles may also fold every record into ATotal, a grand total's state,
+// kept in registers for the run: its additions, in record order, run beside the cells'.
+template <bool ACount, bool AFetchCells, class TStates, class TReader,
+          class TTotal = std::nullptr_t>
 void FoldSumsRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
-                 const TReader& AReader) {
+                 const TReader& AReader, TTotal ATotal = nullptr) {
   constexpr uint8_t LEmpty = 0, LNull = 1, LSingle = 2;
   [[maybe_unused]] constexpr uint8_t LInteger = 3;
   constexpr bool LDoubles = std::is_same_v<decltype(AReader.Value(0)), double>;
+  constexpr bool LWithTotal = !std::is_same_v<TTotal, std::nullptr_t>;
+  static_assert(LDoubles || !LWithTotal);
+  double LTotal = 0;
+  int32_t LTotalCount = 0;
+  uint8_t LTotalState = LEmpty;
+  if constexpr (LWithTotal) {
+    LTotal = ATotal->State < LSingle ? -0.0 : AsDouble(ATotal->Sum);
+    LTotalCount = ATotal->Count;
+    LTotalState = ATotal->State;
+  }
   ForRecordsAhead<AFetchCells>(AStates, ASlots, ACountOf, AReader, [&](size_t K) {
     auto& LAcc = AStates[ASlots[K]];
     const uint8_t LState = LAcc.State;
     if (AReader.Null(K)) {
       if (!ACount && LState == LEmpty) LAcc.State = LNull;
+      if (LWithTotal && !ACount && LTotalState == LEmpty) LTotalState = LNull;
       return;
     }
-    if constexpr (ACount) ++LAcc.Count;
+    if constexpr (ACount) {
+      ++LAcc.Count;
+      if constexpr (LWithTotal) ++LTotalCount;
+    }
     if constexpr (LDoubles) {
+      const double LValue = AReader.Value(K);
       const double LFrom = LState < LSingle ? -0.0 : AsDouble(LAcc.Sum);
-      LAcc.Sum = AsBits(LFrom + AReader.Value(K));
+      LAcc.Sum = AsBits(LFrom + LValue);
       LAcc.State = LSingle;
+      if constexpr (LWithTotal) {
+        LTotal += LValue;
+        LTotalState = LSingle;
+      }
     } else {
       LAcc.Sum = (LState < LSingle ? 0 : LAcc.Sum) + AReader.Value(K);
       LAcc.State = LState < LSingle ? LSingle : LInteger;
     }
   });
-}
-
-// FoldSumsRun of doubles that also folds every record into ATotal, a grand total's state, kept in
-// registers for the run: its additions, in record order, run beside the cells'.
-template <bool ACount, bool AFetchCells, class TStates, class TReader, class TAcc>
-void FoldSumsWithTotalRun(const TStates& AStates, const int32_t* ASlots, size_t ACountOf,
-                          const TReader& AReader, TAcc& ATotal) {
-  constexpr uint8_t LEmpty = 0, LNull = 1, LSingle = 2;
-  double LTotal = ATotal.State < LSingle ? -0.0 : AsDouble(ATotal.Sum);
-  int32_t LTotalCount = ATotal.Count;
-  uint8_t LTotalState = ATotal.State;
-  ForRecordsAhead<AFetchCells>(AStates, ASlots, ACountOf, AReader, [&](size_t K) {
-    auto& LAcc = AStates[ASlots[K]];
-    const uint8_t LState = LAcc.State;
-    if (AReader.Null(K)) {
-      if (!ACount && LState == LEmpty) LAcc.State = LNull;
-      if (!ACount && LTotalState == LEmpty) LTotalState = LNull;
-      return;
-    }
-    const double LValue = AReader.Value(K);
-    if constexpr (ACount) {
-      ++LAcc.Count;
-      ++LTotalCount;
-    }
-    const double LFrom = LState < LSingle ? -0.0 : AsDouble(LAcc.Sum);
-    LAcc.Sum = AsBits(LFrom + LValue);
-    LAcc.State = LSingle;
-    LTotal += LValue;
-    LTotalState = LSingle;
-  });
-  if (LTotalState >= LSingle) ATotal.Sum = AsBits(LTotal);
-  ATotal.Count = LTotalCount;
-  ATotal.State = LTotalState;
+  if constexpr (LWithTotal) {
+    if (LTotalState >= LSingle) ATotal->Sum = AsBits(LTotal);
+    ATotal->Count = LTotalCount;
+    ATotal->State = LTotalState;
+  }
 }
 
 // ARun(bool_constant<AFlag>): the flag as a constant.
@@ -419,8 +412,8 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
       auto Fold = [&](const auto& AReader) {
         WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
           if (FAlongside != nullptr)
-            FoldSumsWithTotalRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(),
-                                                        AReader, FAlongside->Acc(0));
+            FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader,
+                                               &FAlongside->Acc(0));
           else
             FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
         });

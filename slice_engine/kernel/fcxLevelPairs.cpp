@@ -979,9 +979,12 @@ void TfcxLevelPairs::BuildDeepestCounted(const TfcxRecordNodes& ANodes,
     }
   });
   if (LOutside) throw std::invalid_argument("a record lies outside the axis nodes");
-  if (!LCounting) LCounts.assign(AGiven.begin(), AGiven.end());
-  for (int P = 1; P < LParts && LCounting; ++P)
-    for (size_t C = 0; C < LCombinations; ++C) LCounts[C] += LCounts[LStride * P + C];
+  if (LCounting) {
+    for (int P = 1; P < LParts; ++P)
+      for (size_t C = 0; C < LCombinations; ++C) LCounts[C] += LCounts[LStride * P + C];
+  } else {
+    LCounts.assign(AGiven.begin(), AGiven.end());
+  }
   const size_t LWords = (static_cast<size_t>(LSecondNodes) + 63) / 64;
   FDeepWords = static_cast<int>(LWords);
   FDeepBits.clear();

@@ -5,15 +5,14 @@
 // table per slot value, run by run as a pass asks for them (Indexes); over every record, it also
 // keeps whether each slot value is null, and one of integers each slot value's number
 // (SlotInts). The typed view tells whether the values are plain numbers that a fast fold may add
-// up in machine arithmetic. A nearly unique
-// column of plain numbers without nulls also keeps its values in record order, so that passes
-// over records read them in sequence and not at random in the dictionary. Such a column of
-// doubles is read from the cube's record-order values where the cube keeps them (all records: no
-// copy at all, the column points at the cube's; a subset: gathered in order), else straight from
-// the dictionary's value column, once, with a null mark per record; its unique indexes and view
-// per unique index are only built when a fold asks for them (EnsureIndexed). A computation owns
-// its columns and must not outlive a change of the cube; the records are read on the engine's
-// workers.
+// up in machine arithmetic. A nearly unique column of plain numbers without nulls also keeps its
+// values in record order, so that passes over records read them in sequence and not at random in
+// the dictionary. Such a column of doubles is read from the cube's record-order values where the
+// cube keeps them (all records: no copy at all, the column points at the cube's; a subset:
+// gathered in order), else straight from the dictionary's value column, once, with a null mark per
+// record; its unique indexes and view per unique index are only built when a fold asks for them
+// (EnsureIndexed). A computation owns its columns and must not outlive a change of the cube; the
+// records are read on the engine's workers.
 #pragma once
 
 #include <cstdint>
