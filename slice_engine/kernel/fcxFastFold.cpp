@@ -248,6 +248,10 @@ class TfcxFastFold::TPartial {
   TfcxLargeArray<int32_t> GatherIndexes;
   // Marking folds: a bit per unique index per slot.
   TfcxLargeArray<uint64_t> MarkBits;
+  // A laned partial (NewLanedPartials): the states in the cells' form, in a block its range's
+  // partials share; At is nullptr otherwise.
+  TStateView Lane{nullptr, 0};
+  std::shared_ptr<TfcxLargeArray<uint8_t>> LaneBlock;
 };
 
 bool TfcxFastFold::Supports(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecordColumn* AColumn) {
@@ -361,10 +365,10 @@ void TfcxFastFold::RestoreCells() {
 // so that each addition, which waits for the one before, does not also wait for a store to reach
 // the next load. The additions are the same, in the same order.
 template <bool AInOrder>
-void TfcxFastFold::AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAccepted,
-                                   bool ACountValues, const int32_t* AIndexes) {
+void TfcxFastFold::AddDoublesToOne(TAccumulator& LAcc, size_t ACount, int AFirst,
+                                   const uint8_t* AAccepted, bool ACountValues,
+                                   const int32_t* AIndexes) const {
   const TView LView(FColumn);
-  TAccumulator& LAcc = Acc(0);
   uint8_t LState = LAcc.State;
   double LSum = AsDouble(LAcc.Sum);
   int32_t LValues = LAcc.Count;
@@ -391,16 +395,16 @@ void TfcxFastFold::AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAc
 }
 
 template <bool ADouble, bool AInOrder>
-void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
-                           bool ACount, const int32_t* AIndexes) {
+void TfcxFastFold::AddSums(const TStateView& LStates, TAccumulator* ATotal,
+                           std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
+                           bool ACount, const int32_t* AIndexes) const {
   if constexpr (ADouble) {
     if (FSlots == 1) {
-      AddDoublesToOne<AInOrder>(ASlots.size(), AFirst, AAccepted, ACount, AIndexes);
+      AddDoublesToOne<AInOrder>(LStates[0], ASlots.size(), AFirst, AAccepted, ACount, AIndexes);
       return;
     }
   }
   const TView LView(FColumn);
-  const TStateView LStates = States();
   const double* LDoubles = AInOrder && ADouble ? FColumn->RecordDoubles() + AFirst : nullptr;
   const int64_t* LInts = AInOrder && !ADouble ? FColumn->RecordInts() + AFirst : nullptr;
   const bool LInt64 = FColumn->OrdinalType() == rtl::varInt64;
@@ -411,9 +415,9 @@ void TfcxFastFold::AddSums(std::span<const int32_t> ASlots, int AFirst, const ui
     if (AAccepted == nullptr) {
       auto Fold = [&](const auto& AReader) {
         WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
-          if (FAlongside != nullptr)
+          if (ATotal != nullptr)
             FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader,
-                                               &FAlongside->Acc(0));
+                                               ATotal);
           else
             FoldSumsRun<ACounts(), AFetches()>(LStates, ASlots.data(), ASlots.size(), AReader);
         });
@@ -509,20 +513,20 @@ void TfcxFastFold::WithGrowingReader(std::span<const int32_t> ASlots, int AFirst
                          });
 }
 
-void TfcxFastFold::AddGrowingSums(std::span<const int32_t> ASlots, int AFirst,
-                                  const uint8_t* AAccepted, bool ACount,
-                                  const int32_t* AIndexes) {
+void TfcxFastFold::AddGrowingSums(const TStateView& AStates, std::span<const int32_t> ASlots,
+                                  int AFirst, const uint8_t* AAccepted, bool ACount,
+                                  const int32_t* AIndexes) const {
   WithGrowingReader(ASlots, AFirst, AIndexes,
                     [&](std::span<const int32_t> ARun, int ARunFirst, const auto& AReader) {
-                      FoldGrowing(ARun, ARunFirst, AAccepted, ACount, AReader);
+                      FoldGrowing(AStates, ARun, ARunFirst, AAccepted, ACount, AReader);
                     });
 }
 
 template <class TReader>
-void TfcxFastFold::FoldGrowing(std::span<const int32_t> ASlots, int AFirst,
-                               const uint8_t* AAccepted, bool ACount, const TReader& AReader) {
+void TfcxFastFold::FoldGrowing(const TStateView& LStates, std::span<const int32_t> ASlots,
+                               int AFirst, const uint8_t* AAccepted, bool ACount,
+                               const TReader& AReader) const {
   static_assert(sEmpty == 0 && sNull == 1 && sSingle == 2 && sInteger == 3);
-  const TStateView LStates = States();
   const bool LFetchCells = static_cast<size_t>(FSlots) > kCachedCells;
   if (AAccepted == nullptr) {
     WithFlags(ACount, LFetchCells, [&](auto ACounts, auto AFetches) {
@@ -603,8 +607,14 @@ void TfcxFastFold::AddRun(std::span<const int32_t> ASlots, int AFirst, const uin
     }
     return;
   }
+  AddToStates(States(), FAlongside != nullptr ? &FAlongside->Acc(0) : nullptr, ASlots, AFirst,
+              AAccepted, AIndexes);
+}
+
+void TfcxFastFold::AddToStates(const TStateView& LStates, TAccumulator* ATotal,
+                               std::span<const int32_t> ASlots, int AFirst,
+                               const uint8_t* AAccepted, const int32_t* AIndexes) const {
   const TView LView(FColumn);
-  const TStateView LStates = States();
   switch (FAgrFunc) {
     case af_Count: {
       if (AAccepted == nullptr) {
@@ -644,15 +654,15 @@ void TfcxFastFold::AddRun(std::span<const int32_t> ASlots, int AFirst, const uin
       const bool LAvg = FAgrFunc == af_Avg;
       if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
         if (FColumn->RecordDoubles() != nullptr)
-          AddSums<true, true>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
+          AddSums<true, true>(LStates, ATotal, ASlots, AFirst, AAccepted, LAvg, AIndexes);
         else
-          AddSums<true, false>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
+          AddSums<true, false>(LStates, ATotal, ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else if (GrowingSums()) {
-        AddGrowingSums(ASlots, AFirst, AAccepted, LAvg, AIndexes);
+        AddGrowingSums(LStates, ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else if (FColumn->RecordInts() != nullptr) {
-        AddSums<false, true>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
+        AddSums<false, true>(LStates, ATotal, ASlots, AFirst, AAccepted, LAvg, AIndexes);
       } else {
-        AddSums<false, false>(ASlots, AFirst, AAccepted, LAvg, AIndexes);
+        AddSums<false, false>(LStates, ATotal, ASlots, AFirst, AAccepted, LAvg, AIndexes);
       }
       return;
     }
@@ -904,6 +914,35 @@ TfcxFastFold::TPartialPtr TfcxFastFold::NewPartial() const {
   return LPartial;
 }
 
+bool TfcxFastFold::LanesPartials() const {
+  const bool LSums = FAgrFunc == af_Sum || FAgrFunc == af_Avg;
+  return Lanable() && FSlots > 1 &&
+         (!LSums || FColumn->Numeric() == TfcxRecordColumn::nkDouble || GrowingSums());
+}
+
+std::vector<TfcxFastFold::TPartialPtr> TfcxFastFold::NewLanedPartials(
+    std::span<const TfcxFastFold* const> AFolds) {
+  std::vector<TPartialPtr> LPartials;
+  if (AFolds.empty()) return LPartials;
+  const size_t LWidth = std::bit_ceil(AFolds.size()) * sizeof(TAccumulator);
+  const size_t LSlots = static_cast<size_t>(AFolds.front()->FSlots);
+  constexpr size_t CLine = 64;
+  auto LBlock = std::make_shared<TfcxLargeArray<uint8_t>>();
+  LBlock->resize(LSlots * LWidth + CLine);
+  char* LStart = reinterpret_cast<char*>(
+      (reinterpret_cast<uintptr_t>(LBlock->data()) + CLine - 1) & ~uintptr_t{CLine - 1});
+  for (size_t F = 0; F < AFolds.size(); ++F) {
+    TPartialPtr LPartial(new TPartial());
+    char* LLane = LStart + F * sizeof(TAccumulator);
+    for (size_t S = 0; S < LSlots; ++S)
+      ::new (LLane + S * LWidth) TAccumulator{0, AFolds[F]->FInitialCount, sEmpty};
+    LPartial->Lane = {LLane, LWidth};
+    LPartial->LaneBlock = LBlock;
+    LPartials.push_back(std::move(LPartial));
+  }
+  return LPartials;
+}
+
 namespace {
 
 // A record into a partial's double sum: a null while it is empty, or a value.
@@ -1064,6 +1103,10 @@ bool TfcxFastFold::GrowingSums() const {
 
 void TfcxFastFold::AddRun(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                           const uint8_t* AAccepted, const int32_t* AIndexes) const {
+  if (APartial.Lane.At != nullptr) {
+    AddToStates(APartial.Lane, nullptr, ASlots, AFirst, AAccepted, AIndexes);
+    return;
+  }
   if (FMark) {
     AddMarks(APartial.MarkBits.data(), ASlots, AFirst, AAccepted, AIndexes);
     return;
@@ -1167,6 +1210,39 @@ bool TfcxFastFold::MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t
   return true;
 }
 
+void TfcxFastFold::MergeState(TAccumulator& AAcc, const TAccumulator& APart) const {
+  switch (FAgrFunc) {
+    case af_Count:
+      if (APart.Count >= 0) AAcc.Count = std::max(AAcc.Count, 0) + APart.Count;
+      return;
+    case af_Min:
+    case af_Max:
+      if (APart.Count >= 0 &&
+          (AAcc.Count < 0 ||
+           (FAgrFunc == af_Min ? APart.Count < AAcc.Count : APart.Count > AAcc.Count)))
+        AAcc.Count = APart.Count;
+      return;
+    default:
+      break;
+  }
+  // A sum or an average; an average's nulls leave its state empty.
+  if (APart.State == sEmpty) return;
+  if (APart.State == sNull) {
+    if (AAcc.State == sEmpty) AAcc.State = sNull;
+    return;
+  }
+  AAcc.Count += APart.Count;
+  const bool LFirst = AAcc.State < sSingle;
+  if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
+    AAcc.Sum = LFirst ? APart.Sum : AsBits(AsDouble(AAcc.Sum) + AsDouble(APart.Sum));
+    AAcc.State = sSingle;
+    return;
+  }
+  // A growing sum: one value stays single; an Integer outside 32 bits reads as Int64 at the end.
+  AAcc.Sum = LFirst ? APart.Sum : AAcc.Sum + APart.Sum;
+  AAcc.State = LFirst ? APart.State : static_cast<uint8_t>(sInteger);
+}
+
 bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromSlot,
                               int AToSlot) {
   if (FMark) {
@@ -1192,6 +1268,10 @@ bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromS
   const bool LSum = FAgrFunc == af_Sum || FAgrFunc == af_Avg;
   const bool LMin = FAgrFunc == af_Min;
   for (const TPartialPtr& LPartial : APartials) {
+    if (LPartial->Lane.At != nullptr) {
+      for (int S = AFromSlot; S < AToSlot; ++S) MergeState(Acc(S), LPartial->Lane[S]);
+      continue;
+    }
     for (int S = AFromSlot; S < AToSlot; ++S) {
       TAccumulator& LAcc = Acc(S);
       if (LSum) {

@@ -66,6 +66,15 @@ class TfcxFastFold {
   size_t PartialBytesPerSlot() const;
   // An empty partial; raises std::bad_alloc.
   TPartialPtr NewPartial() const;
+  // The partial's running state can take the form of the cells' and lie in lanes
+  // (NewLanedPartials): counts, minimum and maximum, and sums and averages of doubles or of an
+  // Integer-family column of one sign, over more than one slot.
+  bool LanesPartials() const;
+  // Empty partials of AFolds for one range, one per fold in order, their states side by side as
+  // TLanes keeps the cells' (each slot's states of all folds in one cache line): a record of the
+  // range then meets one line of its slot, not one per fold. Requires LanesPartials() of every
+  // fold, equal slot counts and at most TLanes::kMaxFolds folds; raises std::bad_alloc.
+  static std::vector<TPartialPtr> NewLanedPartials(std::span<const TfcxFastFold* const> AFolds);
   // As AddRecords, into APartial; touches nothing else, so threads may fold partials side by side.
   void AddRecords(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                   const uint8_t* AAccepted) const;
@@ -83,7 +92,7 @@ class TfcxFastFold {
   // a block of records folded fold after fold meets its slots' lines in the cache from the second
   // fold on. Where each fold's cells lie far beyond the caches, every record would otherwise miss
   // them once per fold. The folds take their states back when the lanes go; in between only
-  // AddRecords (into the cells) may be called on them.
+  // AddRecords (into the cells), MergeSlots and Reset may be called on them.
   class TLanes {
    public:
     static constexpr size_t kMaxFolds = 4;
@@ -164,15 +173,19 @@ class TfcxFastFold {
               const int32_t* AIndexes);
   void AddRun(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
               const uint8_t* AAccepted, const int32_t* AIndexes) const;
+  // A run of a running-state fold into AStates (the cells' or a laned partial's), and into
+  // ATotal, the state of a grand total folded alongside, where not nullptr.
+  void AddToStates(const TStateView& AStates, TAccumulator* ATotal, std::span<const int32_t> ASlots,
+                   int AFirst, const uint8_t* AAccepted, const int32_t* AIndexes) const;
 
   // AInOrder: the values come from the column's record order.
   template <bool ADouble, bool AInOrder>
-  void AddSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted, bool ACount,
-               const int32_t* AIndexes);
+  void AddSums(const TStateView& AStates, TAccumulator* ATotal, std::span<const int32_t> ASlots,
+               int AFirst, const uint8_t* AAccepted, bool ACount, const int32_t* AIndexes) const;
   // AddSums of doubles where every record goes into the one slot; ACountValues as ACount.
   template <bool AInOrder>
-  void AddDoublesToOne(size_t ACount, int AFirst, const uint8_t* AAccepted, bool ACountValues,
-                       const int32_t* AIndexes);
+  void AddDoublesToOne(TAccumulator& AAcc, size_t ACount, int AFirst, const uint8_t* AAccepted,
+                       bool ACountValues, const int32_t* AIndexes) const;
   template <bool AInOrder>
   void AddPartialDoublesToOne(TPartial& APartial, size_t ACount, int AFirst,
                               const uint8_t* AAccepted, const int32_t* AIndexes) const;
@@ -180,12 +193,12 @@ class TfcxFastFold {
   // an Integer sum whose total leaves 32 bits is told at the end (an sInteger state outside 32
   // bits is an Int64 for SumOf and the merges), and Int64 cannot overflow. The numbers come from
   // the column's record order, its slot values (AIndexes nullptr) or the records' unique indexes.
-  void AddGrowingSums(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
-                      bool ACount, const int32_t* AIndexes);
+  void AddGrowingSums(const TStateView& AStates, std::span<const int32_t> ASlots, int AFirst,
+                      const uint8_t* AAccepted, bool ACount, const int32_t* AIndexes) const;
   // AddGrowingSums with the numbers read by AReader (see the source).
   template <class TReader>
-  void FoldGrowing(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted,
-                   bool ACount, const TReader& AReader);
+  void FoldGrowing(const TStateView& AStates, std::span<const int32_t> ASlots, int AFirst,
+                   const uint8_t* AAccepted, bool ACount, const TReader& AReader) const;
   rtl::Variant SumOf(const TAccumulator& AAcc) const;
   // The final value of a slot's running state.
   rtl::Variant CellValue(const TAccumulator& AAcc) const;
@@ -217,6 +230,8 @@ class TfcxFastFold {
   void AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                       const uint8_t* AAccepted, const int32_t* AIndexes) const;
   bool MergeSum(TAccumulator& AAcc, const TPartial& APartial, size_t ASlot) const;
+  // The state of a later range in the cells' form (a laned partial's) after AAcc's; exact.
+  void MergeState(TAccumulator& AAcc, const TAccumulator& APart) const;
 
   TfcxAgrFunc FAgrFunc;
   bool FDistinct;

@@ -514,21 +514,37 @@ constexpr int kLaneRecordsPerSlot = 16;
 
 }  // namespace
 
-std::vector<std::unique_ptr<TfcxFastFold::TLanes>> TfcxMeasuresCalc::LanesOf(
-    std::span<const TTarget* const> ATargets) const {
-  std::map<int, std::vector<TfcxFastFold*>> LOfPair;
-  for (const TTarget* LTarget : ATargets)
-    if (const int64_t LSlots = FComputed.LevelPairs.SlotCount(LTarget->Pair);
-        LTarget->Fold->Lanable() && LSlots >= kLaneSlots &&
-        FRecordCount / kLaneRecordsPerSlot >= LSlots)
-      LOfPair[LTarget->Pair].push_back(LTarget->Fold.get());
-  std::vector<std::unique_ptr<TfcxFastFold::TLanes>> LLanes;
-  for (const auto& [LPair, LFolds] : LOfPair)
-    for (size_t LFrom = 0; LFrom + 2 <= LFolds.size(); LFrom += TfcxFastFold::TLanes::kMaxFolds) {
-      const size_t LCount = std::min(TfcxFastFold::TLanes::kMaxFolds, LFolds.size() - LFrom);
-      LLanes.push_back(std::make_unique<TfcxFastFold::TLanes>(
-          std::span<TfcxFastFold* const>(LFolds.data() + LFrom, LCount)));
+std::vector<std::vector<size_t>> TfcxMeasuresCalc::LaneGroups(
+    std::span<const TTarget* const> ATargets, bool APartials, int ARecords) const {
+  std::map<int, std::vector<size_t>> LOfPair;
+  for (size_t T = 0; T < ATargets.size(); ++T) {
+    const TfcxFastFold& LFold = *ATargets[T]->Fold;
+    const int64_t LSlots = FComputed.LevelPairs.SlotCount(ATargets[T]->Pair);
+    // A laned partial takes the place of the partial's arrays; lanes of cells are filled and
+    // emptied again, which the records that meet each slot pay back.
+    const bool LLanes = APartials ? LFold.LanesPartials() && LSlots >= kLaneSlots
+                                  : LFold.Lanable() && LSlots >= kLaneSlots &&
+                                        ARecords / kLaneRecordsPerSlot >= LSlots;
+    if (LLanes) LOfPair[ATargets[T]->Pair].push_back(T);
+  }
+  std::vector<std::vector<size_t>> LGroups;
+  for (const auto& [LPair, LTargets] : LOfPair)
+    for (size_t LFrom = 0; LFrom + 2 <= LTargets.size();
+         LFrom += TfcxFastFold::TLanes::kMaxFolds) {
+      const size_t LCount = std::min(TfcxFastFold::TLanes::kMaxFolds, LTargets.size() - LFrom);
+      LGroups.emplace_back(LTargets.begin() + LFrom, LTargets.begin() + LFrom + LCount);
     }
+  return LGroups;
+}
+
+std::vector<std::unique_ptr<TfcxFastFold::TLanes>> TfcxMeasuresCalc::LanesOf(
+    std::span<const TTarget* const> ATargets, int ARecords) const {
+  std::vector<std::unique_ptr<TfcxFastFold::TLanes>> LLanes;
+  for (const std::vector<size_t>& LGroup : LaneGroups(ATargets, false, ARecords)) {
+    std::vector<TfcxFastFold*> LFolds;
+    for (const size_t T : LGroup) LFolds.push_back(ATargets[T]->Fold.get());
+    LLanes.push_back(std::make_unique<TfcxFastFold::TLanes>(LFolds));
+  }
   return LLanes;
 }
 
@@ -585,7 +601,7 @@ void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
                       : RangeCount(LRanged, LWorkers - static_cast<int>(LWhole.size()));
   const int LWholeTasks = static_cast<int>(LWhole.size());
   if (LWholeTasks + LRanges <= 1) {
-    const auto LLanes = LanesOf(ATargets);
+    const auto LLanes = LanesOf(ATargets, FRecordCount);
     Sweep(AlongsideTotals(ATargets), 0, FRecordCount, TSweep::Typed, {});
     return;
   }
@@ -595,14 +611,27 @@ void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
     const int64_t LBlock = static_cast<int64_t>(LBlocks) * ARange / LRanges;
     return static_cast<int>(std::min<int64_t>(LBlock * TfcxLevelPairs::kBlockSize, FRecordCount));
   };
-  // Per ranged target the partials of ranges 1.. in order; range 0 folds into the cells.
+  // Per ranged target the partials of ranges 1.. in order; range 0 folds into the cells. The
+  // states of the folds of one pair lie side by side where its slots are many, in the cells'
+  // lanes and in each range's partials alike.
+  const auto LLanes = LanesOf(LRanged, LRanges > 0 ? Bound(1) - Bound(0) : 0);
+  const std::vector<std::vector<size_t>> LLaned = LaneGroups(LRanged, true, 0);
   std::vector<std::vector<TfcxFastFold::TPartialPtr>> LPartials(LRanged.size());
   std::vector<std::vector<TfcxFastFold::TPartial*>> LOfRange(std::max(LRanges, 1));
-  for (size_t T = 0; T < LRanged.size(); ++T)
-    for (int R = 1; R < LRanges; ++R) {
-      LPartials[T].push_back(LRanged[T]->Fold->NewPartial());
+  for (int R = 1; R < LRanges; ++R) {
+    for (const std::vector<size_t>& LGroup : LLaned) {
+      std::vector<const TfcxFastFold*> LFolds;
+      for (const size_t T : LGroup) LFolds.push_back(LRanged[T]->Fold.get());
+      std::vector<TfcxFastFold::TPartialPtr> LOfGroup = TfcxFastFold::NewLanedPartials(LFolds);
+      for (size_t K = 0; K < LGroup.size(); ++K)
+        LPartials[LGroup[K]].push_back(std::move(LOfGroup[K]));
+    }
+    for (size_t T = 0; T < LRanged.size(); ++T) {
+      if (LPartials[T].size() < static_cast<size_t>(R))
+        LPartials[T].push_back(LRanged[T]->Fold->NewPartial());
       LOfRange[R].push_back(LPartials[T].back().get());
     }
+  }
   // The whole passes first: they take longest.
   TfcxWorkerTeam::RunShared(LWholeTasks + LRanges, [&](int ATask) {
     if (ATask < LWholeTasks) {

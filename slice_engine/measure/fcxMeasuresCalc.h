@@ -73,10 +73,14 @@ class TfcxMeasuresCalc {
   // in one pass of its own, the others in record ranges side by side (as far as the records and
   // the partials' memory allow), merged in range order.
   void FoldTyped(const std::vector<const TTarget*>& ATargets);
-  // Lanes for the typed targets of ATargets that share a pair of many slots, for a sweep of all of
-  // ATargets into their cells.
+  // The typed targets of ATargets (their indexes) that share a pair of many slots, in groups of
+  // two to TLanes::kMaxFolds whose states may lie side by side: in lanes of their cells for a
+  // sweep of ARecords records into them, or (APartials) in laned partials.
+  std::vector<std::vector<size_t>> LaneGroups(std::span<const TTarget* const> ATargets,
+                                              bool APartials, int ARecords) const;
+  // Lanes for the cells of LaneGroups(ATargets, false, ARecords).
   std::vector<std::unique_ptr<TfcxFastFold::TLanes>> LanesOf(
-      std::span<const TTarget* const> ATargets) const;
+      std::span<const TTarget* const> ATargets, int ARecords) const;
   // For a sweep of all records into the cells: each unfiltered grand total of doubles that another
   // of ATargets folds alongside (TfcxFastFold::FoldAlongside) is left out; the other targets.
   std::vector<const TTarget*> AlongsideTotals(const std::vector<const TTarget*>& ATargets) const;

@@ -906,19 +906,29 @@ TEST(fcxMeasuresOracleRanges, UserCodeRunsOnTheCallingThreadAndErrorsLeaveTheSli
 }  // namespace
 
 // A row field of many values, whose cells lie beyond the caches: the typed folds of one pair keep
-// their states side by side (two groups of four and one fold alone here) and still give every
-// cell the records folded in record order, on one worker as on several.
+// their states side by side (in groups of up to four, in the cells and in each range's partials)
+// and still give every cell the records folded in record order, on one worker as on several (on
+// two, the first range's records are many enough for lanes of its cells).
+// vg and vw hold values of one sign, whose sums fold as growing sums: vg's mostly leave 32 bits,
+// and a single value of vw keeps its type, Smallint.
 TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
-  constexpr int kKeys = 8500, kRows = 140000;
+  constexpr int kKeys = 8500, kRows = 280000, kSingles = 500, kSingleEvery = 560;
   TfcxMemTestCube LCube([&](rtl::TMemDataSet& AData) {
     AData.AddFieldDef("k", rtl::ftInteger);
     AData.AddFieldDef("vi", rtl::ftInteger);
     AData.AddFieldDef("vd", rtl::ftFloat);
+    AData.AddFieldDef("vg", rtl::ftInteger);
+    AData.AddFieldDef("vw", rtl::ftSmallint);
     AData.CreateDataSet();
     std::mt19937 LRandom(3);
     for (int R = 0; R < kRows; ++R) {
       AData.Append();
-      AData.SetValue(0, Variant(int32_t(R * 7919 % kKeys)));
+      // The last kSingles keys get one record each, spread over the ranges: cells of a single
+      // value or of nulls only, reached in one range.
+      const int LKey = R % kSingleEvery == 0 && R / kSingleEvery < kSingles
+                           ? kKeys - kSingles + R / kSingleEvery
+                           : R * 7919 % (kKeys - kSingles);
+      AData.SetValue(0, Variant(int32_t(LKey)));
       if (LRandom() % 9 == 0)
         AData.SetNull(1);
       else
@@ -927,6 +937,11 @@ TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
         AData.SetNull(2);
       else
         AData.SetValue(2, Variant(static_cast<double>(LRandom() % 1000000) / 7.0 - 900.0));
+      if (LRandom() % 7 == 0)
+        AData.SetNull(3);
+      else
+        AData.SetValue(3, Variant(int32_t(LRandom() % 300000000)));
+      AData.SetValue(4, Variant(int16_t(LRandom() % 30000)));
       AData.Post();
     }
   });
@@ -934,7 +949,9 @@ TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
                                  {af_Avg, "vd", false},   {af_Avg, "vi", false},
                                  {af_Count, nullptr, false}, {af_Count, "vi", false},
                                  {af_Min, "vd", false},   {af_Max, "vi", false},
-                                 {af_Min, "vi", false}};
+                                 {af_Min, "vi", false},   {af_Sum, "vg", false},
+                                 {af_Avg, "vg", false},   {af_Max, "vg", false},
+                                 {af_Sum, "vw", false}};
   // The records folded per node of k (the axis lists k's values in order: node = value).
   std::vector<std::vector<Variant>> LExpected(std::size(LDefs), std::vector<Variant>(kKeys));
   {
@@ -951,6 +968,8 @@ TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
         Variant& A = LExpected[M][N];
         const Variant LValue = LField ? LField->GetUVValueFromRec(R) : Variant(int32_t{1});
         if (D.Func == af_Count) {
+          // A cell of nulls only counts 0.
+          if (A.IsEmpty()) A = Variant(int32_t{0});
           if (!LValue.IsNull()) A = Variant(++LCounts[N]);
           continue;
         }
@@ -972,7 +991,7 @@ TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
       }
     }
   }
-  for (const int LWorkerCount : {1, 7}) {
+  for (const int LWorkerCount : {1, 2, 7}) {
     const TWorkers LWorkers(LWorkerCount);
     TfcxSlice LSlice;
     LSlice.SetCube(&LCube.Cube());
