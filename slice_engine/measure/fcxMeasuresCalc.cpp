@@ -511,6 +511,9 @@ constexpr int kFinishSlots = 1 << 15;
 // and to empty again, paid back by the records that meet each slot.
 constexpr int kLaneSlots = 1 << 13;
 constexpr int kLaneRecordsPerSlot = 16;
+// A laned partial may take more bytes than the partial's own arrays (a count's take 4 a slot,
+// and three folds take the room of four): it pays where a range's records are several a slot.
+constexpr int kLanedPartialRecordsPerSlot = 4;
 
 }  // namespace
 
@@ -521,10 +524,11 @@ std::vector<std::vector<size_t>> TfcxMeasuresCalc::LaneGroups(
     const TfcxFastFold& LFold = *ATargets[T]->Fold;
     const int64_t LSlots = FComputed.LevelPairs.SlotCount(ATargets[T]->Pair);
     // A laned partial takes the place of the partial's arrays; lanes of cells are filled and
-    // emptied again, which the records that meet each slot pay back.
-    const bool LLanes = APartials ? LFold.LanesPartials() && LSlots >= kLaneSlots
-                                  : LFold.Lanable() && LSlots >= kLaneSlots &&
-                                        ARecords / kLaneRecordsPerSlot >= LSlots;
+    // emptied again. The records that meet each slot pay either back.
+    const bool LLanes =
+        LSlots >= kLaneSlots &&
+        (APartials ? LFold.LanesPartials() && ARecords / kLanedPartialRecordsPerSlot >= LSlots
+                   : LFold.Lanable() && ARecords / kLaneRecordsPerSlot >= LSlots);
     if (LLanes) LOfPair[ATargets[T]->Pair].push_back(T);
   }
   std::vector<std::vector<size_t>> LGroups;
@@ -615,7 +619,8 @@ void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
   // states of the folds of one pair lie side by side where its slots are many, in the cells'
   // lanes and in each range's partials alike.
   const auto LLanes = LanesOf(LRanged, LRanges > 0 ? Bound(1) - Bound(0) : 0);
-  const std::vector<std::vector<size_t>> LLaned = LaneGroups(LRanged, true, 0);
+  const std::vector<std::vector<size_t>> LLaned =
+      LaneGroups(LRanged, true, LRanges > 1 ? Bound(2) - Bound(1) : 0);
   std::vector<std::vector<TfcxFastFold::TPartialPtr>> LPartials(LRanged.size());
   std::vector<std::vector<TfcxFastFold::TPartial*>> LOfRange(std::max(LRanges, 1));
   for (int R = 1; R < LRanges; ++R) {

@@ -75,7 +75,7 @@ class TfcxMeasuresCalc {
   void FoldTyped(const std::vector<const TTarget*>& ATargets);
   // The typed targets of ATargets (their indexes) that share a pair of many slots, in groups of
   // two to TLanes::kMaxFolds whose states may lie side by side: in lanes of their cells for a
-  // sweep of ARecords records into them, or (APartials) in laned partials.
+  // sweep of ARecords records into them, or (APartials) in laned partials of ranges of ARecords.
   std::vector<std::vector<size_t>> LaneGroups(std::span<const TTarget* const> ATargets,
                                               bool APartials, int ARecords) const;
   // Lanes for the cells of LaneGroups(ATargets, false, ARecords).
