@@ -927,7 +927,7 @@ TEST(fcxMeasuresOracleRanges, ManyNodesWithManyMeasuresGiveTheRecordsFolded) {
       // value or of nulls only, reached in one range.
       const int LKey = R % kSingleEvery == 0 && R / kSingleEvery < kSingles
                            ? kKeys - kSingles + R / kSingleEvery
-                           : R * 7919 % (kKeys - kSingles);
+                           : static_cast<int>(int64_t{R} * 7919 % (kKeys - kSingles));
       AData.SetValue(0, Variant(int32_t(LKey)));
       if (LRandom() % 9 == 0)
         AData.SetNull(1);
