@@ -489,7 +489,8 @@ TfcxCube::TAppendUndo TfcxCube::SaveAppendUndo() {
   for (int I = 0; I < FFields->Count(); ++I)
     if (TfcxBaseUniqueValues* LValues = TopField(*FFields, I).UniqueValues())
       LUndo.Values.push_back({LValues, LValues->Count(), LValues->Capacity(),
-                              LValues->DataTypeProcessor().EntryCount()});
+                              LValues->DataTypeProcessor().EntryCount(),
+                              LValues->AppendSnapshot()});
   return LUndo;
 }
 
@@ -503,6 +504,7 @@ void TfcxCube::UndoAppend(const TAppendUndo& AUndo) {
       LValues.Delete(LPosition);
     LValues.DataTypeProcessor().TruncateEntries(LSaved.EntryCount);
     LValues.SetCapacity(LSaved.Capacity);
+    LValues.RestoreAppendSnapshot(LSaved.Extras);
   }
   FSourceHolder->Truncate(AUndo.RecordsCount, AUndo.RecordsCapacity);
   FSourceHolder->BuildValueColumns();

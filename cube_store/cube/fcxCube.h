@@ -18,13 +18,13 @@
 #include "cube_store/cube/fcxFields.h"
 #include "cube_store/cube/fcxLoadReport.h"
 #include "cube_store/cube/fcxSourceHolder.h"
+#include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/source/fcxCubeDataSource.h"
 #include "platform/base/rtlCompressionLevel.h"
 #include "platform/base/rtlStreams.h"
 #include "platform/base/rtlVariant.h"
 
 class TfcxCube;
-class TfcxBaseUniqueValues;
 class TfcxDefaultFormat;
 class TfcxFilterManager;
 class TfcxSlicesManager;
@@ -260,6 +260,7 @@ class TfcxCube : public TfcxComponent {
       int Count;
       int Capacity;
       int EntryCount;
+      TfcxBaseUniqueValues::TAppendSnapshot Extras;
     };
     int RecordsCount = 0;
     int RecordsCapacity = 0;

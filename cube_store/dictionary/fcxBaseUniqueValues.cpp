@@ -727,6 +727,38 @@ const TfcxDataTypeProcessorClass& TfcxBaseUniqueValues::AppendReadClass() const 
   return FField.LegacyTextLoad() ? TfcxStringDTP::Class() : fcxDataTypeProcessorClass(FDataType);
 }
 
+TfcxBaseUniqueValues::TAppendSnapshot TfcxBaseUniqueValues::AppendSnapshot() const {
+  TAppendSnapshot LSnapshot;
+  LSnapshot.Captions = WithCustomCaption();
+  if (LSnapshot.Captions)
+    for (int P = 0; P < FCount; ++P)
+      if (const std::string& LText = FCustomCaptionManager->Caption(P); !LText.empty())
+        LSnapshot.CaptionTexts.emplace_back(P, LText);
+  LSnapshot.Groups = WithGroup();
+  if (LSnapshot.Groups) {
+    rtl::TMemoryStream LStream;
+    FGroupManager->SaveToStream(LStream);
+    LSnapshot.GroupBytes.assign(reinterpret_cast<const char*>(LStream.Memory()),
+                                static_cast<size_t>(LStream.Size()));
+  }
+  return LSnapshot;
+}
+
+void TfcxBaseUniqueValues::RestoreAppendSnapshot(const TAppendSnapshot& ASnapshot) {
+  // Made anew, so that captions and groups the append brought go with it.
+  SetWithCustomCaption(false);
+  SetWithCustomCaption(ASnapshot.Captions);
+  for (const auto& [LPosition, LText] : ASnapshot.CaptionTexts)
+    FCustomCaptionManager->SetCaption(LPosition, LText);
+  SetWithGroup(false);
+  if (!ASnapshot.Groups) return;
+  SetWithGroup(true);
+  rtl::TMemoryStream LStream;
+  LStream.WriteBuffer(ASnapshot.GroupBytes.data(), ASnapshot.GroupBytes.size());
+  LStream.SetPosition(0);
+  FGroupManager->LoadBlock(*TfcxCommonGroupManager::ReadBlock(LStream));
+}
+
 void TfcxBaseUniqueValues::AppendFromStream(rtl::TStream& AStream, int AMajor, int AMinor) {
   std::unique_ptr<TfcxDataTypeProcessor> LRead;
   TBlockHead LHead{};

@@ -87,6 +87,19 @@ class TfcxBaseUniqueValues : public IfcxGroupsXML {
   // Reads such a "Field" item; unknown children and absent values are skipped.
   void LoadGroupsFromXML(const TrpXMLItem& AItem) override;
 
+  // What an append may change besides the values it adds at the end of the list: the custom
+  // captions (also those of values already there) and the groups. Taken before an append, it
+  // gives them back after the appended values were dropped (RestoreAppendSnapshot).
+  struct TAppendSnapshot {
+    bool Captions = false;
+    std::vector<std::pair<int32_t, std::string>> CaptionTexts;
+    bool Groups = false;
+    std::string GroupBytes;
+  };
+  TAppendSnapshot AppendSnapshot() const;
+  // Requires the values of the snapshot's time, in their positions.
+  void RestoreAppendSnapshot(const TAppendSnapshot& ASnapshot);
+
   bool WithCustomCaption() const { return FCustomCaptionManager != nullptr; }
   // On creates the caption list (every caption empty); off frees it.
   virtual void SetWithCustomCaption(bool AValue);
