@@ -47,6 +47,8 @@ constexpr size_t kCachedEntries = size_t{1} << 14;
 // Cells are fetched ahead from this many on: a pass streams its records' values through the
 // caches, which pushes the cells it meets at random out of them.
 constexpr size_t kCachedCells = size_t{1} << 11;
+// Marks of up to this many words stay in the caches during a pass.
+constexpr size_t kCachedMarkWords = size_t{1} << 17;
 // Cells and values are fetched this many records ahead: a miss beyond the caches takes as long as
 // folding dozens of records.
 constexpr size_t kAhead = 64;
@@ -708,17 +710,25 @@ void TfcxFastFold::AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, i
     const uint8_t* LNulls = FColumn->SlotNulls();
     const uint32_t LValues = static_cast<uint32_t>(FColumn->SlotValueCount());
     const size_t LWords = FMarkWords;
-    FColumn->VisitSlotRuns(static_cast<size_t>(AFirst), ASlots.size(),
-                           [&](const auto* ARaw, size_t AFrom, size_t ARun) {
-                             const int32_t* LSlots = ASlots.data() + (AFrom - AFirst);
-                             for (size_t K = 0; K < ARun; ++K) {
-                               if (AAccepted != nullptr && AAccepted[AFrom + K] == 0) continue;
-                               const uint32_t LRaw = ARaw[K];
-                               if (LRaw >= LValues || LNulls[LRaw] != 0) continue;
-                               AMarks[static_cast<size_t>(LSlots[K]) * LWords + (LRaw >> 6)] |=
-                                   uint64_t{1} << (LRaw & 63);
-                             }
-                           });
+    // Marks beyond the caches are fetched ahead: each record's mark is a miss there.
+    const bool LFetch = static_cast<size_t>(FSlots) * LWords > kCachedMarkWords;
+    FColumn->VisitSlotRuns(
+        static_cast<size_t>(AFirst), ASlots.size(), [&](const auto* ARaw, size_t AFrom, size_t ARun) {
+          const int32_t* LSlots = ASlots.data() + (AFrom - AFirst);
+          WithFlag(LFetch, [&](auto AFetches) {
+            for (size_t K = 0; K < ARun; ++K) {
+              if (AFetches() && K + kAhead < ARun)
+                __builtin_prefetch(
+                    AMarks + static_cast<size_t>(LSlots[K + kAhead]) * LWords +
+                    (std::min(static_cast<uint32_t>(ARaw[K + kAhead]), LValues - 1) >> 6));
+              if (AAccepted != nullptr && AAccepted[AFrom + K] == 0) continue;
+              const uint32_t LRaw = ARaw[K];
+              if (LRaw >= LValues || LNulls[LRaw] != 0) continue;
+              AMarks[static_cast<size_t>(LSlots[K]) * LWords + (LRaw >> 6)] |= uint64_t{1}
+                                                                               << (LRaw & 63);
+            }
+          });
+        });
     return;
   }
   for (size_t K = 0; K < ASlots.size(); ++K) {
