@@ -12,6 +12,7 @@
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/dictionary/fcxBaseUniqueValues.h"
 #include "cube_store/dictionary/fcxCustomCaptionManager.h"
+#include "cube_store/dictionary/fcxGroupManager.h"
 #include "cube_store/filter/fcxFilterManager.h"
 #include "cube_store/filter/fcxFilters.h"
 #include "cube_store/format/fcxFormats.h"
@@ -562,16 +563,16 @@ TEST_F(fcxCubeStreamAppend, AFailedAppendLeavesTheCubeAsItWas) {
   EXPECT_EQ(Dump(FFirst.Cube()), Dump(FAll.Cube()));
 }
 
-// The custom captions of a stream that fails after its first field's values were appended do not
-// stay: a cube without captions gets none, and a caption the stream would change comes back.
-TEST_F(fcxCubeStreamAppend, AFailedAppendLeavesTheCustomCaptionsAsTheyWere) {
+// The custom captions and groups of a stream that fails after its first field's values were
+// appended do not stay: a cube without them gets none, and those the stream would change come back.
+TEST_F(fcxCubeStreamAppend, AFailedAppendLeavesTheCustomCaptionsAndGroupsAsTheyWere) {
   auto NameValues = [](TfcxCube& ACube) -> TfcxBaseUniqueValues* {
     for (TfcxCommonField* LField : ACube.Fields())
       if (LField->CubeFieldName() == "name")
         return static_cast<TfcxCommonUVField*>(LField)->UniqueValues();
     return nullptr;
   };
-  auto SetCaption = [&](TfcxCube& ACube, const std::string& AValue, const std::string& AText) {
+  auto Mark = [&](TfcxCube& ACube, const std::string& AValue, const std::string& AText) {
     TfcxBaseUniqueValues& LValues = *NameValues(ACube);
     int LPosition = -1;
     for (int P = 0; P < LValues.Count(); ++P)
@@ -579,20 +580,24 @@ TEST_F(fcxCubeStreamAppend, AFailedAppendLeavesTheCustomCaptionsAsTheyWere) {
     ASSERT_GE(LPosition, 0) << AValue;
     LValues.SetWithCustomCaption(true);
     LValues.CustomCaptionManager()->SetCaption(LPosition, AText);
+    LValues.SetWithGroup(true);
+    TfcxCommonGroupManager& LGroups = LValues.GroupManager();
+    LGroups.AddUVInGroup(LPosition, LGroups.CreateGroup(AText + " group").Index);
   };
-  SetCaption(FSecond.Cube(), "r1", "uno");
+  Mark(FSecond.Cube(), "r1", "uno");
   const std::string LGood = Saved(FSecond.Cube(), rtl::TCompressionLevel::clNone);
   const std::string LFailing = LGood.substr(0, LGood.size() - 12);
-  for (const bool LCaptionsBefore : {false, true}) {
-    SCOPED_TRACE(LCaptionsBefore ? "with captions before" : "without captions before");
+  for (const bool LMarkedBefore : {false, true}) {
+    SCOPED_TRACE(LMarkedBefore ? "with captions and groups before" : "without them before");
     TfcxCube LCube;
     rtl::TMemoryStream LStream;
     ASSERT_TRUE(LCube.LoadFromStream(
         Load(LStream, Saved(FFirst.Cube(), rtl::TCompressionLevel::clNone))));
-    if (LCaptionsBefore) SetCaption(LCube, "r1", "one");
+    if (LMarkedBefore) Mark(LCube, "r1", "one");
     const std::string LBefore = Untimed(Saved(LCube, rtl::TCompressionLevel::clNone));
     EXPECT_THROW(LCube.AppendFromStream(Load(LStream, LFailing)), EfcError);
-    EXPECT_EQ(NameValues(LCube)->WithCustomCaption(), LCaptionsBefore);
+    EXPECT_EQ(NameValues(LCube)->WithCustomCaption(), LMarkedBefore);
+    EXPECT_EQ(NameValues(LCube)->WithGroup(), LMarkedBefore);
     EXPECT_EQ(Untimed(Saved(LCube, rtl::TCompressionLevel::clNone)), LBefore);
   }
 }
