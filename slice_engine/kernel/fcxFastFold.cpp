@@ -213,6 +213,18 @@ void WithFlags(bool AFirst, bool ASecond, TRun&& ARun) {
   WithFlag(AFirst, [&](auto A) { WithFlag(ASecond, [&](auto B) { ARun(A, B); }); });
 }
 
+// Room in ABlock for the states (AStateBytes each) of AFolds folds over ASlots slots side by side,
+// each slot's in one cache line: where the first fold's lane starts, and the stride of a slot.
+std::pair<char*, size_t> LayLanes(TfcxLargeArray<uint8_t>& ABlock, size_t AFolds, size_t ASlots,
+                                  size_t AStateBytes) {
+  const size_t LWidth = std::bit_ceil(AFolds) * AStateBytes;
+  constexpr size_t CLine = 64;
+  ABlock.resize(ASlots * LWidth + CLine);
+  char* LStart = reinterpret_cast<char*>(
+      (reinterpret_cast<uintptr_t>(ABlock.data()) + CLine - 1) & ~uintptr_t{CLine - 1});
+  return {LStart, LWidth};
+}
+
 }  // namespace
 
 // Zero bytes are the empty state of every array.
@@ -328,12 +340,8 @@ TfcxFastFold::TAccumulator& TfcxFastFold::Acc(size_t ASlot) const {
 TfcxFastFold::TLanes::TLanes(std::span<TfcxFastFold* const> AFolds)
     : FFolds(AFolds.begin(), AFolds.end()) {
   if (FFolds.empty()) return;
-  const size_t LWidth = std::bit_ceil(FFolds.size()) * sizeof(TAccumulator);
   const size_t LSlots = static_cast<size_t>(FFolds.front()->FSlots);
-  constexpr size_t CLine = 64;
-  FBlock.resize(LSlots * LWidth + CLine);
-  char* LStart = reinterpret_cast<char*>(
-      (reinterpret_cast<uintptr_t>(FBlock.data()) + CLine - 1) & ~uintptr_t{CLine - 1});
+  const auto [LStart, LWidth] = LayLanes(FBlock, FFolds.size(), LSlots, sizeof(TAccumulator));
   for (size_t F = 0; F < FFolds.size(); ++F) {
     TfcxFastFold& LFold = *FFolds[F];
     char* LLane = LStart + F * sizeof(TAccumulator);
@@ -934,13 +942,9 @@ std::vector<TfcxFastFold::TPartialPtr> TfcxFastFold::NewLanedPartials(
     std::span<const TfcxFastFold* const> AFolds) {
   std::vector<TPartialPtr> LPartials;
   if (AFolds.empty()) return LPartials;
-  const size_t LWidth = std::bit_ceil(AFolds.size()) * sizeof(TAccumulator);
   const size_t LSlots = static_cast<size_t>(AFolds.front()->FSlots);
-  constexpr size_t CLine = 64;
   auto LBlock = std::make_shared<TfcxLargeArray<uint8_t>>();
-  LBlock->resize(LSlots * LWidth + CLine);
-  char* LStart = reinterpret_cast<char*>(
-      (reinterpret_cast<uintptr_t>(LBlock->data()) + CLine - 1) & ~uintptr_t{CLine - 1});
+  const auto [LStart, LWidth] = LayLanes(*LBlock, AFolds.size(), LSlots, sizeof(TAccumulator));
   for (size_t F = 0; F < AFolds.size(); ++F) {
     TPartialPtr LPartial(new TPartial());
     char* LLane = LStart + F * sizeof(TAccumulator);
@@ -1320,8 +1324,7 @@ bool TfcxFastFold::CanFoldAlongside(const TfcxFastFold& ATotal) const {
   return &ATotal != this && ATotal.FSlots == 1 && FSlots > 1 && ATotal.FAgrFunc == FAgrFunc &&
          (FAgrFunc == af_Sum || FAgrFunc == af_Avg) && !FDistinct && !ATotal.FDistinct &&
          FColumn != nullptr && ATotal.FColumn == FColumn &&
-         FColumn->Numeric() == TfcxRecordColumn::nkDouble && FOverlaid && ATotal.FOverlaid &&
-         !FMark && !FGather && !ATotal.FMark && !ATotal.FGather;
+         FColumn->Numeric() == TfcxRecordColumn::nkDouble && Lanable() && ATotal.Lanable();
 }
 
 bool TfcxFastFold::Derivable() const {
