@@ -119,6 +119,22 @@ struct TSlotReader {
   int64_t Value(size_t K) const { return Ints[static_cast<uint32_t>(Raw[K])]; }
 };
 
+// The number of input k kept for a later fold (TfcxFastFold::ReadInputs), as TStored.
+template <class TStored>
+struct TKeptReader {
+  const uint32_t* Flags;
+  uint32_t NullFlag;
+  const TStored* Values;
+  void Prefetch(size_t) const {}
+  bool Null(size_t K) const { return (Flags[K] & NullFlag) != 0; }
+  auto Value(size_t K) const {
+    if constexpr (std::is_same_v<TStored, double>)
+      return Values[K];
+    else
+      return static_cast<int64_t>(Values[K]);
+  }
+};
+
 // A fold that reads no values ahead (a count).
 struct TNoValues {
   void Prefetch(size_t) const {}
@@ -499,26 +515,25 @@ void TfcxFastFold::AddSums(const TStateView& LStates, TAccumulator* ATotal,
 }
 
 template <class TFold>
-void TfcxFastFold::WithGrowingReader(std::span<const int32_t> ASlots, int AFirst,
-                                     const int32_t* AIndexes, TFold&& AFold) const {
+void TfcxFastFold::WithGrowingReader(size_t ACount, int AFirst, const int32_t* AIndexes,
+                                     TFold&& AFold) const {
   const TView LView(FColumn);
   if (const int64_t* LInts = FColumn->RecordInts()) {
-    AFold(ASlots, AFirst, TInOrderReader<int64_t>{LView, LInts, static_cast<size_t>(AFirst)});
+    AFold(0, ACount, AFirst, TInOrderReader<int64_t>{LView, LInts, static_cast<size_t>(AFirst)});
     return;
   }
   if (AIndexes != nullptr) {
-    AFold(ASlots, AFirst,
+    AFold(0, ACount, AFirst,
           TIndexReader<int64_t>{LView, AIndexes, FColumn->IndexCount() > kCachedEntries});
     return;
   }
   const uint8_t* LNulls = FColumn->SlotNulls();
   const int64_t* LSlotInts = FColumn->SlotInts();
   const uint32_t LCount = static_cast<uint32_t>(FColumn->SlotValueCount());
-  FColumn->VisitSlotRuns(static_cast<size_t>(AFirst), ASlots.size(),
+  FColumn->VisitSlotRuns(static_cast<size_t>(AFirst), ACount,
                          [&](const auto* ARaw, size_t AFrom, size_t ARun) {
                            using TSlot = std::remove_cv_t<std::remove_pointer_t<decltype(ARaw)>>;
-                           const size_t LAt = AFrom - static_cast<size_t>(AFirst);
-                           AFold(ASlots.subspan(LAt, ARun), static_cast<int>(AFrom),
+                           AFold(AFrom - static_cast<size_t>(AFirst), ARun, static_cast<int>(AFrom),
                                  TSlotReader<TSlot>{ARaw, LNulls, LSlotInts, LCount});
                          });
 }
@@ -526,9 +541,10 @@ void TfcxFastFold::WithGrowingReader(std::span<const int32_t> ASlots, int AFirst
 void TfcxFastFold::AddGrowingSums(const TStateView& AStates, std::span<const int32_t> ASlots,
                                   int AFirst, const uint8_t* AAccepted, bool ACount,
                                   const int32_t* AIndexes) const {
-  WithGrowingReader(ASlots, AFirst, AIndexes,
-                    [&](std::span<const int32_t> ARun, int ARunFirst, const auto& AReader) {
-                      FoldGrowing(AStates, ARun, ARunFirst, AAccepted, ACount, AReader);
+  WithGrowingReader(ASlots.size(), AFirst, AIndexes,
+                    [&](size_t AAt, size_t ARun, int ARunFirst, const auto& AReader) {
+                      FoldGrowing(AStates, ASlots.subspan(AAt, ARun), ARunFirst, AAccepted, ACount,
+                                  AReader);
                     });
 }
 
@@ -676,6 +692,95 @@ void TfcxFastFold::AddToStates(const TStateView& LStates, TAccumulator* ATotal,
       }
       return;
     }
+  }
+}
+
+// ---- kept inputs ----
+
+size_t TfcxFastFold::InputBytes() const {
+  if (FAgrFunc == af_Count) return 0;
+  if (FAgrFunc == af_Min || FAgrFunc == af_Max) return sizeof(int32_t);
+  return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(double) : sizeof(int32_t);
+}
+
+void TfcxFastFold::ReadInputs(int AFirst, size_t ACount, uint8_t* ANulls, void* AValues) const {
+  const TView LView(FColumn);
+  double* LDoubles = static_cast<double*>(AValues);
+  int32_t* LInts = static_cast<int32_t*>(AValues);
+  // Runs of the reader's records at AAt ..: each record's null flag, and its number unless null.
+  auto Take = [&](size_t AAt, size_t ARun, const auto& AReader) {
+    for (size_t K = 0; K < ARun; ++K) {
+      const bool LNull = AReader.Null(K);
+      ANulls[AAt + K] = LNull;
+      if (LNull) continue;
+      if constexpr (std::is_same_v<decltype(AReader.Value(K)), double>)
+        LDoubles[AAt + K] = AReader.Value(K);
+      else
+        LInts[AAt + K] = static_cast<int32_t>(AReader.Value(K));
+    }
+  };
+  int32_t LBuffer[kRun];
+  for (size_t LDone = 0; LDone < ACount; LDone += kRun) {
+    const size_t LCount = std::min(kRun, ACount - LDone);
+    const int LFirst = AFirst + static_cast<int>(LDone);
+    const int32_t* LIndexes = RunIndexes(LFirst, LCount, LBuffer);
+    if (FAgrFunc == af_Count) {
+      for (size_t K = 0; K < LCount; ++K)
+        ANulls[LDone + K] = LIndexes != nullptr && LView.IsNullIndex(LIndexes[K]);
+    } else if (FAgrFunc == af_Min || FAgrFunc == af_Max) {
+      for (size_t K = 0; K < LCount; ++K) {
+        ANulls[LDone + K] = LView.IsNullIndex(LIndexes[K]);
+        LInts[LDone + K] = LIndexes[K];
+      }
+    } else if (FColumn->Numeric() == TfcxRecordColumn::nkDouble) {
+      if (FColumn->RecordDoubles() != nullptr)
+        Take(LDone, LCount,
+             TInOrderReader<double>{LView, FColumn->RecordDoubles(), static_cast<size_t>(LFirst)});
+      else
+        Take(LDone, LCount,
+             TIndexReader<double>{LView, LIndexes, FColumn->IndexCount() > kCachedEntries});
+    } else {
+      WithGrowingReader(LCount, LFirst, LIndexes,
+                        [&](size_t AAt, size_t ARun, int, const auto& AReader) {
+                          Take(LDone + AAt, ARun, AReader);
+                        });
+    }
+  }
+}
+
+void TfcxFastFold::AddInputs(std::span<const int32_t> ASlots, const uint32_t* AFlags,
+                             uint32_t ANullFlag, const void* AValues) {
+  const TStateView LStates = States();
+  const int32_t* LInts = static_cast<const int32_t*>(AValues);
+  switch (FAgrFunc) {
+    case af_Count:
+      for (size_t K = 0; K < ASlots.size(); ++K) {
+        int32_t& LCount = LStates[ASlots[K]].Count;
+        LCount = (LCount < 0 ? 0 : LCount) + ((AFlags[K] & ANullFlag) == 0);
+      }
+      return;
+    case af_Min:
+    case af_Max: {
+      const bool LMin = FAgrFunc == af_Min;
+      for (size_t K = 0; K < ASlots.size(); ++K) {
+        if ((AFlags[K] & ANullFlag) != 0) continue;
+        const int32_t LIndex = LInts[K];
+        int32_t& LBest = LStates[ASlots[K]].Count;
+        if (LBest < 0 || (LMin ? LIndex < LBest : LIndex > LBest)) LBest = LIndex;
+      }
+      return;
+    }
+    default:
+      WithFlag(FAgrFunc == af_Avg, [&](auto ACounts) {
+        if (FColumn->Numeric() == TfcxRecordColumn::nkDouble)
+          FoldSumsRun<ACounts(), false>(
+              LStates, ASlots.data(), ASlots.size(),
+              TKeptReader<double>{AFlags, ANullFlag, static_cast<const double*>(AValues)});
+        else
+          FoldSumsRun<ACounts(), false>(LStates, ASlots.data(), ASlots.size(),
+                                        TKeptReader<int32_t>{AFlags, ANullFlag, LInts});
+      });
+      return;
   }
 }
 
@@ -1072,9 +1177,10 @@ void TfcxFastFold::AddPartialSums(TPartial& APartial, std::span<const int32_t> A
 void TfcxFastFold::AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots,
                                          int AFirst, const uint8_t* AAccepted,
                                          const int32_t* AIndexes) const {
-  WithGrowingReader(ASlots, AFirst, AIndexes,
-                    [&](std::span<const int32_t> ARun, int ARunFirst, const auto& AReader) {
-                      FoldPartialGrowing(APartial, ARun, ARunFirst, AAccepted, AReader);
+  WithGrowingReader(ASlots.size(), AFirst, AIndexes,
+                    [&](size_t AAt, size_t ARun, int ARunFirst, const auto& AReader) {
+                      FoldPartialGrowing(APartial, ASlots.subspan(AAt, ARun), ARunFirst, AAccepted,
+                                         AReader);
                     });
 }
 

@@ -87,6 +87,23 @@ class TfcxFastFold {
   // Back to the state before any record (running-state folds).
   void Reset();
 
+  // Records folded out of record order, sorted by slot first (TfcxSlotBuckets): a running-state
+  // fold with LanesPartials() reads what it takes of each record in record order, and folds the
+  // kept inputs later. Each input is a null flag and a number of InputBytes() bytes: none for a
+  // count, a unique index (int32_t) for the minimum and maximum, a double or an int32_t (the
+  // values of an Integer-family column of one sign fit it) for sums and averages.
+  size_t InputBytes() const;
+  // The inputs of records AFirst .. AFirst + ACount - 1: at k whether the fold passes record
+  // AFirst + k over as null (ANulls[k] != 0), and the number it takes of it otherwise (at
+  // AValues + k * InputBytes()).
+  void ReadInputs(int AFirst, size_t ACount, uint8_t* ANulls, void* AValues) const;
+  // Folds kept inputs into the running states in order: input k into slot ASlots[k], null where
+  // AFlags[k] & ANullFlag, with its number at AValues + k * InputBytes(). The states end as
+  // folding the inputs' records in this order would leave them. Calls for disjoint slots may run
+  // side by side.
+  void AddInputs(std::span<const int32_t> ASlots, const uint32_t* AFlags, uint32_t ANullFlag,
+                 const void* AValues);
+
   // The running states of several folds over the same slots, kept side by side while records are
   // folded into the cells (AddRecords): each slot's states of all folds in one cache line, so that
   // a block of records folded fold after fold meets its slots' lines in the cache from the second
@@ -221,11 +238,11 @@ class TfcxFastFold {
   template <class TReader>
   void FoldPartialGrowing(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                           const uint8_t* AAccepted, const TReader& AReader) const;
-  // Calls AFold(slots, first, reader) for the records AFirst .. of ASlots with the reader of the
-  // column's numbers, as AddGrowingSums reads them.
+  // Calls AFold(at, count, first, reader) for runs that cover the records AFirst .. AFirst +
+  // ACount - 1 in order (record first + k at k), with the reader of the column's numbers, as
+  // AddGrowingSums reads them; at: the run's offset from AFirst.
   template <class TFold>
-  void WithGrowingReader(std::span<const int32_t> ASlots, int AFirst, const int32_t* AIndexes,
-                         TFold&& AFold) const;
+  void WithGrowingReader(size_t ACount, int AFirst, const int32_t* AIndexes, TFold&& AFold) const;
   template <bool ADouble, bool AInOrder>
   void AddPartialSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                       const uint8_t* AAccepted, const int32_t* AIndexes) const;

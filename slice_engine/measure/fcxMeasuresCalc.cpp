@@ -11,6 +11,7 @@
 #include "slice_engine/axis/fcxSlotNumbering.h"
 #include "slice_engine/axis/fcxTopNs.h"
 #include "slice_engine/kernel/fcxFastFold.h"
+#include "slice_engine/kernel/fcxSlotBuckets.h"
 #include "slice_engine/kernel/fcxSourceTreeGrouping.h"
 #include "slice_engine/slice/fcxSlice.h"
 #include "slice_engine/slice/fcxSliceField.h"
@@ -589,6 +590,63 @@ int TfcxMeasuresCalc::RangeCount(const std::vector<const TTarget*>& ATargets,
   return LRanges;
 }
 
+std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::FoldSorted(
+    const std::vector<const TTarget*>& ATargets) {
+  std::map<int, std::vector<const TTarget*>> LOfPair;
+  std::vector<const TTarget*> LOthers;
+  for (const TTarget* LTarget : ATargets) {
+    // A measure's filter would leave its records out: the buckets keep every record.
+    if (FInputs[LTarget->Measure].Accepted.empty() && LTarget->Fold->LanesPartials())
+      LOfPair[LTarget->Pair].push_back(LTarget);
+    else
+      LOthers.push_back(LTarget);
+  }
+  const size_t LBudget =
+      kPartialBytesFloor + kPartialBytesPerRecord * static_cast<size_t>(FRecordCount);
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  for (const auto& [LPair, LTargets] : LOfPair) {
+    for (size_t LFrom = 0; LFrom < LTargets.size(); LFrom += TfcxSlotBuckets::kMaxFolds) {
+      const std::span<const TTarget* const> LGroup =
+          std::span(LTargets).subspan(LFrom, std::min(TfcxSlotBuckets::kMaxFolds, LTargets.size() - LFrom));
+      std::vector<TfcxFastFold*> LFolds;
+      for (const TTarget* LTarget : LGroup) LFolds.push_back(LTarget->Fold.get());
+      const int LSlots = FComputed.LevelPairs.SlotCount(LPair);
+      if (!TfcxSlotBuckets::Pays(LFolds, LSlots)) {
+        LOthers.insert(LOthers.end(), LGroup.begin(), LGroup.end());
+        continue;
+      }
+      // Waves and their ranges on block bounds.
+      constexpr size_t CBlock = TfcxLevelPairs::kBlockSize;
+      const size_t LWave =
+          (TfcxSlotBuckets::WaveRecords(LFolds, LSlots, FRecordCount, LBudget) + CBlock - 1) /
+          CBlock * CBlock;
+      const int LRanges = static_cast<int>(std::clamp<size_t>(LWave / CBlock, 1, LWorkers));
+      const size_t LRangeBlocks = (LWave / CBlock + LRanges - 1) / LRanges;
+      TfcxSlotBuckets LBuckets(LFolds, LSlots, LRanges, LRangeBlocks * CBlock);
+      const std::vector<uint8_t> LNeeded = FComputed.LevelPairs.PairsNeeded(std::span(&LPair, 1));
+      for (size_t LFirst = 0; LFirst < static_cast<size_t>(FRecordCount); LFirst += LWave) {
+        const size_t LEnd = std::min(LFirst + LWave, static_cast<size_t>(FRecordCount));
+        TfcxWorkerTeam::RunShared(LRanges, [&](int ARange) {
+          const size_t LFromRecord = std::min(LFirst + ARange * LRangeBlocks * CBlock, LEnd);
+          const size_t LToRecord = std::min(LFromRecord + LRangeBlocks * CBlock, LEnd);
+          std::vector<std::vector<int32_t>> LStore;
+          std::vector<std::span<const int32_t>> LBlockSlots;
+          for (size_t LAt = LFromRecord; LAt < LToRecord; LAt += CBlock) {
+            const int LCount = static_cast<int>(std::min(CBlock, LToRecord - LAt));
+            FComputed.LevelPairs.SlotsOfDeepest(FComputed.LevelPairs.RecordSlots() + LAt, LCount,
+                                                LNeeded, LStore, LBlockSlots);
+            LBuckets.Add(ARange, LBlockSlots[LPair], static_cast<int>(LAt));
+          }
+        });
+        TfcxWorkerTeam::RunShared(LBuckets.BucketCount(),
+                                  [&](int ABucket) { LBuckets.FoldBucket(ABucket); });
+        LBuckets.Clear();
+      }
+    }
+  }
+  return LOthers;
+}
+
 void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
   const int LWorkers = TfcxWorkerTeam::WorkerCount();
   // A target with more slots than its share of the records would merge more partial cells than
@@ -730,7 +788,10 @@ void TfcxMeasuresCalc::RecordPass() {
     else
       LTyped.push_back(&LTarget);
   }
-  if (!LTyped.empty()) FoldTyped(LTyped);
+  if (!LTyped.empty()) {
+    const std::vector<const TTarget*> LUnsorted = FoldSorted(LTyped);
+    if (!LUnsorted.empty()) FoldTyped(LUnsorted);
+  }
   DeriveTargets(LDerived);
   // Processor cells may call user code: they fold here, on the calling thread.
   if (LVariance) {

@@ -5,7 +5,8 @@
 // TfcxComputedCells the container hands it, reads the measures, the slice and the record filter
 // through the container's public operations, and keeps nothing itself.
 // Threads: the typed folds of the record pass run on the engine's workers (TfcxWorkerTeam), record
-// ranges side by side merged in range order, and so do the totals told from the cells below and
+// ranges side by side merged in range order (or sorted by slot first, where the states lie beyond
+// the caches: TfcxSlotBuckets), and so do the totals told from the cells below and
 // the making of the final cells; everything that may call user code (the measure filter,
 // processor cells, formulas) runs on the thread that called Run.
 #pragma once
@@ -73,6 +74,9 @@ class TfcxMeasuresCalc {
   // in one pass of its own, the others in record ranges side by side (as far as the records and
   // the partials' memory allow), merged in range order.
   void FoldTyped(const std::vector<const TTarget*>& ATargets);
+  // Folds the typed targets of ATargets whose records pay sorting by slot (TfcxSlotBuckets), those
+  // of one pair in one pass, on the engine's workers; the other targets.
+  std::vector<const TTarget*> FoldSorted(const std::vector<const TTarget*>& ATargets);
   // The typed targets of ATargets (their indexes) that share a pair of many slots, in groups of
   // two to TLanes::kMaxFolds whose states may lie side by side: in lanes of their cells for a
   // sweep of ARecords records into them, or (APartials) in laned partials of ranges of ARecords.

@@ -1,0 +1,90 @@
+// The records of a pass sorted by slot before running-state folds take them, for folds whose
+// states lie far beyond the caches. Folded straight away, every record meets a random line of the
+// states in memory, and ranges folded side by side each need a partial of every slot. Sorted into
+// buckets of slots, the records' inputs stream through memory in order, written once and read
+// once, and each bucket's states fit the cache of the worker that folds it.
+// Records come in waves: a stretch of records cut into ranges in order, each range added on a
+// thread of its own (Add), then folded bucket by bucket (FoldBucket, buckets side by side), each
+// bucket taking the ranges in order. So every slot takes its records in record order, and the
+// states come out exactly as one pass over the records leaves them, sums of doubles too.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "cube_store/base/fcxLargeArray.h"
+
+class TfcxFastFold;
+
+class TfcxSlotBuckets {
+ public:
+  static constexpr size_t kMaxFolds = 4;
+  // Sorting pays for folds over ASlots slots: the states of at most kMaxFolds folds with
+  // LanesPartials() lie beyond the caches, in few enough buckets to write at once.
+  static bool Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots);
+  // The bytes a record of AFolds takes in the buckets.
+  static size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds);
+  // The records a wave of AFolds takes, out of ARecords, for ASlots slots and at most ABytes bytes.
+  static size_t WaveRecords(std::span<const TfcxFastFold* const> AFolds, int ASlots,
+                            size_t ARecords, size_t ABytes);
+
+  // AFolds (Pays): over ASlots slots each, outliving the buckets. A wave is cut into ARanges
+  // ranges, the room made for ARangeRecords records each (a range grows beyond). Raises
+  // std::bad_alloc.
+  TfcxSlotBuckets(std::span<TfcxFastFold* const> AFolds, int ASlots, int ARanges,
+                  size_t ARangeRecords);
+  TfcxSlotBuckets(const TfcxSlotBuckets&) = delete;
+  TfcxSlotBuckets& operator=(const TfcxSlotBuckets&) = delete;
+
+  // Adds records AFirst .. AFirst + ASlots.size() - 1 of range ARange of the wave (record AFirst
+  // + k in slot ASlots[k]) after the range's records added before. Ranges side by side; raises
+  // std::bad_alloc.
+  void Add(int ARange, std::span<const int32_t> ASlots, int AFirst);
+  int BucketCount() const { return FBucketCount; }
+  // Folds the wave's records of slots in bucket ABucket into the folds' states, range by range.
+  // Buckets side by side.
+  void FoldBucket(int ABucket);
+  // Empties the buckets for the next wave, keeping their memory.
+  void Clear();
+
+ private:
+  // A chunk holds kChunk records: their flags (the slot within the bucket in the low 16 bits, a
+  // null flag per fold above), then each fold's numbers (TfcxFastFold::InputBytes each).
+  static constexpr uint32_t kChunk = 512;
+  static constexpr int kSlotBits = 16;
+  // Where a range writes its next record of a bucket.
+  struct THead {
+    uint8_t* Chunk = nullptr;
+    // The place of the chunk's first record in the range's pool: chunk number * kChunk.
+    size_t First = 0;
+    uint32_t Fill = kChunk;
+  };
+  struct TRange {
+    TfcxLargeArray<uint8_t> Pool;
+    size_t Used = 0;
+    std::vector<THead> Heads;
+    // Per bucket the range's chunks in order (offsets into Pool).
+    std::vector<std::vector<size_t>> Chunks;
+    // Per fold the inputs of the records being added.
+    std::vector<uint8_t> Nulls;
+    std::vector<int64_t> Values;
+    // The places of the records being added.
+    std::vector<size_t> Places;
+  };
+  // Room in the range's pool for ARecords more records.
+  void Reserve(TRange& ARange, size_t ARecords);
+  void NewChunk(TRange& ARange, int ABucket);
+  template <size_t AFolds>
+  void Scatter(TRange& ARange, std::span<const int32_t> ASlots);
+
+  std::vector<TfcxFastFold*> FFolds;
+  int FShift;
+  int FBucketCount;
+  // Per fold its numbers' bytes and where they start in a chunk.
+  std::vector<size_t> FBytes;
+  std::vector<size_t> FOffsets;
+  size_t FChunkBytes;
+  std::vector<TRange> FRanges;
+};
