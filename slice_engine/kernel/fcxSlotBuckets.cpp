@@ -14,6 +14,8 @@ namespace {
 constexpr size_t kBucketStateBytes = size_t{1} << 19;
 // From this many bytes of states on, records folded straight away miss them in memory.
 constexpr size_t kSortedStateBytes = size_t{16} << 20;
+// Sorting pays from this many records a slot on.
+constexpr size_t kSortedRecordsPerSlot = 4;
 // A record goes into one of this many buckets at most: more places to write at once would
 // miss the caches themselves.
 constexpr int kMaxBuckets = 1024;
@@ -31,13 +33,15 @@ int ShiftOf(size_t AFolds) {
 
 }  // namespace
 
-bool TfcxSlotBuckets::Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots) {
+bool TfcxSlotBuckets::Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots,
+                           size_t ARecords) {
   if (AFolds.empty() || AFolds.size() > kMaxFolds || ASlots <= 0) return false;
   for (const TfcxFastFold* LFold : AFolds)
     if (!LFold->LanesPartials()) return false;
   const size_t LSlots = static_cast<size_t>(ASlots);
   const size_t LBuckets = ((LSlots - 1) >> ShiftOf(AFolds.size())) + 1;
-  return LSlots * StateBytes(AFolds.size()) >= kSortedStateBytes && LBuckets <= kMaxBuckets;
+  return LSlots * StateBytes(AFolds.size()) >= kSortedStateBytes && LBuckets <= kMaxBuckets &&
+         ARecords >= kSortedRecordsPerSlot * LSlots;
 }
 
 size_t TfcxSlotBuckets::BytesPerRecord(std::span<const TfcxFastFold* const> AFolds) {

@@ -21,9 +21,11 @@ class TfcxFastFold;
 class TfcxSlotBuckets {
  public:
   static constexpr size_t kMaxFolds = 4;
-  // Sorting pays for folds over ASlots slots: the states of at most kMaxFolds folds with
-  // LanesPartials() lie beyond the caches, in few enough buckets to write at once.
-  static bool Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots);
+  // Sorting pays for folds over ASlots slots taking ARecords records: the states of at most
+  // kMaxFolds folds with LanesPartials() lie beyond the caches, in few enough buckets to write at
+  // once, and the records are several a slot (where each slot takes about one, a record folded
+  // straight away meets its state once either way).
+  static bool Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots, size_t ARecords);
   // The bytes a record of AFolds takes in the buckets.
   static size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds);
   // The records a wave of AFolds takes, out of ARecords, for ASlots slots and at most ABytes bytes.

@@ -611,7 +611,7 @@ std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::FoldSorted(
       std::vector<TfcxFastFold*> LFolds;
       for (const TTarget* LTarget : LGroup) LFolds.push_back(LTarget->Fold.get());
       const int LSlots = FComputed.LevelPairs.SlotCount(LPair);
-      if (!TfcxSlotBuckets::Pays(LFolds, LSlots)) {
+      if (!TfcxSlotBuckets::Pays(LFolds, LSlots, FRecordCount)) {
         LOthers.insert(LOthers.end(), LGroup.begin(), LGroup.end());
         continue;
       }

@@ -166,8 +166,9 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
   }
 }
 
-// Sorting pays where the states lie beyond the caches, in buckets few enough to write at once.
-TEST(fcxSlotBuckets, PaysForStatesBeyondTheCaches) {
+// Sorting pays where the states lie beyond the caches, in buckets few enough to write at once,
+// for records several a slot.
+TEST(fcxSlotBuckets, PaysForStatesBeyondTheCachesAndRecordsSeveralASlot) {
   TfcxMemTestCube LCube = MakeCube();
   TfcxSlice LSlice;
   LSlice.SetCube(&LCube.Cube());
@@ -177,11 +178,13 @@ TEST(fcxSlotBuckets, PaysForStatesBeyondTheCaches) {
   LBlock.resize(static_cast<size_t>(LMany) * sizeof(TfcxCell));
   TfcxFastFold LSum(af_Sum, false, &LColumn, reinterpret_cast<TfcxCell*>(LBlock.data()), LMany);
   const TfcxFastFold* LOne[] = {&LSum};
-  EXPECT_TRUE(TfcxSlotBuckets::Pays(LOne, LMany));
-  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, 1 << 16));
-  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, 1 << 30));
+  const size_t LRecords = size_t{100} << 20;
+  EXPECT_TRUE(TfcxSlotBuckets::Pays(LOne, LMany, LRecords));
+  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, LMany, LMany));
+  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, 1 << 16, LRecords));
+  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, 1 << 30, size_t{1} << 40));
   const TfcxFastFold* LTooMany[] = {&LSum, &LSum, &LSum, &LSum, &LSum};
-  EXPECT_FALSE(TfcxSlotBuckets::Pays(LTooMany, LMany));
+  EXPECT_FALSE(TfcxSlotBuckets::Pays(LTooMany, LMany, LRecords));
 }
 
 }  // namespace
