@@ -25,10 +25,18 @@ constexpr size_t kFewestWaveRecords = size_t{1} << 20;
 
 size_t StateBytes(size_t AFolds) { return AFolds * sizeof(TfcxCell); }
 
-// The bucket of a slot is its number shifted right by this.
+// The bucket of a slot is its number shifted right by this; the slot within its bucket takes the
+// low 16 bits of a record's flags.
 int ShiftOf(size_t AFolds) {
   const size_t LSlots = std::bit_floor(std::max<size_t>(kBucketStateBytes / StateBytes(AFolds), 1));
   return std::min(std::countr_zero(LSlots), 16);
+}
+
+// The bytes a record of AFolds takes in the buckets: its flags and the folds' numbers.
+size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds) {
+  size_t LBytes = sizeof(uint32_t);
+  for (const TfcxFastFold* LFold : AFolds) LBytes += LFold->InputBytes();
+  return LBytes;
 }
 
 }  // namespace
@@ -42,12 +50,6 @@ bool TfcxSlotBuckets::Pays(std::span<const TfcxFastFold* const> AFolds, int ASlo
   const size_t LBuckets = ((LSlots - 1) >> ShiftOf(AFolds.size())) + 1;
   return LSlots * StateBytes(AFolds.size()) >= kSortedStateBytes && LBuckets <= kMaxBuckets &&
          ARecords >= kSortedRecordsPerSlot * LSlots;
-}
-
-size_t TfcxSlotBuckets::BytesPerRecord(std::span<const TfcxFastFold* const> AFolds) {
-  size_t LBytes = sizeof(uint32_t);
-  for (const TfcxFastFold* LFold : AFolds) LBytes += LFold->InputBytes();
-  return LBytes;
 }
 
 size_t TfcxSlotBuckets::WaveRecords(std::span<const TfcxFastFold* const> AFolds, int ASlots,

@@ -26,8 +26,6 @@ class TfcxSlotBuckets {
   // once, and the records are several a slot (where each slot takes about one, a record folded
   // straight away meets its state once either way).
   static bool Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots, size_t ARecords);
-  // The bytes a record of AFolds takes in the buckets.
-  static size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds);
   // The records a wave of AFolds takes, out of ARecords, for ASlots slots and at most ABytes bytes.
   static size_t WaveRecords(std::span<const TfcxFastFold* const> AFolds, int ASlots,
                             size_t ARecords, size_t ABytes);

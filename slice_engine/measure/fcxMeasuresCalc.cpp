@@ -604,7 +604,10 @@ std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::FoldSorted(
   const size_t LBudget =
       kPartialBytesFloor + kPartialBytesPerRecord * static_cast<size_t>(FRecordCount);
   const int LWorkers = TfcxWorkerTeam::WorkerCount();
-  for (const auto& [LPair, LTargets] : LOfPair) {
+  for (const auto& LOfOne : LOfPair) {
+    // A named variable, not a binding: the workers' lambda below reads it.
+    const int LPair = LOfOne.first;
+    const std::vector<const TTarget*>& LTargets = LOfOne.second;
     for (size_t LFrom = 0; LFrom < LTargets.size(); LFrom += TfcxSlotBuckets::kMaxFolds) {
       const std::span<const TTarget* const> LGroup =
           std::span(LTargets).subspan(LFrom, std::min(TfcxSlotBuckets::kMaxFolds, LTargets.size() - LFrom));
