@@ -18,7 +18,7 @@ constexpr size_t kSortedStateBytes = size_t{16} << 20;
 constexpr size_t kSortedRecordsPerSlot = 4;
 // A record goes into one of this many buckets at most: more places to write at once would
 // miss the caches themselves.
-constexpr int kMaxBuckets = 1024;
+constexpr int kMaxBuckets = 8192;
 // A wave takes this many records a slot: each bucket's states are read from memory once a wave.
 constexpr size_t kWaveRecordsPerSlot = 16;
 constexpr size_t kFewestWaveRecords = size_t{1} << 20;
@@ -41,15 +41,16 @@ size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds) {
 
 }  // namespace
 
-bool TfcxSlotBuckets::Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots,
-                           size_t ARecords) {
+bool TfcxSlotBuckets::Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots, size_t ARecords,
+                           bool AAlone) {
   if (AFolds.empty() || AFolds.size() > kMaxFolds || ASlots <= 0) return false;
   for (const TfcxFastFold* LFold : AFolds)
     if (!LFold->LanesPartials()) return false;
   const size_t LSlots = static_cast<size_t>(ASlots);
   const size_t LBuckets = ((LSlots - 1) >> ShiftOf(AFolds.size())) + 1;
+  const bool LSeveral = AFolds.size() >= 2 && ARecords >= kSortedRecordsPerSlot * LSlots;
   return LSlots * StateBytes(AFolds.size()) >= kSortedStateBytes && LBuckets <= kMaxBuckets &&
-         ARecords >= kSortedRecordsPerSlot * LSlots;
+         (AAlone || LSeveral);
 }
 
 size_t TfcxSlotBuckets::WaveRecords(std::span<const TfcxFastFold* const> AFolds, int ASlots,
@@ -64,7 +65,8 @@ TfcxSlotBuckets::TfcxSlotBuckets(std::span<TfcxFastFold* const> AFolds, int ASlo
                                  size_t ARangeRecords)
     : FFolds(AFolds.begin(), AFolds.end()),
       FShift(ShiftOf(AFolds.size())),
-      FBucketCount(static_cast<int>(((static_cast<size_t>(std::max(ASlots, 1)) - 1) >> FShift) + 1)),
+      FBucketCount(
+          static_cast<int>(((static_cast<size_t>(std::max(ASlots, 1)) - 1) >> FShift) + 1)),
       FRanges(static_cast<size_t>(std::max(ARanges, 1))) {
   size_t LAt = kChunk * sizeof(uint32_t);
   for (const TfcxFastFold* LFold : FFolds) {
@@ -89,7 +91,8 @@ void TfcxSlotBuckets::Reserve(TRange& ARange, size_t ARecords) {
   if (LNeeded <= ARange.Pool.size()) return;
   ARange.Pool.resize(std::max(LNeeded, ARange.Pool.size() + ARange.Pool.size() / 2));
   for (THead& LHead : ARange.Heads)
-    if (LHead.Chunk != nullptr) LHead.Chunk = ARange.Pool.data() + LHead.First / kChunk * FChunkBytes;
+    if (LHead.Chunk != nullptr)
+      LHead.Chunk = ARange.Pool.data() + LHead.First / kChunk * FChunkBytes;
 }
 
 void TfcxSlotBuckets::NewChunk(TRange& ARange, int ABucket) {
@@ -180,7 +183,8 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
       const uint8_t* LChunk = LRange.Pool.data() + LChunks[C];
       const uint32_t* LFlags = reinterpret_cast<const uint32_t*>(LChunk);
       const size_t LCount = C + 1 == LChunks.size() ? LRange.Heads[LBucket].Fill : kChunk;
-      for (size_t K = 0; K < LCount; ++K) LSlots[K] = LBase + static_cast<int32_t>(LFlags[K] & LMask);
+      for (size_t K = 0; K < LCount; ++K)
+        LSlots[K] = LBase + static_cast<int32_t>(LFlags[K] & LMask);
       for (size_t F = 0; F < FFolds.size(); ++F)
         FFolds[F]->AddInputs(std::span<const int32_t>(LSlots, LCount), LFlags,
                              uint32_t{1} << (kSlotBits + F), LChunk + FOffsets[F]);

@@ -609,12 +609,12 @@ std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::FoldSorted(
     const int LPair = LOfOne.first;
     const std::vector<const TTarget*>& LTargets = LOfOne.second;
     for (size_t LFrom = 0; LFrom < LTargets.size(); LFrom += TfcxSlotBuckets::kMaxFolds) {
-      const std::span<const TTarget* const> LGroup =
-          std::span(LTargets).subspan(LFrom, std::min(TfcxSlotBuckets::kMaxFolds, LTargets.size() - LFrom));
+      const std::span<const TTarget* const> LGroup = std::span(LTargets).subspan(
+          LFrom, std::min(TfcxSlotBuckets::kMaxFolds, LTargets.size() - LFrom));
       std::vector<TfcxFastFold*> LFolds;
       for (const TTarget* LTarget : LGroup) LFolds.push_back(LTarget->Fold.get());
       const int LSlots = FComputed.LevelPairs.SlotCount(LPair);
-      if (!TfcxSlotBuckets::Pays(LFolds, LSlots, FRecordCount)) {
+      if (!TfcxSlotBuckets::Pays(LFolds, LSlots, FRecordCount, FoldsAlone(*LGroup.front()))) {
         LOthers.insert(LOthers.end(), LGroup.begin(), LGroup.end());
         continue;
       }
@@ -650,17 +650,18 @@ std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::FoldSorted(
   return LOthers;
 }
 
+bool TfcxMeasuresCalc::FoldsAlone(const TTarget& ATarget) const {
+  // More slots than its share of the records: the partials' cells would outnumber the records.
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  const int64_t LSlots = FComputed.LevelPairs.SlotCount(ATarget.Pair);
+  return !ATarget.Fold->Gathers() && LWorkers > 1 && LSlots * (LWorkers - 1) > FRecordCount / 2;
+}
+
 void TfcxMeasuresCalc::FoldTyped(const std::vector<const TTarget*>& ATargets) {
   const int LWorkers = TfcxWorkerTeam::WorkerCount();
-  // A target with more slots than its share of the records would merge more partial cells than
-  // it folds records: it folds all records on one worker, the others fold in ranges.
   std::vector<const TTarget*> LWhole, LRanged;
-  for (const TTarget* LTarget : ATargets) {
-    const int64_t LSlots = FComputed.LevelPairs.SlotCount(LTarget->Pair);
-    const bool LLarge = !LTarget->Fold->Gathers() && LWorkers > 1 &&
-                        LSlots * (LWorkers - 1) > FRecordCount / 2;
-    (LLarge ? LWhole : LRanged).push_back(LTarget);
-  }
+  for (const TTarget* LTarget : ATargets)
+    (FoldsAlone(*LTarget) ? LWhole : LRanged).push_back(LTarget);
   const int LRanges =
       LRanged.empty() ? 0
                       : RangeCount(LRanged, LWorkers - static_cast<int>(LWhole.size()));

@@ -88,6 +88,8 @@ class TfcxMeasuresCalc {
   // For a sweep of all records into the cells: each unfiltered grand total of doubles that another
   // of ATargets folds alongside (TfcxFastFold::FoldAlongside) is left out; the other targets.
   std::vector<const TTarget*> AlongsideTotals(const std::vector<const TTarget*>& ATargets) const;
+  // The typed target would fold all records on one worker beside the ranges of the others.
+  bool FoldsAlone(const TTarget& ATarget) const;
   // The ranges for ATargets with at most AWorkers workers.
   int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
   // The targets whose state follows from a target below (the pair of the source), on the

@@ -56,7 +56,8 @@ std::vector<int32_t> RecordSlots() {
   std::vector<int32_t> LSlots(kRows);
   std::mt19937 LRandom(3);
   for (int R = 0; R < kRows; ++R)
-    LSlots[R] = R % 22 == 0 ? kSlots - 150 + R % 50 : static_cast<int32_t>(LRandom() % (kSlots - 150));
+    LSlots[R] =
+        R % 22 == 0 ? kSlots - 150 + R % 50 : static_cast<int32_t>(LRandom() % (kSlots - 150));
   return LSlots;
 }
 
@@ -108,7 +109,8 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
     if (AFunction.Field == nullptr) return nullptr;
     LColumns.push_back(std::make_unique<TfcxRecordColumn>(
         *LSlice.GetSliceFieldByName(AFunction.Field), kRows, std::span<const int32_t>()));
-    if (AFunction.AgrFunc != af_Sum && AFunction.AgrFunc != af_Avg) LColumns.back()->EnsureIndexed();
+    if (AFunction.AgrFunc != af_Sum && AFunction.AgrFunc != af_Avg)
+      LColumns.back()->EnsureIndexed();
     return LColumns.back().get();
   };
   const std::vector<int32_t> LSlots = RecordSlots();
@@ -120,7 +122,8 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
   };
   for (const std::vector<TFunction>& LGroup : LGroups) {
     for (const int LRanges : {1, 3}) {
-      SCOPED_TRACE(std::to_string(LGroup.size()) + " folds, " + std::to_string(LRanges) + " ranges");
+      SCOPED_TRACE(std::to_string(LGroup.size()) + " folds, " + std::to_string(LRanges) +
+                   " ranges");
       std::vector<std::unique_ptr<TFolded>> LExpected, LSorted;
       std::vector<TfcxFastFold*> LFolds;
       for (const TFunction& LFunction : LGroup) {
@@ -167,8 +170,9 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
 }
 
 // Sorting pays where the states lie beyond the caches, in buckets few enough to write at once,
-// for records several a slot.
-TEST(fcxSlotBuckets, PaysForStatesBeyondTheCachesAndRecordsSeveralASlot) {
+// for folds that would take every record on one worker, and for several folds taking records
+// several a slot.
+TEST(fcxSlotBuckets, PaysForStatesBeyondTheCachesTakenAloneOrByManyRecords) {
   TfcxMemTestCube LCube = MakeCube();
   TfcxSlice LSlice;
   LSlice.SetCube(&LCube.Cube());
@@ -178,13 +182,26 @@ TEST(fcxSlotBuckets, PaysForStatesBeyondTheCachesAndRecordsSeveralASlot) {
   LBlock.resize(static_cast<size_t>(LMany) * sizeof(TfcxCell));
   TfcxFastFold LSum(af_Sum, false, &LColumn, reinterpret_cast<TfcxCell*>(LBlock.data()), LMany);
   const TfcxFastFold* LOne[] = {&LSum};
+  const TfcxFastFold* LTwo[] = {&LSum, &LSum};
+  const TfcxFastFold* LFive[] = {&LSum, &LSum, &LSum, &LSum, &LSum};
   const size_t LRecords = size_t{100} << 20;
-  EXPECT_TRUE(TfcxSlotBuckets::Pays(LOne, LMany, LRecords));
-  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, LMany, LMany));
-  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, 1 << 16, LRecords));
-  EXPECT_FALSE(TfcxSlotBuckets::Pays(LOne, 1 << 30, size_t{1} << 40));
-  const TfcxFastFold* LTooMany[] = {&LSum, &LSum, &LSum, &LSum, &LSum};
-  EXPECT_FALSE(TfcxSlotBuckets::Pays(LTooMany, LMany, LRecords));
+  struct TCase {
+    std::span<const TfcxFastFold* const> Folds;
+    int Slots;
+    size_t Records;
+    bool Alone;
+    bool Pays;
+  };
+  const TCase LCases[] = {
+      {LTwo, LMany, LRecords, false, true},   {LOne, LMany, LRecords, false, false},
+      {LOne, LMany, LMany, true, true},       {LTwo, LMany, LMany, false, false},
+      {LOne, 1 << 16, LRecords, true, false}, {LOne, 1 << 30, size_t{1} << 40, true, false},
+      {LFive, LMany, LRecords, true, false},
+  };
+  for (size_t C = 0; C < std::size(LCases); ++C) {
+    const TCase& L = LCases[C];
+    EXPECT_EQ(TfcxSlotBuckets::Pays(L.Folds, L.Slots, L.Records, L.Alone), L.Pays) << "case " << C;
+  }
 }
 
 }  // namespace
