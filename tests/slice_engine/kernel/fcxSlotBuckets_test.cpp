@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "cube_store/cube/fcxSourceHolder.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "slice_engine/kernel/fcxFastFold.h"
@@ -96,13 +97,15 @@ struct TFunction {
 
 // Sorted by slot in waves of ranges, and each range added in pieces, the records leave every
 // cell exactly as folding them in record order does: sums of doubles bit for bit, the integer
-// sum's type, nulls, untouched cells. Groups of one to four folds, one to three ranges, waves of
-// one record and of many.
+// sum's type, nulls, untouched cells. Groups of one to four folds, one to three ranges (on
+// workers side by side, as are the buckets), waves of one record and of many.
 TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
   TfcxMemTestCube LCube = MakeCube();
   TfcxSlice LSlice;
   LSlice.SetCube(&LCube.Cube());
   LCube.Cube().SourceHolder().BuildValueColumns();
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  TfcxWorkerTeam::SetWorkerCount(4);
   std::vector<std::unique_ptr<TfcxRecordColumn>> LColumns;
   // The columns as a computation prepares them: indexed for folds other than sums.
   auto Column = [&](const TFunction& AFunction) -> const TfcxRecordColumn* {
@@ -142,15 +145,18 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
       int LFirst = 0;
       for (const int LWave : LWaves) {
         const int LPerRange = (LWave + LRanges - 1) / LRanges;
-        for (int R = 0; R < LRanges; ++R) {
+        // Ranges and buckets side by side, as a computation runs them.
+        TfcxWorkerTeam::RunShared(LRanges, [&](int R) {
           const int LFrom = LFirst + std::min(LWave, R * LPerRange);
           const int LTo = LFirst + std::min(LWave, (R + 1) * LPerRange);
           for (int LAt = LFrom; LAt < LTo; LAt += 1000) {
             const int LCount = std::min(1000, LTo - LAt);
             LBuckets.Add(R, std::span(LSlots).subspan(LAt, LCount), LAt);
           }
-        }
-        for (int B = LBuckets.BucketCount() - 1; B >= 0; --B) LBuckets.FoldBucket(B);
+        });
+        TfcxWorkerTeam::RunShared(LBuckets.BucketCount(), [&](int B) {
+          LBuckets.FoldBucket(LBuckets.BucketCount() - 1 - B);
+        });
         LBuckets.Clear();
         LFirst += LWave;
       }
@@ -167,6 +173,7 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
       }
     }
   }
+  TfcxWorkerTeam::SetWorkerCount(LWorkers);
 }
 
 // Sorting pays where the states lie beyond the caches, in buckets few enough to write at once,
