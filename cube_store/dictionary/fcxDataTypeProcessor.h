@@ -90,6 +90,8 @@ class TfcxDataTypeProcessor : public TfcxCommonDataTypeProcessor, public IfcxNul
   // Entries made so far (ids 0 .. EntryCount - 1).
   int EntryCount() const { return static_cast<int>(FIndex.size()); }
   int32_t GetIndex(TfcxCommonUV AEntry) const { return FIndex[AEntry]; }
+  // GetIndex of every entry, for loops that read them in bulk (nullptr without entries).
+  const int32_t* Indexes() const { return FIndex.empty() ? nullptr : FIndex.data(); }
   void SetIndex(TfcxCommonUV AEntry, int32_t AValue) { FIndex[AEntry] = AValue; }
   // AEntry is the owner's null entry.
   bool IsNull(TfcxCommonUV AEntry) const;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/cube/fcxCubeField.h"
@@ -132,12 +133,20 @@ void TfcxRecordColumn::ReadIndexes(int ACount, std::span<const int32_t> AAbsolut
   FIndex.resize(ACount);
   // Every record in order: the column's slots are read in runs at their own width.
   if (AAbsolute.empty() && ACount <= LRecordCount) {
+    if (ACount == LRecordCount && LLevel == 0) FEveryValue = std::max(LValues->Count(), 0);
+    // A nearly unique field's entries point at random into the index column: fetched some
+    // records ahead.
+    const int32_t* LIndexes = LProcessor.Indexes();
     fcxForRanges(ACount, fcxRangeParts(ACount), 1, [&](int, size_t AFrom, size_t ATo) {
       LHolder.VisitSlots(static_cast<int>(AFrom), LColumn, ATo - AFrom,
                          [&](const auto* ASlots, size_t AFirst, size_t ARun) {
+                           constexpr size_t CAhead = 16;
                            int32_t* LOut = FIndex.data() + AFirst;
-                           for (size_t I = 0; I < ARun; ++I)
+                           for (size_t I = 0; I < ARun; ++I) {
+                             if (I + CAhead < ARun && ASlots[I + CAhead] != 0)
+                               fcxPrefetch(LIndexes + (ASlots[I + CAhead] - 1));
                              LOut[I] = LIndexOf(TfcxCommonUV{ASlots[I]} - 1);
+                           }
                          });
     });
   } else {
@@ -256,6 +265,11 @@ void TfcxRecordColumn::MarkSeen() {
     MarkSeenSlots();
     return;
   }
+  if (FEveryValue >= 0) {
+    FSeen.resize(static_cast<size_t>(FEveryValue));
+    std::memset(FSeen.data(), 1, FSeen.size());
+    return;
+  }
   const size_t LCount = FIndex.size();
   const int LParts = fcxRangeParts(LCount);
   std::vector<int32_t> LHighest(LParts, -1);
@@ -341,23 +355,49 @@ bool TfcxRecordColumn::BuildDoubles(const TfcxCommonField& AField) {
       dynamic_cast<const TfcxFixedDTP<TfcxDoubleOps>*>(&LValues->DataTypeProcessor());
   if (LColumn == nullptr) return false;
   const size_t LCount = FSeen.size();
-  FNull.resize(LCount, 1);
+  FNull.resize(LCount);
   FDoubles.resize(LCount);
+  // By ranges of unique indexes side by side; the values ascend when they do in every range and
+  // from each range's last value to the next range's first.
+  struct TRange {
+    bool Any = false;
+    bool Ascending = true;
+    double First = 0;
+    double Last = 0;
+  };
+  const int LParts = fcxRangeParts(LCount);
+  std::vector<TRange> LRanges(static_cast<size_t>(std::max(LParts, 1)));
+  fcxForRanges(LCount, LParts, 64, [&](int APart, size_t AFrom, size_t ATo) {
+    constexpr size_t CAhead = 16;
+    TRange LRange;
+    for (size_t I = AFrom; I < ATo; ++I) {
+      // The value column is in entry order, the indexes in value order: fetched ahead.
+      if (I + CAhead < ATo && FSeen[I + CAhead])
+        fcxPrefetch(&LColumn->Value(LValues->UValue(static_cast<int>(I + CAhead))));
+      FNull[I] = 1;
+      if (!FSeen[I]) continue;
+      const TfcxCommonUV LEntry = LValues->UValue(static_cast<int>(I));
+      if (LColumn->IsNull(LEntry)) continue;
+      FNull[I] = 0;
+      const double LDouble = LColumn->Value(LEntry);
+      if (!(LDouble == LDouble) || (LRange.Any && !(LRange.Last < LDouble)))
+        LRange.Ascending = false;
+      if (!LRange.Any) LRange.First = LDouble;
+      FDoubles[I] = LRange.Last = LDouble;
+      LRange.Any = true;
+    }
+    LRanges[APart] = LRange;
+  });
   bool LAscending = true;
-  bool LAny = false;
-  double LLast = 0;
-  for (size_t I = 0; I < LCount; ++I) {
-    if (!FSeen[I]) continue;
-    const TfcxCommonUV LEntry = LValues->UValue(static_cast<int>(I));
-    if (LColumn->IsNull(LEntry)) continue;
-    FNull[I] = 0;
-    const double LDouble = LColumn->Value(LEntry);
-    if (!(LDouble == LDouble) || (LAny && !(LLast < LDouble))) LAscending = false;
-    FDoubles[I] = LLast = LDouble;
-    LAny = true;
+  const TRange* LBefore = nullptr;
+  for (const TRange& LRange : LRanges) {
+    if (!LRange.Any) continue;
+    LAscending = LAscending && LRange.Ascending &&
+                 (LBefore == nullptr || LBefore->Last < LRange.First);
+    LBefore = &LRange;
   }
   FNumeric = nkDouble;
-  FOrdinalType = LAny ? rtl::varDouble : rtl::varEmpty;
+  FOrdinalType = LBefore != nullptr ? rtl::varDouble : rtl::varEmpty;
   FAscending = LAscending;
   return true;
 }

@@ -142,6 +142,9 @@ class TfcxRecordColumn {
   int FCount = 0;
   std::vector<rtl::Variant> FValues;
   TfcxLargeArray<uint8_t> FSeen;
+  // Read from every record of the store by index: each of this many values counts as met
+  // (MarkSeenSlots says why); -1 otherwise.
+  int FEveryValue = -1;
   std::vector<rtl::Variant> FRecordValues;
   TNumeric FNumeric = nkNone;
   rtl::TVarType FOrdinalType = rtl::varEmpty;
