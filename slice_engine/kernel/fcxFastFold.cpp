@@ -8,6 +8,7 @@
 #include <new>
 #include <type_traits>
 
+#include "cube_store/base/fcxWorkerTeam.h"
 #include "platform/base/rtlExceptions.h"
 #include "slice_engine/kernel/fcxRecordColumn.h"
 
@@ -853,31 +854,87 @@ void TfcxFastFold::AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, i
   }
 }
 
-void TfcxFastFold::FinishGathered() {
-  // Counting sort by slot; each slot's indexes are then read in linear time.
+// A counting sort by slot. With several ranges each range counts and places its own pairs (the
+// ranges side by side, each slot's pairs range after range), where the counts of all ranges take
+// no more room than the pairs; else one count over all of them.
+void TfcxFastFold::GroupGathered() {
+  if (!FGather || FIsGrouped) return;
+  struct TRun {
+    const int32_t* Slots;
+    const int32_t* Indexes;
+    size_t Count;
+  };
+  std::vector<TRun> LRuns{{FGatherSlots.data(), FGatherIndexes.data(), FGatherSlots.size()}};
+  for (const TGatherRun& LRun : FLaterRuns)
+    LRuns.push_back({LRun.Slots.data(), LRun.Indexes.data(), LRun.Slots.size()});
+  size_t LPairs = 0;
+  for (const TRun& LRun : LRuns) LPairs += LRun.Count;
+  const size_t LSlots = static_cast<size_t>(FSlots);
+  const bool LByRange = LRuns.size() > 1 && LRuns.size() * LSlots <= LPairs;
   TfcxLargeArray<int32_t> LStart;
-  LStart.resize(static_cast<size_t>(FSlots) + 1);
-  for (const int32_t LSlot : FGatherSlots) ++LStart[LSlot + 1];
-  for (int S = 0; S < FSlots; ++S) LStart[S + 1] += LStart[S];
-  TfcxLargeArray<int32_t> LSorted;
-  LSorted.resize(FGatherIndexes.size());
-  {
-    TfcxLargeArray<int32_t> LNext;
-    LNext.assign(LStart.data(), FSlots);
-    for (size_t K = 0; K < FGatherSlots.size(); ++K) LSorted[LNext[FGatherSlots[K]]++] = FGatherIndexes[K];
+  LStart.resize(LSlots + 1);
+  TfcxLargeArray<int32_t> LGrouped;
+  LGrouped.resize(LPairs);
+  std::vector<TfcxLargeArray<int32_t>> LNext(LByRange ? LRuns.size() : 1);
+  for (TfcxLargeArray<int32_t>& LOfRun : LNext) LOfRun.resize(LSlots);
+  if (!LByRange) {
+    int32_t* LCount = LStart.data() + 1;
+    for (const TRun& LRun : LRuns)
+      for (size_t K = 0; K < LRun.Count; ++K) ++LCount[LRun.Slots[K]];
+    for (size_t S = 0; S < LSlots; ++S) LStart[S + 1] += LStart[S];
+    std::copy_n(LStart.data(), LSlots, LNext[0].data());
+    for (const TRun& LRun : LRuns)
+      for (size_t K = 0; K < LRun.Count; ++K) LGrouped[LNext[0][LRun.Slots[K]]++] = LRun.Indexes[K];
+  } else {
+    const int LRunCount = static_cast<int>(LRuns.size());
+    fcxForParts(LRunCount, [&](int R) {
+      int32_t* LCount = LNext[R].data();
+      for (size_t K = 0; K < LRuns[R].Count; ++K) ++LCount[LRuns[R].Slots[K]];
+    });
+    const int LParts = fcxRangeParts(LSlots);
+    fcxForRanges(LSlots, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+      for (size_t S = AFrom; S < ATo; ++S) {
+        int32_t LTotal = 0;
+        for (const TfcxLargeArray<int32_t>& LOfRun : LNext) LTotal += LOfRun[S];
+        LStart[S + 1] = LTotal;
+      }
+    });
+    for (size_t S = 0; S < LSlots; ++S) LStart[S + 1] += LStart[S];
+    fcxForRanges(LSlots, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+      for (size_t S = AFrom; S < ATo; ++S) {
+        int32_t LAt = LStart[S];
+        for (TfcxLargeArray<int32_t>& LOfRun : LNext) {
+          const int32_t LCount = LOfRun[S];
+          LOfRun[S] = LAt;
+          LAt += LCount;
+        }
+      }
+    });
+    fcxForParts(LRunCount, [&](int R) {
+      int32_t* LAt = LNext[R].data();
+      const TRun& LRun = LRuns[R];
+      for (size_t K = 0; K < LRun.Count; ++K) LGrouped[LAt[LRun.Slots[K]]++] = LRun.Indexes[K];
+    });
   }
+  FGroupStart = std::move(LStart);
+  FGrouped = std::move(LGrouped);
   FGatherSlots = TfcxLargeArray<int32_t>();
   FGatherIndexes = TfcxLargeArray<int32_t>();
+  FLaterRuns.clear();
+  FIsGrouped = true;
+}
+
+void TfcxFastFold::FinishGathered(int AFromSlot, int AToSlot) {
   // Count of unique: a mark per unique index, set and cleared again cell by cell.
   TfcxLargeArray<uint8_t> LTaken;
   if (FAgrFunc != af_Median) {
     int32_t LHighest = -1;
-    for (const int32_t LIndex : LSorted) LHighest = std::max(LHighest, LIndex);
+    for (const int32_t LIndex : FGrouped) LHighest = std::max(LHighest, LIndex);
     LTaken.resize(static_cast<size_t>(LHighest + 1));
   }
-  for (int S = 0; S < FSlots; ++S) {
-    int32_t* LFrom = LSorted.data() + LStart[S];
-    int32_t* LTo = LSorted.data() + LStart[S + 1];
+  for (int S = AFromSlot; S < AToSlot; ++S) {
+    int32_t* LFrom = FGrouped.data() + FGroupStart[S];
+    int32_t* LTo = FGrouped.data() + FGroupStart[S + 1];
     if (LFrom == LTo) continue;
     rtl::Variant& A = FBlock[S].Value;
     if (FAgrFunc != af_Median) {
@@ -918,7 +975,12 @@ void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
     return;
   }
   if (FGather) {
-    if (AFromSlot == 0) FinishGathered();
+    if (FIsGrouped && !FinishesWhole()) {
+      FinishGathered(AFromSlot, AToSlot);
+    } else if (AFromSlot == 0) {
+      GroupGathered();
+      FinishGathered(0, FSlots);
+    }
     return;
   }
   if (!FOverlaid) return;
@@ -1374,15 +1436,10 @@ bool TfcxFastFold::MergeSlots(std::span<const TPartialPtr> APartials, int AFromS
     return true;
   }
   if (FGather) {
+    // The pairs are grouped later, from all ranges at once.
     if (AFromSlot != 0) return true;
-    for (const TPartialPtr& LPartial : APartials) {
-      const size_t LAt = FGatherSlots.size();
-      const size_t LCount = LPartial->GatherSlots.size();
-      FGatherSlots.resize(LAt + LCount);
-      FGatherIndexes.resize(LAt + LCount);
-      std::copy_n(LPartial->GatherSlots.data(), LCount, FGatherSlots.data() + LAt);
-      std::copy_n(LPartial->GatherIndexes.data(), LCount, FGatherIndexes.data() + LAt);
-    }
+    for (const TPartialPtr& LPartial : APartials)
+      FLaterRuns.push_back({std::move(LPartial->GatherSlots), std::move(LPartial->GatherIndexes)});
     return true;
   }
   const bool LSum = FAgrFunc == af_Sum || FAgrFunc == af_Avg;
@@ -1418,6 +1475,10 @@ void TfcxFastFold::Reset() {
   if (FGather) {
     FGatherSlots = TfcxLargeArray<int32_t>();
     FGatherIndexes = TfcxLargeArray<int32_t>();
+    FLaterRuns.clear();
+    FIsGrouped = false;
+    FGroupStart = TfcxLargeArray<int32_t>();
+    FGrouped = TfcxLargeArray<int32_t>();
     return;
   }
   if (!FOverlaid) return;

@@ -48,10 +48,17 @@ class TfcxFastFold {
   void AddRecords(std::span<const int32_t> ASlots, int AFirst, const uint8_t* AAccepted);
   // Turns the running state into the final values (the average's division), once, in parts:
   // FinishSlots for disjoint ranges of slots that cover them all (calls may run side by side; a
-  // gathering fold finishes whole in the part from slot 0), then EndFinish, also after a part
-  // raised (each part leaves its cells empty where it did not finish them).
+  // gathering fold finishes whole in the part from slot 0, but a median in its parts once
+  // GroupGathered ran), then EndFinish, also after a part raised (each part leaves its cells empty
+  // where it did not finish them).
   void FinishSlots(int AFromSlot, int AToSlot);
   void EndFinish();
+  // A gathering fold's pairs grouped by slot on the engine's workers, after the last merge and
+  // before FinishSlots; called from a thread that runs no task of the team. Nothing for the other
+  // folds. Raises std::bad_alloc, the pairs left as they were.
+  void GroupGathered();
+  // The fold finishes whole, in the part from slot 0: a gathering count of unique.
+  bool FinishesWhole() const { return FGather && FAgrFunc != af_Median; }
 
   // The state of the records of one range after those folded into the cells.
   class TPartial;
@@ -80,7 +87,8 @@ class TfcxFastFold {
                   const uint8_t* AAccepted) const;
   // Folds APartials (the ranges after the records folded so far, in order) into the running state
   // of the slots [AFromSlot, AToSlot); a gathering fold takes all the pairs of APartials when
-  // AFromSlot is 0 and does nothing otherwise. Calls for disjoint slots may run side by side.
+  // AFromSlot is 0 (leaving them none) and does nothing otherwise. Calls for disjoint slots may
+  // run side by side.
   // False when an integer sum cannot be told exactly from the parts (it left Int64 on the way):
   // then Reset and fold the records again in one pass.
   bool MergeSlots(std::span<const TPartialPtr> APartials, int AFromSlot, int AToSlot);
@@ -220,8 +228,9 @@ class TfcxFastFold {
   // The final value of a slot's running state.
   rtl::Variant CellValue(const TAccumulator& AAcc) const;
   rtl::Variant ValueOf(int32_t AIndex) const;
-  // Median and count of unique: the gathered (slot, unique index) pairs grouped by slot.
-  void FinishGathered();
+  // Median and count of unique: the cells of the slots [AFromSlot, AToSlot) from the grouped
+  // pairs.
+  void FinishGathered(int AFromSlot, int AToSlot);
   // The marks of every slot, unmarked, unless there are marks already.
   void EnsureMarks();
   // Marks the unique indexes of the records AFirst.. in the rows of their slots in AMarks.
@@ -263,10 +272,21 @@ class TfcxFastFold {
   size_t FStateStride = sizeof(TfcxCell);
   // The cells hold accumulators (not gathering, EndFinish not reached).
   bool FOverlaid = false;
-  // Median and count of unique: per non-empty record its slot and unique index.
+  // Median and count of unique: per non-empty record its slot and unique index, those of the
+  // first range here, those of each later range in FLaterRuns, in range order.
   bool FGather = false;
   TfcxLargeArray<int32_t> FGatherSlots;
   TfcxLargeArray<int32_t> FGatherIndexes;
+  struct TGatherRun {
+    TfcxLargeArray<int32_t> Slots;
+    TfcxLargeArray<int32_t> Indexes;
+  };
+  std::vector<TGatherRun> FLaterRuns;
+  // Grouped (GroupGathered): slot s's unique indexes at FGrouped[FGroupStart[s] ..
+  // FGroupStart[s + 1]), in record order.
+  bool FIsGrouped = false;
+  TfcxLargeArray<int32_t> FGroupStart;
+  TfcxLargeArray<int32_t> FGrouped;
   // Count of unique by marks: per slot a row of FMarkWords words, a bit per unique index, or per
   // raw slot value (FMarkSlots) where the column reads the record store's slots in order.
   bool FMark = false;

@@ -507,6 +507,7 @@ constexpr size_t kPartialBytesPerRecord = 16;
 // Slots merged, and slots finished, by one task.
 constexpr int kMergeSlots = 1 << 16;
 constexpr int kFinishSlots = 1 << 15;
+constexpr int kGatheredParts = 64;
 // Folds of a pair with this many slots keep their states in lanes: their cells lie beyond the
 // caches. Only where the records are many beside the slots: the lanes are fresh memory to fill
 // and to empty again, paid back by the records that meet each slot.
@@ -848,7 +849,10 @@ void TfcxMeasuresCalc::FinishTyped(const std::vector<TTarget>& ATargets) {
   for (const TTarget& LTarget : ATargets) {
     if (LTarget.Fold == nullptr) continue;
     const int LSlots = FComputed.LevelPairs.SlotCount(LTarget.Pair);
-    const int LStep = LTarget.Fold->Gathers() ? std::max(LSlots, 1) : kFinishSlots;
+    // A median's cells hold any number of values each: its parts are many.
+    const int LStep = LTarget.Fold->FinishesWhole() ? std::max(LSlots, 1)
+                      : LTarget.Fold->Gathers()     ? std::max(LSlots / kGatheredParts, 1)
+                                                    : kFinishSlots;
     for (int LFrom = 0; LFrom < std::max(LSlots, 1); LFrom += LStep)
       LParts.push_back({LTarget.Fold.get(), LFrom, std::min(LSlots, LFrom + LStep)});
   }
@@ -857,6 +861,8 @@ void TfcxMeasuresCalc::FinishTyped(const std::vector<TTarget>& ATargets) {
       if (LTarget.Fold != nullptr) LTarget.Fold->EndFinish();
   };
   try {
+    for (const TTarget& LTarget : ATargets)
+      if (LTarget.Fold != nullptr) LTarget.Fold->GroupGathered();
     TfcxWorkerTeam::RunShared(static_cast<int>(LParts.size()), [&](int K) {
       LParts[K].Fold->FinishSlots(LParts[K].From, LParts[K].To);
     });
