@@ -922,6 +922,65 @@ void TfcxFastFold::GroupGathered() {
   FGatherIndexes = TfcxLargeArray<int32_t>();
   FLaterRuns.clear();
   FIsGrouped = true;
+  if (FAgrFunc == af_Median) FindMiddles();
+}
+
+namespace {
+
+// A slot of this many values finds its median on the workers: a selection in one slot is work
+// of one thread.
+constexpr size_t kSharedMiddleFrom = size_t{1} << 20;
+
+// The value of rank ARank (from 0) among the ACount values at AValues, all below ABound: a
+// count per bucket of values on every worker picks the bucket that holds the rank, and only that
+// bucket's values are selected from.
+int32_t ValueOfRank(const int32_t* AValues, size_t ACount, size_t ARank, int32_t ABound) {
+  const int LBits = std::bit_width(static_cast<uint32_t>(std::max(ABound, 1) - 1));
+  const int LShift = std::max(LBits - 16, 0);
+  const size_t LBuckets = (static_cast<size_t>(std::max(ABound, 1) - 1) >> LShift) + 1;
+  const int LParts = fcxRangeParts(ACount);
+  std::vector<std::vector<uint32_t>> LCounts(LParts, std::vector<uint32_t>(LBuckets, 0));
+  fcxForRanges(ACount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+    uint32_t* LCount = LCounts[APart].data();
+    for (size_t K = AFrom; K < ATo; ++K) ++LCount[static_cast<uint32_t>(AValues[K]) >> LShift];
+  });
+  size_t LBefore = 0;
+  size_t LBucket = 0;
+  for (;; ++LBucket) {
+    size_t LInBucket = 0;
+    for (const std::vector<uint32_t>& LCount : LCounts) LInBucket += LCount[LBucket];
+    if (LBefore + LInBucket > ARank) break;
+    LBefore += LInBucket;
+  }
+  // The bucket's values, each part's at its place.
+  std::vector<size_t> LAt(LParts + 1, 0);
+  for (int P = 0; P < LParts; ++P) LAt[P + 1] = LAt[P] + LCounts[P][LBucket];
+  std::vector<int32_t> LPicked(LAt.back());
+  fcxForRanges(ACount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+    int32_t* LTo = LPicked.data() + LAt[APart];
+    for (size_t K = AFrom; K < ATo; ++K)
+      if ((static_cast<uint32_t>(AValues[K]) >> LShift) == LBucket) *LTo++ = AValues[K];
+  });
+  const auto LRank = LPicked.begin() + static_cast<std::ptrdiff_t>(ARank - LBefore);
+  std::nth_element(LPicked.begin(), LRank, LPicked.end());
+  return *LRank;
+}
+
+}  // namespace
+
+void TfcxFastFold::FindMiddles() {
+  FMiddles.clear();
+  if (fcxRangeParts(kSharedMiddleFrom) <= 1) return;
+  const int32_t LBound = static_cast<int32_t>(FColumn->IndexCount());
+  for (int S = 0; S < FSlots; ++S) {
+    const size_t LCount = static_cast<size_t>(FGroupStart[S + 1] - FGroupStart[S]);
+    if (LCount < kSharedMiddleFrom) continue;
+    const int32_t* LValues = FGrouped.data() + FGroupStart[S];
+    const int32_t LMiddle = ValueOfRank(LValues, LCount, LCount / 2, LBound);
+    const int32_t LLower =
+        LCount % 2 == 1 ? LMiddle : ValueOfRank(LValues, LCount, LCount / 2 - 1, LBound);
+    FMiddles.push_back({S, LLower, LMiddle});
+  }
 }
 
 void TfcxFastFold::FinishGathered(int AFromSlot, int AToSlot) {
@@ -932,11 +991,20 @@ void TfcxFastFold::FinishGathered(int AFromSlot, int AToSlot) {
     for (const int32_t LIndex : FGrouped) LHighest = std::max(LHighest, LIndex);
     LTaken.resize(static_cast<size_t>(LHighest + 1));
   }
+  auto LFound = std::lower_bound(FMiddles.begin(), FMiddles.end(), AFromSlot,
+                                 [](const TMiddle& A, int ASlot) { return A.Slot < ASlot; });
   for (int S = AFromSlot; S < AToSlot; ++S) {
     int32_t* LFrom = FGrouped.data() + FGroupStart[S];
     int32_t* LTo = FGrouped.data() + FGroupStart[S + 1];
     if (LFrom == LTo) continue;
     rtl::Variant& A = FBlock[S].Value;
+    if (LFound != FMiddles.end() && LFound->Slot == S) {
+      const TMiddle LMiddle = *LFound++;
+      A = (LTo - LFrom) % 2 == 1 ? ValueOf(LMiddle.Middle)
+                                 : (ValueOf(LMiddle.Lower) + ValueOf(LMiddle.Middle)) /
+                                       rtl::Variant(int32_t{2});
+      continue;
+    }
     if (FAgrFunc != af_Median) {
       int32_t LCount = 0;
       for (const int32_t* P = LFrom; P < LTo; ++P)
@@ -1479,6 +1547,7 @@ void TfcxFastFold::Reset() {
     FIsGrouped = false;
     FGroupStart = TfcxLargeArray<int32_t>();
     FGrouped = TfcxLargeArray<int32_t>();
+    FMiddles.clear();
     return;
   }
   if (!FOverlaid) return;

@@ -287,6 +287,15 @@ class TfcxFastFold {
   bool FIsGrouped = false;
   TfcxLargeArray<int32_t> FGroupStart;
   TfcxLargeArray<int32_t> FGrouped;
+  // The middle indexes of the medians' slots of very many values, found on the workers as they
+  // were grouped (ascending slots); the lower middle equals the middle for an odd count.
+  struct TMiddle {
+    int32_t Slot;
+    int32_t Lower;
+    int32_t Middle;
+  };
+  std::vector<TMiddle> FMiddles;
+  void FindMiddles();
   // Count of unique by marks: per slot a row of FMarkWords words, a bit per unique index, or per
   // raw slot value (FMarkSlots) where the column reads the record store's slots in order.
   bool FMark = false;

@@ -861,6 +861,57 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
   }
 }
 
+// Cells of more than a million values find their medians on the workers: each equals the middle
+// of the sorted values (the mean of the two middle ones for an even count), with one worker and
+// with several.
+TEST(fcxMeasuresOracleRanges, MediansOfVeryManyValuesAreTheMiddleOnes) {
+  constexpr int kRows = (1 << 21) + 3;
+  std::vector<std::vector<double>> LOf(3);
+  TfcxMemTestCube LCube([&](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("a", rtl::ftInteger);
+    AData.AddFieldDef("v", rtl::ftFloat);
+    AData.CreateDataSet();
+    std::mt19937 LRandom(5);
+    for (int R = 0; R < kRows; ++R) {
+      // Node 0 takes an even count of values, node 1 an odd one.
+      const int32_t LNode = R < (1 << 20) + 2 ? 0 : 1;
+      const double LValue = static_cast<double>(LRandom() % 3000000) / 8.0;
+      AData.Append();
+      AData.SetValue(0, Variant(LNode));
+      AData.SetValue(1, Variant(LValue));
+      AData.Post();
+      LOf[0].push_back(LValue);
+      LOf[1 + LNode].push_back(LValue);
+    }
+  });
+  std::vector<double> LExpected;
+  for (std::vector<double>& LValues : LOf) {
+    std::sort(LValues.begin(), LValues.end());
+    const size_t N = LValues.size();
+    LExpected.push_back(N % 2 == 1 ? LValues[N / 2] : (LValues[N / 2 - 1] + LValues[N / 2]) / 2);
+  }
+  for (const int LWorkerCount : {1, 7}) {
+    const TWorkers LWorkers(LWorkerCount);
+    TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
+    LSlice.BeginUpdate();
+    LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
+    TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
+    LMeasures.AddMeasure(LSlice.GetSliceFieldByName("v"), "m", "", af_Median);
+    LSlice.EndUpdate();
+    for (int N = 0; N < 3; ++N) {
+      const int LLevel = N == 0 ? -1 : 0, LIndex = N == 0 ? 0 : N - 1;
+      const TfcxCell* LCell =
+          LMeasures.BaseAxisIsX()
+              ? LMeasures.GetCells(-1, LLevel, 0, LIndex, 0)
+              : LMeasures.GetCells(LLevel, -1, LIndex, 0, 0);
+      ASSERT_NE(LCell, nullptr) << N;
+      EXPECT_TRUE(Same(LCell->Value, Variant(LExpected[N])))
+          << LWorkerCount << " " << N << ": " << Show(LCell->Value);
+    }
+  }
+}
+
 // The measure filter (user code) is called on the computing thread only, whatever the workers; a
 // computation it breaks raises, and the slice computes again afterwards as if nothing happened.
 TEST(fcxMeasuresOracleRanges, UserCodeRunsOnTheCallingThreadAndErrorsLeaveTheSliceSound) {
