@@ -12,7 +12,8 @@ namespace {
 // The states of one bucket stay in the cache of the worker folding it (a core's own cache
 // holds 512 KiB at least, beside the records streaming through).
 constexpr size_t kBucketStateBytes = size_t{1} << 19;
-// From this many bytes of states on, records folded straight away miss them in memory.
+// From this many bytes of states on (those of every range folded side by side), records folded
+// straight away miss them in memory.
 constexpr size_t kSortedStateBytes = size_t{16} << 20;
 // Sorting pays from this many records a slot on.
 constexpr size_t kSortedRecordsPerSlot = 4;
@@ -42,14 +43,16 @@ size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds) {
 }  // namespace
 
 bool TfcxSlotBuckets::Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots, size_t ARecords,
-                           bool AAlone) {
+                           int ARanges, bool AAlone) {
   if (AFolds.empty() || AFolds.size() > kMaxFolds || ASlots <= 0) return false;
   for (const TfcxFastFold* LFold : AFolds)
     if (!LFold->LanesPartials()) return false;
   const size_t LSlots = static_cast<size_t>(ASlots);
   const size_t LBuckets = ((LSlots - 1) >> ShiftOf(AFolds.size())) + 1;
   const bool LSeveral = AFolds.size() >= 2 && ARecords >= kSortedRecordsPerSlot * LSlots;
-  return LSlots * StateBytes(AFolds.size()) >= kSortedStateBytes && LBuckets <= kMaxBuckets &&
+  const size_t LStates =
+      LSlots * StateBytes(AFolds.size()) * static_cast<size_t>(std::max(ARanges, 1));
+  return LStates >= kSortedStateBytes && LBuckets <= kMaxBuckets &&
          (AAlone || LSeveral);
 }
 

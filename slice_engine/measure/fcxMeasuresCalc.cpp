@@ -615,7 +615,13 @@ std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::FoldSorted(
       std::vector<TfcxFastFold*> LFolds;
       for (const TTarget* LTarget : LGroup) LFolds.push_back(LTarget->Fold.get());
       const int LSlots = FComputed.LevelPairs.SlotCount(LPair);
-      if (!TfcxSlotBuckets::Pays(LFolds, LSlots, FRecordCount, FoldsAlone(*LGroup.front()))) {
+      // Folded straight away, the group would take all records on one worker, or ranges with
+      // states of their own.
+      const bool LAlone = FoldsAlone(*LGroup.front());
+      const int LStraight =
+          LAlone ? 1
+                 : RangeCount(std::vector<const TTarget*>(LGroup.begin(), LGroup.end()), LWorkers);
+      if (!TfcxSlotBuckets::Pays(LFolds, LSlots, FRecordCount, LStraight, LAlone)) {
         LOthers.insert(LOthers.end(), LGroup.begin(), LGroup.end());
         continue;
       }

@@ -178,7 +178,7 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
 
 // Sorting pays where the states lie beyond the caches, in buckets few enough to write at once,
 // for folds that would take every record on one worker, and for several folds taking records
-// several a slot.
+// several a slot; the states count once per range.
 TEST(fcxSlotBuckets, PaysForStatesBeyondTheCachesTakenAloneOrByManyRecords) {
   TfcxMemTestCube LCube = MakeCube();
   TfcxSlice LSlice;
@@ -196,18 +196,22 @@ TEST(fcxSlotBuckets, PaysForStatesBeyondTheCachesTakenAloneOrByManyRecords) {
     std::span<const TfcxFastFold* const> Folds;
     int Slots;
     size_t Records;
+    int Ranges;
     bool Alone;
     bool Pays;
   };
   const TCase LCases[] = {
-      {LTwo, LMany, LRecords, false, true},   {LOne, LMany, LRecords, false, false},
-      {LOne, LMany, LMany, true, true},       {LTwo, LMany, LMany, false, false},
-      {LOne, 1 << 16, LRecords, true, false}, {LOne, 1 << 30, size_t{1} << 40, true, false},
-      {LFive, LMany, LRecords, true, false},
+      {LTwo, LMany, LRecords, 1, false, true},   {LOne, LMany, LRecords, 1, false, false},
+      {LOne, LMany, LMany, 1, true, true},       {LTwo, LMany, LMany, 1, false, false},
+      {LOne, 1 << 16, LRecords, 1, true, false}, {LOne, 1 << 30, size_t{1} << 40, 1, true, false},
+      {LFive, LMany, LRecords, 1, true, false},
+      // States that one range's cache would hold, but not those of many ranges side by side.
+      {LTwo, 1 << 16, LRecords, 1, false, false}, {LTwo, 1 << 16, LRecords, 16, false, true},
   };
   for (size_t C = 0; C < std::size(LCases); ++C) {
     const TCase& L = LCases[C];
-    EXPECT_EQ(TfcxSlotBuckets::Pays(L.Folds, L.Slots, L.Records, L.Alone), L.Pays) << "case " << C;
+    EXPECT_EQ(TfcxSlotBuckets::Pays(L.Folds, L.Slots, L.Records, L.Ranges, L.Alone), L.Pays)
+        << "case " << C;
   }
 }
 
