@@ -15,6 +15,9 @@ constexpr size_t kBucketStateBytes = size_t{1} << 19;
 // From this many bytes of states on (those of every range folded side by side), records folded
 // straight away miss them in memory.
 constexpr size_t kSortedStateBytes = size_t{16} << 20;
+// Folds that would take every record on one worker: sorted from a few buckets' states on, every
+// worker then folding buckets of its own.
+constexpr size_t kAloneSortedStateBytes = kBucketStateBytes * 4;
 // Sorting pays from this many records a slot on.
 constexpr size_t kSortedRecordsPerSlot = 4;
 // A record goes into one of this many buckets at most: more places to write at once would
@@ -52,7 +55,8 @@ bool TfcxSlotBuckets::Pays(std::span<const TfcxFastFold* const> AFolds, int ASlo
   const bool LSeveral = AFolds.size() >= 2 && ARecords >= kSortedRecordsPerSlot * LSlots;
   const size_t LStates =
       LSlots * StateBytes(AFolds.size()) * static_cast<size_t>(std::max(ARanges, 1));
-  return LStates >= kSortedStateBytes && LBuckets <= kMaxBuckets &&
+  return LStates >= (AAlone ? kAloneSortedStateBytes : kSortedStateBytes) &&
+         LBuckets <= kMaxBuckets &&
          (AAlone || LSeveral);
 }
 

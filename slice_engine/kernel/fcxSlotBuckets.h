@@ -23,11 +23,11 @@ class TfcxSlotBuckets {
   static constexpr size_t kMaxFolds = 4;
   // Sorting pays for folds over ASlots slots taking ARecords records in ARanges ranges, each with
   // states of its own: the states of at most kMaxFolds folds with LanesPartials(), in all ranges,
-  // lie beyond the caches, in few enough buckets to write at once, and either the folds would
-  // take all records on one worker (AAlone; sorted, every worker folds buckets of their own) or
-  // several folds take records several a slot (where each slot takes about one, a record folded
-  // straight away meets its state once either way, and a single fold in ranges costs one random
-  // state a record, less than sorting it).
+  // lie beyond the caches (a core's own, for AAlone), in few enough buckets to write at once, and
+  // either the folds would take all records on one worker (AAlone; sorted, every worker folds
+  // buckets of their own) or several folds take records several a slot (where each slot takes
+  // about one, a record folded straight away meets its state once either way, and a single fold
+  // in ranges costs one random state a record, less than sorting it).
   static bool Pays(std::span<const TfcxFastFold* const> AFolds, int ASlots, size_t ARecords,
                    int ARanges, bool AAlone);
   // The records a wave of AFolds takes, out of ARecords, for ASlots slots and at most ABytes bytes.

@@ -205,7 +205,9 @@ TEST(fcxSlotBuckets, PaysForStatesBeyondTheCachesTakenAloneOrByManyRecords) {
       {LOne, LMany, LMany, 1, true, true},       {LTwo, LMany, LMany, 1, false, false},
       {LOne, 1 << 16, LRecords, 1, true, false}, {LOne, 1 << 30, size_t{1} << 40, 1, true, false},
       {LFive, LMany, LRecords, 1, true, false},
-      // States that one range's cache would hold, but not those of many ranges side by side.
+      // Alone, states beyond one core's cache; states that one range's cache would hold, but not
+      // those of many ranges side by side.
+      {LOne, 1 << 17, LRecords, 1, true, true},
       {LTwo, 1 << 16, LRecords, 1, false, false}, {LTwo, 1 << 16, LRecords, 16, false, true},
   };
   for (size_t C = 0; C < std::size(LCases); ++C) {
