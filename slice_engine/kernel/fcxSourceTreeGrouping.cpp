@@ -119,6 +119,63 @@ class TNodeWriter {
     FFirst = false;
   }
 
+  bool ShowAll() const { return FShowAll; }
+
+  // Without show-all levels: the runs of AParts parts side by side, as Run one after the other
+  // would make them. ANew[P * levels + L]: the runs of part P whose first new node is at level L.
+  // ARuns(P, AEmit) calls AEmit(tuple, start, level) for each run of part P in order, level being
+  // its first new node's (0 for the first run of all).
+  template <class F>
+  void RunParts(int AParts, const std::vector<size_t>& ANew, const F& ARuns) {
+    // Per part and level the first node it makes (the nodes of the parts before it): a run whose
+    // first new node is at level L makes one at every level below it too.
+    std::vector<size_t> LFirst(static_cast<size_t>(AParts) * FCount);
+    std::vector<size_t> LTotal(FCount, 0);
+    for (int P = 0; P < AParts; ++P) {
+      size_t LRuns = 0;
+      for (int L = 0; L < FCount; ++L) {
+        LRuns += ANew[static_cast<size_t>(P) * FCount + L];
+        LFirst[static_cast<size_t>(P) * FCount + L] = LTotal[L];
+        LTotal[L] += LRuns;
+      }
+    }
+    for (int L = 0; L < FCount; ++L) {
+      FLevels[L].Index.resize(LTotal[L]);
+      FLevels[L].NodeType.resize(LTotal[L]);
+      FLevels[L].FirstChild.resize(LTotal[L]);
+    }
+    // Per part its next node per level, and the current node's Index per level: above a part's
+    // first new node the nodes were made before it, maybe by another part, so their Index is
+    // decoded again from the run's keys. Each part's in cache lines of its own.
+    const size_t LStride = (static_cast<size_t>(FCount) + 7) / 8 * 8 + 8;
+    std::vector<size_t> LNexts(static_cast<size_t>(AParts) * LStride);
+    std::vector<int32_t> LIndexes(static_cast<size_t>(AParts) * LStride);
+    for (int P = 0; P < AParts; ++P)
+      std::copy_n(LFirst.data() + static_cast<size_t>(P) * FCount, FCount,
+                  LNexts.data() + static_cast<size_t>(P) * LStride);
+    fcxForParts(AParts, [&](int APart) {
+      size_t* LNext = LNexts.data() + static_cast<size_t>(APart) * LStride;
+      int32_t* LIndex = LIndexes.data() + static_cast<size_t>(APart) * LStride;
+      bool LFirstRun = true;
+      ARuns(APart, [&](const uint32_t* ATuple, size_t AStart, int ALevel) {
+        TfcxAxisTreeNodeType LType;
+        for (int L = 0; LFirstRun && L < ALevel; ++L)
+          FSources[L]->Decode(ATuple[L], L == 0 ? FParentIndex : LIndex[L - 1], LIndex[L], LType);
+        LFirstRun = false;
+        for (int L = ALevel; L < FCount; ++L) {
+          TfcxBuiltLevel& B = FLevels[L];
+          const size_t LAt = LNext[L]++;
+          FSources[L]->Decode(ATuple[L], L == 0 ? FParentIndex : LIndex[L - 1], LIndex[L], LType);
+          B.Index[LAt] = LIndex[L];
+          B.NodeType[LAt] = LType;
+          B.FirstChild[LAt] = L + 1 < FCount ? static_cast<int32_t>(LNext[L + 1])
+                                             : static_cast<int32_t>(AStart);
+        }
+      });
+    });
+    FFirst = FFirst && LTotal[0] == 0;
+  }
+
   // Room for ACounts[L] nodes at level L (more come as needed).
   void Reserve(const std::vector<size_t>& ACounts) {
     for (int L = 0; L < FCount; ++L) {
@@ -549,16 +606,40 @@ class TGrouping {
     });
     if (FStages.size() == 1) {
       const std::vector<int8_t> LLevelOf = LevelOfBit(AStage);
-      std::vector<size_t> LPartNew(LParts * FLevelCount, 0);
+      // The level of a run's first new node.
+      auto NewLevel = [&](size_t I) {
+        const uint64_t X = static_cast<uint64_t>(LSorted[I].Key ^ LSorted[I - 1].Key);
+        return X == 0 ? -1 : LLevelOf[63 - std::countl_zero(X)];
+      };
+      // Each part counts and decodes in cache lines of its own.
+      const size_t LStride = (static_cast<size_t>(FLevelCount) + 7) / 8 * 8 + 8;
+      std::vector<size_t> LCounted(LParts * LStride, 0);
+      std::vector<std::pair<size_t, size_t>> LBounds(LParts);
       fcxForRanges(N, LParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
-        size_t* LNew = LPartNew.data() + APart * FLevelCount;
-        for (size_t I = std::max<size_t>(AFrom, 1); I < ATo; ++I) {
-          const uint64_t X = static_cast<uint64_t>(LSorted[I].Key ^ LSorted[I - 1].Key);
-          if (X != 0) ++LNew[LLevelOf[63 - std::countl_zero(X)]];
-        }
+        LBounds[APart] = {AFrom, ATo};
+        size_t* LNew = LCounted.data() + APart * LStride;
+        for (size_t I = std::max<size_t>(AFrom, 1); I < ATo; ++I)
+          if (const int LLevel = NewLevel(I); LLevel >= 0) ++LNew[LLevel];
       });
+      std::vector<size_t> LPartNew(LParts * FLevelCount);
+      for (int P = 0; P < LParts; ++P)
+        std::copy_n(LCounted.data() + P * LStride, FLevelCount,
+                    LPartNew.data() + P * FLevelCount);
+      LPartNew[0] += 1;
+      if (LParts > 1 && !AWriter.ShowAll()) {
+        std::vector<uint32_t> LTuples(static_cast<size_t>(LParts) * LStride * 2);
+        AWriter.RunParts(LParts, LPartNew, [&](int APart, const auto& AEmit) {
+          uint32_t* LTuple = LTuples.data() + static_cast<size_t>(APart) * LStride * 2;
+          for (size_t I = LBounds[APart].first; I < LBounds[APart].second; ++I) {
+            const int LLevel = I == 0 ? 0 : NewLevel(I);
+            if (LLevel < 0) continue;
+            DecodeKey(0, LSorted[I].Key, LTuple);
+            AEmit(LTuple, I, LLevel);
+          }
+        });
+        return;
+      }
       std::vector<size_t> LNew(FLevelCount, 0);
-      LNew[0] = 1;
       for (int P = 0; P < LParts; ++P)
         for (int L = 0; L < FLevelCount; ++L) LNew[L] += LPartNew[P * FLevelCount + L];
       ReserveNodes(LNew, AWriter);

@@ -265,6 +265,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Enough records for the passes to be cut into parts run side by side.
         TOracleCase{1100000, {40, 30}, {0, 1}, 100, {}},
         TOracleCase{1100000, {300, 500}, {1, 0}, 80, {}},
+        // Keys of three levels too wide to count: sorted by digits, the nodes written by parts.
+        TOracleCase{1100000, {50, 300, 1000}, {0, 1, 2}, 100, {}},
         // Empty show-all nodes between filled ones, across the parts' bounds.
         TOracleCase{1100000, {2000, 200}, {0, 1}, 30, {false, true}},
         // 17 bits of keys over as many records: counted, not radix sorted.
