@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <optional>
 #include <random>
@@ -654,6 +655,25 @@ class TRangeCube : public TfcxMemTestCube {
         }) {}
 };
 
+// A slice of ACube with its field "a" on the Y axis and the measures AAddMeasures adds,
+// computed.
+void ComputeOverA(TfcxSlice& ASlice, TfcxCube& ACube,
+                  const std::function<void(TfcxMeasuresContainer&)>& AAddMeasures) {
+  ASlice.SetCube(&ACube);
+  ASlice.BeginUpdate();
+  ASlice.YAxisContainer()->AddDimension(ASlice.GetSliceFieldByName("a"));
+  AAddMeasures(*ASlice.MeasuresContainer());
+  ASlice.EndUpdate();
+}
+
+// The cell of measure AMeasure at node ANode of the one level on the Y axis (0: the grand total,
+// k + 1: node k), whichever axis the cells are based on.
+const TfcxCell* CellOverA(const TfcxMeasuresContainer& AMeasures, int ANode, int AMeasure) {
+  const int LLevel = ANode == 0 ? -1 : 0, LIndex = ANode == 0 ? 0 : ANode - 1;
+  return AMeasures.BaseAxisIsX() ? AMeasures.GetCells(-1, LLevel, 0, LIndex, AMeasure)
+                                 : AMeasures.GetCells(LLevel, -1, LIndex, 0, AMeasure);
+}
+
 struct TRangeMeasure {
   TfcxAgrFunc Func;
   const char* Field;
@@ -816,16 +836,14 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
   for (const int LWorkerCount : {1, 7}) {
     const TWorkers LWorkers(LWorkerCount);
     TfcxSlice LSlice;
-    LSlice.SetCube(&LCube.Cube());
-    LSlice.BeginUpdate();
-    LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
-    LField = LSlice.GetSliceFieldByName("vd");
-    TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
-    LMeasures.AddMeasure(LField, "s", "", af_Sum);
-    LMeasures.AddMeasure(LField, "m", "", af_Avg);
-    LMeasures.AddMeasure(LField, "l", "", af_Min);
-    LMeasures.AddMeasure(LField, "c", "", af_Count);
-    LSlice.EndUpdate();
+    ComputeOverA(LSlice, LCube.Cube(), [&](TfcxMeasuresContainer& AMeasures) {
+      LField = LSlice.GetSliceFieldByName("vd");
+      AMeasures.AddMeasure(LField, "s", "", af_Sum);
+      AMeasures.AddMeasure(LField, "m", "", af_Avg);
+      AMeasures.AddMeasure(LField, "l", "", af_Min);
+      AMeasures.AddMeasure(LField, "c", "", af_Count);
+    });
+    const TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
     std::vector<double> LSums(4, 0.0), LLowest(4, 1e300);
     std::vector<int> LCounts(4, 0);
     TfcxSliceField& LA = *LSlice.GetSliceFieldByName("a");
@@ -839,20 +857,15 @@ TEST(fcxMeasuresOracleRanges, NearlyUniqueValuesGiveTheRecordsSums) {
       }
     }
     for (int N = 0; N < 4; ++N) {
-      const int LLevel = N == 0 ? -1 : 0, LIndex = N == 0 ? 0 : N - 1;
-      const int LBaseLevel = LMeasures.BaseAxisIsX() ? -1 : LLevel;
-      const int LSecondLevel = LMeasures.BaseAxisIsX() ? LLevel : -1;
-      const int LBase = LMeasures.BaseAxisIsX() ? 0 : LIndex;
-      const int LSecond = LMeasures.BaseAxisIsX() ? LIndex : 0;
-      const TfcxCell* LSum = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 0);
-      const TfcxCell* LAvg = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 1);
+      const TfcxCell* LSum = CellOverA(LMeasures, N, 0);
+      const TfcxCell* LAvg = CellOverA(LMeasures, N, 1);
       ASSERT_NE(LSum, nullptr);
       ASSERT_NE(LAvg, nullptr);
       EXPECT_TRUE(Same(LSum->Value, Variant(LSums[N]), true)) << N << ": " << Show(LSum->Value);
       EXPECT_TRUE(Same(LAvg->Value, Variant(LSums[N] / LCounts[N]), true))
           << N << ": " << Show(LAvg->Value);
-      const TfcxCell* LMin = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 2);
-      const TfcxCell* LCount = LMeasures.GetCells(LBaseLevel, LSecondLevel, LBase, LSecond, 3);
+      const TfcxCell* LMin = CellOverA(LMeasures, N, 2);
+      const TfcxCell* LCount = CellOverA(LMeasures, N, 3);
       ASSERT_NE(LMin, nullptr);
       ASSERT_NE(LCount, nullptr);
       EXPECT_TRUE(Same(LMin->Value, Variant(LLowest[N]), false)) << N << ": " << Show(LMin->Value);
@@ -893,18 +906,11 @@ TEST(fcxMeasuresOracleRanges, MediansOfVeryManyValuesAreTheMiddleOnes) {
   for (const int LWorkerCount : {1, 7}) {
     const TWorkers LWorkers(LWorkerCount);
     TfcxSlice LSlice;
-    LSlice.SetCube(&LCube.Cube());
-    LSlice.BeginUpdate();
-    LSlice.YAxisContainer()->AddDimension(LSlice.GetSliceFieldByName("a"));
-    TfcxMeasuresContainer& LMeasures = *LSlice.MeasuresContainer();
-    LMeasures.AddMeasure(LSlice.GetSliceFieldByName("v"), "m", "", af_Median);
-    LSlice.EndUpdate();
+    ComputeOverA(LSlice, LCube.Cube(), [&](TfcxMeasuresContainer& AMeasures) {
+      AMeasures.AddMeasure(LSlice.GetSliceFieldByName("v"), "m", "", af_Median);
+    });
     for (int N = 0; N < 3; ++N) {
-      const int LLevel = N == 0 ? -1 : 0, LIndex = N == 0 ? 0 : N - 1;
-      const TfcxCell* LCell =
-          LMeasures.BaseAxisIsX()
-              ? LMeasures.GetCells(-1, LLevel, 0, LIndex, 0)
-              : LMeasures.GetCells(LLevel, -1, LIndex, 0, 0);
+      const TfcxCell* LCell = CellOverA(*LSlice.MeasuresContainer(), N, 0);
       ASSERT_NE(LCell, nullptr) << N;
       EXPECT_TRUE(Same(LCell->Value, Variant(LExpected[N])))
           << LWorkerCount << " " << N << ": " << Show(LCell->Value);
