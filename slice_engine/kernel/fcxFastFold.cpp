@@ -7,6 +7,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 #include "cube_store/base/fcxWorkerTeam.h"
 #include "platform/base/rtlExceptions.h"
@@ -854,11 +855,11 @@ void TfcxFastFold::AddMarks(uint64_t* AMarks, std::span<const int32_t> ASlots, i
   }
 }
 
-// A counting sort by slot. With several ranges each range counts and places its own pairs (the
-// ranges side by side, each slot's pairs range after range), where the counts of all ranges take
-// no more room than the pairs; else one count over all of them.
+// A counting sort by slot over groups of runs, the groups side by side: each group counts and
+// places its own pairs, each slot's pairs group after group. Each run is a group of its own where
+// the counts of all runs take no more room than the pairs; else all runs are one group.
 void TfcxFastFold::GroupGathered() {
-  if (!FGather || FIsGrouped) return;
+  if (!FGather || IsGrouped()) return;
   struct TRun {
     const int32_t* Slots;
     const int32_t* Indexes;
@@ -870,58 +871,51 @@ void TfcxFastFold::GroupGathered() {
   size_t LPairs = 0;
   for (const TRun& LRun : LRuns) LPairs += LRun.Count;
   const size_t LSlots = static_cast<size_t>(FSlots);
-  const bool LByRange = LRuns.size() > 1 && LRuns.size() * LSlots <= LPairs;
+  const bool LByRun = LRuns.size() > 1 && LRuns.size() * LSlots <= LPairs;
+  const int LGroups = LByRun ? static_cast<int>(LRuns.size()) : 1;
+  const auto RunsOf = [&](int G) {
+    return LByRun ? std::span<const TRun>(&LRuns[G], 1) : std::span<const TRun>(LRuns);
+  };
   TfcxLargeArray<int32_t> LStart;
   LStart.resize(LSlots + 1);
   TfcxLargeArray<int32_t> LGrouped;
   LGrouped.resize(LPairs);
-  std::vector<TfcxLargeArray<int32_t>> LNext(LByRange ? LRuns.size() : 1);
-  for (TfcxLargeArray<int32_t>& LOfRun : LNext) LOfRun.resize(LSlots);
-  if (!LByRange) {
-    int32_t* LCount = LStart.data() + 1;
-    for (const TRun& LRun : LRuns)
+  std::vector<TfcxLargeArray<int32_t>> LNext(LGroups);
+  for (TfcxLargeArray<int32_t>& LOfGroup : LNext) LOfGroup.resize(LSlots);
+  fcxForParts(LGroups, [&](int G) {
+    int32_t* LCount = LNext[G].data();
+    for (const TRun& LRun : RunsOf(G))
       for (size_t K = 0; K < LRun.Count; ++K) ++LCount[LRun.Slots[K]];
-    for (size_t S = 0; S < LSlots; ++S) LStart[S + 1] += LStart[S];
-    std::copy_n(LStart.data(), LSlots, LNext[0].data());
-    for (const TRun& LRun : LRuns)
-      for (size_t K = 0; K < LRun.Count; ++K) LGrouped[LNext[0][LRun.Slots[K]]++] = LRun.Indexes[K];
-  } else {
-    const int LRunCount = static_cast<int>(LRuns.size());
-    fcxForParts(LRunCount, [&](int R) {
-      int32_t* LCount = LNext[R].data();
-      for (size_t K = 0; K < LRuns[R].Count; ++K) ++LCount[LRuns[R].Slots[K]];
-    });
-    const int LParts = fcxRangeParts(LSlots);
-    fcxForRanges(LSlots, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
-      for (size_t S = AFrom; S < ATo; ++S) {
-        int32_t LTotal = 0;
-        for (const TfcxLargeArray<int32_t>& LOfRun : LNext) LTotal += LOfRun[S];
-        LStart[S + 1] = LTotal;
+  });
+  const int LParts = fcxRangeParts(LSlots);
+  fcxForRanges(LSlots, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t S = AFrom; S < ATo; ++S) {
+      int32_t LTotal = 0;
+      for (const TfcxLargeArray<int32_t>& LOfGroup : LNext) LTotal += LOfGroup[S];
+      LStart[S + 1] = LTotal;
+    }
+  });
+  for (size_t S = 0; S < LSlots; ++S) LStart[S + 1] += LStart[S];
+  fcxForRanges(LSlots, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
+    for (size_t S = AFrom; S < ATo; ++S) {
+      int32_t LAt = LStart[S];
+      for (TfcxLargeArray<int32_t>& LOfGroup : LNext) {
+        const int32_t LCount = LOfGroup[S];
+        LOfGroup[S] = LAt;
+        LAt += LCount;
       }
-    });
-    for (size_t S = 0; S < LSlots; ++S) LStart[S + 1] += LStart[S];
-    fcxForRanges(LSlots, LParts, 1, [&](int, size_t AFrom, size_t ATo) {
-      for (size_t S = AFrom; S < ATo; ++S) {
-        int32_t LAt = LStart[S];
-        for (TfcxLargeArray<int32_t>& LOfRun : LNext) {
-          const int32_t LCount = LOfRun[S];
-          LOfRun[S] = LAt;
-          LAt += LCount;
-        }
-      }
-    });
-    fcxForParts(LRunCount, [&](int R) {
-      int32_t* LAt = LNext[R].data();
-      const TRun& LRun = LRuns[R];
+    }
+  });
+  fcxForParts(LGroups, [&](int G) {
+    int32_t* LAt = LNext[G].data();
+    for (const TRun& LRun : RunsOf(G))
       for (size_t K = 0; K < LRun.Count; ++K) LGrouped[LAt[LRun.Slots[K]]++] = LRun.Indexes[K];
-    });
-  }
+  });
   FGroupStart = std::move(LStart);
   FGrouped = std::move(LGrouped);
   FGatherSlots = TfcxLargeArray<int32_t>();
   FGatherIndexes = TfcxLargeArray<int32_t>();
   FLaterRuns.clear();
-  FIsGrouped = true;
   if (FAgrFunc == af_Median) FindMiddles();
 }
 
@@ -931,10 +925,11 @@ namespace {
 // of one thread.
 constexpr size_t kSharedMiddleFrom = size_t{1} << 20;
 
-// The value of rank ARank (from 0) among the ACount values at AValues, all below ABound: a
-// count per bucket of values on every worker picks the bucket that holds the rank, and only that
-// bucket's values are selected from.
-int32_t ValueOfRank(const int32_t* AValues, size_t ACount, size_t ARank, int32_t ABound) {
+// The lower middle and middle values (of ranks (ACount - 1) / 2 and ACount / 2, from 0) among
+// the ACount values at AValues, all below ABound: a count per bucket of values on every worker
+// picks the buckets that hold the two ranks, and only those buckets' values are selected from
+// (any bucket between them holds none).
+std::pair<int32_t, int32_t> MiddleValues(const int32_t* AValues, size_t ACount, int32_t ABound) {
   const int LBits = std::bit_width(static_cast<uint32_t>(std::max(ABound, 1) - 1));
   const int LShift = std::max(LBits - 16, 0);
   const size_t LBuckets = (static_cast<size_t>(std::max(ABound, 1) - 1) >> LShift) + 1;
@@ -944,26 +939,38 @@ int32_t ValueOfRank(const int32_t* AValues, size_t ACount, size_t ARank, int32_t
     uint32_t* LCount = LCounts[APart].data();
     for (size_t K = AFrom; K < ATo; ++K) ++LCount[static_cast<uint32_t>(AValues[K]) >> LShift];
   });
+  const auto InBucket = [&](size_t ABucket) {
+    size_t LIn = 0;
+    for (const std::vector<uint32_t>& LCount : LCounts) LIn += LCount[ABucket];
+    return LIn;
+  };
+  const size_t LLowerRank = (ACount - 1) / 2;
+  const size_t LRank = ACount / 2;
   size_t LBefore = 0;
-  size_t LBucket = 0;
-  for (;; ++LBucket) {
-    size_t LInBucket = 0;
-    for (const std::vector<uint32_t>& LCount : LCounts) LInBucket += LCount[LBucket];
-    if (LBefore + LInBucket > ARank) break;
-    LBefore += LInBucket;
-  }
-  // The bucket's values, each part's at its place.
+  size_t LFirst = 0;
+  for (size_t LIn = InBucket(0); LBefore + LIn <= LLowerRank; LIn = InBucket(++LFirst))
+    LBefore += LIn;
+  size_t LLast = LFirst;
+  for (size_t LUpTo = LBefore + InBucket(LLast); LUpTo <= LRank;) LUpTo += InBucket(++LLast);
+  // The buckets' values, each part's at its place.
   std::vector<size_t> LAt(LParts + 1, 0);
-  for (int P = 0; P < LParts; ++P) LAt[P + 1] = LAt[P] + LCounts[P][LBucket];
+  for (int P = 0; P < LParts; ++P) {
+    LAt[P + 1] = LAt[P] + LCounts[P][LFirst];
+    if (LLast != LFirst) LAt[P + 1] += LCounts[P][LLast];
+  }
   std::vector<int32_t> LPicked(LAt.back());
   fcxForRanges(ACount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
     int32_t* LTo = LPicked.data() + LAt[APart];
-    for (size_t K = AFrom; K < ATo; ++K)
-      if ((static_cast<uint32_t>(AValues[K]) >> LShift) == LBucket) *LTo++ = AValues[K];
+    for (size_t K = AFrom; K < ATo; ++K) {
+      const size_t LBucket = static_cast<uint32_t>(AValues[K]) >> LShift;
+      if (LBucket == LFirst || LBucket == LLast) *LTo++ = AValues[K];
+    }
   });
-  const auto LRank = LPicked.begin() + static_cast<std::ptrdiff_t>(ARank - LBefore);
-  std::nth_element(LPicked.begin(), LRank, LPicked.end());
-  return *LRank;
+  const auto LLower = LPicked.begin() + static_cast<std::ptrdiff_t>(LLowerRank - LBefore);
+  std::nth_element(LPicked.begin(), LLower, LPicked.end());
+  const int32_t LMiddle =
+      LRank == LLowerRank ? *LLower : *std::min_element(LLower + 1, LPicked.end());
+  return {*LLower, LMiddle};
 }
 
 }  // namespace
@@ -975,10 +982,7 @@ void TfcxFastFold::FindMiddles() {
   for (int S = 0; S < FSlots; ++S) {
     const size_t LCount = static_cast<size_t>(FGroupStart[S + 1] - FGroupStart[S]);
     if (LCount < kSharedMiddleFrom) continue;
-    const int32_t* LValues = FGrouped.data() + FGroupStart[S];
-    const int32_t LMiddle = ValueOfRank(LValues, LCount, LCount / 2, LBound);
-    const int32_t LLower =
-        LCount % 2 == 1 ? LMiddle : ValueOfRank(LValues, LCount, LCount / 2 - 1, LBound);
+    const auto [LLower, LMiddle] = MiddleValues(FGrouped.data() + FGroupStart[S], LCount, LBound);
     FMiddles.push_back({S, LLower, LMiddle});
   }
 }
@@ -1043,7 +1047,7 @@ void TfcxFastFold::FinishSlots(int AFromSlot, int AToSlot) {
     return;
   }
   if (FGather) {
-    if (FIsGrouped && !FinishesWhole()) {
+    if (IsGrouped() && !FinishesWhole()) {
       FinishGathered(AFromSlot, AToSlot);
     } else if (AFromSlot == 0) {
       GroupGathered();
@@ -1544,7 +1548,6 @@ void TfcxFastFold::Reset() {
     FGatherSlots = TfcxLargeArray<int32_t>();
     FGatherIndexes = TfcxLargeArray<int32_t>();
     FLaterRuns.clear();
-    FIsGrouped = false;
     FGroupStart = TfcxLargeArray<int32_t>();
     FGrouped = TfcxLargeArray<int32_t>();
     FMiddles.clear();

@@ -283,10 +283,10 @@ class TfcxFastFold {
   };
   std::vector<TGatherRun> FLaterRuns;
   // Grouped (GroupGathered): slot s's unique indexes at FGrouped[FGroupStart[s] ..
-  // FGroupStart[s + 1]), in record order.
-  bool FIsGrouped = false;
+  // FGroupStart[s + 1]), in record order; FGroupStart is empty until then.
   TfcxLargeArray<int32_t> FGroupStart;
   TfcxLargeArray<int32_t> FGrouped;
+  bool IsGrouped() const { return !FGroupStart.empty(); }
   // The middle indexes of the medians' slots of very many values, found on the workers as they
   // were grouped (ascending slots); the lower middle equals the middle for an odd count.
   struct TMiddle {

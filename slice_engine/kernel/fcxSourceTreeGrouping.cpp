@@ -127,15 +127,20 @@ class TNodeWriter {
   // its first new node's (0 for the first run of all).
   template <class F>
   void RunParts(int AParts, const std::vector<size_t>& ANew, const F& ARuns) {
-    // Per part and level the first node it makes (the nodes of the parts before it): a run whose
-    // first new node is at level L makes one at every level below it too.
-    std::vector<size_t> LFirst(static_cast<size_t>(AParts) * FCount);
+    // Per part its next node per level, from the first it makes (the nodes of the parts before
+    // it): a run whose first new node is at level L makes one at every level below it too. And
+    // per part the current node's Index per level: above a part's first new node the nodes were
+    // made before it, maybe by another part, so their Index is decoded again from the run's keys.
+    // Each part's in cache lines of its own.
+    const size_t LStride = (static_cast<size_t>(FCount) + 7) / 8 * 8 + 8;
+    std::vector<size_t> LNexts(static_cast<size_t>(AParts) * LStride);
+    std::vector<int32_t> LIndexes(static_cast<size_t>(AParts) * LStride);
     std::vector<size_t> LTotal(FCount, 0);
     for (int P = 0; P < AParts; ++P) {
       size_t LRuns = 0;
       for (int L = 0; L < FCount; ++L) {
         LRuns += ANew[static_cast<size_t>(P) * FCount + L];
-        LFirst[static_cast<size_t>(P) * FCount + L] = LTotal[L];
+        LNexts[static_cast<size_t>(P) * LStride + L] = LTotal[L];
         LTotal[L] += LRuns;
       }
     }
@@ -144,15 +149,6 @@ class TNodeWriter {
       FLevels[L].NodeType.resize(LTotal[L]);
       FLevels[L].FirstChild.resize(LTotal[L]);
     }
-    // Per part its next node per level, and the current node's Index per level: above a part's
-    // first new node the nodes were made before it, maybe by another part, so their Index is
-    // decoded again from the run's keys. Each part's in cache lines of its own.
-    const size_t LStride = (static_cast<size_t>(FCount) + 7) / 8 * 8 + 8;
-    std::vector<size_t> LNexts(static_cast<size_t>(AParts) * LStride);
-    std::vector<int32_t> LIndexes(static_cast<size_t>(AParts) * LStride);
-    for (int P = 0; P < AParts; ++P)
-      std::copy_n(LFirst.data() + static_cast<size_t>(P) * FCount, FCount,
-                  LNexts.data() + static_cast<size_t>(P) * LStride);
     fcxForParts(AParts, [&](int APart) {
       size_t* LNext = LNexts.data() + static_cast<size_t>(APart) * LStride;
       int32_t* LIndex = LIndexes.data() + static_cast<size_t>(APart) * LStride;

@@ -576,8 +576,7 @@ std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::AlongsideTotals(
   return LSwept;
 }
 
-int TfcxMeasuresCalc::RangeCount(const std::vector<const TTarget*>& ATargets,
-                                 int AWorkers) const {
+int TfcxMeasuresCalc::RangeCount(std::span<const TTarget* const> ATargets, int AWorkers) const {
   // Ranges are made of whole blocks of the pass, at most one range a worker.
   const int LBlocks = (FRecordCount + TfcxLevelPairs::kBlockSize - 1) / TfcxLevelPairs::kBlockSize;
   int LRanges = std::clamp(LBlocks, 1, std::max(AWorkers, 1));
@@ -618,9 +617,7 @@ std::vector<const TfcxMeasuresCalc::TTarget*> TfcxMeasuresCalc::FoldSorted(
       // Folded straight away, the group would take all records on one worker, or ranges with
       // states of their own.
       const bool LAlone = FoldsAlone(*LGroup.front());
-      const int LStraight =
-          LAlone ? 1
-                 : RangeCount(std::vector<const TTarget*>(LGroup.begin(), LGroup.end()), LWorkers);
+      const int LStraight = LAlone ? 1 : RangeCount(LGroup, LWorkers);
       if (!TfcxSlotBuckets::Pays(LFolds, LSlots, FRecordCount, LStraight, LAlone)) {
         LOthers.insert(LOthers.end(), LGroup.begin(), LGroup.end());
         continue;

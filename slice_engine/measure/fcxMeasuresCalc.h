@@ -91,7 +91,7 @@ class TfcxMeasuresCalc {
   // The typed target would fold all records on one worker beside the ranges of the others.
   bool FoldsAlone(const TTarget& ATarget) const;
   // The ranges for ATargets with at most AWorkers workers.
-  int RangeCount(const std::vector<const TTarget*>& ATargets, int AWorkers) const;
+  int RangeCount(std::span<const TTarget* const> ATargets, int AWorkers) const;
   // The targets whose state follows from a target below (the pair of the source), on the
   // engine's workers; one that cannot be told exactly is folded from the records.
   void DeriveTargets(const std::vector<std::pair<const TTarget*, const TTarget*>>& ADerived);
