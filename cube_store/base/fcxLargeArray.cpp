@@ -10,6 +10,8 @@
 #include <mutex>
 #include <vector>
 
+#include "cube_store/base/fcxWorkerTeam.h"
+
 namespace {
 
 std::atomic<size_t> GMappedBytes{0};
@@ -69,6 +71,18 @@ void Release(void* ABlock, size_t ASize) {
   munmap(ABlock, ASize);
 }
 
+// Clears ABytes bytes of a backed block: one thread clears a few gigabytes a second, and a
+// computation asks for blocks of tens of megabytes at once, so large ones are cleared by the
+// workers side by side (in order on this thread while the team is busy).
+void Clear(char* AFrom, size_t ABytes) {
+  constexpr size_t CPart = size_t{4} << 20;
+  const int LParts = static_cast<int>(std::clamp<size_t>(
+      ABytes / CPart, 1, static_cast<size_t>(TfcxWorkerTeam::WorkerCount())));
+  fcxForRanges(ABytes, LParts, CHugePage, [AFrom](int, size_t ABegin, size_t AEnd) {
+    std::memset(AFrom + ABegin, 0, AEnd - ABegin);
+  });
+}
+
 // A cached mapping of ASize bytes (whole huge pages), its bytes from AZeroFrom on cleared;
 // nullptr when the cache has none large enough. A larger one is cut, its rest staying cached.
 void* FromCache(size_t ASize, size_t AZeroFrom) {
@@ -93,7 +107,7 @@ void* FromCache(size_t ASize, size_t AZeroFrom) {
     LCache.Bytes -= ASize;
   }
   GMappedBytes += ASize;
-  if (AZeroFrom < ASize) std::memset(static_cast<char*>(LBlock) + AZeroFrom, 0, ASize - AZeroFrom);
+  if (AZeroFrom < ASize) Clear(static_cast<char*>(LBlock) + AZeroFrom, ASize - AZeroFrom);
   return LBlock;
 }
 

@@ -328,9 +328,20 @@ TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecor
   FMark = LUnique && static_cast<size_t>(ASlots) * LWords <=
                          std::max(AColumn->Count() / 8, kFewMarkWords);
   FGather = !FMark && (AAgrFunc == af_Median || LUnique);
+  // The first writes into a fresh block fault its pages in: those of many slots are made by
+  // slot ranges side by side.
+  auto ForSlots = [ASlots](const auto& AMake) {
+    constexpr size_t CPartBytes = size_t{1} << 20;
+    const int LParts = static_cast<int>(
+        std::clamp<size_t>(static_cast<size_t>(ASlots) * sizeof(TfcxCell) / CPartBytes, 1,
+                           static_cast<size_t>(TfcxWorkerTeam::WorkerCount())));
+    fcxForRanges(static_cast<size_t>(ASlots), LParts, 64, [&](int, size_t AFrom, size_t ATo) {
+      for (size_t S = AFrom; S < ATo; ++S) AMake(S);
+    });
+  };
   if (FGather || FMark) {
     // The gathered or marked values go into the cells at the end.
-    for (int S = 0; S < ASlots; ++S) ::new (Storage(S)) TfcxCell();
+    ForSlots([this](size_t S) { ::new (Storage(S)) TfcxCell(); });
     // The marks are made with the first records or the first derivation (a constructor that
     // raises nothing allocates nothing).
     FMarkWords = LWords;
@@ -338,10 +349,11 @@ TfcxFastFold::TfcxFastFold(TfcxAgrFunc AAgrFunc, bool ADistinct, const TfcxRecor
   }
   FInitialCount = AAgrFunc == af_Count || AAgrFunc == af_Min || AAgrFunc == af_Max ? -1 : 0;
   static_assert(sEmpty == 0);
-  for (int S = 0; S < ASlots; ++S) {
-    TAccumulator* LAcc = ::new (Storage(S)) TAccumulator;
-    if (FInitialCount != 0) LAcc->Count = FInitialCount;
-  }
+  // Zero bytes are the other states before any record: their storage is left as it is.
+  if (FInitialCount != 0)
+    ForSlots([this](size_t S) { ::new (Storage(S)) TAccumulator{0, FInitialCount, sEmpty}; });
+  else
+    for (int S = 0; S < ASlots; ++S) ::new (Storage(S)) TAccumulator;
   FOverlaid = true;
 }
 

@@ -185,7 +185,10 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
   const int LBaseNodes = LPair.BaseNodes;
   const int LSecondNodes = LPair.SecondNodes;
   const int64_t LWords = (int64_t{LSecondNodes} + 63) / 64;
-  const bool LBitSet = int64_t{LBaseNodes} * LWords <= std::max<int64_t>(FRecordCount, 1 << 20);
+  // Up to two words a record: the keys would take one, but are sorted on one thread and each
+  // record's slot is then a binary search.
+  const bool LBitSet =
+      int64_t{LBaseNodes} * LWords <= std::max<int64_t>(2 * int64_t{FRecordCount}, 1 << 20);
   std::vector<uint64_t> LKeys;
   if (LBitSet) {
     FDeepWords = static_cast<int>(LWords);

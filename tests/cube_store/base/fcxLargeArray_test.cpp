@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <numeric>
 
+#include "cube_store/base/fcxWorkerTeam.h"
+
 namespace {
 
 // Sizes below, at and beyond the point where a block is mapped on its own, so that every way a
@@ -48,11 +50,13 @@ TEST(fcxLargeArray, MappedBytesFollowTheBlocks) {
   EXPECT_EQ(fcxMappedBytes(), LBefore);
 }
 
-// A released mapping stays cached for the next large block, which still reads as zero; giving the
-// cache back empties it.
+// A released mapping stays cached for the next large block, which still reads as zero (cleared
+// by several workers, in parts of huge pages); giving the cache back empties it.
 TEST(fcxLargeArray, ReleasedBlocksAreReusedClearedAndCanBeGivenBack) {
   fcxReleaseCachedBlocks();
-  const size_t LCount = fcxLargeBlockFrom;  // eight times the threshold in bytes
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  TfcxWorkerTeam::SetWorkerCount(7);
+  const size_t LCount = 3 * fcxLargeBlockFrom + 1000;  // 24 MB and a little more
   const uint64_t* LFirst = nullptr;
   {
     TfcxLargeArray<uint64_t> LArray;
@@ -72,6 +76,7 @@ TEST(fcxLargeArray, ReleasedBlocksAreReusedClearedAndCanBeGivenBack) {
   }
   fcxReleaseCachedBlocks();
   EXPECT_EQ(fcxCachedBytes(), 0u);
+  TfcxWorkerTeam::SetWorkerCount(LWorkers);
 }
 
 TEST(fcxLargeArray, PushInsertEraseAssignAndMove) {
