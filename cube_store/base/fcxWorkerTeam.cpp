@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <utility>
 
 namespace {
@@ -21,6 +22,7 @@ TfcxWorkerTeam::~TfcxWorkerTeam() {
   {
     std::lock_guard LGuard(FLock);
     FStop = true;
+    FBegun.fetch_add(1, std::memory_order_release);
   }
   FStart.notify_all();
   for (std::thread& LThread : FThreads) LThread.join();
@@ -74,6 +76,7 @@ void TfcxWorkerTeam::Begin(int ATasks, const std::function<void(int)>& ATask, in
   FNext = 0;
   FPending = ATasks;
   FError = nullptr;
+  FBegun.fetch_add(1, std::memory_order_release);
   FStart.notify_all();
 }
 
@@ -122,8 +125,22 @@ void TfcxWorkerTeam::RunTasks(std::unique_lock<std::mutex>& ALock) {
 
 void TfcxWorkerTeam::Work() {
   std::unique_lock LLock(FLock);
+  auto Ready = [this] { return FStop || (FNext < FTasks && FJoined < FAllowed); };
   for (;;) {
-    FStart.wait(LLock, [this] { return FStop || (FNext < FTasks && FJoined < FAllowed); });
+    if (!Ready()) {
+      // A computation runs the team many times in a row, with short stretches on one thread in
+      // between: a thread that waits a little before it sleeps takes the next run at once, where
+      // waking a sleeping one can take milliseconds on a virtual machine.
+      const uint64_t LSeen = FBegun.load(std::memory_order_relaxed);
+      LLock.unlock();
+      const auto LUntil = std::chrono::steady_clock::now() + kSpinTime;
+      for (int K = 1; FBegun.load(std::memory_order_acquire) == LSeen; ++K) {
+        __builtin_ia32_pause();
+        if (K % 64 == 0 && std::chrono::steady_clock::now() >= LUntil) break;
+      }
+      LLock.lock();
+    }
+    FStart.wait(LLock, Ready);
     if (FStop) return;
     ++FJoined;
     RunTasks(LLock);
@@ -134,8 +151,8 @@ void TfcxWorkerTeam::Work() {
 namespace {
 
 // A part smaller than this does not pay for its thread.
-constexpr size_t kMinPartRecords = size_t{1} << 17;
-constexpr int kMaxParts = 8;
+constexpr size_t kMinPartRecords = size_t{1} << 15;
+constexpr int kMaxParts = TfcxWorkerTeam::kMaxWorkers;
 
 size_t PartBound(size_t ACount, int AParts, int APart, size_t AAlign) {
   if (APart >= AParts) return ACount;

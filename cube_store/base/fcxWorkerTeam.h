@@ -4,6 +4,8 @@
 // engine-wide worker count (WorkerCount) bounds every run: loads, axis builds, cell computations.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <exception>
@@ -65,6 +67,11 @@ class TfcxWorkerTeam {
   std::function<void(int)> FStarted;
   int FTasks = 0, FNext = 0, FPending = 0;
   bool FStop = false;
+  // Counts the runs begun (and the stop), so that a thread waiting for the next run without the
+  // lock sees one begin.
+  std::atomic<uint64_t> FBegun{0};
+  // How long a thread that ran out of tasks looks for the next run before it sleeps.
+  static constexpr std::chrono::microseconds kSpinTime{200};
   std::exception_ptr FError;
 };
 

@@ -124,8 +124,8 @@ struct TSlotReader {
 // The number of input k kept for a later fold (TfcxFastFold::ReadInputs), as TStored.
 template <class TStored>
 struct TKeptReader {
-  const uint32_t* Flags;
-  uint32_t NullFlag;
+  const uint16_t* Flags;
+  uint16_t NullFlag;
   const TStored* Values;
   void Prefetch(size_t) const {}
   bool Null(size_t K) const { return (Flags[K] & NullFlag) != 0; }
@@ -135,6 +135,18 @@ struct TKeptReader {
     else
       return static_cast<int64_t>(Values[K]);
   }
+};
+
+// The number of input k kept as the raw slot value of its record (a byte), read through the
+// column's numbers per slot value.
+struct TKeptCodeReader {
+  const uint16_t* Flags;
+  uint16_t NullFlag;
+  const uint8_t* Codes;
+  const int64_t* Ints;
+  void Prefetch(size_t) const {}
+  bool Null(size_t K) const { return (Flags[K] & NullFlag) != 0; }
+  int64_t Value(size_t K) const { return Ints[Codes[K]]; }
 };
 
 // A fold that reads no values ahead (a count).
@@ -711,9 +723,16 @@ void TfcxFastFold::AddToStates(const TStateView& LStates, TAccumulator* ATotal,
 
 // ---- kept inputs ----
 
+bool TfcxFastFold::CodedInputs() const {
+  return FAgrFunc != af_Count && FAgrFunc != af_Min && FAgrFunc != af_Max && GrowingSums() &&
+         FColumn->RecordInts() == nullptr && FColumn->HasSlotValues() &&
+         FColumn->SlotValueCount() <= size_t{UINT8_MAX} + 1;
+}
+
 size_t TfcxFastFold::InputBytes() const {
   if (FAgrFunc == af_Count) return 0;
   if (FAgrFunc == af_Min || FAgrFunc == af_Max) return sizeof(int32_t);
+  if (CodedInputs()) return sizeof(uint8_t);
   return FColumn->Numeric() == TfcxRecordColumn::nkDouble ? sizeof(double) : sizeof(int32_t);
 }
 
@@ -733,6 +752,23 @@ void TfcxFastFold::ReadInputs(int AFirst, size_t ACount, uint8_t* ANulls, void* 
         LInts[AAt + K] = static_cast<int32_t>(AReader.Value(K));
     }
   };
+  if (CodedInputs()) {
+    // A slot value outside the column's values, or one without a value, is null.
+    const uint8_t* LSlotNulls = FColumn->SlotNulls();
+    const uint32_t LValues = static_cast<uint32_t>(FColumn->SlotValueCount());
+    uint8_t* LCodes = static_cast<uint8_t*>(AValues);
+    FColumn->VisitSlotRuns(static_cast<size_t>(AFirst), ACount,
+                           [&](const auto* ARaw, size_t AFrom, size_t ARun) {
+                             const size_t LAt = AFrom - static_cast<size_t>(AFirst);
+                             for (size_t K = 0; K < ARun; ++K) {
+                               const uint32_t LSlot = ARaw[K];
+                               const bool LNull = LSlot >= LValues || LSlotNulls[LSlot] != 0;
+                               ANulls[LAt + K] = LNull;
+                               LCodes[LAt + K] = static_cast<uint8_t>(LNull ? 0 : LSlot);
+                             }
+                           });
+    return;
+  }
   int32_t LBuffer[kRun];
   for (size_t LDone = 0; LDone < ACount; LDone += kRun) {
     const size_t LCount = std::min(kRun, ACount - LDone);
@@ -762,8 +798,8 @@ void TfcxFastFold::ReadInputs(int AFirst, size_t ACount, uint8_t* ANulls, void* 
   }
 }
 
-void TfcxFastFold::AddInputs(std::span<const int32_t> ASlots, const uint32_t* AFlags,
-                             uint32_t ANullFlag, const void* AValues) {
+void TfcxFastFold::AddInputs(std::span<const int32_t> ASlots, const uint16_t* AFlags,
+                             uint16_t ANullFlag, const void* AValues) {
   const TStateView LStates = States();
   const int32_t* LInts = static_cast<const int32_t*>(AValues);
   switch (FAgrFunc) {
@@ -790,6 +826,11 @@ void TfcxFastFold::AddInputs(std::span<const int32_t> ASlots, const uint32_t* AF
           FoldSumsRun<ACounts(), false>(
               LStates, ASlots.data(), ASlots.size(),
               TKeptReader<double>{AFlags, ANullFlag, static_cast<const double*>(AValues)});
+        else if (CodedInputs())
+          FoldSumsRun<ACounts(), false>(
+              LStates, ASlots.data(), ASlots.size(),
+              TKeptCodeReader{AFlags, ANullFlag, static_cast<const uint8_t*>(AValues),
+                              FColumn->SlotInts()});
         else
           FoldSumsRun<ACounts(), false>(LStates, ASlots.data(), ASlots.size(),
                                         TKeptReader<int32_t>{AFlags, ANullFlag, LInts});

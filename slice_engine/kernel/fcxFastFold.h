@@ -99,7 +99,8 @@ class TfcxFastFold {
   // fold with LanesPartials() reads what it takes of each record in record order, and folds the
   // kept inputs later. Each input is a null flag and a number of InputBytes() bytes: none for a
   // count, a unique index (int32_t) for the minimum and maximum, a double or an int32_t (the
-  // values of an Integer-family column of one sign fit it) for sums and averages.
+  // values of an Integer-family column of one sign fit it) for sums and averages, or for those
+  // over such a column of at most 256 raw slot values the record's slot value (a byte).
   size_t InputBytes() const;
   // The inputs of records AFirst .. AFirst + ACount - 1: at k whether the fold passes record
   // AFirst + k over as null (ANulls[k] != 0), and the number it takes of it otherwise (at
@@ -109,7 +110,7 @@ class TfcxFastFold {
   // AFlags[k] & ANullFlag, with its number at AValues + k * InputBytes(). The states end as
   // folding the inputs' records in this order would leave them. Calls for disjoint slots may run
   // side by side.
-  void AddInputs(std::span<const int32_t> ASlots, const uint32_t* AFlags, uint32_t ANullFlag,
+  void AddInputs(std::span<const int32_t> ASlots, const uint16_t* AFlags, uint16_t ANullFlag,
                  const void* AValues);
 
   // The running states of several folds over the same slots, kept side by side while records are
@@ -241,6 +242,8 @@ class TfcxFastFold {
 
   // An Integer-family column of one sign (AddGrowingSums).
   bool GrowingSums() const;
+  // A sum or average whose kept inputs are the records' raw slot values (InputBytes).
+  bool CodedInputs() const;
   // AddPartialSums over such a column: no running extremes, no overflow (MergeSum knows).
   void AddPartialGrowingSums(TPartial& APartial, std::span<const int32_t> ASlots, int AFirst,
                              const uint8_t* AAccepted, const int32_t* AIndexes) const;

@@ -30,15 +30,15 @@ constexpr size_t kFewestWaveRecords = size_t{1} << 20;
 size_t StateBytes(size_t AFolds) { return AFolds * sizeof(TfcxCell); }
 
 // The bucket of a slot is its number shifted right by this; the slot within its bucket takes the
-// low 16 bits of a record's flags.
+// low bits of a record's 16 bits of flags, the folds' null flags the bits above.
 int ShiftOf(size_t AFolds) {
   const size_t LSlots = std::bit_floor(std::max<size_t>(kBucketStateBytes / StateBytes(AFolds), 1));
-  return std::min(std::countr_zero(LSlots), 16);
+  return std::min(std::countr_zero(LSlots), 16 - static_cast<int>(AFolds));
 }
 
 // The bytes a record of AFolds takes in the buckets: its flags and the folds' numbers.
 size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds) {
-  size_t LBytes = sizeof(uint32_t);
+  size_t LBytes = sizeof(uint16_t);
   for (const TfcxFastFold* LFold : AFolds) LBytes += LFold->InputBytes();
   return LBytes;
 }
@@ -75,7 +75,7 @@ TfcxSlotBuckets::TfcxSlotBuckets(std::span<TfcxFastFold* const> AFolds, int ASlo
       FBucketCount(
           static_cast<int>(((static_cast<size_t>(std::max(ASlots, 1)) - 1) >> FShift) + 1)),
       FRanges(static_cast<size_t>(std::max(ARanges, 1))) {
-  size_t LAt = kChunk * sizeof(uint32_t);
+  size_t LAt = kChunk * sizeof(uint16_t);
   for (const TfcxFastFold* LFold : FFolds) {
     FBytes.push_back(LFold->InputBytes());
     FOffsets.push_back(LAt);
@@ -121,6 +121,7 @@ void TfcxSlotBuckets::Scatter(TRange& ARange, std::span<const int32_t> ASlots) {
   ARange.Places.resize(LCount);
   size_t* LPlaces = ARange.Places.data();
   const uint32_t LMask = (uint32_t{1} << FShift) - 1;
+  const int LShift = FShift;
   THead* LHeads = ARange.Heads.data();
   for (size_t K = 0; K < LCount; ++K) {
     const uint32_t LSlot = static_cast<uint32_t>(ASlots[K]);
@@ -129,8 +130,8 @@ void TfcxSlotBuckets::Scatter(TRange& ARange, std::span<const int32_t> ASlots) {
     if (LHead.Fill == kChunk) NewChunk(ARange, LBucket);
     const uint32_t LFill = LHead.Fill++;
     uint32_t LFlags = LSlot & LMask;
-    for (size_t F = 0; F < AFolds; ++F) LFlags |= uint32_t{LNulls[F][K]} << (kSlotBits + F);
-    reinterpret_cast<uint32_t*>(LHead.Chunk)[LFill] = LFlags;
+    for (size_t F = 0; F < AFolds; ++F) LFlags |= uint32_t{LNulls[F][K]} << (LShift + F);
+    reinterpret_cast<uint16_t*>(LHead.Chunk)[LFill] = static_cast<uint16_t>(LFlags);
     LPlaces[K] = LHead.First + LFill;
   }
   for (size_t F = 0; F < AFolds; ++F) {
@@ -148,6 +149,8 @@ void TfcxSlotBuckets::Scatter(TRange& ARange, std::span<const int32_t> ASlots) {
       Copy(std::integral_constant<size_t, sizeof(int64_t)>{});
     else if (FBytes[F] == sizeof(int32_t))
       Copy(std::integral_constant<size_t, sizeof(int32_t)>{});
+    else if (FBytes[F] == sizeof(uint8_t))
+      Copy(std::integral_constant<size_t, sizeof(uint8_t)>{});
   }
 }
 
@@ -188,13 +191,13 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
     const std::vector<size_t>& LChunks = LRange.Chunks[LBucket];
     for (size_t C = 0; C < LChunks.size(); ++C) {
       const uint8_t* LChunk = LRange.Pool.data() + LChunks[C];
-      const uint32_t* LFlags = reinterpret_cast<const uint32_t*>(LChunk);
+      const uint16_t* LFlags = reinterpret_cast<const uint16_t*>(LChunk);
       const size_t LCount = C + 1 == LChunks.size() ? LRange.Heads[LBucket].Fill : kChunk;
       for (size_t K = 0; K < LCount; ++K)
         LSlots[K] = LBase + static_cast<int32_t>(LFlags[K] & LMask);
       for (size_t F = 0; F < FFolds.size(); ++F)
         FFolds[F]->AddInputs(std::span<const int32_t>(LSlots, LCount), LFlags,
-                             uint32_t{1} << (kSlotBits + F), LChunk + FOffsets[F]);
+                             static_cast<uint16_t>(1u << (FShift + F)), LChunk + FOffsets[F]);
     }
   }
 }

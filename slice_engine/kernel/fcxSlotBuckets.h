@@ -54,10 +54,10 @@ class TfcxSlotBuckets {
   void Clear();
 
  private:
-  // A chunk holds kChunk records: their flags (the slot within the bucket in the low 16 bits, a
-  // null flag per fold above), then each fold's numbers (TfcxFastFold::InputBytes each).
+  // A chunk holds kChunk records: their 16 bits of flags (the slot within the bucket in the low
+  // FShift bits, a null flag per fold above), then each fold's numbers (TfcxFastFold::InputBytes
+  // each).
   static constexpr uint32_t kChunk = 512;
-  static constexpr int kSlotBits = 16;
   // Where a range writes its next record of a bucket.
   struct THead {
     uint8_t* Chunk = nullptr;

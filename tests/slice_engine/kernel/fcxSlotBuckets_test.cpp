@@ -25,12 +25,14 @@ constexpr int kRows = 150000;
 constexpr int kSlots = 70000;
 
 // u: nearly unique doubles with nulls (and -0.0); p: few integers of one sign with nulls; n:
-// nearly unique integers.
+// nearly unique integers; q: 250 integers of one sign with nulls, large enough for sums to leave
+// 32 bits.
 TfcxMemTestCube MakeCube() {
   return TfcxMemTestCube([&](rtl::TMemDataSet& AData) {
     AData.AddFieldDef("u", rtl::ftFloat);
     AData.AddFieldDef("p", rtl::ftInteger);
     AData.AddFieldDef("n", rtl::ftInteger);
+    AData.AddFieldDef("q", rtl::ftInteger);
     AData.CreateDataSet();
     std::mt19937 LRandom(11);
     for (int R = 0; R < kRows; ++R) {
@@ -46,6 +48,10 @@ TfcxMemTestCube MakeCube() {
       else
         AData.SetValue(1, Variant(static_cast<int32_t>(LRandom() % 300)));
       AData.SetValue(2, Variant(static_cast<int32_t>(LRandom() % 10000000) - 5000000));
+      if (R % 13 == 5)
+        AData.SetNull(3);
+      else
+        AData.SetValue(3, Variant(static_cast<int32_t>(LRandom() % 250) * 40000));
       AData.Post();
     }
   });
@@ -98,7 +104,8 @@ struct TFunction {
 // Sorted by slot in waves of ranges, and each range added in pieces, the records leave every
 // cell exactly as folding them in record order does: sums of doubles bit for bit, the integer
 // sum's type, nulls, untouched cells. Groups of one to four folds, one to three ranges (on
-// workers side by side, as are the buckets), waves of one record and of many.
+// workers side by side, as are the buckets), waves of one record and of many. The sums over q
+// keep each record's raw slot value, a byte.
 TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
   TfcxMemTestCube LCube = MakeCube();
   TfcxSlice LSlice;
@@ -120,6 +127,7 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
   const std::vector<std::vector<TFunction>> LGroups = {
       {{af_Sum, "u"}},
       {{af_Avg, "u"}, {af_Sum, "p"}},
+      {{af_Sum, "q"}, {af_Avg, "q"}},
       {{af_Count, nullptr}, {af_Count, "u"}, {af_Max, "n"}},
       {{af_Sum, "u"}, {af_Avg, "p"}, {af_Min, "n"}, {af_Min, "u"}},
   };
@@ -135,6 +143,8 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
         LExpected.push_back(std::make_unique<TFolded>(LFunction.AgrFunc, LColumn));
         LSorted.push_back(std::make_unique<TFolded>(LFunction.AgrFunc, LColumn));
         ASSERT_TRUE(LSorted.back()->Fold->LanesPartials());
+        if (LFunction.Field != nullptr && std::string(LFunction.Field) == "q")
+          ASSERT_EQ(LSorted.back()->Fold->InputBytes(), 1u);
         LFolds.push_back(LSorted.back()->Fold.get());
         LExpected.back()->Fold->AddRecords(LSlots, 0, nullptr);
       }
