@@ -9,6 +9,13 @@
 
 namespace {
 
+// Tells the core that this thread spins, so that it spends less while doing so.
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
+}
+
 std::atomic<int>& WorkerSetting() {
   static std::atomic<int> LCount{TfcxWorkerTeam::AffinityCores()};
   return LCount;
@@ -130,13 +137,16 @@ void TfcxWorkerTeam::Work() {
     if (!Ready()) {
       // A computation runs the team many times in a row, with short stretches on one thread in
       // between: a thread that waits a little before it sleeps takes the next run at once, where
-      // waking a sleeping one can take milliseconds on a virtual machine.
+      // waking a sleeping one can take milliseconds on a virtual machine. It yields its core to
+      // any other thread that is ready to run meanwhile.
       const uint64_t LSeen = FBegun.load(std::memory_order_relaxed);
       LLock.unlock();
       const auto LUntil = std::chrono::steady_clock::now() + kSpinTime;
       for (int K = 1; FBegun.load(std::memory_order_acquire) == LSeen; ++K) {
-        __builtin_ia32_pause();
-        if (K % 64 == 0 && std::chrono::steady_clock::now() >= LUntil) break;
+        CpuRelax();
+        if (K % 64 != 0) continue;
+        if (std::chrono::steady_clock::now() >= LUntil) break;
+        sched_yield();
       }
       LLock.lock();
     }
