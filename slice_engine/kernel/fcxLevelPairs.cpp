@@ -400,9 +400,21 @@ struct TDeepBits {
 [[gnu::always_inline]] inline void SlotsFromBits(const TDeepBits& A, const int32_t* ABaseNodes,
                                                  const int32_t* ASecondNodes, int ACount,
                                                  int32_t* ASlots) {
+  // Where the bits lie far beyond the caches, each record's word and rank are a miss: they are
+  // fetched some records ahead.
+  constexpr int CAhead = 16;
+  auto At = [&](int K) {
+    return static_cast<size_t>(ABaseNodes[K]) * A.Words +
+           (static_cast<uint32_t>(ASecondNodes[K]) >> 6);
+  };
   for (int K = 0; K < ACount; ++K) {
+    if (K + CAhead < ACount) {
+      const size_t LAhead = At(K + CAhead);
+      __builtin_prefetch(A.Bits + LAhead);
+      __builtin_prefetch(A.Rank + LAhead);
+    }
     const int32_t B = ABaseNodes[K], S = ASecondNodes[K];
-    const size_t LAt = static_cast<size_t>(B) * A.Words + (static_cast<uint32_t>(S) >> 6);
+    const size_t LAt = At(K);
     const uint64_t LWord = A.Bits[LAt];
     const uint64_t LBit = uint64_t{1} << (S & 63);
     int32_t LSlot = A.First[B];
@@ -1046,30 +1058,64 @@ void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
   TPair& LDeepest = PairAt(FBase.LevelCount - 1, FSecond.LevelCount - 1);
   const int32_t LSlots = LDeepest.First.back();
   LDeepest.DetailCount.resize(LSlots);
-  // The slots by record ranges side by side; then the counts by slot ranges side by side, each
-  // part reading all the slots (in sequence) and counting its own.
+  int32_t* LCounts = LDeepest.DetailCount.data();
+  // The slots by record ranges side by side, each range counting its records in each range of
+  // slots; then the records' slots grouped by slot range (each record range writing its own
+  // places), and each slot range counted by one worker, its counts within the worker's cache.
+  // Every worker reading all the slots instead would read them once a worker.
   const int LParts = fcxRangeParts(FRecordCount);
+  int LShift = kSlotRangeShift;
+  while (LShift > 6 && (int64_t{LSlots} >> LShift) < LParts) --LShift;
+  const size_t LRanges =
+      LParts > 1 ? ((static_cast<size_t>(std::max(LSlots, 1)) - 1) >> LShift) + 1 : 1;
+  // Per record range its records in each slot range (a cache line apart from the next range's),
+  // then where it writes them.
+  const size_t LStride = (LRanges + 15) / 16 * 16 + 16;
+  std::vector<size_t> LHeld(LStride * static_cast<size_t>(LParts), 0);
   FRecordSlots.resize(FRecordCount);
-  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int, size_t AFrom, size_t ATo) {
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
     std::vector<int32_t> LBase(kBlockSize), LSecond(kBlockSize);
-    for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo); LFirst += kBlockSize) {
+    size_t* LHeldHere = LHeld.data() + LStride * static_cast<size_t>(APart);
+    for (int LFirst = static_cast<int>(AFrom); LFirst < static_cast<int>(ATo);
+         LFirst += kBlockSize) {
       const int LCount = std::min(kBlockSize, static_cast<int>(ATo) - LFirst);
+      int32_t* LBlockSlots = FRecordSlots.data() + LFirst;
       ANodes(LFirst, LCount, LBase.data(), LSecond.data());
-      DeepestSlots(LBase.data(), LSecond.data(), LCount, FRecordSlots.data() + LFirst);
+      DeepestSlots(LBase.data(), LSecond.data(), LCount, LBlockSlots);
+      if (LRanges == 1) continue;
+      for (int K = 0; K < LCount; ++K)
+        if (LBlockSlots[K] >= 0) ++LHeldHere[static_cast<uint32_t>(LBlockSlots[K]) >> LShift];
     }
   });
-  int32_t* LCounts = LDeepest.DetailCount.data();
   const int32_t* LRecordSlots = FRecordSlots.data();
-  const int LRecords = FRecordCount;
-  fcxForRanges(LSlots, std::min(LParts, std::max<int>(LSlots / 64, 1)), 64,
-               [&](int, size_t AFrom, size_t ATo) {
-                 const uint32_t LFrom = static_cast<uint32_t>(AFrom);
-                 const uint32_t LWidth = static_cast<uint32_t>(ATo - AFrom);
-                 for (int R = 0; R < LRecords; ++R) {
-                   const uint32_t LAt = static_cast<uint32_t>(LRecordSlots[R]) - LFrom;
-                   if (LAt < LWidth) ++LCounts[LFrom + LAt];
-                 }
-               });
+  if (LRanges == 1) {
+    for (int R = 0; R < FRecordCount; ++R)
+      if (LRecordSlots[R] >= 0) ++LCounts[LRecordSlots[R]];
+    return;
+  }
+  std::vector<size_t> LRangeStart(LRanges + 1, 0);
+  size_t LRunning = 0;
+  for (size_t G = 0; G < LRanges; ++G) {
+    LRangeStart[G] = LRunning;
+    for (int P = 0; P < LParts; ++P) {
+      size_t& LAt = LHeld[LStride * static_cast<size_t>(P) + G];
+      const size_t LOwn = LAt;
+      LAt = LRunning;
+      LRunning += LOwn;
+    }
+  }
+  LRangeStart[LRanges] = LRunning;
+  TfcxBulkVector<int32_t> LGrouped(LRunning);
+  fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
+    size_t* LNext = LHeld.data() + LStride * static_cast<size_t>(APart);
+    int32_t* LTo = LGrouped.data();
+    for (size_t R = AFrom; R < ATo; ++R)
+      if (LRecordSlots[R] >= 0)
+        LTo[LNext[static_cast<uint32_t>(LRecordSlots[R]) >> LShift]++] = LRecordSlots[R];
+  });
+  TfcxWorkerTeam::RunShared(static_cast<int>(LRanges), [&](int AGroup) {
+    for (size_t K = LRangeStart[AGroup]; K < LRangeStart[AGroup + 1]; ++K) ++LCounts[LGrouped[K]];
+  });
 }
 
 void TfcxLevelPairs::StartDeepest(TfcxSlotArray& ASecondStarts) {

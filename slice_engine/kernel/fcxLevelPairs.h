@@ -223,6 +223,8 @@ class TfcxLevelPairs {
                    std::vector<int32_t>& ANodes) const;
   // The records' deepest slots and the deepest detail counts, after BuildDeepest.
   void CountDeepest(const TfcxRecordNodes& ANodes);
+  // CountDeepest counts slots in ranges of at most 2^kSlotRangeShift, a core's cache of counts.
+  static constexpr int kSlotRangeShift = 17;
   // The detail starts of the deepest pair, and per deepest slot with records where the cell's
   // records start in its second node's list (base node after base node) into ASecondStarts.
   void StartDeepest(TfcxSlotArray& ASecondStarts);
