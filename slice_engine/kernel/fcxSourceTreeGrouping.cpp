@@ -60,6 +60,8 @@ namespace {
 
 constexpr int kCountingBits = 16;
 constexpr int kMaxCountingBits = 22;
+// A part of a counting stage takes at least this many records a bucket.
+constexpr size_t kRecordsPerPartBucket = 8;
 constexpr int kMaxDigitBits = 11;
 // Records whose keys are made together, in arrays that stay in the first-level cache. A block
 // starts at a multiple of kBlock, so it never straddles two chunks of the record store.
@@ -446,7 +448,10 @@ class TGrouping {
                      TfcxBulkVector<int32_t>& AOrdered) {
     const size_t N = FCount;
     const size_t LBuckets = size_t{1} << AStage.Bits;
-    const int LParts = Parts(AStage);
+    // Each part keeps a count and a place per bucket, which its records must outnumber: many
+    // buckets are cut into fewer parts.
+    const int LParts = static_cast<int>(std::clamp<size_t>(
+        N / (LBuckets * kRecordsPerPartBucket), 1, static_cast<size_t>(Parts(AStage))));
     std::vector<uint32_t> LCounts(LParts * LBuckets, 0);
     // Keys read from the record store alone are read again for the scatter; others are kept.
     const bool LReread = ReadsStoreOnly(AStage);
