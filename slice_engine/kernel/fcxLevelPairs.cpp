@@ -5,6 +5,7 @@
 #include <bit>
 #include <climits>
 #include <stdexcept>
+#include <utility>
 
 #include "cube_store/base/fcxWorkerTeam.h"
 #include "slice_engine/axis/fcxAxisTree.h"
@@ -40,6 +41,22 @@ class TfcxRangeSlotBits {
   size_t FFirstWord;
   size_t FLastWord;
 };
+
+// Turns the records of each part in each group (ACounts[part * AStride + group]) into the part's
+// first place there: groups one after the other, within a group the parts in order. Returns where
+// each group starts, and the total last.
+std::vector<size_t> PlacesOfParts(std::vector<size_t>& ACounts, size_t AGroups, int AParts,
+                                  size_t AStride) {
+  std::vector<size_t> LStart(AGroups + 1, 0);
+  size_t LRunning = 0;
+  for (size_t G = 0; G < AGroups; ++G) {
+    LStart[G] = LRunning;
+    for (int P = 0; P < AParts; ++P)
+      LRunning += std::exchange(ACounts[AStride * static_cast<size_t>(P) + G], LRunning);
+  }
+  LStart[AGroups] = LRunning;
+  return LStart;
+}
 
 // The records of a source cell joining a target cell's: the counts add up, and the target's
 // records start where the earliest of its sources' do (no starts: none are kept).
@@ -268,18 +285,8 @@ void TfcxLevelPairs::BuildDeepest(const TfcxRecordNodes& ANodes) {
   if (LOwners) {
     // The records each owner takes, owner after owner, and in each range by range in record
     // order.
-    std::vector<size_t> LOwnerStart(LParts + 1, 0);
-    size_t LRunning = 0;
-    for (int Q = 0; Q < LParts; ++Q) {
-      LOwnerStart[Q] = LRunning;
-      for (int P = 0; P < LParts; ++P) {
-        size_t& LAt = LHanded[static_cast<size_t>(P) * LParts + Q];
-        const size_t LCount = LAt;
-        LAt = LRunning;
-        LRunning += LCount;
-      }
-    }
-    LOwnerStart[LParts] = LRunning;
+    const std::vector<size_t> LOwnerStart =
+        PlacesOfParts(LHanded, static_cast<size_t>(LParts), LParts, static_cast<size_t>(LParts));
     TfcxBulkVector<uint32_t> LByOwner(FRecordCount);
     fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
       std::vector<size_t> LNext(LHanded.begin() + static_cast<ptrdiff_t>(APart) * LParts,
@@ -1093,19 +1100,8 @@ void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
       if (LRecordSlots[R] >= 0) ++LCounts[LRecordSlots[R]];
     return;
   }
-  std::vector<size_t> LRangeStart(LRanges + 1, 0);
-  size_t LRunning = 0;
-  for (size_t G = 0; G < LRanges; ++G) {
-    LRangeStart[G] = LRunning;
-    for (int P = 0; P < LParts; ++P) {
-      size_t& LAt = LHeld[LStride * static_cast<size_t>(P) + G];
-      const size_t LOwn = LAt;
-      LAt = LRunning;
-      LRunning += LOwn;
-    }
-  }
-  LRangeStart[LRanges] = LRunning;
-  TfcxBulkVector<int32_t> LGrouped(LRunning);
+  const std::vector<size_t> LRangeStart = PlacesOfParts(LHeld, LRanges, LParts, LStride);
+  TfcxBulkVector<int32_t> LGrouped(LRangeStart.back());
   fcxForRanges(FRecordCount, LParts, kBlockSize, [&](int APart, size_t AFrom, size_t ATo) {
     size_t* LNext = LHeld.data() + LStride * static_cast<size_t>(APart);
     int32_t* LTo = LGrouped.data();
