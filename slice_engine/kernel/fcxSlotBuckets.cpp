@@ -3,6 +3,11 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "cube_store/base/fcxTypes.h"
 #include "slice_engine/kernel/fcxFastFold.h"
@@ -12,6 +17,9 @@ namespace {
 // The states of one bucket stay in the cache of the worker folding it (a core's own cache
 // holds 512 KiB at least, beside the records streaming through).
 constexpr size_t kBucketStateBytes = size_t{1} << 19;
+// Smaller buckets, while each range still fills a chunk of each, until they outnumber the ranges
+// (the workers) this many times: the workers then finish a wave's buckets close together.
+constexpr size_t kBucketsPerRange = 4;
 // From this many bytes of states on (those of every range folded side by side), records folded
 // straight away miss them in memory.
 constexpr size_t kSortedStateBytes = size_t{16} << 20;
@@ -34,6 +42,24 @@ size_t StateBytes(size_t AFolds) { return AFolds * sizeof(TfcxCell); }
 int ShiftOf(size_t AFolds) {
   const size_t LSlots = std::bit_floor(std::max<size_t>(kBucketStateBytes / StateBytes(AFolds), 1));
   return std::min(std::countr_zero(LSlots), 16 - static_cast<int>(AFolds));
+}
+
+// Copies ABytes bytes (whole cache lines) from AFrom to ATo (both on lines), past the caches where
+// the machine can; EndStreams then orders those writes before the thread's later ones.
+void StreamLines(uint8_t* ATo, const uint8_t* AFrom, size_t ABytes) {
+#if defined(__SSE2__)
+  for (size_t K = 0; K < ABytes / sizeof(__m128i); ++K)
+    _mm_stream_si128(reinterpret_cast<__m128i*>(ATo) + K,
+                     _mm_load_si128(reinterpret_cast<const __m128i*>(AFrom) + K));
+#else
+  std::memcpy(ATo, AFrom, ABytes);
+#endif
+}
+
+void EndStreams() {
+#if defined(__SSE2__)
+  _mm_sfence();
+#endif
 }
 
 // The bytes a record of AFolds takes in the buckets: its flags and the folds' numbers.
@@ -68,25 +94,38 @@ size_t TfcxSlotBuckets::WaveRecords(std::span<const TfcxFastFold* const> AFolds,
   return std::max<size_t>(std::min({LWanted, LAffordable, ARecords}), 1);
 }
 
+int TfcxSlotBuckets::BucketShift(size_t AFolds, int ASlots, int ARanges, size_t ARangeRecords) {
+  const size_t LSlots = static_cast<size_t>(std::max(ASlots, 1));
+  const size_t LWanted = kBucketsPerRange * static_cast<size_t>(std::max(ARanges, 1));
+  int LShift = ShiftOf(AFolds);
+  while (LShift > 0 && ((LSlots - 1) >> LShift) + 1 < LWanted &&
+         ARangeRecords / (((LSlots - 1) >> (LShift - 1)) + 1) >= kChunk)
+    --LShift;
+  return LShift;
+}
+
 TfcxSlotBuckets::TfcxSlotBuckets(std::span<TfcxFastFold* const> AFolds, int ASlots, int ARanges,
                                  size_t ARangeRecords)
     : FFolds(AFolds.begin(), AFolds.end()),
-      FShift(ShiftOf(AFolds.size())),
+      FShift(BucketShift(AFolds.size(), ASlots, ARanges, ARangeRecords)),
       FBucketCount(
           static_cast<int>(((static_cast<size_t>(std::max(ASlots, 1)) - 1) >> FShift) + 1)),
       FRanges(static_cast<size_t>(std::max(ARanges, 1))) {
-  size_t LAt = kChunk * sizeof(uint16_t);
+  size_t LAt = sizeof(uint16_t);
   for (const TfcxFastFold* LFold : FFolds) {
     FBytes.push_back(LFold->InputBytes());
     FOffsets.push_back(LAt);
-    LAt += kChunk * FBytes.back();
+    LAt += FBytes.back();
   }
-  FChunkBytes = LAt;
+  FRecordBytes = LAt;
+  FCopyBytes = (FRecordBytes + sizeof(uint64_t) - 1) / sizeof(uint64_t) * sizeof(uint64_t);
+  FChunkBytes = (kChunk * FRecordBytes + FCopyBytes - FRecordBytes + kLine - 1) / kLine * kLine;
   // Each bucket leaves at most one chunk of a range part full.
   const size_t LChunks = (ARangeRecords + kChunk - 1) / kChunk + static_cast<size_t>(FBucketCount);
   for (TRange& LRange : FRanges) {
     LRange.Pool.resize(LChunks * FChunkBytes);
     LRange.Heads.resize(static_cast<size_t>(FBucketCount));
+    LRange.Stages.resize(static_cast<size_t>(FBucketCount));
     LRange.Chunks.resize(static_cast<size_t>(FBucketCount));
   }
 }
@@ -96,54 +135,45 @@ void TfcxSlotBuckets::Reserve(TRange& ARange, size_t ARecords) {
   const size_t LNeeded =
       ARange.Used + (ARecords / kChunk + static_cast<size_t>(FBucketCount)) * FChunkBytes;
   if (LNeeded <= ARange.Pool.size()) return;
+  const uint8_t* LOld = ARange.Pool.data();
   ARange.Pool.resize(std::max(LNeeded, ARange.Pool.size() + ARange.Pool.size() / 2));
   for (THead& LHead : ARange.Heads)
-    if (LHead.Chunk != nullptr)
-      LHead.Chunk = ARange.Pool.data() + LHead.First / kChunk * FChunkBytes;
+    if (LHead.Line != nullptr) LHead.Line = ARange.Pool.data() + (LHead.Line - LOld);
 }
 
 void TfcxSlotBuckets::NewChunk(TRange& ARange, int ABucket) {
   THead& LHead = ARange.Heads[static_cast<size_t>(ABucket)];
-  LHead.Chunk = ARange.Pool.data() + ARange.Used;
-  LHead.First = ARange.Used / FChunkBytes * kChunk;
+  LHead.Line = ARange.Pool.data() + ARange.Used;
   LHead.Fill = 0;
+  LHead.Staged = 0;
   ARange.Chunks[static_cast<size_t>(ABucket)].push_back(ARange.Used);
   ARange.Used += FChunkBytes;
 }
 
 template <size_t AFolds>
-void TfcxSlotBuckets::Scatter(TRange& ARange, std::span<const int32_t> ASlots) {
+void TfcxSlotBuckets::Pack(TRange& ARange, std::span<const int32_t> ASlots) {
   const size_t LCount = ASlots.size();
+  const size_t LStride = FCopyBytes;
+  ARange.Records.resize(LCount * LStride);
+  uint8_t* LRecords = ARange.Records.data();
   const uint8_t* LNulls[AFolds];
   for (size_t F = 0; F < AFolds; ++F) LNulls[F] = ARange.Nulls.data() + F * LCount;
-  // First each record's place and flags, then each fold's numbers in a loop of its own: a
-  // loop per width keeps the copies free of tests.
-  ARange.Places.resize(LCount);
-  size_t* LPlaces = ARange.Places.data();
   const uint32_t LMask = (uint32_t{1} << FShift) - 1;
   const int LShift = FShift;
-  THead* LHeads = ARange.Heads.data();
   for (size_t K = 0; K < LCount; ++K) {
-    const uint32_t LSlot = static_cast<uint32_t>(ASlots[K]);
-    const int LBucket = static_cast<int>(LSlot >> FShift);
-    THead& LHead = LHeads[LBucket];
-    if (LHead.Fill == kChunk) NewChunk(ARange, LBucket);
-    const uint32_t LFill = LHead.Fill++;
-    uint32_t LFlags = LSlot & LMask;
+    uint32_t LFlags = static_cast<uint32_t>(ASlots[K]) & LMask;
     for (size_t F = 0; F < AFolds; ++F) LFlags |= uint32_t{LNulls[F][K]} << (LShift + F);
-    reinterpret_cast<uint16_t*>(LHead.Chunk)[LFill] = static_cast<uint16_t>(LFlags);
-    LPlaces[K] = LHead.First + LFill;
+    const uint16_t LWord = static_cast<uint16_t>(LFlags);
+    std::memcpy(LRecords + K * LStride, &LWord, sizeof LWord);
   }
+  // Each fold's numbers in a loop of its own: a loop per width keeps the copies free of tests.
   for (size_t F = 0; F < AFolds; ++F) {
     const uint8_t* LFrom = reinterpret_cast<const uint8_t*>(ARange.Values.data() + F * LCount);
+    uint8_t* LTo = LRecords + FOffsets[F];
     auto Copy = [&](auto AWidth) {
       constexpr size_t CWidth = decltype(AWidth)::value;
-      uint8_t* LTo = ARange.Pool.data() + FOffsets[F];
-      for (size_t K = 0; K < LCount; ++K) {
-        const size_t LPlace = LPlaces[K];
-        std::memcpy(LTo + LPlace / kChunk * FChunkBytes + LPlace % kChunk * CWidth,
-                    LFrom + K * CWidth, CWidth);
-      }
+      for (size_t K = 0; K < LCount; ++K)
+        std::memcpy(LTo + K * LStride, LFrom + K * CWidth, CWidth);
     };
     if (FBytes[F] == sizeof(int64_t))
       Copy(std::integral_constant<size_t, sizeof(int64_t)>{});
@@ -152,6 +182,36 @@ void TfcxSlotBuckets::Scatter(TRange& ARange, std::span<const int32_t> ASlots) {
     else if (FBytes[F] == sizeof(uint8_t))
       Copy(std::integral_constant<size_t, sizeof(uint8_t)>{});
   }
+}
+
+template <size_t ACopy>
+void TfcxSlotBuckets::Scatter(TRange& ARange, std::span<const int32_t> ASlots) {
+  const uint8_t* LRecords = ARange.Records.data();
+  const uint32_t LBytes = static_cast<uint32_t>(FRecordBytes);
+  const int LShift = FShift;
+  THead* LHeads = ARange.Heads.data();
+  TStage* LStages = ARange.Stages.data();
+  for (size_t K = 0; K < ASlots.size(); ++K) {
+    const int LBucket = static_cast<int>(static_cast<uint32_t>(ASlots[K]) >> LShift);
+    THead& LHead = LHeads[LBucket];
+    if (LHead.Fill == kChunk) NewChunk(ARange, LBucket);
+    uint8_t* LStage = LStages[LBucket].Bytes;
+    // The copy's overhang past the record is overwritten by the next one, or lies in the chunk's
+    // end.
+    std::memcpy(LStage + LHead.Staged, LRecords + K * ACopy, ACopy);
+    LHead.Staged += LBytes;
+    ++LHead.Fill;
+    if (LHead.Fill == kChunk) {
+      StreamLines(LHead.Line, LStage, (LHead.Staged + kLine - 1) / kLine * kLine);
+      LHead.Staged = 0;
+    } else if (LHead.Staged >= kStageLines * kLine) {
+      StreamLines(LHead.Line, LStage, kStageLines * kLine);
+      LHead.Line += kStageLines * kLine;
+      LHead.Staged -= kStageLines * kLine;
+      std::memcpy(LStage, LStage + kStageLines * kLine, kLine);
+    }
+  }
+  EndStreams();
 }
 
 void TfcxSlotBuckets::Add(int ARange, std::span<const int32_t> ASlots, int AFirst) {
@@ -168,16 +228,33 @@ void TfcxSlotBuckets::Add(int ARange, std::span<const int32_t> ASlots, int AFirs
                           LRange.Values.data() + F * LCount);
   switch (LFolds) {
     case 1:
-      Scatter<1>(LRange, ASlots);
+      Pack<1>(LRange, ASlots);
       break;
     case 2:
-      Scatter<2>(LRange, ASlots);
+      Pack<2>(LRange, ASlots);
       break;
     case 3:
-      Scatter<3>(LRange, ASlots);
+      Pack<3>(LRange, ASlots);
       break;
     default:
-      Scatter<4>(LRange, ASlots);
+      Pack<4>(LRange, ASlots);
+      break;
+  }
+  switch (FCopyBytes / sizeof(uint64_t)) {
+    case 1:
+      Scatter<8>(LRange, ASlots);
+      break;
+    case 2:
+      Scatter<16>(LRange, ASlots);
+      break;
+    case 3:
+      Scatter<24>(LRange, ASlots);
+      break;
+    case 4:
+      Scatter<32>(LRange, ASlots);
+      break;
+    default:
+      Scatter<40>(LRange, ASlots);
       break;
   }
 }
@@ -186,18 +263,40 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
   const size_t LBucket = static_cast<size_t>(ABucket);
   const int32_t LBase = static_cast<int32_t>(LBucket << FShift);
   const uint32_t LMask = (uint32_t{1} << FShift) - 1;
+  const size_t LBytes = FRecordBytes;
   int32_t LSlots[kChunk];
-  for (const TRange& LRange : FRanges) {
+  uint16_t LFlags[kChunk];
+  int64_t LValues[kChunk];
+  for (TRange& LRange : FRanges) {
     const std::vector<size_t>& LChunks = LRange.Chunks[LBucket];
+    // The last chunk's records still in the stage.
+    const THead& LHead = LRange.Heads[LBucket];
+    if (LHead.Staged > 0) std::memcpy(LHead.Line, LRange.Stages[LBucket].Bytes, LHead.Staged);
     for (size_t C = 0; C < LChunks.size(); ++C) {
       const uint8_t* LChunk = LRange.Pool.data() + LChunks[C];
-      const uint16_t* LFlags = reinterpret_cast<const uint16_t*>(LChunk);
       const size_t LCount = C + 1 == LChunks.size() ? LRange.Heads[LBucket].Fill : kChunk;
-      for (size_t K = 0; K < LCount; ++K)
+      for (size_t K = 0; K < LCount; ++K) {
+        std::memcpy(&LFlags[K], LChunk + K * LBytes, sizeof(uint16_t));
         LSlots[K] = LBase + static_cast<int32_t>(LFlags[K] & LMask);
-      for (size_t F = 0; F < FFolds.size(); ++F)
+      }
+      for (size_t F = 0; F < FFolds.size(); ++F) {
+        // The fold takes its numbers side by side.
+        const uint8_t* LFrom = LChunk + FOffsets[F];
+        uint8_t* LTo = reinterpret_cast<uint8_t*>(LValues);
+        auto Copy = [&](auto AWidth) {
+          constexpr size_t CWidth = decltype(AWidth)::value;
+          for (size_t K = 0; K < LCount; ++K)
+            std::memcpy(LTo + K * CWidth, LFrom + K * LBytes, CWidth);
+        };
+        if (FBytes[F] == sizeof(int64_t))
+          Copy(std::integral_constant<size_t, sizeof(int64_t)>{});
+        else if (FBytes[F] == sizeof(int32_t))
+          Copy(std::integral_constant<size_t, sizeof(int32_t)>{});
+        else if (FBytes[F] == sizeof(uint8_t))
+          Copy(std::integral_constant<size_t, sizeof(uint8_t)>{});
         FFolds[F]->AddInputs(std::span<const int32_t>(LSlots, LCount), LFlags,
-                             static_cast<uint16_t>(1u << (FShift + F)), LChunk + FOffsets[F]);
+                             static_cast<uint16_t>(1u << (FShift + F)), LValues);
+      }
     }
   }
 }

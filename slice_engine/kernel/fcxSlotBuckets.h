@@ -54,41 +54,59 @@ class TfcxSlotBuckets {
   void Clear();
 
  private:
-  // A chunk holds kChunk records: their 16 bits of flags (the slot within the bucket in the low
-  // FShift bits, a null flag per fold above), then each fold's numbers (TfcxFastFold::InputBytes
-  // each).
+  // A chunk holds kChunk records one after the other, each its 16 bits of flags (the slot within
+  // the bucket in the low FShift bits, a null flag per fold above) and then each fold's number
+  // (TfcxFastFold::InputBytes each): a range writes one stream a bucket. Chunks start on cache
+  // lines, and end in room for the overhang of copies in whole words.
   static constexpr uint32_t kChunk = 512;
-  // Where a range writes its next record of a bucket.
+  // A range gathers each bucket's records in a stage of its own, in the cache, and writes them to
+  // the chunk a few whole lines at a time past the caches: the pool is far larger than they are,
+  // and a line written record by record would first be read from memory.
+  static constexpr size_t kLine = 64;
+  static constexpr size_t kStageLines = 3;
+  struct alignas(kLine) TStage {
+    uint8_t Bytes[(kStageLines + 1) * kLine];
+  };
+  // Where a range writes its next records of a bucket: the chunk's next line to write, the
+  // records in the chunk, and the bytes of those in the stage.
   struct THead {
-    uint8_t* Chunk = nullptr;
-    // The place of the chunk's first record in the range's pool: chunk number * kChunk.
-    size_t First = 0;
+    uint8_t* Line = nullptr;
     uint32_t Fill = kChunk;
+    uint32_t Staged = 0;
   };
   struct TRange {
     TfcxLargeArray<uint8_t> Pool;
     size_t Used = 0;
     std::vector<THead> Heads;
+    std::vector<TStage> Stages;
     // Per bucket the range's chunks in order (offsets into Pool).
     std::vector<std::vector<size_t>> Chunks;
     // Per fold the inputs of the records being added.
     std::vector<uint8_t> Nulls;
     std::vector<int64_t> Values;
-    // The places of the records being added.
-    std::vector<size_t> Places;
+    // The records being added as they go into the chunks, FCopyBytes apart.
+    std::vector<uint8_t> Records;
   };
+  // The bucket of a slot is its number shifted right by this: buckets whose states stay in a
+  // core's cache, made smaller while too few for the ranges and still filling a chunk of each.
+  static int BucketShift(size_t AFolds, int ASlots, int ARanges, size_t ARangeRecords);
   // Room in the range's pool for ARecords more records.
   void Reserve(TRange& ARange, size_t ARecords);
   void NewChunk(TRange& ARange, int ABucket);
   template <size_t AFolds>
+  void Pack(TRange& ARange, std::span<const int32_t> ASlots);
+  template <size_t ACopy>
   void Scatter(TRange& ARange, std::span<const int32_t> ASlots);
 
   std::vector<TfcxFastFold*> FFolds;
   int FShift;
   int FBucketCount;
-  // Per fold its numbers' bytes and where they start in a chunk.
+  // Per fold its numbers' bytes and where they start in a record.
   std::vector<size_t> FBytes;
   std::vector<size_t> FOffsets;
+  size_t FRecordBytes;
+  // The whole words a record is copied in (8, 16, 24, 32 or 40 bytes).
+  size_t FCopyBytes;
   size_t FChunkBytes;
   std::vector<TRange> FRanges;
 };

@@ -104,8 +104,8 @@ struct TFunction {
 // Sorted by slot in waves of ranges, and each range added in pieces, the records leave every
 // cell exactly as folding them in record order does: sums of doubles bit for bit, the integer
 // sum's type, nulls, untouched cells. Groups of one to four folds, one to three ranges (on
-// workers side by side, as are the buckets), waves of one record and of many. The sums over q
-// keep each record's raw slot value, a byte.
+// workers side by side, as are the buckets), waves of one record and of many; records of 2 to 34
+// bytes. The sums over q keep each record's raw slot value, a byte.
 TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
   TfcxMemTestCube LCube = MakeCube();
   TfcxSlice LSlice;
@@ -130,6 +130,8 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
       {{af_Sum, "q"}, {af_Avg, "q"}},
       {{af_Count, nullptr}, {af_Count, "u"}, {af_Max, "n"}},
       {{af_Sum, "u"}, {af_Avg, "p"}, {af_Min, "n"}, {af_Min, "u"}},
+      {{af_Sum, "u"}, {af_Avg, "u"}},
+      {{af_Sum, "u"}, {af_Avg, "u"}, {af_Avg, "u"}, {af_Sum, "u"}},
   };
   for (const std::vector<TFunction>& LGroup : LGroups) {
     for (const int LRanges : {1, 3}) {
