@@ -60,7 +60,7 @@ namespace {
 
 constexpr int kCountingBits = 16;
 constexpr int kMaxCountingBits = 22;
-// A part of a counting stage takes at least this many records a bucket.
+// A part of a counting stage that places its records takes at least this many a bucket.
 constexpr size_t kRecordsPerPartBucket = 8;
 constexpr int kMaxDigitBits = 11;
 // Records whose keys are made together, in arrays that stay in the first-level cache. A block
@@ -319,22 +319,25 @@ class TGrouping {
   // into its own ABuckets counts of ACounts: counted by raw slot value, then moved to the slots'
   // keys, so that no key is looked up per record.
   void CountBySlots(const TfcxSourceLevelReader& ASource, int AParts, size_t ABuckets,
-                    std::vector<uint32_t>& ACounts) const {
+                    TfcxBulkVector<uint32_t>& ACounts) const {
     const std::vector<uint32_t>& LKeyOf = ASource.KeyOfEntry;
     const size_t LSlots = LKeyOf.size();
     // The parts' counts a cache line apart at least, so that no two parts count in one line.
     const size_t LStride = (LSlots + 15) / 16 * 16 + 16;
-    std::vector<uint32_t> LBySlot(static_cast<size_t>(AParts) * LStride, 0);
+    TfcxBulkVector<uint32_t> LBySlot(static_cast<size_t>(AParts) * LStride);
     fcxForRanges(FCount, AParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
       uint32_t* LCount = LBySlot.data() + APart * LStride;
+      std::fill(LCount, LCount + LStride, 0);
       ASource.Holder->VisitSlots(static_cast<int>(AFrom), ASource.Slot, ATo - AFrom,
                                  [&](const auto* ASlotValues, size_t, size_t ARun) {
                                    for (size_t J = 0; J < ARun; ++J) ++LCount[ASlotValues[J]];
                                  });
     });
-    for (int P = 0; P < AParts; ++P)
-      for (size_t E = 0; E < LSlots; ++E)
-        ACounts[P * ABuckets + LKeyOf[E]] += LBySlot[P * LStride + E];
+    TfcxWorkerTeam::RunShared(AParts, [&](int P) {
+      uint32_t* LCounts = ACounts.data() + P * ABuckets;
+      const uint32_t* LCounted = LBySlot.data() + P * LStride;
+      for (size_t E = 0; E < LSlots; ++E) LCounts[LKeyOf[E]] += LCounted[E];
+    });
   }
   // A last stage is counted when its buckets, one set per part, take no more than a word per
   // record: one read pass and one scatter instead of the radix sort's (key, position) pairs.
@@ -448,11 +451,19 @@ class TGrouping {
                      TfcxBulkVector<int32_t>& AOrdered) {
     const size_t N = FCount;
     const size_t LBuckets = size_t{1} << AStage.Bits;
-    // Each part keeps a count and a place per bucket, which its records must outnumber: many
-    // buckets are cut into fewer parts.
-    const int LParts = static_cast<int>(std::clamp<size_t>(
-        N / (LBuckets * kRecordsPerPartBucket), 1, static_cast<size_t>(Parts(AStage))));
-    std::vector<uint32_t> LCounts(LParts * LBuckets, 0);
+    // The order follows from the nodes alone when this one pass holds every record.
+    const bool LOrder = !(FOrderLater && FIdentity && FStages.size() == 1);
+    // Each part keeps a count per bucket, which its records must outnumber (several times where
+    // they are placed, the count becoming a place): many buckets are cut into fewer parts.
+    const size_t LPerBucket = LOrder ? kRecordsPerPartBucket : 1;
+    const int LParts = static_cast<int>(std::clamp<size_t>(N / (LBuckets * LPerBucket), 1,
+                                                           static_cast<size_t>(Parts(AStage))));
+    // The counts are many parts of many buckets: cleared side by side.
+    TfcxBulkVector<uint32_t> LCounts(LParts * LBuckets);
+    fcxForRanges(LCounts.size(), fcxRangeParts(LCounts.size()), kBlock,
+                 [&](int, size_t AFrom, size_t ATo) {
+                   std::fill(LCounts.data() + AFrom, LCounts.data() + ATo, 0);
+                 });
     // Keys read from the record store alone are read again for the scatter; others are kept.
     const bool LReread = ReadsStoreOnly(AStage);
     TfcxBulkVector<uint32_t> LKeys(LReread ? 0 : N);
@@ -466,16 +477,29 @@ class TGrouping {
         for (size_t I = 0; I < ASize; ++I) ++LCount[AKeys[I]];
       });
     }
-    // LStart[C]: the first place of bucket C; each part's count becomes its first place.
+    // LStart[C]: the first place of bucket C; each part's count becomes its first place, after
+    // those of the parts before it. The parts' rows are read whole, one after the other: bucket by
+    // bucket, the reads would step through rows a power of two apart, which meet in one cache set.
     std::vector<uint32_t> LStart(LBuckets + 1, 0);
+    const int LBucketParts = fcxRangeParts(LBuckets * static_cast<size_t>(LParts));
+    fcxForRanges(LBuckets, LBucketParts, kBlock, [&](int, size_t AFrom, size_t ATo) {
+      for (int P = 0; P < LParts; ++P) {
+        const uint32_t* LRow = LCounts.data() + P * LBuckets;
+        for (size_t C = AFrom; C < ATo; ++C) LStart[C] += LRow[C];
+      }
+    });
     uint32_t LSum = 0;
-    for (size_t C = 0; C < LBuckets; ++C) {
-      LStart[C] = LSum;
-      for (int P = 0; P < LParts; ++P) LSum += std::exchange(LCounts[P * LBuckets + C], LSum);
+    for (size_t C = 0; C <= LBuckets; ++C) LSum += std::exchange(LStart[C], LSum);
+    if (LOrder) {
+      fcxForRanges(LBuckets, LBucketParts, kBlock, [&](int, size_t AFrom, size_t ATo) {
+        std::vector<uint32_t> LNext(LStart.begin() + AFrom, LStart.begin() + ATo);
+        for (int P = 0; P < LParts; ++P) {
+          uint32_t* LRow = LCounts.data() + P * LBuckets + AFrom;
+          for (size_t C = 0; C < ATo - AFrom; ++C)
+            LRow[C] = std::exchange(LNext[C], LNext[C] + LRow[C]);
+        }
+      });
     }
-    LStart[LBuckets] = LSum;
-    // The order follows from the nodes alone when this one pass holds every record.
-    const bool LOrder = !(FOrderLater && FIdentity && FStages.size() == 1);
     if (LOrder) AOrdered.resize(N);
     const auto LPlace = [&](int APart, size_t AFirst, const uint32_t* AKeys, size_t ASize) {
       uint32_t* LPos = LCounts.data() + APart * LBuckets;
