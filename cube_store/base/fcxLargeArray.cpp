@@ -130,13 +130,13 @@ void* MapAligned(size_t ASize, size_t AZeroFrom = 0) {
 }
 
 // The pages of ABlock move to the start of a new aligned mapping; nothing is copied.
-void* GrowMapped(void* ABlock, size_t AOld, size_t ANew) {
+void* GrowMapped(void* ABlock, size_t AOld, size_t ANew, size_t AZeroFrom) {
   if (mremap(ABlock, AOld, ANew, 0) != MAP_FAILED) {
     GMappedBytes += ANew - AOld;
     return ABlock;
   }
   // The first AOld bytes of the target are replaced by the moved pages.
-  void* LTarget = MapAligned(ANew, AOld);
+  void* LTarget = MapAligned(ANew, AZeroFrom);
   if (mremap(ABlock, AOld, AOld, MREMAP_MAYMOVE | MREMAP_FIXED, LTarget) == MAP_FAILED) {
     Release(LTarget, ANew);
     throw std::bad_alloc();
@@ -150,7 +150,7 @@ void* GrowMapped(void* ABlock, size_t AOld, size_t ANew) {
 
 void* fcxAllocateBlock(size_t ABytes) { return fcxResizeBlock(nullptr, 0, ABytes); }
 
-void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew) {
+void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew, bool AZeroed) {
   if (ABlock == nullptr) AOld = 0;
   const bool LWasMapped = AOld >= fcxLargeBlockFrom, LMapped = ANew >= fcxLargeBlockFrom;
   if (ANew == 0) {
@@ -164,12 +164,13 @@ void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew) {
   }
   if (LWasMapped && LMapped) {
     const size_t LOld = MappedSize(AOld), LNew = MappedSize(ANew);
-    if (LNew > LOld) return GrowMapped(ABlock, LOld, LNew);
+    // Unasked for, the bytes after ANew are zero all the same: a later growth in place keeps them.
+    if (LNew > LOld) return GrowMapped(ABlock, LOld, LNew, AZeroed ? LOld : ANew);
     if (LNew < LOld) Release(static_cast<char*>(ABlock) + LNew, LOld - LNew);
     return ABlock;
   }
   // Across the threshold the values are copied, once.
-  void* LBlock = LMapped ? MapAligned(MappedSize(ANew)) : std::malloc(ANew);
+  void* LBlock = LMapped ? MapAligned(MappedSize(ANew), AZeroed ? 0 : ANew) : std::malloc(ANew);
   if (LBlock == nullptr) throw std::bad_alloc();
   if (ABlock != nullptr) std::memcpy(LBlock, ABlock, AOld < ANew ? AOld : ANew);
   fcxFreeBlock(ABlock, AOld);

@@ -3,8 +3,7 @@
 // comes from malloc; a large one is mapped on its own (or taken from the cache of released
 // mappings), aligned for transparent huge pages (on small pages, first touches dominate filling
 // such arrays), and grows and shrinks by moving and cutting its pages, never by copying its
-// values. New slots read as zero bytes. The
-// array owns its block.
+// values. New slots read as zero bytes (unless resized for overwriting). The array owns its block.
 #pragma once
 
 #include <cstddef>
@@ -21,8 +20,9 @@
 // resized with. Raise std::bad_alloc when the system has no memory.
 inline constexpr size_t fcxLargeBlockFrom = size_t{1} << 20;
 void* fcxAllocateBlock(size_t ABytes);
-// The first min(AOld, ANew) bytes are kept.
-void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew);
+// The first min(AOld, ANew) bytes are kept; with AZeroed false those from there up to ANew may
+// hold anything (their user writes them first), which spares clearing a reused mapping.
+void* fcxResizeBlock(void* ABlock, size_t AOld, size_t ANew, bool AZeroed = true);
 void fcxFreeBlock(void* ABlock, size_t ABytes);
 // Backs bytes AFrom .. ATo of a block of ABytes bytes with memory now, as writing them would,
 // without changing them; nothing for a block from malloc. A hint: failing changes nothing.
@@ -76,6 +76,13 @@ class TfcxLargeArray {
     const size_t LDirtyEnd = ASize < FClean ? ASize : FClean;
     if (LDirtyEnd > FSize)
       std::memset(static_cast<void*>(FData + FSize), 0, (LDirtyEnd - FSize) * sizeof(T));
+    FSize = ASize;
+  }
+  // As resize, but the new values are left as they come (maybe not zero): for an array whose
+  // user writes every value it adds before reading it, which then costs no clearing.
+  void resize_for_overwrite(size_t ASize) {
+    if (ASize > FCapacity) Grow(ASize, false);
+    if (ASize < FSize) Shrunk();
     FSize = ASize;
   }
   void resize(size_t ASize, const T& AValue) {
@@ -135,18 +142,20 @@ class TfcxLargeArray {
  private:
   // Half again as much, at least ANeeded: large blocks grow without copying, so a small factor
   // costs little time and keeps the unused tail small.
-  void Grow(size_t ANeeded) {
+  void Grow(size_t ANeeded, bool AZeroed = true) {
     size_t LCapacity = FCapacity < 16 ? 16 : FCapacity + FCapacity / 2;
     if (LCapacity < ANeeded) LCapacity = ANeeded;
-    Reallocate(LCapacity);
+    Reallocate(LCapacity, AZeroed);
   }
-  void Reallocate(size_t ACapacity) {
+  void Reallocate(size_t ACapacity, bool AZeroed = true) {
     if (ACapacity > static_cast<size_t>(-1) / sizeof(T)) throw std::bad_alloc();
     const bool LWasMapped = FCapacity * sizeof(T) >= fcxLargeBlockFrom;
-    FData = static_cast<T*>(fcxResizeBlock(FData, FCapacity * sizeof(T), ACapacity * sizeof(T)));
+    FData = static_cast<T*>(
+        fcxResizeBlock(FData, FCapacity * sizeof(T), ACapacity * sizeof(T), AZeroed));
     // A mapped block keeps its pages (a shrunk one its last partial huge page too) and gets zero
-    // ones; what malloc gives, or what was copied from a malloc block, is not known to be zero.
-    if (ACapacity * sizeof(T) < fcxLargeBlockFrom)
+    // ones unless asked not to; what malloc gives, or what was copied from a malloc block, is not
+    // known to be zero.
+    if (ACapacity * sizeof(T) < fcxLargeBlockFrom || !AZeroed)
       FClean = ACapacity;
     else if (!LWasMapped)
       FClean = FCapacity;

@@ -86,7 +86,11 @@ TfcxAxisShape TfcxAxisShape::FromTree(const TfcxAxisTree& ATree, bool ANoFields)
     const int LCount = ATree.NodeCount(L);
     LShape.NodeCounts.push_back(LCount);
     std::vector<int32_t> LParents(LCount);
-    for (int N = 0; N < LCount; ++N) LParents[N] = ATree.Node(L, N)->IndParent;
+    const TfcxAxisTreeNode* LNodes = ATree.Level(L)->Nodes.data();
+    fcxForRanges(LParents.size(), fcxRangeParts(LParents.size()), 1,
+                 [&](int, size_t AFrom, size_t ATo) {
+                   for (size_t N = AFrom; N < ATo; ++N) LParents[N] = LNodes[N].IndParent;
+                 });
     LShape.Parents.push_back(std::move(LParents));
   }
   return LShape;
@@ -189,7 +193,8 @@ void TfcxLevelPairs::LayOutSlots(TPair& APair, int ABaseNodes, int ASecondNodes)
     if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
   }
   APair.First[ABaseNodes] = static_cast<int32_t>(LEnd);
-  APair.SlotSecond.resize(static_cast<size_t>(LEnd));
+  // Its users write every slot's second node.
+  APair.SlotSecond.resize_for_overwrite(static_cast<size_t>(LEnd));
   APair.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
 }
 
@@ -336,7 +341,7 @@ void TfcxLevelPairs::CloseDeepestFromBits(TPair& APair) {
   const int LSecondNodes = APair.SecondNodes;
   const size_t LWords = static_cast<size_t>(FDeepWords);
   const bool LGrand = APair.BaseLevel == -1 && APair.SecondLevel == -1;
-  FDeepRank.resize(FDeepBits.size());
+  FDeepRank.resize_for_overwrite(FDeepBits.size());
   const uint64_t* LBits = FDeepBits.data();
   int32_t* LRank = FDeepRank.data();
   // The work: a read of every word and a write of every present cell (at most a record each).
@@ -597,9 +602,9 @@ void TfcxLevelPairs::DerivePair(int APair, int AParts, const int32_t* ADeepSecon
   InitPair(LTarget, LBaseLevel, LSecondLevel);
   TfcxSlotArray& LUp = LBaseClimb ? LSource.UpBase : LSource.UpSecond;
   // Written whole by the ranges (-1 for the absent slots of dense nodes), so that their fresh
-  // pages are touched there.
+  // pages are touched there and nothing is cleared first.
   LUp.clear();
-  LUp.resize(LSource.First.back());
+  LUp.resize_for_overwrite(LSource.First.back());
   const int LBaseNodes = LTarget.BaseNodes;
   const int LSecondNodes = LTarget.SecondNodes;
   const bool LGrand = LBaseLevel == -1 && LSecondLevel == -1;
@@ -686,8 +691,9 @@ void TfcxLevelPairs::DerivePair(int APair, int AParts, const int32_t* ADeepSecon
     }
   });
   LayOutSlots(LTarget, LBaseNodes, LSecondNodes);
-  LTarget.DetailCount.resize(LTarget.First.back());
-  LTarget.DetailStart.resize(LTarget.First.back());
+  // The ranges start their own cells' counts and starts.
+  LTarget.DetailCount.resize_for_overwrite(LTarget.First.back());
+  LTarget.DetailStart.resize_for_overwrite(LTarget.First.back());
   const TDetailFold Fold{LSourceCount, LSourceStart, LTarget.DetailCount.data(),
                          LTarget.DetailStart.data()};
   ForParts([&](int APart) {
@@ -695,6 +701,7 @@ void TfcxLevelPairs::DerivePair(int APair, int AParts, const int32_t* ADeepSecon
     int32_t* LSlotSecond = LTarget.SlotSecond.data();
     const TfcxRangeSlotBits LSlotBits(LTarget.SlotBits.data(), LTarget.First[LFrom],
                                       LTarget.First[LTo]);
+    std::fill(Fold.TargetCount + LTarget.First[LFrom], Fold.TargetCount + LTarget.First[LTo], 0);
     std::fill(Fold.TargetStart + LTarget.First[LFrom], Fold.TargetStart + LTarget.First[LTo], -1);
     std::vector<int32_t> LPosition(LSecondNodes);
     const int32_t* LNextFound = LFound[APart].data();
@@ -756,9 +763,9 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
   InitPair(LTarget, LBaseLevel, LSecondLevel);
   TfcxSlotArray& LUp = LSource.UpBase;
   // Written whole by the ranges (-1 for the absent slots of dense nodes), so that their fresh
-  // pages are touched there.
+  // pages are touched there and nothing is cleared first.
   LUp.clear();
-  LUp.resize(LSource.First.back());
+  LUp.resize_for_overwrite(LSource.First.back());
   const int LBaseNodes = LTarget.BaseNodes;
   const int LSecondNodes = LTarget.SecondNodes;
   const bool LGrand = LBaseLevel == -1 && LSecondLevel == -1;
@@ -826,10 +833,11 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
     if (LEnd > INT32_MAX) throw std::length_error("a level pair holds too many cells");
   }
   LTarget.First[LBaseNodes] = static_cast<int32_t>(LEnd);
-  LTarget.SlotSecond.resize(static_cast<size_t>(LEnd));
+  // The ranges write every slot's second node, and start their cells' counts and starts.
+  LTarget.SlotSecond.resize_for_overwrite(static_cast<size_t>(LEnd));
   LTarget.SlotBits.resize((static_cast<size_t>(LEnd) + 63) / 64);
-  LTarget.DetailCount.resize(static_cast<size_t>(LEnd));
-  LTarget.DetailStart.resize(static_cast<size_t>(LEnd));
+  LTarget.DetailCount.resize_for_overwrite(static_cast<size_t>(LEnd));
+  LTarget.DetailStart.resize_for_overwrite(static_cast<size_t>(LEnd));
   const TDetailFold Fold{LSourceCount, LSourceStart, LTarget.DetailCount.data(),
                          LTarget.DetailStart.data()};
   TfcxWorkerTeam::RunShared(LParts, [&](int APart) {
@@ -847,6 +855,7 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
       const int32_t LFirst = LTarget.First[B];
       const int32_t LCount = LCounts[static_cast<size_t>(APart) * LBaseNodes + B];
       if (LTarget.Dense[B]) {
+        std::fill(Fold.TargetCount + LFirst + LFrom, Fold.TargetCount + LFirst + LTo, 0);
         std::fill(Fold.TargetStart + LFirst + LFrom, Fold.TargetStart + LFirst + LTo, -1);
         for (int32_t S = LFrom; S < LTo; ++S) LSlotSecond[LFirst + S] = S;
         for (int32_t K = 0; K < LCount; ++K) SetBit(LFirst + LNextFound[K]);
@@ -858,6 +867,7 @@ void TfcxLevelPairs::DeriveBySeconds(int APair, int AParts, const int32_t* ADeep
       } else {
         int32_t LOffset = LFirst;
         for (int P = 0; P < APart; ++P) LOffset += LCounts[static_cast<size_t>(P) * LBaseNodes + B];
+        std::fill(Fold.TargetCount + LOffset, Fold.TargetCount + LOffset + LCount, 0);
         std::fill(Fold.TargetStart + LOffset, Fold.TargetStart + LOffset + LCount, -1);
         std::sort(LNextFound, LNextFound + LCount);
         for (int32_t K = 0; K < LCount; ++K) {
@@ -1064,7 +1074,8 @@ void TfcxLevelPairs::ForPairWaves(const std::function<void(int APair, int AParts
 void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
   TPair& LDeepest = PairAt(FBase.LevelCount - 1, FSecond.LevelCount - 1);
   const int32_t LSlots = LDeepest.First.back();
-  LDeepest.DetailCount.resize(LSlots);
+  // Each slot range clears its own counts.
+  LDeepest.DetailCount.resize_for_overwrite(LSlots);
   int32_t* LCounts = LDeepest.DetailCount.data();
   // The slots by record ranges side by side, each range counting its records in each range of
   // slots; then the records' slots grouped by slot range (each record range writing its own
@@ -1096,6 +1107,7 @@ void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
   });
   const int32_t* LRecordSlots = FRecordSlots.data();
   if (LRanges == 1) {
+    std::fill(LCounts, LCounts + LSlots, 0);
     for (int R = 0; R < FRecordCount; ++R)
       if (LRecordSlots[R] >= 0) ++LCounts[LRecordSlots[R]];
     return;
@@ -1110,6 +1122,9 @@ void TfcxLevelPairs::CountDeepest(const TfcxRecordNodes& ANodes) {
         LTo[LNext[static_cast<uint32_t>(LRecordSlots[R]) >> LShift]++] = LRecordSlots[R];
   });
   TfcxWorkerTeam::RunShared(static_cast<int>(LRanges), [&](int AGroup) {
+    const size_t LFrom = static_cast<size_t>(AGroup) << LShift;
+    const size_t LTo = std::min(LFrom + (size_t{1} << LShift), static_cast<size_t>(LSlots));
+    std::fill(LCounts + LFrom, LCounts + LTo, 0);
     for (size_t K = LRangeStart[AGroup]; K < LRangeStart[AGroup + 1]; ++K) ++LCounts[LGrouped[K]];
   });
 }
@@ -1122,9 +1137,9 @@ void TfcxLevelPairs::StartDeepest(TfcxSlotArray& ASecondStarts) {
   const int32_t* LFirst = LDeepest.First.data();
   const int32_t* LCounts = LDeepest.DetailCount.data();
   const int32_t* LSeconds = LDeepest.SlotSecond.data();
-  // Both are written by the ranges (DetailStart whole, with -1 for the cells without records),
-  // so that their fresh pages are touched there.
-  LDeepest.DetailStart.resize(LSlots);
+  // Both are written by the ranges (DetailStart whole, with -1 for the cells without records,
+  // not cleared first), so that their fresh pages are touched there.
+  LDeepest.DetailStart.resize_for_overwrite(LSlots);
   int32_t* LStarts = LDeepest.DetailStart.data();
   ASecondStarts.resize(LSlots);
   int32_t* LSecondStarts = ASecondStarts.data();

@@ -122,8 +122,9 @@ TfcxSlotBuckets::TfcxSlotBuckets(std::span<TfcxFastFold* const> AFolds, int ASlo
   FChunkBytes = (kChunk * FRecordBytes + FCopyBytes - FRecordBytes + kLine - 1) / kLine * kLine;
   // Each bucket leaves at most one chunk of a range part full.
   const size_t LChunks = (ARangeRecords + kChunk - 1) / kChunk + static_cast<size_t>(FBucketCount);
+  // A pool's bytes are written before they are read: nothing is cleared.
   for (TRange& LRange : FRanges) {
-    LRange.Pool.resize(LChunks * FChunkBytes);
+    LRange.Pool.resize_for_overwrite(LChunks * FChunkBytes);
     LRange.Heads.resize(static_cast<size_t>(FBucketCount));
     LRange.Stages.resize(static_cast<size_t>(FBucketCount));
     LRange.Chunks.resize(static_cast<size_t>(FBucketCount));
@@ -136,7 +137,7 @@ void TfcxSlotBuckets::Reserve(TRange& ARange, size_t ARecords) {
       ARange.Used + (ARecords / kChunk + static_cast<size_t>(FBucketCount)) * FChunkBytes;
   if (LNeeded <= ARange.Pool.size()) return;
   const uint8_t* LOld = ARange.Pool.data();
-  ARange.Pool.resize(std::max(LNeeded, ARange.Pool.size() + ARange.Pool.size() / 2));
+  ARange.Pool.resize_for_overwrite(std::max(LNeeded, ARange.Pool.size() + ARange.Pool.size() / 2));
   for (THead& LHead : ARange.Heads)
     if (LHead.Line != nullptr) LHead.Line = ARange.Pool.data() + (LHead.Line - LOld);
 }

@@ -79,6 +79,35 @@ TEST(fcxLargeArray, ReleasedBlocksAreReusedClearedAndCanBeGivenBack) {
   TfcxWorkerTeam::SetWorkerCount(LWorkers);
 }
 
+// Resized for overwriting, an array takes a reused block as it is (its first value is the old
+// one) and clears nothing; the values it later adds by resize are zero all the same, on a block
+// grown for overwriting too, for a large block as for a small one.
+TEST(fcxLargeArray, ResizedForOverwritingClearsNothingYetLaterValuesAreZero) {
+  fcxReleaseCachedBlocks();
+  for (const size_t LCount : {size_t{1000}, 3 * fcxLargeBlockFrom + 1000}) {
+    SCOPED_TRACE(LCount);
+    {
+      TfcxLargeArray<uint64_t> LArray;
+      LArray.resize(LCount);
+      for (size_t I = 0; I < LCount; ++I) LArray[I] = I + 1;
+    }
+    TfcxLargeArray<uint64_t> LArray;
+    LArray.resize_for_overwrite(LCount / 2);
+    if (LCount >= fcxLargeBlockFrom) EXPECT_EQ(LArray[0], 1u);
+    for (size_t I = 0; I < LArray.size(); ++I) LArray[I] = 7;
+    // Past what was asked for, the reused block is clear.
+    LArray.resize(LCount / 2 + 1000);
+    for (size_t I = LCount / 2; I < LArray.size(); ++I) ASSERT_EQ(LArray[I], 0u) << I;
+    LArray.resize_for_overwrite(LCount);
+    for (size_t I = LCount / 2; I < LCount; ++I) LArray[I] = 8;
+    LArray.clear();
+    LArray.resize_for_overwrite(LCount / 4);
+    LArray.resize(LCount * 2);
+    for (size_t I = LCount / 4; I < LArray.size(); ++I) ASSERT_EQ(LArray[I], 0u) << I;
+  }
+  fcxReleaseCachedBlocks();
+}
+
 TEST(fcxLargeArray, PushInsertEraseAssignAndMove) {
   TfcxLargeArray<int64_t> LArray;
   for (int64_t I = 0; I < 1000; ++I) LArray.push_back(I);
