@@ -54,6 +54,14 @@ void ClearCoordinates(TfcxBulkVector<int32_t>& ACoordinate) {
   });
 }
 
+// AWork(from, to) for ranges of ANodes nodes side by side, as many as AWork entries (the nodes'
+// own, or their children's) are worth.
+template <class F>
+void ForNodeRanges(size_t ANodes, size_t AWork, const F& AWorkOn) {
+  fcxForRanges(ANodes, fcxRangeParts(AWork), 1,
+               [&](int, size_t AFrom, size_t ATo) { AWorkOn(AFrom, ATo); });
+}
+
 }  // namespace
 
 const TfcxBulkVector<int32_t>& TfcxAxisTree::Coordinate() const {
@@ -139,44 +147,69 @@ void TfcxAxisTree::Build(const TfcxAxisSourceTree& ASource) {
     for (int L = LLevelCount - 1; L >= 0; --L) {
       const int LNodes = ASource.NodeCount(L);
       std::vector<uint8_t>& LFlags = LKept[L];
-      LFlags.assign(LNodes, 0);
-      for (int N = 0; N < LNodes; ++N) {
-        if (L == LLevelCount - 1) {
-          LFlags[N] = ASource.GoodCount(N) > 0 ? 1 : 0;
-          continue;
+      LFlags.resize(LNodes);
+      const bool LLastLevel = L == LLevelCount - 1;
+      const size_t LWork = LLastLevel ? LNodes : ASource.NodeCount(L + 1);
+      ForNodeRanges(LNodes, LWork, [&](size_t AFrom, size_t ATo) {
+        for (size_t N = AFrom; N < ATo; ++N) {
+          const int LNode = static_cast<int>(N);
+          if (LLastLevel) {
+            LFlags[N] = ASource.GoodCount(LNode) > 0 ? 1 : 0;
+            continue;
+          }
+          const int LFirst = ASource.FirstChild(L, LNode);
+          const int LLast = LFirst + ASource.ChildCount(L, LNode);
+          uint8_t LAny = 0;
+          for (int C = LFirst; C < LLast && !LAny; ++C) LAny = LKept[L + 1][C];
+          LFlags[N] = LAny;
         }
-        const int LFirst = ASource.FirstChild(L, N);
-        const int LLast = LFirst + ASource.ChildCount(L, N);
-        for (int C = LFirst; C < LLast && !LFlags[N]; ++C) LFlags[N] = LKept[L + 1][C];
-      }
+      });
     }
-    // Top-down: the kept children of each kept node, in source order.
+    // Top-down: the kept children of each kept node, in source order. Ranges of parents side by
+    // side, each placing its children after those of the ranges before it.
     for (int L = -1; L < LLevelCount - 1; ++L) {
       TfcxAxisTreeLevel& LParents = FLevels[L + 1];
       TfcxAxisTreeLevel& LChildren = FLevels[L + 2];
-      // One block for the level: growing it node by node copies it over and over.
-      LChildren.Nodes.reserve(std::count(LKept[L + 1].begin(), LKept[L + 1].end(), 1));
-      for (int P = 0; P < LParents.Count(); ++P) {
-        TfcxAxisTreeNode& LParent = LParents.Nodes[P];
-        const int LFirst = ASource.FirstChild(L, LParent.SSelfNode);
-        const int LLast = LFirst + ASource.ChildCount(L, LParent.SSelfNode);
-        for (int C = LFirst; C < LLast; ++C) {
-          if (!LKept[L + 1][C]) continue;
-          const int LIndex = LChildren.Count();
-          LChildren.Nodes.push_back({C, P, -1, -1});
-          if (LParent.IndFirst < 0) LParent.IndFirst = LIndex;
-          LParent.IndLast = LIndex;
+      const std::vector<uint8_t>& LChildKept = LKept[L + 1];
+      const size_t LParentCount = LParents.Nodes.size();
+      const int LParts = fcxRangeParts(LChildKept.size());
+      std::vector<int32_t> LPartFirst(static_cast<size_t>(LParts) + 1, 0);
+      auto KeptChildren = [&](const TfcxAxisTreeNode& AParent, const auto& AVisit) {
+        const int LFirst = ASource.FirstChild(L, AParent.SSelfNode);
+        const int LLast = LFirst + ASource.ChildCount(L, AParent.SSelfNode);
+        for (int C = LFirst; C < LLast; ++C)
+          if (LChildKept[C]) AVisit(C);
+      };
+      fcxForRanges(LParentCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+        int32_t LCount = 0;
+        for (size_t P = AFrom; P < ATo; ++P)
+          KeptChildren(LParents.Nodes[P], [&](int) { ++LCount; });
+        LPartFirst[APart + 1] = LCount;
+      });
+      for (int P = 0; P < LParts; ++P) LPartFirst[P + 1] += LPartFirst[P];
+      LChildren.Nodes.resize(static_cast<size_t>(LPartFirst[LParts]));
+      fcxForRanges(LParentCount, LParts, 1, [&](int APart, size_t AFrom, size_t ATo) {
+        int32_t LIndex = LPartFirst[APart];
+        for (size_t P = AFrom; P < ATo; ++P) {
+          TfcxAxisTreeNode& LParent = LParents.Nodes[P];
+          KeptChildren(LParent, [&](int C) {
+            LChildren.Nodes[LIndex] = {C, static_cast<int32_t>(P), -1, -1};
+            if (LParent.IndFirst < 0) LParent.IndFirst = LIndex;
+            LParent.IndLast = LIndex++;
+          });
         }
-      }
+      });
     }
     // The good records of a last-level node hold one run of order positions.
     const TfcxAxisTreeLevel& LLast = FLevels[LLevelCount];
     FRunStart.resize(LLast.Nodes.size());
     FRunCount.resize(LLast.Nodes.size());
-    for (size_t N = 0; N < LLast.Nodes.size(); ++N) {
-      FRunStart[N] = ASource.GoodStart(LLast.Nodes[N].SSelfNode);
-      FRunCount[N] = ASource.GoodCount(LLast.Nodes[N].SSelfNode);
-    }
+    ForNodeRanges(LLast.Nodes.size(), LLast.Nodes.size(), [&](size_t AFrom, size_t ATo) {
+      for (size_t N = AFrom; N < ATo; ++N) {
+        FRunStart[N] = ASource.GoodStart(LLast.Nodes[N].SSelfNode);
+        FRunCount[N] = ASource.GoodCount(LLast.Nodes[N].SSelfNode);
+      }
+    });
   }
   NumberCells();
 }
@@ -188,39 +221,51 @@ void TfcxAxisTree::NumberCells() {
     LCells += FLevels[L].Count();
     FLevels[L].CountWithTotals = LCells;
   }
-  FLevelOf.assign(LCells, 0);
-  FIndexInLevel.assign(LCells, 0);
-  FIndexOfParent.assign(LCells, -1);
+  // Every cell is written below.
+  FLevelOf.resize(LCells);
+  FIndexInLevel.resize(LCells);
+  FIndexOfParent.resize(LCells);
   // Subtree sizes bottom-up, then each node's cell top-down: a node's first child follows it,
-  // each later child follows the subtree of the one before.
+  // each later child follows the subtree of the one before. Each level's nodes in ranges side by
+  // side: a node writes only its own entries and those of its children.
   std::vector<std::vector<int32_t>> LSizes(LLevels);
   for (int L = LLevels - 1; L >= 0; --L) {
     TfcxAxisTreeLevel& LLevel = FLevels[L];
-    LSizes[L].assign(LLevel.Count(), 1);
-    if (L + 1 < LLevels)
-      for (int N = 0; N < LLevel.Count(); ++N) {
-        const TfcxAxisTreeNode& LNode = LLevel.Nodes[N];
-        for (int C = LNode.IndFirst; C >= 0 && C <= LNode.IndLast; ++C)
-          LSizes[L][N] += LSizes[L + 1][C];
-      }
+    LSizes[L].resize(LLevel.Nodes.size());
+    const bool LLeaves = L + 1 == LLevels;
+    ForNodeRanges(LLevel.Nodes.size(), LLeaves ? LLevel.Nodes.size() : FLevels[L + 1].Nodes.size(),
+                  [&](size_t AFrom, size_t ATo) {
+                    for (size_t N = AFrom; N < ATo; ++N) {
+                      int32_t LSize = 1;
+                      if (!LLeaves) {
+                        const TfcxAxisTreeNode& LNode = LLevel.Nodes[N];
+                        for (int C = LNode.IndFirst; C >= 0 && C <= LNode.IndLast; ++C)
+                          LSize += LSizes[L + 1][C];
+                      }
+                      LSizes[L][N] = LSize;
+                    }
+                  });
   }
+  for (int L = 0; L < LLevels; ++L) FLevels[L].IndexInLastLevel.resize(FLevels[L].Nodes.size());
+  if (LLevels > 0 && FLevels[0].Count() > 0) FLevels[0].IndexInLastLevel[0] = 0;
   for (int L = 0; L < LLevels; ++L) {
     TfcxAxisTreeLevel& LLevel = FLevels[L];
-    LLevel.IndexInLastLevel.assign(LLevel.Count(), 0);
-  }
-  for (int L = 0; L < LLevels; ++L) {
-    TfcxAxisTreeLevel& LLevel = FLevels[L];
-    for (int N = 0; N < LLevel.Count(); ++N) {
-      const int LCell = LLevel.IndexInLastLevel[N];
-      FLevelOf[LCell] = static_cast<int16_t>(L - 1);
-      FIndexInLevel[LCell] = N;
-      const TfcxAxisTreeNode& LNode = LLevel.Nodes[N];
-      if (L > 0) FIndexOfParent[LCell] = FLevels[L - 1].IndexInLastLevel[LNode.IndParent];
-      int LNext = LCell + 1;
-      for (int C = LNode.IndFirst; C >= 0 && C <= LNode.IndLast; ++C) {
-        FLevels[L + 1].IndexInLastLevel[C] = LNext;
-        LNext += LSizes[L + 1][C];
-      }
-    }
+    const bool LLeaves = L + 1 == LLevels;
+    ForNodeRanges(LLevel.Nodes.size(), LLeaves ? LLevel.Nodes.size() : FLevels[L + 1].Nodes.size(),
+                  [&](size_t AFrom, size_t ATo) {
+                    for (size_t N = AFrom; N < ATo; ++N) {
+                      const int LCell = LLevel.IndexInLastLevel[N];
+                      FLevelOf[LCell] = static_cast<int16_t>(L - 1);
+                      FIndexInLevel[LCell] = static_cast<int32_t>(N);
+                      const TfcxAxisTreeNode& LNode = LLevel.Nodes[N];
+                      FIndexOfParent[LCell] =
+                          L > 0 ? FLevels[L - 1].IndexInLastLevel[LNode.IndParent] : -1;
+                      int LNext = LCell + 1;
+                      for (int C = LNode.IndFirst; C >= 0 && C <= LNode.IndLast; ++C) {
+                        FLevels[L + 1].IndexInLastLevel[C] = LNext;
+                        LNext += LSizes[L + 1][C];
+                      }
+                    }
+                  });
   }
 }
