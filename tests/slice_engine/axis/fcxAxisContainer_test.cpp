@@ -23,6 +23,17 @@
 namespace {
 
 // Lets every record through except one.
+// Drops the records of whole nodes and single ones of the axis of ManyNodesCube.
+class TDropManyFilter : public TfcxFilter {
+ public:
+  explicit TDropManyFilter(TfcxFilterManager* AManager)
+      : TfcxFilter(AManager, ft_ByEvent, "many", "many") {}
+  bool RecordPasses(int R) override { return R / 16000 != 3 && R / 400 % 40 != 7 && R % 5 != 0; }
+  void ResetFilter() override {}
+  void SaveToXML(TrpXMLItem&) override {}
+  void LoadFromXML(const TrpXMLItem&) override {}
+};
+
 class TDropRecordFilter : public TfcxFilter {
  public:
   TDropRecordFilter(TfcxFilterManager* AManager, int ADropped)
@@ -614,6 +625,47 @@ TEST(fcxAxisContainerWorkers, ALargeAxisFillsAlikeOnOneAndOnSeveralWorkers) {
     EXPECT_GT(LFilled[0][0], 1000) << C.Name;
     EXPECT_TRUE(LFilled[0] == LFilled[1]) << C.Name;
   }
+}
+
+// The axis tree of 128,000 last-level nodes, made by node ranges on workers side by side, equals
+// the one thread's: every level's nodes and parents, every cell's level, index and parent, and
+// the records' order, with whole branches at every level and single records filtered out.
+TEST(fcxAxisContainerLarge, TreeOfManyNodesIsTheSameOnWorkersSideBySide) {
+  static TfcxMemTestCube LCube([](rtl::TMemDataSet& AData) {
+    AData.AddFieldDef("a", rtl::ftInteger);
+    AData.AddFieldDef("b", rtl::ftInteger);
+    AData.AddFieldDef("c", rtl::ftInteger);
+    AData.CreateDataSet();
+    for (int R = 0; R < 8 * 40 * 400; ++R)
+      AData.AppendRecord({int32_t(R / 16000), int32_t(R / 400 % 40), int32_t(R % 400)});
+  });
+  const int LWorkers = TfcxWorkerTeam::WorkerCount();
+  std::vector<int> LTree[2];
+  for (int W = 0; W < 2; ++W) {
+    TfcxWorkerTeam::SetWorkerCount(W == 0 ? 1 : 7);
+    TfcxSlice LSlice;
+    LSlice.SetCube(&LCube.Cube());
+    LSlice.FilterManager()->AddFilter(std::make_unique<TDropManyFilter>(LSlice.FilterManager()));
+    TfcxAxisContainer& Y = *LSlice.YAxisContainer();
+    LSlice.BeginUpdate();
+    for (const char* LName : {"a", "b", "c"}) Y.AddDimension(LSlice.GetSliceFieldByName(LName));
+    LSlice.EndUpdate();
+    std::vector<int>& LSeen = LTree[W];
+    for (int L = -1; L < Y.LevelCount(); ++L) {
+      LSeen.push_back(Y.LevelNodeCount(L));
+      for (int N = 0; N < Y.LevelNodeCount(L); ++N)
+        LSeen.insert(LSeen.end(), {Y.NodeParent(L, N), Y.GetCellOfNode(L, N)});
+    }
+    for (int C = 0; C < Y.CellsCount(); ++C)
+      LSeen.insert(LSeen.end(), {Y.GetLevelOf(C), Y.GetIndexInLevel(C), Y.AxisTree().IndexOfParent(C)});
+    const int LGood = Y.SourceTree().GoodRecordCount();
+    LSeen.insert(LSeen.end(), Y.Coordinate(), Y.Coordinate() + LGood);
+  }
+  TfcxWorkerTeam::SetWorkerCount(LWorkers);
+  // 7 of 8 values of a, 39 of 40 of b under each, 4 of 5 records of each.
+  EXPECT_EQ(LTree[0][0], 1);
+  EXPECT_EQ(LTree[0][3], 7);
+  EXPECT_TRUE(LTree[0] == LTree[1]);
 }
 
 }  // namespace
