@@ -62,6 +62,23 @@ void EndStreams() {
 #endif
 }
 
+// Copies ACount numbers of AWidth bytes (8, 4 or 1), AFromStride bytes apart at AFrom, to
+// AToStride bytes apart at ATo: a loop per width keeps the copies free of tests.
+void CopyNumbers(uint8_t* ATo, size_t AToStride, const uint8_t* AFrom, size_t AFromStride,
+                 size_t ACount, size_t AWidth) {
+  auto Copy = [&](auto AConstant) {
+    constexpr size_t CWidth = decltype(AConstant)::value;
+    for (size_t K = 0; K < ACount; ++K)
+      std::memcpy(ATo + K * AToStride, AFrom + K * AFromStride, CWidth);
+  };
+  if (AWidth == sizeof(int64_t))
+    Copy(std::integral_constant<size_t, sizeof(int64_t)>{});
+  else if (AWidth == sizeof(int32_t))
+    Copy(std::integral_constant<size_t, sizeof(int32_t)>{});
+  else if (AWidth == sizeof(uint8_t))
+    Copy(std::integral_constant<size_t, sizeof(uint8_t)>{});
+}
+
 // The bytes a record of AFolds takes in the buckets: its flags and the folds' numbers.
 size_t BytesPerRecord(std::span<const TfcxFastFold* const> AFolds) {
   size_t LBytes = sizeof(uint16_t);
@@ -167,21 +184,10 @@ void TfcxSlotBuckets::Pack(TRange& ARange, std::span<const int32_t> ASlots) {
     const uint16_t LWord = static_cast<uint16_t>(LFlags);
     std::memcpy(LRecords + K * LStride, &LWord, sizeof LWord);
   }
-  // Each fold's numbers in a loop of its own: a loop per width keeps the copies free of tests.
+  // Each fold's numbers in a loop of its own.
   for (size_t F = 0; F < AFolds; ++F) {
     const uint8_t* LFrom = reinterpret_cast<const uint8_t*>(ARange.Values.data() + F * LCount);
-    uint8_t* LTo = LRecords + FOffsets[F];
-    auto Copy = [&](auto AWidth) {
-      constexpr size_t CWidth = decltype(AWidth)::value;
-      for (size_t K = 0; K < LCount; ++K)
-        std::memcpy(LTo + K * LStride, LFrom + K * CWidth, CWidth);
-    };
-    if (FBytes[F] == sizeof(int64_t))
-      Copy(std::integral_constant<size_t, sizeof(int64_t)>{});
-    else if (FBytes[F] == sizeof(int32_t))
-      Copy(std::integral_constant<size_t, sizeof(int32_t)>{});
-    else if (FBytes[F] == sizeof(uint8_t))
-      Copy(std::integral_constant<size_t, sizeof(uint8_t)>{});
+    CopyNumbers(LRecords + FOffsets[F], LStride, LFrom, FBytes[F], LCount, FBytes[F]);
   }
 }
 
@@ -282,19 +288,8 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
       }
       for (size_t F = 0; F < FFolds.size(); ++F) {
         // The fold takes its numbers side by side.
-        const uint8_t* LFrom = LChunk + FOffsets[F];
-        uint8_t* LTo = reinterpret_cast<uint8_t*>(LValues);
-        auto Copy = [&](auto AWidth) {
-          constexpr size_t CWidth = decltype(AWidth)::value;
-          for (size_t K = 0; K < LCount; ++K)
-            std::memcpy(LTo + K * CWidth, LFrom + K * LBytes, CWidth);
-        };
-        if (FBytes[F] == sizeof(int64_t))
-          Copy(std::integral_constant<size_t, sizeof(int64_t)>{});
-        else if (FBytes[F] == sizeof(int32_t))
-          Copy(std::integral_constant<size_t, sizeof(int32_t)>{});
-        else if (FBytes[F] == sizeof(uint8_t))
-          Copy(std::integral_constant<size_t, sizeof(uint8_t)>{});
+        CopyNumbers(reinterpret_cast<uint8_t*>(LValues), FBytes[F], LChunk + FOffsets[F], LBytes,
+                    LCount, FBytes[F]);
         FFolds[F]->AddInputs(std::span<const int32_t>(LSlots, LCount), LFlags,
                              static_cast<uint16_t>(1u << (FShift + F)), LValues);
       }
