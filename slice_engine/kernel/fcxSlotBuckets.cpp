@@ -281,7 +281,7 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
     if (LHead.Staged > 0) std::memcpy(LHead.Line, LRange.Stages[LBucket].Bytes, LHead.Staged);
     for (size_t C = 0; C < LChunks.size(); ++C) {
       const uint8_t* LChunk = LRange.Pool.data() + LChunks[C];
-      const size_t LCount = C + 1 == LChunks.size() ? LRange.Heads[LBucket].Fill : kChunk;
+      const size_t LCount = C + 1 == LChunks.size() ? LHead.Fill : kChunk;
       for (size_t K = 0; K < LCount; ++K) {
         std::memcpy(&LFlags[K], LChunk + K * LBytes, sizeof(uint16_t));
         LSlots[K] = LBase + static_cast<int32_t>(LFlags[K] & LMask);
