@@ -3,9 +3,9 @@
 #include <sys/mman.h>
 
 #include <cstdint>
-#include <mutex>
 #include <new>
-#include <vector>
+
+#include "cube_store/base/fcxLargeArray.h"
 
 namespace {
 
@@ -13,86 +13,26 @@ constexpr size_t CHugePage = size_t{2} << 20;
 constexpr size_t CPage = 4096;
 // Smaller blocks come from the heap's free lists and are left as they are.
 constexpr size_t CBulkFrom = 2 * CHugePage;
-// The kept blocks: at most this many bytes (as asked for), and a block taken for a request is
-// at most a quarter larger.
-constexpr size_t CKeptBytes = size_t{256} << 20;
-constexpr size_t CKeptBlocks = 16;
-
-struct TKeptBlock {
-  void* Data;
-  size_t Bytes;
-};
-
-struct TKeptBlocks {
-  std::mutex Lock;
-  std::vector<TKeptBlock> Blocks;
-  size_t Bytes = 0;
-};
-
-// Never destroyed: arrays in static objects give their blocks back as the program ends.
-TKeptBlocks& Kept() {
-  static TKeptBlocks& LKept = *new TKeptBlocks;
-  return LKept;
-}
 
 }  // namespace
 
 void* fcxTakeBulkBlock(size_t ABytes) {
-  if (ABytes >= CBulkFrom) {
-    TKeptBlocks& K = Kept();
-    const std::lock_guard LGuard(K.Lock);
-    // The smallest kept block that fits.
-    auto LBest = K.Blocks.end();
-    for (auto I = K.Blocks.begin(); I != K.Blocks.end(); ++I)
-      if (I->Bytes >= ABytes && I->Bytes - I->Bytes / 5 <= ABytes &&
-          (LBest == K.Blocks.end() || I->Bytes < LBest->Bytes))
-        LBest = I;
-    if (LBest != K.Blocks.end()) {
-      void* P = LBest->Data;
-      K.Bytes -= LBest->Bytes;
-      K.Blocks.erase(LBest);
-      return P;
-    }
-  }
-  void* P = ::operator new(ABytes);
-  fcxAdviseHugePages(P, ABytes);
-  return P;
+  if (ABytes >= CBulkFrom) return fcxResizeBlock(nullptr, 0, ABytes, false);
+  return ::operator new(ABytes);
 }
 
 void fcxGiveBulkBlock(void* ABlock, size_t ABytes) noexcept {
   if (ABlock == nullptr) return;
-  if (ABytes >= CBulkFrom && ABytes <= CKeptBytes) {
-    TKeptBlocks& K = Kept();
-    const std::lock_guard LGuard(K.Lock);
-    // The oldest blocks make room for the newest.
-    while (!K.Blocks.empty() &&
-           (K.Bytes + ABytes > CKeptBytes || K.Blocks.size() >= CKeptBlocks)) {
-      ::operator delete(K.Blocks.front().Data);
-      K.Bytes -= K.Blocks.front().Bytes;
-      K.Blocks.erase(K.Blocks.begin());
-    }
-    try {
-      K.Blocks.push_back({ABlock, ABytes});
-      K.Bytes += ABytes;
-      return;
-    } catch (const std::bad_alloc&) {
-    }
+  if (ABytes >= CBulkFrom) {
+    fcxFreeBlock(ABlock, ABytes);
+    return;
   }
   ::operator delete(ABlock);
 }
 
-void fcxReleaseBulkBlocks() noexcept {
-  TKeptBlocks& K = Kept();
-  const std::lock_guard LGuard(K.Lock);
-  for (const TKeptBlock& B : K.Blocks) ::operator delete(B.Data);
-  K.Blocks.clear();
-  K.Bytes = 0;
-}
-
 size_t fcxBulkBytes(size_t ABytes) {
   if (ABytes < CBulkFrom) return ABytes;
-  // The mapping then is whole huge pages, which the system places on a huge page.
-  return (ABytes + CPage + CHugePage - 1) / CHugePage * CHugePage - CPage;
+  return (ABytes + CHugePage - 1) / CHugePage * CHugePage;
 }
 
 void fcxAdviseHugePages(void* AData, size_t ABytes) {

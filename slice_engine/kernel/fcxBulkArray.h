@@ -2,8 +2,8 @@
 // ask the system for huge pages (a fault on a small page costs about as much as clearing a huge
 // one, and a fresh array is first touched page by page), and the bulk vector leaves the values
 // that resize() adds unset, so that an array about to be written whole is not cleared first.
-// Large blocks the bulk vectors free are kept, up to a bound, for the next build to take: their
-// pages are already mapped, so that a rebuild does not fault them in again.
+// Large blocks are the mappings of TfcxLargeArray, taken from and given back to its cache of
+// released mappings: a rebuild, or the next computation, finds their pages backed already.
 #pragma once
 
 #include <cstddef>
@@ -13,20 +13,16 @@
 #include <utility>
 #include <vector>
 
-// The bytes to ask the heap for so that a block of at least ABytes bytes lies in whole huge pages
-// of its own (a large block is mapped on its own, with a small header in front).
+// The bytes of the block made for a request of ABytes bytes: a large block is whole huge pages.
 size_t fcxBulkBytes(size_t ABytes);
 // Advises huge pages for the huge pages that the block [AData, AData + ABytes) covers, those it
 // shares only a page with included; a hint only.
 void fcxAdviseHugePages(void* AData, size_t ABytes);
-// A block of at least ABytes bytes (a multiple of 16, as fcxBulkBytes gives them): a kept one
-// that is not much larger when there is one, else a fresh one advised for huge pages.
+// A block of ABytes bytes (as fcxBulkBytes gives them), its values unset: a large one is a mapping
+// on huge pages, from the cache of released mappings when it holds one large enough.
 void* fcxTakeBulkBlock(size_t ABytes);
-// Gives back a block of fcxTakeBulkBlock asked for ABytes bytes; kept while the kept blocks stay
-// within their bound, else freed.
+// Gives back a block of fcxTakeBulkBlock asked for ABytes bytes; a large one goes to the cache.
 void fcxGiveBulkBlock(void* ABlock, size_t ABytes) noexcept;
-// Frees every kept block.
-void fcxReleaseBulkBlocks() noexcept;
 
 template <class T>
 struct TfcxBulkAllocator : std::allocator<T> {

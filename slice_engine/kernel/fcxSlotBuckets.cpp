@@ -140,8 +140,12 @@ TfcxSlotBuckets::TfcxSlotBuckets(std::span<TfcxFastFold* const> AFolds, int ASlo
   // Each bucket leaves at most one chunk of a range part full.
   const size_t LChunks = (ARangeRecords + kChunk - 1) / kChunk + static_cast<size_t>(FBucketCount);
   // A pool's bytes are written before they are read: nothing is cleared.
-  for (TRange& LRange : FRanges) {
-    LRange.Pool.resize_for_overwrite(LChunks * FChunkBytes);
+  const size_t LRoom = LChunks * FChunkBytes;
+  FShared.resize_for_overwrite(LRoom * FRanges.size());
+  for (size_t R = 0; R < FRanges.size(); ++R) {
+    TRange& LRange = FRanges[R];
+    LRange.Pool = FShared.data() + R * LRoom;
+    LRange.Room = LRoom;
     LRange.Heads.resize(static_cast<size_t>(FBucketCount));
     LRange.Stages.resize(static_cast<size_t>(FBucketCount));
     LRange.Chunks.resize(static_cast<size_t>(FBucketCount));
@@ -149,19 +153,23 @@ TfcxSlotBuckets::TfcxSlotBuckets(std::span<TfcxFastFold* const> AFolds, int ASlo
 }
 
 void TfcxSlotBuckets::Reserve(TRange& ARange, size_t ARecords) {
-  // Every bucket may open a chunk, and a further one for each kChunk records.
+  ARange.Added += ARecords;
   const size_t LNeeded =
-      ARange.Used + (ARecords / kChunk + static_cast<size_t>(FBucketCount)) * FChunkBytes;
-  if (LNeeded <= ARange.Pool.size()) return;
-  const uint8_t* LOld = ARange.Pool.data();
-  ARange.Pool.resize_for_overwrite(std::max(LNeeded, ARange.Pool.size() + ARange.Pool.size() / 2));
+      ((ARange.Added + kChunk - 1) / kChunk + static_cast<size_t>(FBucketCount)) * FChunkBytes;
+  if (LNeeded <= ARange.Room) return;
+  const uint8_t* LOld = ARange.Pool;
+  const bool LShared = ARange.Pool != ARange.Own.data();
+  ARange.Own.resize_for_overwrite(std::max(LNeeded, ARange.Room + ARange.Room / 2));
+  if (LShared) std::memcpy(ARange.Own.data(), LOld, ARange.Used);
+  ARange.Pool = ARange.Own.data();
+  ARange.Room = ARange.Own.size();
   for (THead& LHead : ARange.Heads)
-    if (LHead.Line != nullptr) LHead.Line = ARange.Pool.data() + (LHead.Line - LOld);
+    if (LHead.Line != nullptr) LHead.Line = ARange.Pool + (LHead.Line - LOld);
 }
 
 void TfcxSlotBuckets::NewChunk(TRange& ARange, int ABucket) {
   THead& LHead = ARange.Heads[static_cast<size_t>(ABucket)];
-  LHead.Line = ARange.Pool.data() + ARange.Used;
+  LHead.Line = ARange.Pool + ARange.Used;
   LHead.Fill = 0;
   LHead.Staged = 0;
   ARange.Chunks[static_cast<size_t>(ABucket)].push_back(ARange.Used);
@@ -280,7 +288,7 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
     const THead& LHead = LRange.Heads[LBucket];
     if (LHead.Staged > 0) std::memcpy(LHead.Line, LRange.Stages[LBucket].Bytes, LHead.Staged);
     for (size_t C = 0; C < LChunks.size(); ++C) {
-      const uint8_t* LChunk = LRange.Pool.data() + LChunks[C];
+      const uint8_t* LChunk = LRange.Pool + LChunks[C];
       const size_t LCount = C + 1 == LChunks.size() ? LHead.Fill : kChunk;
       for (size_t K = 0; K < LCount; ++K) {
         std::memcpy(&LFlags[K], LChunk + K * LBytes, sizeof(uint16_t));
@@ -300,6 +308,7 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
 void TfcxSlotBuckets::Clear() {
   for (TRange& LRange : FRanges) {
     LRange.Used = 0;
+    LRange.Added = 0;
     for (std::vector<size_t>& LChunks : LRange.Chunks) LChunks.clear();
     std::fill(LRange.Heads.begin(), LRange.Heads.end(), THead{});
   }

@@ -74,9 +74,16 @@ class TfcxSlotBuckets {
     uint32_t Fill = kChunk;
     uint32_t Staged = 0;
   };
+  // A range's chunks lie in its part of the buckets' shared block until they outgrow it, then in
+  // a block of its own: one block for all ranges is large enough to be a reused mapping, where
+  // blocks of a range each might be fresh heap memory.
   struct TRange {
-    TfcxLargeArray<uint8_t> Pool;
+    uint8_t* Pool = nullptr;
+    size_t Room = 0;
+    TfcxLargeArray<uint8_t> Own;
     size_t Used = 0;
+    // Records added since the buckets were last emptied.
+    size_t Added = 0;
     std::vector<THead> Heads;
     std::vector<TStage> Stages;
     // Per bucket the range's chunks in order (offsets into Pool).
@@ -90,7 +97,8 @@ class TfcxSlotBuckets {
   // The bucket of a slot is its number shifted right by this: buckets whose states stay in a
   // core's cache, made smaller while too few for the ranges and still filling a chunk of each.
   static int BucketShift(size_t AFolds, int ASlots, int ARanges, size_t ARangeRecords);
-  // Room in the range's pool for ARecords more records.
+  // Room in the range's pool for ARecords more records: a bucket's records take whole chunks, so
+  // R records of a range take at most R / kChunk chunks and one a bucket more.
   void Reserve(TRange& ARange, size_t ARecords);
   void NewChunk(TRange& ARange, int ABucket);
   template <size_t AFolds>
@@ -108,5 +116,6 @@ class TfcxSlotBuckets {
   // The whole words a record is copied in (8, 16, 24, 32 or 40 bytes).
   size_t FCopyBytes;
   size_t FChunkBytes;
+  TfcxLargeArray<uint8_t> FShared;
   std::vector<TRange> FRanges;
 };
