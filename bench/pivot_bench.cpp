@@ -49,6 +49,7 @@
 #include "cube_store/cube/fcxCube.h"
 #include "cube_store/source/fcxDataSet.h"
 #include "cube_store/source/fcxDataSource.h"
+#include "platform/base/rtlHeapReuse.h"
 #include "platform/base/rtlHugePageHeap.h"
 #include "platform/data/rtlMemDataSet.h"
 #include "platform/db/rtlDBConnection.h"
@@ -317,6 +318,7 @@ bool FromSqlite(const TOptions& AOptions, const std::vector<TPivotTask>& ATasks)
 
 int main(int AArgc, char** AArgv) {
   rtl::UseHugePageHeap(AArgv);
+  rtl::KeepFreedHeapMemory();
   const TOptions LOptions = ParseOptions(AArgc, AArgv);
   if (LOptions.Threads > 0) TfcxWorkerTeam::SetWorkerCount(LOptions.Threads);
   try {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/base/rtlHeapReuse.h"
 #include "platform/base/rtlHugePageHeap.h"
 #include "workbench/windows/tsrApplication.h"
 #include "workbench/windows/tsrDataModule.h"
@@ -15,6 +16,7 @@
 
 int main(int argc, char** argv) {
   rtl::UseHugePageHeap(argv);
+  rtl::KeepFreedHeapMemory();
   const char* screenshot = nullptr;
   const char* path = nullptr;
   for (int i = 1; i < argc; ++i) {
