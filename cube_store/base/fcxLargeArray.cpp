@@ -48,24 +48,25 @@ size_t CacheLimit() {
 }
 
 // Gives a released mapping (whole huge pages, aligned) to the cache, or back to the system when
-// it does not fit.
-void Release(void* ABlock, size_t ASize) {
+// it does not fit (or the cache has no room to note it). Raises nothing.
+void Release(void* ABlock, size_t ASize) noexcept {
   GMappedBytes -= ASize;
   if (ASize <= CacheLimit()) {
-    std::vector<std::pair<void*, size_t>> LEvicted;
-    {
-      TCache& LCache = Cache();
-      std::lock_guard<std::mutex> LGuard(LCache.Lock);
+    TCache& LCache = Cache();
+    std::lock_guard<std::mutex> LGuard(LCache.Lock);
+    try {
       LCache.Blocks.emplace_back(ABlock, ASize);
-      LCache.Bytes += ASize;
-      size_t LDrop = 0;
-      while (LCache.Bytes > CacheLimit()) {
-        LCache.Bytes -= LCache.Blocks[LDrop].second;
-        LEvicted.push_back(LCache.Blocks[LDrop++]);
-      }
-      LCache.Blocks.erase(LCache.Blocks.begin(), LCache.Blocks.begin() + LDrop);
+    } catch (const std::bad_alloc&) {
+      munmap(ABlock, ASize);
+      return;
     }
-    for (const auto& [LBlock, LSize] : LEvicted) munmap(LBlock, LSize);
+    LCache.Bytes += ASize;
+    size_t LDrop = 0;
+    for (; LCache.Bytes > CacheLimit(); ++LDrop) {
+      LCache.Bytes -= LCache.Blocks[LDrop].second;
+      munmap(LCache.Blocks[LDrop].first, LCache.Blocks[LDrop].second);
+    }
+    LCache.Blocks.erase(LCache.Blocks.begin(), LCache.Blocks.begin() + LDrop);
     return;
   }
   munmap(ABlock, ASize);
