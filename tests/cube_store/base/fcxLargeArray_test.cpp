@@ -93,7 +93,9 @@ TEST(fcxLargeArray, ResizedForOverwritingClearsNothingYetLaterValuesAreZero) {
     }
     TfcxLargeArray<uint64_t> LArray;
     LArray.resize_for_overwrite(LCount / 2);
-    if (LCount >= fcxLargeBlockFrom) EXPECT_EQ(LArray[0], 1u);
+    if (LCount >= fcxLargeBlockFrom) {
+      EXPECT_EQ(LArray[0], 1u);
+    }
     for (size_t I = 0; I < LArray.size(); ++I) LArray[I] = 7;
     // Past what was asked for, the reused block is clear.
     LArray.resize(LCount / 2 + 1000);

@@ -145,8 +145,9 @@ TEST(fcxSlotBuckets, RecordsSortedBySlotFoldAsInRecordOrder) {
         LExpected.push_back(std::make_unique<TFolded>(LFunction.AgrFunc, LColumn));
         LSorted.push_back(std::make_unique<TFolded>(LFunction.AgrFunc, LColumn));
         ASSERT_TRUE(LSorted.back()->Fold->LanesPartials());
-        if (LFunction.Field != nullptr && std::string(LFunction.Field) == "q")
+        if (LFunction.Field != nullptr && std::string(LFunction.Field) == "q") {
           ASSERT_EQ(LSorted.back()->Fold->InputBytes(), 1u);
+        }
         LFolds.push_back(LSorted.back()->Fold.get());
         LExpected.back()->Fold->AddRecords(LSlots, 0, nullptr);
       }
