@@ -121,32 +121,48 @@ struct TSlotReader {
   int64_t Value(size_t K) const { return Ints[static_cast<uint32_t>(Raw[K])]; }
 };
 
-// The number of input k kept for a later fold (TfcxFastFold::ReadInputs), as TStored.
+// Kept inputs (TfcxFastFold::ReadInputs) in records Stride bytes apart, each starting with its
+// flags: input k's null flag and its number at Offset.
+struct TKeptRecords {
+  const uint8_t* Records;
+  size_t Stride;
+  uint16_t NullFlag;
+  size_t Offset;
+  bool Null(size_t K) const {
+    uint16_t LFlags;
+    std::memcpy(&LFlags, Records + K * Stride, sizeof LFlags);
+    return (LFlags & NullFlag) != 0;
+  }
+  template <class TStored>
+  TStored Number(size_t K) const {
+    TStored LNumber;
+    std::memcpy(&LNumber, Records + K * Stride + Offset, sizeof LNumber);
+    return LNumber;
+  }
+};
+
+// The number of input k kept as TStored.
 template <class TStored>
 struct TKeptReader {
-  const uint16_t* Flags;
-  uint16_t NullFlag;
-  const TStored* Values;
+  TKeptRecords Kept;
   void Prefetch(size_t) const {}
-  bool Null(size_t K) const { return (Flags[K] & NullFlag) != 0; }
+  bool Null(size_t K) const { return Kept.Null(K); }
   auto Value(size_t K) const {
     if constexpr (std::is_same_v<TStored, double>)
-      return Values[K];
+      return Kept.Number<double>(K);
     else
-      return static_cast<int64_t>(Values[K]);
+      return static_cast<int64_t>(Kept.Number<TStored>(K));
   }
 };
 
 // The number of input k kept as the raw slot value of its record (a byte), read through the
 // column's numbers per slot value.
 struct TKeptCodeReader {
-  const uint16_t* Flags;
-  uint16_t NullFlag;
-  const uint8_t* Codes;
+  TKeptRecords Kept;
   const int64_t* Ints;
   void Prefetch(size_t) const {}
-  bool Null(size_t K) const { return (Flags[K] & NullFlag) != 0; }
-  int64_t Value(size_t K) const { return Ints[Codes[K]]; }
+  bool Null(size_t K) const { return Kept.Null(K); }
+  int64_t Value(size_t K) const { return Ints[Kept.Number<uint8_t>(K)]; }
 };
 
 // A fold that reads no values ahead (a count).
@@ -798,23 +814,23 @@ void TfcxFastFold::ReadInputs(int AFirst, size_t ACount, uint8_t* ANulls, void* 
   }
 }
 
-void TfcxFastFold::AddInputs(std::span<const int32_t> ASlots, const uint16_t* AFlags,
-                             uint16_t ANullFlag, const void* AValues) {
+void TfcxFastFold::AddInputs(std::span<const int32_t> ASlots, const uint8_t* ARecords,
+                             size_t AStride, uint16_t ANullFlag, size_t AOffset) {
   const TStateView LStates = States();
-  const int32_t* LInts = static_cast<const int32_t*>(AValues);
+  const TKeptRecords LKept{ARecords, AStride, ANullFlag, AOffset};
   switch (FAgrFunc) {
     case af_Count:
       for (size_t K = 0; K < ASlots.size(); ++K) {
         int32_t& LCount = LStates[ASlots[K]].Count;
-        LCount = (LCount < 0 ? 0 : LCount) + ((AFlags[K] & ANullFlag) == 0);
+        LCount = (LCount < 0 ? 0 : LCount) + (LKept.Null(K) ? 0 : 1);
       }
       return;
     case af_Min:
     case af_Max: {
       const bool LMin = FAgrFunc == af_Min;
       for (size_t K = 0; K < ASlots.size(); ++K) {
-        if ((AFlags[K] & ANullFlag) != 0) continue;
-        const int32_t LIndex = LInts[K];
+        if (LKept.Null(K)) continue;
+        const int32_t LIndex = LKept.Number<int32_t>(K);
         int32_t& LBest = LStates[ASlots[K]].Count;
         if (LBest < 0 || (LMin ? LIndex < LBest : LIndex > LBest)) LBest = LIndex;
       }
@@ -823,17 +839,14 @@ void TfcxFastFold::AddInputs(std::span<const int32_t> ASlots, const uint16_t* AF
     default:
       WithFlag(FAgrFunc == af_Avg, [&](auto ACounts) {
         if (FColumn->Numeric() == TfcxRecordColumn::nkDouble)
-          FoldSumsRun<ACounts(), false>(
-              LStates, ASlots.data(), ASlots.size(),
-              TKeptReader<double>{AFlags, ANullFlag, static_cast<const double*>(AValues)});
+          FoldSumsRun<ACounts(), false>(LStates, ASlots.data(), ASlots.size(),
+                                        TKeptReader<double>{LKept});
         else if (CodedInputs())
-          FoldSumsRun<ACounts(), false>(
-              LStates, ASlots.data(), ASlots.size(),
-              TKeptCodeReader{AFlags, ANullFlag, static_cast<const uint8_t*>(AValues),
-                              FColumn->SlotInts()});
+          FoldSumsRun<ACounts(), false>(LStates, ASlots.data(), ASlots.size(),
+                                        TKeptCodeReader{LKept, FColumn->SlotInts()});
         else
           FoldSumsRun<ACounts(), false>(LStates, ASlots.data(), ASlots.size(),
-                                        TKeptReader<int32_t>{AFlags, ANullFlag, LInts});
+                                        TKeptReader<int32_t>{LKept});
       });
       return;
   }

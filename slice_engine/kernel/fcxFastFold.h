@@ -106,12 +106,13 @@ class TfcxFastFold {
   // AFirst + k over as null (ANulls[k] != 0), and the number it takes of it otherwise (at
   // AValues + k * InputBytes()).
   void ReadInputs(int AFirst, size_t ACount, uint8_t* ANulls, void* AValues) const;
-  // Folds kept inputs into the running states in order: input k into slot ASlots[k], null where
-  // AFlags[k] & ANullFlag, with its number at AValues + k * InputBytes(). The states end as
-  // folding the inputs' records in this order would leave them. Calls for disjoint slots may run
-  // side by side.
-  void AddInputs(std::span<const int32_t> ASlots, const uint16_t* AFlags, uint16_t ANullFlag,
-                 const void* AValues);
+  // Folds kept inputs into the running states in order: input k into slot ASlots[k]. The inputs
+  // lie in records AStride bytes apart from ARecords, each starting with a 16-bit word of flags:
+  // input k is null where its word has ANullFlag, and its number lies at AOffset in its record.
+  // The states end as folding the inputs' records in this order would leave them. Calls for
+  // disjoint slots may run side by side.
+  void AddInputs(std::span<const int32_t> ASlots, const uint8_t* ARecords, size_t AStride,
+                 uint16_t ANullFlag, size_t AOffset);
 
   // The running states of several folds over the same slots, kept side by side while records are
   // folded into the cells (AddRecords): each slot's states of all folds in one cache line, so that

@@ -280,8 +280,6 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
   const uint32_t LMask = (uint32_t{1} << FShift) - 1;
   const size_t LBytes = FRecordBytes;
   int32_t LSlots[kChunk];
-  uint16_t LFlags[kChunk];
-  int64_t LValues[kChunk];
   for (TRange& LRange : FRanges) {
     const std::vector<size_t>& LChunks = LRange.Chunks[LBucket];
     // The last chunk's records still in the stage.
@@ -291,16 +289,15 @@ void TfcxSlotBuckets::FoldBucket(int ABucket) {
       const uint8_t* LChunk = LRange.Pool + LChunks[C];
       const size_t LCount = C + 1 == LChunks.size() ? LHead.Fill : kChunk;
       for (size_t K = 0; K < LCount; ++K) {
-        std::memcpy(&LFlags[K], LChunk + K * LBytes, sizeof(uint16_t));
-        LSlots[K] = LBase + static_cast<int32_t>(LFlags[K] & LMask);
+        uint16_t LFlags;
+        std::memcpy(&LFlags, LChunk + K * LBytes, sizeof LFlags);
+        LSlots[K] = LBase + static_cast<int32_t>(LFlags & LMask);
       }
-      for (size_t F = 0; F < FFolds.size(); ++F) {
-        // The fold takes its numbers side by side.
-        CopyNumbers(reinterpret_cast<uint8_t*>(LValues), FBytes[F], LChunk + FOffsets[F], LBytes,
-                    LCount, FBytes[F]);
-        FFolds[F]->AddInputs(std::span<const int32_t>(LSlots, LCount), LFlags,
-                             static_cast<uint16_t>(1u << (FShift + F)), LValues);
-      }
+      // The folds read their flags and numbers in the chunk, which the slots just brought into
+      // the cache.
+      for (size_t F = 0; F < FFolds.size(); ++F)
+        FFolds[F]->AddInputs(std::span<const int32_t>(LSlots, LCount), LChunk, LBytes,
+                             static_cast<uint16_t>(1u << (FShift + F)), FOffsets[F]);
     }
   }
 }
