@@ -62,14 +62,14 @@ void EndStreams() {
 #endif
 }
 
-// Copies ACount numbers of AWidth bytes (8, 4 or 1), AFromStride bytes apart at AFrom, to
-// AToStride bytes apart at ATo: a loop per width keeps the copies free of tests.
-void CopyNumbers(uint8_t* ATo, size_t AToStride, const uint8_t* AFrom, size_t AFromStride,
-                 size_t ACount, size_t AWidth) {
+// Copies ACount numbers of AWidth bytes (8, 4 or 1), side by side at AFrom, to AToStride bytes
+// apart at ATo: a loop per width keeps the copies free of tests.
+void CopyNumbers(uint8_t* ATo, size_t AToStride, const uint8_t* AFrom, size_t ACount,
+                 size_t AWidth) {
   auto Copy = [&](auto AConstant) {
     constexpr size_t CWidth = decltype(AConstant)::value;
     for (size_t K = 0; K < ACount; ++K)
-      std::memcpy(ATo + K * AToStride, AFrom + K * AFromStride, CWidth);
+      std::memcpy(ATo + K * AToStride, AFrom + K * CWidth, CWidth);
   };
   if (AWidth == sizeof(int64_t))
     Copy(std::integral_constant<size_t, sizeof(int64_t)>{});
@@ -195,7 +195,7 @@ void TfcxSlotBuckets::Pack(TRange& ARange, std::span<const int32_t> ASlots) {
   // Each fold's numbers in a loop of its own.
   for (size_t F = 0; F < AFolds; ++F) {
     const uint8_t* LFrom = reinterpret_cast<const uint8_t*>(ARange.Values.data() + F * LCount);
-    CopyNumbers(LRecords + FOffsets[F], LStride, LFrom, FBytes[F], LCount, FBytes[F]);
+    CopyNumbers(LRecords + FOffsets[F], LStride, LFrom, LCount, FBytes[F]);
   }
 }
 
