@@ -322,30 +322,45 @@ class TGrouping {
                     TfcxBulkVector<uint32_t>& ACounts) const {
     const std::vector<uint32_t>& LKeyOf = ASource.KeyOfEntry;
     const size_t LSlots = LKeyOf.size();
+    // A byte a count: the parts' counts of many slots together outgrow the caches, and each
+    // record then meets its count in memory, four times as often with words. A count that wraps
+    // to 0 lists its slot, to add 256 for it later: a list entry per 256 records at most.
     // The parts' counts a cache line apart at least, so that no two parts count in one line.
-    const size_t LStride = (LSlots + 15) / 16 * 16 + 16;
-    TfcxBulkVector<uint32_t> LBySlot(static_cast<size_t>(AParts) * LStride);
+    const size_t LStride = (LSlots + 63) / 64 * 64 + 64;
+    TfcxBulkVector<uint8_t> LBySlot(static_cast<size_t>(AParts) * LStride);
+    std::vector<std::vector<uint32_t>> LWrapped(static_cast<size_t>(AParts));
     fcxForRanges(FCount, AParts, kBlock, [&](int APart, size_t AFrom, size_t ATo) {
-      uint32_t* LCount = LBySlot.data() + APart * LStride;
+      uint8_t* LCount = LBySlot.data() + APart * LStride;
       std::fill(LCount, LCount + LStride, 0);
+      std::vector<uint32_t>& LWraps = LWrapped[static_cast<size_t>(APart)];
+      LWraps.reserve((ATo - AFrom) / 256 + 1);
       ASource.Holder->VisitSlots(static_cast<int>(AFrom), ASource.Slot, ATo - AFrom,
                                  [&](const auto* ASlotValues, size_t, size_t ARun) {
-                                   for (size_t J = 0; J < ARun; ++J) ++LCount[ASlotValues[J]];
+                                   for (size_t J = 0; J < ARun; ++J) {
+                                     const uint32_t LSlot = ASlotValues[J];
+                                     if (++LCount[LSlot] == 0) LWraps.push_back(LSlot);
+                                   }
                                  });
     });
     TfcxWorkerTeam::RunShared(AParts, [&](int P) {
       uint32_t* LCounts = ACounts.data() + P * ABuckets;
-      const uint32_t* LCounted = LBySlot.data() + P * LStride;
+      const uint8_t* LCounted = LBySlot.data() + P * LStride;
       for (size_t E = 0; E < LSlots; ++E) LCounts[LKeyOf[E]] += LCounted[E];
+      for (const uint32_t LSlot : LWrapped[static_cast<size_t>(P)]) LCounts[LKeyOf[LSlot]] += 256;
     });
   }
   // A last stage is counted when its buckets, one set per part, take no more than a word per
-  // record: one read pass and one scatter instead of the radix sort's (key, position) pairs.
+  // record: one read pass instead of the radix sort's passes over (key, position) pairs. Placing
+  // the records too takes more buckets than the caches hold lines, so that every record's write
+  // would miss: a stage that places them counts up to kCountingBits only.
   bool Counted(const TStage& AStage) const {
     if (AStage.Bits <= kCountingBits) return true;
-    if (AStage.Bits > kMaxCountingBits) return false;
+    if (AStage.Bits > kMaxCountingBits || Places()) return false;
     return (size_t{1} << AStage.Bits) * static_cast<size_t>(Parts(AStage)) <= FCount;
   }
+  // Whether the stage being made places the records, rather than leaving their order to follow
+  // from the nodes when one pass over all records holds every level.
+  bool Places() const { return !(FOrderLater && FIdentity && FStages.size() == 1); }
 
   // The keys of level L for the records at positions AFirst .. AFirst + ACount - 1.
   void LevelKeys(int L, size_t AFirst, size_t ACount, uint32_t* AOut) const {
@@ -451,8 +466,7 @@ class TGrouping {
                      TfcxBulkVector<int32_t>& AOrdered) {
     const size_t N = FCount;
     const size_t LBuckets = size_t{1} << AStage.Bits;
-    // The order follows from the nodes alone when this one pass holds every record.
-    const bool LOrder = !(FOrderLater && FIdentity && FStages.size() == 1);
+    const bool LOrder = Places();
     // Each part keeps a count per bucket, which its records must outnumber (several times where
     // they are placed, the count becoming a place): many buckets are cut into fewer parts.
     const size_t LPerBucket = LOrder ? kRecordsPerPartBucket : 1;

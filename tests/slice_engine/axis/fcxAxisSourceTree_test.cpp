@@ -269,8 +269,12 @@ INSTANTIATE_TEST_SUITE_P(
         TOracleCase{1100000, {50, 300, 1000}, {0, 1, 2}, 100, {}},
         // Empty show-all nodes between filled ones, across the parts' bounds.
         TOracleCase{1100000, {2000, 200}, {0, 1}, 30, {false, true}},
-        // 17 bits of keys over as many records: counted, not radix sorted.
+        // 17 bits of keys over as many records, of one level read from the store: counted, not
+        // radix sorted.
         TOracleCase{1100000, {100000}, {0}, 90, {}},
+        // A few keys of many records each: their counts pass 255 in every part many times.
+        TOracleCase{1100000, {3}, {0}, 100, {}},
+        TOracleCase{200000, {2}, {0}, 70, {}},
         // Too many nodes above the last level for tables of slot values: numbered in tree order.
         TOracleCase{300000, {30000, 20}, {0, 1}, 60, {}}));
 
