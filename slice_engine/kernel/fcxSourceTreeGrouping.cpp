@@ -11,13 +11,14 @@
 // levels side by side in bit fields, the outermost level highest, so that the order of the packed
 // keys is the order of the tree. Up to 16 bits a counting sort places the records at once; above,
 // an LSD radix sort moves (key, position) pairs, the key travelling with its record, in digits of
-// at most 11 bits, skipping the digits all keys share; a last stage of up to 22 bits whose buckets
-// take no more than a word per record is counted too. Levels whose fields do not fit 64 bits
-// together are sorted in stages: a stage's distinct keys are numbered in order, and that number
-// heads the key of the next stage. One walk over the runs of equal keys then lists the nodes of
-// every level in depth-first order. Large inputs are read, counted and scattered in parts side by
-// side, each part counting on its own and placing its records after those of the parts before it,
-// so that the order is the one of a single pass.
+// at most 11 bits, skipping the digits all keys share; a last stage of up to 22 bits whose
+// records' order follows from the nodes, and whose buckets take no more than a word per record,
+// is counted too. Levels whose fields do not fit 64 bits together are sorted in stages: a stage's
+// distinct keys are numbered in order, and that number heads the key of the next stage. One walk
+// over the runs of equal keys then lists the nodes of every level in depth-first order. Large
+// inputs are read, counted and scattered in parts side by side, each part counting on its own and
+// placing its records after those of the parts before it, so that the order is the one of a
+// single pass.
 
 namespace {
 
