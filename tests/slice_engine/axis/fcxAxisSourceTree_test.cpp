@@ -269,8 +269,8 @@ INSTANTIATE_TEST_SUITE_P(
         TOracleCase{1100000, {50, 300, 1000}, {0, 1, 2}, 100, {}},
         // Empty show-all nodes between filled ones, across the parts' bounds.
         TOracleCase{1100000, {2000, 200}, {0, 1}, 30, {false, true}},
-        // 17 bits of keys over as many records, of one level read from the store: counted, not
-        // radix sorted.
+        // 17 bits of keys over as many records, of one level read from the store: counted where
+        // the parts are at most eight, radix sorted where they are more.
         TOracleCase{1100000, {100000}, {0}, 90, {}},
         // A few keys of many records each: their counts pass 255 in every part many times.
         TOracleCase{1100000, {3}, {0}, 100, {}},
